@@ -366,7 +366,24 @@ TEST_F(TaxReformEndToEnd, HubeiConversionNamesItsFourthTableForSuppliedMaterials
 // the user converts it: every parent row of every tab is the sum of its rows, the top rows make
 // 工程造价, and every figure is the one worked out here from the sample's resources and the fee
 // files' lines.
-class TaxReformDemoAddsUp : public TaxReformEndToEnd {};
+class TaxReformDemoAddsUp : public TaxReformEndToEnd {
+protected:
+    // The demonstration folder in a folder of the test's own, the province its region reads as,
+    // and the kit's sample opened in a view as YGZ::showYGZ makes it.
+    void openSample(const QString &region, const QString &province, const QString &sample, Delegate &delegate,
+                    QPointer<View> &view)
+    {
+        QString error;
+        const QString folder = demo.filePath(QStringLiteral("app"));
+        ASSERT_TRUE(ktaxreform::writeDemonstrationFolder(folder, &error)) << error.toStdString();
+        g_mapProjCity.insert(region, province);
+        YGZProject::setApplicationFolder(folder);
+        view = new View(nullptr, QStringLiteral(KTR_FIXTURE_DIR "/taxreform/") + sample, false);
+        view->setYGZDelegate(&delegate);
+        view->show();
+    }
+    QTemporaryDir demo;
+};
 
 // A shown figure: "12.34", "-5.67%", "----" (none).
 double shown(const QString &text) { return QString(text).remove(QLatin1Char('%')).toDouble(); }
@@ -412,16 +429,9 @@ struct UnitFigures {
 
 TEST_F(TaxReformDemoAddsUp, BeijingSampleOnEveryTab)
 {
-    QTemporaryDir demo;
-    QString error;
-    const QString folder = demo.filePath(QStringLiteral("app"));
-    ASSERT_TRUE(ktaxreform::writeDemonstrationFolder(folder, &error)) << error.toStdString();
-    g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
-    YGZProject::setApplicationFolder(folder);
     Delegate delegate;
-    QPointer<View> view = new View(nullptr, QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5"), false);
-    view->setYGZDelegate(&delegate);
-    view->show();
+    QPointer<View> view;
+    ASSERT_NO_FATAL_FAILURE(openSample(QStringLiteral("bj"), QStringLiteral("北京"), QStringLiteral("beijing.KCE5"), delegate, view));
     QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmBeijing, 60000);
     QWidget *page = currentPage(view);
     ASSERT_NE(page, nullptr);
@@ -591,16 +601,9 @@ TEST_F(TaxReformDemoAddsUp, BeijingSampleOnEveryTab)
 // same folder: its fee files in the application's Chongqing folder, chosen by the units' trades.
 TEST_F(TaxReformDemoAddsUp, ChongqingSampleOnEveryTab)
 {
-    QTemporaryDir demo;
-    QString error;
-    const QString folder = demo.filePath(QStringLiteral("app"));
-    ASSERT_TRUE(ktaxreform::writeDemonstrationFolder(folder, &error)) << error.toStdString();
-    g_mapProjCity.insert(QStringLiteral("cq"), QStringLiteral("重庆"));
-    YGZProject::setApplicationFolder(folder);
     Delegate delegate;
-    QPointer<View> view = new View(nullptr, QStringLiteral(KTR_FIXTURE_DIR "/taxreform/chongqing.KCE5"), false);
-    view->setYGZDelegate(&delegate);
-    view->show();
+    QPointer<View> view;
+    ASSERT_NO_FATAL_FAILURE(openSample(QStringLiteral("cq"), QStringLiteral("重庆"), QStringLiteral("chongqing.KCE5"), delegate, view));
     QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmChongqing, 60000);
     QWidget *page = currentPage(view);
     ASSERT_NE(page, nullptr);

@@ -8,6 +8,7 @@
 #include "core/ygzresources.h"
 #include "global/kglobalvars.h"
 #include "ktaxreformfixtures.h"
+#include "taxreformseam.h"
 #include "modal/kmodal.h"
 #include "tools/ygzentries.h"
 #include "tools/ygzformulaeditor.h"
@@ -48,27 +49,8 @@ void shot(const char *name)
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(path)) << path.toStdString();
 }
 
-// Message boxes as their texts; file dialogs take the next choice.
-struct ToolsSeam {
-    QStringList boxes;
-    QStringList choices;
-    ToolsSeam()
-    {
-        kmodal::setModalAnswerer([this](QWidget *window) -> int {
-            if (auto *box = qobject_cast<QMessageBox *>(window)) {
-                boxes << box->text();
-                return QMessageBox::Ok;
-            }
-            if (auto *dialog = qobject_cast<QFileDialog *>(window)) {
-                if (choices.isEmpty())
-                    return QDialog::Rejected;
-                dialog->selectFile(choices.takeFirst());
-                return QDialog::Accepted;
-            }
-            return 0;
-        });
-    }
-    ~ToolsSeam() { kmodal::setModalAnswerer({}); }
+// The shared seam, and the check of a step that expects success.
+struct ToolsSeam : taxreformseam::Seam {
     // The step expected success: a box it raised is its failure.
     void noBox(const char *step)
     {

@@ -5,6 +5,7 @@
 #include "core/ygzresources.h"
 #include "global/kglobalvars.h"
 #include "ktaxreformfixtures.h"
+#include "taxreformseam.h"
 #include "modal/kmodal.h"
 #include "tools/ygzviewanalysis.h"
 #include "tools/ygzviewktbtable.h"
@@ -27,28 +28,7 @@
 
 namespace taxreformworkbench_test {
 
-// Message boxes as their texts; file dialogs take the next choice (several files quoted).
-struct Seam {
-    QStringList boxes;
-    QStringList choices;
-    Seam()
-    {
-        kmodal::setModalAnswerer([this](QWidget *window) -> int {
-            if (auto *box = qobject_cast<QMessageBox *>(window)) {
-                boxes << box->text();
-                return QMessageBox::Ok;
-            }
-            if (auto *dialog = qobject_cast<QFileDialog *>(window)) {
-                if (choices.isEmpty())
-                    return QDialog::Rejected;
-                dialog->selectFile(choices.takeFirst());
-                return QDialog::Accepted;
-            }
-            return 0;
-        });
-    }
-    ~Seam() { kmodal::setModalAnswerer({}); }
-};
+using taxreformseam::Seam;
 
 class ViewAccess : public ViewYGZMain {
 public:

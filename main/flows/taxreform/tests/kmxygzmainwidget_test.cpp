@@ -178,6 +178,14 @@ protected:
         standin.stop();
         qunsetenv("KTR_APPLICATION_FOLDER");
     }
+    // The Beijing folders, the template and the table-macro tool; the sample's region reads as 北京.
+    void writeBeijing()
+    {
+        ASSERT_TRUE(app.write(ktaxreform::beijingConversionFolders())) << app.error().toStdString();
+        ASSERT_TRUE(app.write(ktaxreform::beijingTemplate())) << app.error().toStdString();
+        ASSERT_TRUE(app.addLedgerTally({QStringLiteral("Beijing")})) << app.error().toStdString();
+        g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
+    }
     // The one row of the last upload of the project.
     QJsonObject uploadedRow(const QString &uuid)
     {
@@ -218,10 +226,7 @@ void typeOnPage(QWidget *page, const char *name, const QString &text)
 TEST_F(TaxReformHostEndToEnd, TheCalculationPagesEntryConvertsAndUploadsOneRow)
 {
     Seam seam;
-    ASSERT_TRUE(app.write(ktaxreform::beijingConversionFolders())) << app.error().toStdString();
-    ASSERT_TRUE(app.write(ktaxreform::beijingTemplate())) << app.error().toStdString();
-    ASSERT_TRUE(app.addLedgerTally({QStringLiteral("Beijing")})) << app.error().toStdString();
-    g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
+    ASSERT_NO_FATAL_FAILURE(writeBeijing());
     KMXYGZMainWidget::registerFlowWindow();
     KMXCalculationMainwidget page;
     page.resize(990, 563);
@@ -369,10 +374,7 @@ class TaxReformHostPageFailures : public TaxReformHostEndToEnd {};
 TEST_F(TaxReformHostPageFailures, AWorkerThatEndsStopsTheProgressAndSaysSo)
 {
     Seam seam;
-    ASSERT_TRUE(app.write(ktaxreform::beijingConversionFolders())) << app.error().toStdString();
-    ASSERT_TRUE(app.write(ktaxreform::beijingTemplate())) << app.error().toStdString();
-    ASSERT_TRUE(app.addLedgerTally({QStringLiteral("Beijing")})) << app.error().toStdString();
-    g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
+    ASSERT_NO_FATAL_FAILURE(writeBeijing());
     QPointer<KMXYGZMainWidget> host = new KMXYGZMainWidget(nullptr, app.path() + QStringLiteral("/bj2.KCE5"));
     host->show();
     ViewYGZMain *view = host->view();
@@ -508,10 +510,7 @@ class TaxReformResultWindowSize : public TaxReformHostEndToEnd {};
 TEST_F(TaxReformResultWindowSize, TheSummaryShowsWholeAndTheWindowMaximises)
 {
     Seam seam;
-    ASSERT_TRUE(app.write(ktaxreform::beijingConversionFolders())) << app.error().toStdString();
-    ASSERT_TRUE(app.write(ktaxreform::beijingTemplate())) << app.error().toStdString();
-    ASSERT_TRUE(app.addLedgerTally({QStringLiteral("Beijing")})) << app.error().toStdString();
-    g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
+    ASSERT_NO_FATAL_FAILURE(writeBeijing());
     QPointer<KMXYGZMainWidget> host = new KMXYGZMainWidget(nullptr, app.path() + QStringLiteral("/bj2.KCE5"));
     host->show();
     // What a 1366 x 768 screen leaves free above a 40-pixel task bar; a small screen bounds it.
