@@ -79,10 +79,7 @@ void pagesOfTheSample(const QString &pictures)
 
     const Shown result = show(window->webFrame()->page()->mainFrame()->url().toString(), window->webFrame()->size(),
                               pictures.isEmpty() ? QString() : pictures + QStringLiteral("/01-civil-works.png"));
-    EXPECT_TRUE(result.loaded);
-    EXPECT_TRUE(hasRow(result.rows, {name, category, area, date})) << result.rows.join('\n').toStdString();
-    EXPECT_EQ(leaks(result.text, keys), QStringList());
-    EXPECT_FALSE(result.scrollsSideways()) << result.contentsWidth << " > " << result.viewWidth;
+    expectResultPage(result, {name, category, area, date}, keys, "civil works");
     const auto labelOf = [](const QJsonObject &q) {
         QString label = q.value("qtyelementname").toString();
         if (!q.value("otherdim").toString().isEmpty())
@@ -223,12 +220,7 @@ TEST(FlowsCivilServicePages, TheResultPageShowsTheNamedQuantitiesAndNoCodes)
 
 TEST(FlowsCivilServicePagesScreens, TheResultPageForAPerson)
 {
-    const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
-    if (shots.isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
-        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
-    QDir(shots).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(shots));
-    pagesOfTheSample(shots);
+    kservicepages::walkOnDisplay(pagesOfTheSample);
 }
 
 } // namespace kcivilservicepages_test

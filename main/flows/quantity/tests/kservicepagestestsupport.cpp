@@ -5,6 +5,7 @@
 #include "web/webpage.h"
 #include "web/webview.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -21,6 +22,7 @@
 #include <QWebFrame>
 
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace kservicepages {
 
@@ -196,5 +198,23 @@ QStringList workbookRows(const QByteArray &xlsx)
 }
 
 QString bookNumber(double value, const QString &format) { return QString::asprintf("%.6f", value) + QLatin1Char('#') + format; }
+
+void expectResultPage(const Shown &page, const QStringList &headRow, const QStringList &keys, const char *what)
+{
+    EXPECT_TRUE(page.loaded) << what;
+    EXPECT_TRUE(hasRow(page.rows, headRow)) << what << ": " << page.rows.join('\n').toStdString();
+    EXPECT_EQ(leaks(page.text, keys), QStringList()) << what;
+    EXPECT_FALSE(page.scrollsSideways()) << what << " " << page.contentsWidth << " > " << page.viewWidth;
+}
+
+void walkOnDisplay(const std::function<void(const QString &pictures)> &walk)
+{
+    const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
+    if (shots.isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    QDir(shots).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(shots));
+    walk(shots);
+}
 
 } // namespace kservicepages

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class KWebServiceStandin;
 
 namespace kservicepages {
@@ -30,6 +32,13 @@ struct Shown {
 // frame shows there.
 Shown show(const QNetworkRequest &request, const QSize &size, const QString &picture = QString());
 Shown show(const QString &url, const QSize &size, const QString &picture = QString());
+
+// A result page as its user reads it: loaded, holding the project's head row, none of the texts
+// it must never show, and not scrolling sideways; what names the page in a failure.
+void expectResultPage(const Shown &page, const QStringList &headRow, const QStringList &keys, const char *what);
+
+// A walkthrough for a person: run with the emptied folder of $KTB_SCREENS_DIR, skipped offscreen.
+void walkOnDisplay(const std::function<void(const QString &pictures)> &walk);
 
 // The keys of every row uploaded for the project, and the texts a page must not show: GUIDs and
 // other long hex ids, table names, the keys.

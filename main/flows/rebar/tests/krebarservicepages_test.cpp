@@ -73,10 +73,7 @@ void pagesOfTheSample(const QString &pictures)
 
     const Shown result = show(window->webFrame()->page()->mainFrame()->url().toString(), window->webFrame()->size(),
                               pictures.isEmpty() ? QString() : pictures + QStringLiteral("/01-rebar.png"));
-    EXPECT_TRUE(result.loaded);
-    EXPECT_TRUE(hasRow(result.rows, {name, category, area, today})) << result.rows.join('\n').toStdString();
-    EXPECT_EQ(leaks(result.text, keys), QStringList());
-    EXPECT_FALSE(result.scrollsSideways()) << result.contentsWidth << " > " << result.viewWidth;
+    expectResultPage(result, {name, category, area, today}, keys, "rebar frame");
     for (const QJsonObject &e : elements) {
         const QString unit = e.value("unit").toString();
         // A diameter group reads as its bar's diameter.
@@ -128,12 +125,7 @@ TEST(FlowsRebarServicePages, TheRebarFrameShowsTheNamedIndicesAndNoCodes)
 
 TEST(FlowsRebarServicePagesScreens, TheRebarFrameForAPerson)
 {
-    const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
-    if (shots.isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
-        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
-    QDir(shots).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(shots));
-    pagesOfTheSample(shots);
+    kservicepages::walkOnDisplay(pagesOfTheSample);
 }
 
 } // namespace krebarservicepages_test

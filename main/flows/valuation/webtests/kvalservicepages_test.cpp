@@ -157,10 +157,7 @@ void pagesOfTheSample(const QString &pictures)
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     auto picture = [&](const char *file) { return pictures.isEmpty() ? QString() : pictures + QLatin1Char('/') + QLatin1String(file); };
     auto checkPage = [&](const Shown &page, const char *what) {
-        EXPECT_TRUE(page.loaded) << what;
-        EXPECT_TRUE(hasRow(page.rows, {name, category, areaText, today})) << what << ": " << page.rows.join('\n').toStdString();
-        EXPECT_EQ(leaks(page.text, keys), QStringList()) << what;
-        EXPECT_FALSE(page.scrollsSideways()) << what << " " << page.contentsWidth << " > " << page.viewWidth;
+        expectResultPage(page, {name, category, areaText, today}, keys, what);
     };
 
     // The index results (the third card), at the size of the window's second frame.
@@ -308,12 +305,7 @@ TEST(FlowsPricingServicePages, EveryPageOfTheSampleShowsItsNamedIndicesAndNoCode
 
 TEST(FlowsPricingServicePagesScreens, EveryPageOfTheSampleForAPerson)
 {
-    const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
-    if (shots.isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
-        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
-    QDir(shots).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(shots));
-    pagesOfTheSample(shots);
+    kservicepages::walkOnDisplay(pagesOfTheSample);
 }
 
 } // namespace kvalservicepages_test
