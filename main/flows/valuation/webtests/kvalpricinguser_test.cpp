@@ -12,6 +12,7 @@
 #include "flows/widgets/kmxfacteditors.h"
 #include "kpricingfixtures.h"
 #include "kvaltestapp.h"
+#include "kvalwebsupport.h"
 #include "kwebservicestandin.h"
 #include "pages/kflowwindows.h"
 #include "service/kactionservice.h"
@@ -49,27 +50,12 @@
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace kvalpricinguser_test {
 
+using kvalweb::clickCheck;
+using kvalweb::item;
+
 namespace {
 
 bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
-
-QTreeWidgetItem *item(QTreeWidget *tree, const char *name)
-{
-    const auto found = tree->findItems(QString::fromUtf8(name), Qt::MatchExactly | Qt::MatchRecursive, 0);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
-void clickCheck(QTreeWidget *tree, QTreeWidgetItem *it)
-{
-    ASSERT_TRUE(it);
-    tree->scrollToItem(it);
-    QStyleOptionViewItem option;
-    option.initFrom(tree->viewport());
-    option.rect = tree->visualItemRect(it);
-    option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
-}
 
 } // namespace
 
@@ -94,22 +80,7 @@ TEST(FlowsPricingWindowUser, SampleFromTheTreeToTheSavedResult)
     g_mapProjCategoryLevel2.insert(QStringLiteral("0101"), QStringLiteral("住宅"));
     g_mapProjCategory.insert(QStringLiteral("0-民用建筑"), {QStringLiteral("住宅")});
 
-    // The reference data the job needs, with the sample's region in the area list.
-    {
-        QFile file(QStringLiteral(KWS_FIXTURE_DIR "/product/ndb-init.json"));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        QJsonObject fixture = QJsonDocument::fromJson(file.readAll()).object();
-        QJsonObject body = fixture.value(QLatin1String("body")).toObject();
-        QJsonArray areas = body.value(QLatin1String("kmxarealist")).toArray();
-        areas.append(QJsonObject{{"areakey", QString::fromUtf8(kpricing::kRegion)}, {"areaname", QString::fromUtf8(kpricing::kProvince)}});
-        body.insert(QStringLiteral("kmxarealist"), areas);
-        fixture.insert(QStringLiteral("body"), body);
-        QString error;
-        ASSERT_TRUE(standin.addReply(fixture, &error)) << qPrintable(error);
-        g_mapProjCity.clear();
-        KActionService::getInstance()->loadMergeData();
-        ASSERT_TRUE(waitFor([] { return g_mapProjCity.contains(QString::fromUtf8(kpricing::kRegion)); }));
-    }
+    ASSERT_NO_FATAL_FAILURE(kvalweb::serveSampleRegion(standin));
 
     g_strExtractorDllName = QStringLiteral("NoSuchExtractor.dll");
     KOpenProjFile opener;

@@ -14,6 +14,7 @@
 #include "kpricingfixtures.h"
 #include "kservicepagestestsupport.h"
 #include "kvaltestapp.h"
+#include "kvalwebsupport.h"
 #include "kwebservicestandin.h"
 #include "pages/kflowwindows.h"
 #include "service/kactionservice.h"
@@ -54,27 +55,12 @@ namespace kvalservicepages_test {
 
 using namespace kservicepages;
 
+using kvalweb::clickCheck;
+using kvalweb::item;
+
 namespace {
 
 bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
-
-void clickCheck(QTreeWidget *tree, QTreeWidgetItem *it)
-{
-    ASSERT_TRUE(it);
-    tree->scrollToItem(it);
-    QStyleOptionViewItem option;
-    option.initFrom(tree->viewport());
-    option.rect = tree->visualItemRect(it);
-    option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
-}
-
-QTreeWidgetItem *item(QTreeWidget *tree, const char *name)
-{
-    const auto found = tree->findItems(QString::fromUtf8(name), Qt::MatchExactly | Qt::MatchRecursive, 0);
-    return found.isEmpty() ? nullptr : found.first();
-}
 
 // Runs sample.KCE5 through the flow window to its result page, as a user does, with the
 // category 居住建筑-住宅 of the reference data and the area 1200; then every page is checked.
@@ -97,20 +83,7 @@ void pagesOfTheSample(const QString &pictures)
     g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
     g_mapProjCategoryLevel2.insert(QStringLiteral("101001"), QStringLiteral("住宅"));
     g_mapProjCategory.insert(QStringLiteral("0-居住建筑"), {QStringLiteral("住宅")});
-    {
-        QFile file(QStringLiteral(KWS_FIXTURE_DIR "/product/ndb-init.json"));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        QJsonObject fixture = QJsonDocument::fromJson(file.readAll()).object();
-        QJsonObject body = fixture.value(QLatin1String("body")).toObject();
-        QJsonArray areas = body.value(QLatin1String("kmxarealist")).toArray();
-        areas.append(QJsonObject{{"areakey", QString::fromUtf8(kpricing::kRegion)}, {"areaname", QString::fromUtf8(kpricing::kProvince)}});
-        body.insert(QStringLiteral("kmxarealist"), areas);
-        fixture.insert(QStringLiteral("body"), body);
-        ASSERT_TRUE(standin.addReply(fixture));
-        g_mapProjCity.clear();
-        KActionService::getInstance()->loadMergeData();
-        ASSERT_TRUE(waitFor([] { return g_mapProjCity.contains(QString::fromUtf8(kpricing::kRegion)); }));
-    }
+    ASSERT_NO_FATAL_FAILURE(kvalweb::serveSampleRegion(standin));
 
     KOpenProjFile opener;
     kflows::registerPricingFlowWindow();
