@@ -200,12 +200,12 @@ QString areaText(double value, const QString &unit)
     return kwspage::numberText(value) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
 }
 
-// The figures of an index row, named alike in the pricing and rebar uploads.
-void readIndexFigures(IndexRow &r, const QJsonObject &e)
+// The figures of an index row, named alike in the uploads but for the figure per unit.
+void readIndexFigures(IndexRow &r, const QJsonObject &e, const char *perKey)
 {
     r.unit = str(e, "unit");
-    r.hasPer = has(e, "unitindex");
-    r.per = num(e, "unitindex");
+    r.hasPer = has(e, perKey);
+    r.per = num(e, perKey);
     r.hasValue = has(e, "measurevalue");
     r.value = num(e, "measurevalue");
     r.share = num(e, "percent");
@@ -249,7 +249,7 @@ void pricing(Project &p, const QList<kws::UploadedRow> &rows, const Categories &
         IndexRow r;
         r.code = str(e, "pbselementcode");
         r.name = str(e, "pbselementname");
-        readIndexFigures(r, e);
+        readIndexFigures(r, e, "unitindex");
         indices.append({has(e, "modeltype") ? int(num(e, "modeltype")) : kNoGroup, r});
     }
     addGroups(p, indices, kPricingGroups);
@@ -327,15 +327,7 @@ void civil(Project &p, const QList<kws::UploadedRow> &rows, const Categories &ca
         r.name = str(e, "qtyelementname");
         if (has(e, "otherdim"))
             r.name += QStringLiteral("（") + str(e, "otherdim") + QStringLiteral("）");
-        r.unit = str(e, "unit");
-        r.hasPer = has(e, "unitqty");
-        r.per = num(e, "unitqty");
-        r.hasValue = has(e, "measurevalue");
-        r.value = num(e, "measurevalue");
-        r.share = num(e, "percent");
-        r.denominator = str(e, "denominator");
-        r.hasDenominatorValue = has(e, "denominatorvalue");
-        r.denominatorValue = num(e, "denominatorvalue");
+        readIndexFigures(r, e, "unitqty");
         quantities << r;
     }
     if (!quantities.isEmpty())
@@ -413,7 +405,7 @@ void rebar(Project &p, const QList<kws::UploadedRow> &rows, const Categories &ca
         r.name.toInt(&whole);
         if (model == kDiameterModel && whole)
             r.name.prepend(QChar(0x03A6));
-        readIndexFigures(r, e);
+        readIndexFigures(r, e, "unitindex");
         indices.append({model, r});
     }
     addGroups(p, indices, kRebarGroups);
