@@ -615,9 +615,14 @@ bool plainDocumentText(const QByteArray &text)
     if (detectXMLEncoding(&probe, &mark, &encoding) && !encoding.isEmpty() &&
         encoding.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) != 0)
         return false;
-    QIODevice *plain = nullptr;
-    if (unpackEncipheredStream(&probe, plain)) {
-        delete plain;
+    // A container, or what fails to open as one, is left to the whole tree's road.
+    try {
+        QIODevice *plain = nullptr;
+        if (unpackEncipheredStream(&probe, plain)) {
+            delete plain;
+            return false;
+        }
+    } catch (...) {
         return false;
     }
     probe.seek(0);
@@ -686,8 +691,14 @@ bool findRecordLists(const QByteArray &text, KTBRecordItemRanges &out)
             }
             if (open && depth == listDepth) {
                 open->starts.append(pos);
-                if (open->starts.size() < 2)
+                if (open->starts.size() < 2) {
                     out.lists.removeLast();
+                } else {
+                    // Whatever stands before the first item would be the tree's first child.
+                    for (qint64 p = open->contentFrom; p < open->starts.first(); ++p)
+                        if (d[p] != ' ' && d[p] != '\t' && d[p] != '\r' && d[p] != '\n')
+                            return false;
+                }
                 open = nullptr;
             }
             pos = skipPast(">");
@@ -738,9 +749,13 @@ bool findRecordLists(const QByteArray &text, KTBRecordItemRanges &out)
     return depth == 0 && !open;
 }
 
+// The tree's first child element is its first child of any kind; an element whose first child
+// is no element is not found, so that a list is never taken for another.
 KVNXMLNode nthChildElement(const KVNXMLNode &node, int index)
 {
     KVNXMLNode item = node.isNull() ? KVNXMLNode() : node.firstChildElement();
+    if (!item.isNull() && item.nodeType() != kxnkElement)
+        return KVNXMLNode();
     for (int i = 0; i < index && !item.isNull(); ++i)
         item = item.nextSiblingElement();
     return item;
@@ -818,6 +833,8 @@ bool KTBBatchedDocument::read(const QByteArray &text)
         KVNXMLNode node = root;
         for (int i = 1; i < list.path.size(); ++i)
             node = nthChildElement(node, list.path.at(i));
+        if (node.isNull())
+            return false;
         list.node = node;
     }
     m_items = std::move(items);

@@ -165,6 +165,10 @@ TEST_F(TableDocs, RecordBatchesReadAsTheWholeTree)
                                                     "<o:Record/><o:Record>3,'&#x4E2D;&lt;',2</o:Record>"), true},
         {"field elements", head + "<c:Records><o:Record><Code>4</Code><Name>d</Name><Qty>1.5</Qty></o:Record><o:Record><Name>e</Name>"
                                   "</o:Record></c:Records></o:TableData></KTBTempTable>", true},
+        // The tree takes the text that comes first in a list or the root for its first child (in
+        // a list, a record of its own): the whole tree is read.
+        {"text before the first item", lines("x<o:Record>1,'a',1</o:Record>"), false, false},
+        {"text first in the root", QByteArray(lines("<o:Record>1,'a',1</o:Record>")).replace("<o:TableSchema>", "A <o:TableSchema>"), false},
         {"two lists, the first read", lines("<o:Record>1,'a',1</o:Record>", "<c:Records Format=\"1\"><o:Record>2,'b',2</o:Record></c:Records>"), true},
         {"field count mismatch", lines("<o:Record>1,'a',1</o:Record><o:Record>2</o:Record>"), true, false},
         {"document type", "<!DOCTYPE KTBTempTable>" + lines("<o:Record>1,'a',1</o:Record>").mid(plain.indexOf("?>") + 2), false},
