@@ -1,4 +1,8 @@
 #include "ktestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -12,6 +16,19 @@
 #include <unistd.h>
 
 namespace ktest {
+
+namespace {
+class ApplicationTeardown : public ::testing::Environment {
+public:
+    void TearDown() override { delete QCoreApplication::instance(); }
+};
+} // namespace
+
+bool deleteApplicationAfterTests()
+{
+    static ::testing::Environment *const teardown = ::testing::AddGlobalTestEnvironment(new ApplicationTeardown);
+    return teardown != nullptr;
+}
 
 QByteArray hex(const char *text)
 {

@@ -6,6 +6,11 @@
 #include <functional>
 
 namespace ktest {
+// Deletes the application once the program's tests have run, before main returns: its destructor
+// stops and joins the network manager's bearer thread, which would otherwise race the static
+// destructors at exit. Registered once a program, whichever file asks first; true.
+bool deleteApplicationAfterTests();
+
 // Bytes written as hex pairs, optionally separated by blanks: "03 61 62".
 QByteArray hex(const char *text);
 // A fresh temporary folder path that lives for the process.

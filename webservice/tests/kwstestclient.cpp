@@ -1,4 +1,5 @@
 #include "kwstestclient.h"
+#include "ktestsupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,14 +18,7 @@
 namespace kwstest {
 
 namespace {
-// Deletes the application once the tests have run, before main returns. Its destructor stops and
-// joins the network manager's bearer thread; left running, that thread races the static
-// destructors at exit.
-class ApplicationTeardown : public ::testing::Environment {
-public:
-    void TearDown() override { delete QCoreApplication::instance(); }
-};
-::testing::Environment *const g_applicationTeardown = ::testing::AddGlobalTestEnvironment(new ApplicationTeardown);
+const bool g_applicationTeardown = ktest::deleteApplicationAfterTests();
 } // namespace
 
 void ensureApplication()

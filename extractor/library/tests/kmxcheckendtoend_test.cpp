@@ -2,6 +2,7 @@
 // the real engine and adapters, the reports taken by a window of this process as the main
 // program's message filter takes them.
 #include "kmxlibraryexports.h"
+#include "ktestsupport.h"
 #include "kmxreportreceiver.h"
 #include "text/kgbkcodec.h"
 
@@ -16,14 +17,7 @@ namespace kmxcheckendtoend_test {
 
 namespace {
 
-// Deletes the program's application once the tests have run, before main returns: its destructor
-// stops and joins the network manager's bearer thread, which would otherwise race the static
-// destructors at exit. One for the whole program, whichever file's suite made the application.
-class ApplicationTeardown : public ::testing::Environment {
-public:
-    void TearDown() override { delete QCoreApplication::instance(); }
-};
-::testing::Environment *const g_applicationTeardown = ::testing::AddGlobalTestEnvironment(new ApplicationTeardown);
+const bool g_applicationTeardown = ktest::deleteApplicationAfterTests();
 
 QCoreApplication &app()
 {

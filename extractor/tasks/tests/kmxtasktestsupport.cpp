@@ -1,4 +1,5 @@
 #include "kmxtasktestsupport.h"
+#include "ktestsupport.h"
 
 #include "storage/kmxdatastorage.h"
 
@@ -10,13 +11,7 @@
 namespace kmxtest {
 
 namespace {
-// Deletes the application once the tests have run, before main returns: its destructor stops and
-// joins the network manager's bearer thread, which would otherwise race the static destructors.
-class ApplicationTeardown : public ::testing::Environment {
-public:
-    void TearDown() override { delete QCoreApplication::instance(); }
-};
-::testing::Environment *const g_applicationTeardown = ::testing::AddGlobalTestEnvironment(new ApplicationTeardown);
+const bool g_applicationTeardown = ktest::deleteApplicationAfterTests();
 } // namespace
 
 void setUp()

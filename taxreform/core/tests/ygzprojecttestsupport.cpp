@@ -1,4 +1,5 @@
 #include "ygzprojecttestsupport.h"
+#include "ktestsupport.h"
 #include "core/ygzdatagetter.h"
 #include "core/ygzproject.h"
 #include "core/ygzscriptsandbox.h"
@@ -29,14 +30,7 @@ void collect(QtMsgType type, const QMessageLogContext &context, const QString &m
 } // namespace
 
 namespace {
-// Deletes the application once the tests have run, before main returns: destroyed at exit it would
-// clean up after Qt's thread storage is gone, and never destroyed, the network manager's bearer
-// thread would race the static destructors.
-class ApplicationTeardown : public ::testing::Environment {
-public:
-    void TearDown() override { delete QCoreApplication::instance(); }
-};
-::testing::Environment *const g_applicationTeardown = ::testing::AddGlobalTestEnvironment(new ApplicationTeardown);
+const bool g_applicationTeardown = ktest::deleteApplicationAfterTests();
 } // namespace
 
 void setUpProcess()
