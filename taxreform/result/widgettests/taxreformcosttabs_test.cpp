@@ -212,6 +212,16 @@ protected:
     bool written = false;
 };
 
+// A summary row of the 500 m2 as worked out by hand: business tax a and VAT b per m2, their
+// difference and its rate, c over a, and d over e.
+QStringList summaryRow(const char *name, double a, double b, double c, double d, double e)
+{
+    const auto money = [](double v) { return QString::number(v, 'f', 2); };
+    const auto percent = [](double v) { return QString::number(v * 100, 'f', 2) + QLatin1Char('%'); };
+    return QStringList{QString::fromUtf8(name), money(a / 500), money(b / 500), money((b - a) / 500),
+                       percent((b - a) / a), percent(c / a), percent(d / e)};
+}
+
 // Converted by the whole road (北京 the kit's two-unit file, 重庆 the kit's Chongqing sample), both
 // provinces' tables as the golden files hold them.
 TEST_F(TaxReformCostTabsUi, ConvertedProjectsMatchTheirGoldenTables)
@@ -245,16 +255,10 @@ TEST_F(TaxReformCostTabsUi, ConvertedProjectsMatchTheirGoldenTables)
             const double billsInput = (2500 - 2500 / 1.17) + (1170 - 1170 / 1.17) + (300 - 300 / 1.13);
             const double d1 = billsInput + (200 - 200 / 1.17) + (100 - 100 / 1.17), d2 = billsInput;
             const double e1 = 2500 / 1.17 + 300 + 1170 / 1.17 + 200 / 1.17 + 100 / 1.17, e2 = 2500 / 1.17 + 300 + 1170 / 1.17 + 300;
-            const auto money = [](double v) { return QString::number(v, 'f', 2); };
-            const auto percent = [](double v) { return QString::number(v * 100, 'f', 2) + QLatin1Char('%'); };
-            const auto row = [&](const char *name, double a, double b, double c, double d, double e) {
-                return QStringList{QString::fromUtf8(name), money(a / 500), money(b / 500), money((b - a) / 500),
-                                   percent((b - a) / a), percent(c / a), percent(d / e)};
-            };
             QAbstractItemModel *m = summary.tableView()->model();
-            EXPECT_EQ(rowTexts(m, 2), row("单项工程", a1 + a2, b1 + b2, 2 * 4270, d1 + d2, e1 + e2));
-            EXPECT_EQ(rowTexts(m, 3), row("  建筑工程", a1, b1, 4270, d1, e1));
-            EXPECT_EQ(rowTexts(m, 4), row("  装饰工程", a2, b2, 4270, d2, e2));
+            EXPECT_EQ(rowTexts(m, 2), summaryRow("单项工程", a1 + a2, b1 + b2, 2 * 4270, d1 + d2, e1 + e2));
+            EXPECT_EQ(rowTexts(m, 3), summaryRow("  建筑工程", a1, b1, 4270, d1, e1));
+            EXPECT_EQ(rowTexts(m, 4), summaryRow("  装饰工程", a2, b2, 4270, d2, e2));
             EXPECT_EQ(rowTexts(m, 2).mid(0, 7),
                       (QStringList{"单项工程", "25.50", "24.91", "-0.59", "-2.32%", "66.98%", "15.87%"}));
             double yys = 0, zzs = 0;
@@ -273,16 +277,10 @@ TEST_F(TaxReformCostTabsUi, ConvertedProjectsMatchTheirGoldenTables)
             const double e = 2500 / 1.17 + 1130 / 1.03 + 1170 / 1.1453 + 200 / 1.17;
             const double s1 = 5910 + 760 + 600, s2 = 5910 + 760 + 250;
             const double a1 = s1 * 1.0341, a2 = s2 * 1.0341, b1 = (s1 - input) * 1.11, b2 = (s2 - input) * 1.11;
-            const auto money = [](double v) { return QString::number(v, 'f', 2); };
-            const auto percent = [](double v) { return QString::number(v * 100, 'f', 2) + QLatin1Char('%'); };
-            const auto row = [&](const char *name, double a, double b, double c, double d, double e) {
-                return QStringList{QString::fromUtf8(name), money(a / 500), money(b / 500), money((b - a) / 500),
-                                   percent((b - a) / a), percent(c / a), percent(d / e)};
-            };
             QAbstractItemModel *m = summary.tableView()->model();
-            EXPECT_EQ(rowTexts(m, 2), row("单项工程", a1 + a2, b1 + b2, 2 * 5000, 2 * input, 2 * e));
-            EXPECT_EQ(rowTexts(m, 3), row("  建筑工程", a1, b1, 5000, input, e));
-            EXPECT_EQ(rowTexts(m, 4), row("  装饰工程", a2, b2, 5000, input, e));
+            EXPECT_EQ(rowTexts(m, 2), summaryRow("单项工程", a1 + a2, b1 + b2, 2 * 5000, 2 * input, 2 * e));
+            EXPECT_EQ(rowTexts(m, 3), summaryRow("  建筑工程", a1, b1, 5000, input, e));
+            EXPECT_EQ(rowTexts(m, 4), summaryRow("  装饰工程", a2, b2, 5000, input, e));
             EXPECT_EQ(rowTexts(m, 2), (QStringList{"单项工程", "29.35", "28.95", "-0.39", "-1.34%", "68.15%", "12.96%"}));
         }
         QJsonObject summaryJson;

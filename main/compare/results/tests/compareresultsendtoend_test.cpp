@@ -43,6 +43,20 @@ QString number(double v)
     return QString::number(v, 'f', 3);
 }
 
+// The kit's two pricing samples opened through the progress view, as the open step does.
+void openSamples(KDiffDataSource &source)
+{
+    source.addOpenFiles({kcomparetest::pricing(kpricing::kSample), kcomparetest::pricing(kpricing::kSampleSingle)});
+    KDiffOpenFileProgressView open;
+    bool opened = false;
+    open.setDataSource(&source);
+    open.setFinishedCallback([&] { opened = true; });
+    open.setCancelCallback([] {});
+    open.start();
+    ASSERT_TRUE(kcomparetest::waitFor([&] { return opened; }));
+    source.writeOpenedProjects();
+}
+
 } // namespace
 
 TEST(CompareResultTablesEndToEnd, PagesShowTheCalculatedMatchResult)
@@ -57,15 +71,7 @@ TEST(CompareResultTablesEndToEnd, PagesShowTheCalculatedMatchResult)
     KDiffDataSource source;
 
     // Open.
-    source.addOpenFiles({kcomparetest::pricing(kpricing::kSample), kcomparetest::pricing(kpricing::kSampleSingle)});
-    KDiffOpenFileProgressView open;
-    bool opened = false;
-    open.setDataSource(&source);
-    open.setFinishedCallback([&] { opened = true; });
-    open.setCancelCallback([] {});
-    open.start();
-    ASSERT_TRUE(kcomparetest::waitFor([&] { return opened; }));
-    source.writeOpenedProjects();
+    ASSERT_NO_FATAL_FAILURE(openSamples(source));
 
     // Calculate.
     source.prepareCalculation();
@@ -191,15 +197,7 @@ TEST(CompareResultTablesEndToEnd, MainQuantitiesShowTheGroupAsAHeadingOnThePageA
     ASSERT_TRUE(kcomparetest::waitFor([&] { return !model->getTradeList().isEmpty(); }));
     KActionService::getInstance()->removeCompareModelObserver(model);
     KDiffDataSource source;
-    source.addOpenFiles({kcomparetest::pricing(kpricing::kSample), kcomparetest::pricing(kpricing::kSampleSingle)});
-    KDiffOpenFileProgressView open;
-    bool opened = false;
-    open.setDataSource(&source);
-    open.setFinishedCallback([&] { opened = true; });
-    open.setCancelCallback([] {});
-    open.start();
-    ASSERT_TRUE(kcomparetest::waitFor([&] { return opened; }));
-    source.writeOpenedProjects();
+    ASSERT_NO_FATAL_FAILURE(openSamples(source));
     const KTBTable nodes = source.model().findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));
     QStringList names;
     for (int i = 0; i < nodes.recordCount(); ++i) {
