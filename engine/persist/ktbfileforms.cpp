@@ -70,6 +70,17 @@ struct LoadScope {
         handler.setLoading(true);
         loading = true;
     }
+    // An enciphered container is read through its expansion, which the scope then owns and
+    // which is returned; a plain stream is left as it is and gives null.
+    KInflateDevice *unpack(QIODevice *&device)
+    {
+        QIODevice *unpacked = nullptr;
+        if (!unpackEncipheredStream(device, unpacked))
+            return nullptr;
+        plain.reset(unpacked);
+        device = unpacked;
+        return static_cast<KInflateDevice *>(unpacked);
+    }
     ~LoadScope()
     {
         if (loading)
@@ -517,6 +528,13 @@ KTBDocumentRoot judgeDocumentRoot(QIODevice *device, KInflateDevice *expansion)
     return root;
 }
 
+// Documents of the current versions without the simple data interface stream; the others go
+// through the document reader.
+bool takesStreamingReader(IKTBModelFormHandler &handler, bool simpleDataIntf, const KTBDocumentRoot &root)
+{
+    return !simpleDataIntf && !handler.forceDocumentReader() && evaluateVersion(root.version) > ktbFormatVersions().v2_3_8;
+}
+
 } // namespace
 
 void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simpleDataIntf,
@@ -524,13 +542,7 @@ void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simp
 {
     handler.setSimpleDataIntf(simpleDataIntf);
     LoadScope scope{handler, nullptr, nullptr};
-    QIODevice *plain = nullptr;
-    KInflateDevice *expansion = nullptr;
-    if (unpackEncipheredStream(device, plain)) {
-        scope.plain.reset(plain);
-        expansion = static_cast<KInflateDevice *>(plain);
-        device = plain;
-    }
+    KInflateDevice *expansion = scope.unpack(device);
     scope.begin();
     device->seek(0);
 
@@ -549,11 +561,9 @@ void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simp
 
     requireDocument(device, expansion);
     const KTBDocumentRoot root = judgeDocumentRoot(device, expansion);
-    const bool streaming = !simpleDataIntf && !handler.forceDocumentReader()
-                           && evaluateVersion(root.version) > ktbFormatVersions().v2_3_8;
     // The streaming reader takes a container's expansion as it is inflated; the document reader
     // copies it whole, after a first pass that keeps nothing.
-    if (streaming) {
+    if (takesStreamingReader(handler, simpleDataIntf, root)) {
         readDocumentThrough(device, [&](QIODevice *d) { handler.loadStreaming(d, -1, delayBuildParser); });
         return;
     }
@@ -565,20 +575,14 @@ void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simp
 bool loadModelStreamIfStreaming(IKTBModelFormHandler &handler, QIODevice *device, bool simpleDataIntf)
 {
     LoadScope scope{handler, nullptr, nullptr};
-    QIODevice *plain = nullptr;
-    KInflateDevice *expansion = nullptr;
-    if (unpackEncipheredStream(device, plain)) {
-        scope.plain.reset(plain);
-        expansion = static_cast<KInflateDevice *>(plain);
-        device = plain;
-    }
+    KInflateDevice *expansion = scope.unpack(device);
     device->seek(0);
     int kind = 0;
     if (checkModelStreamHeader(device, kind))
         return false;
     requireDocument(device, expansion);
     const KTBDocumentRoot root = judgeDocumentRoot(device, expansion);
-    if (simpleDataIntf || handler.forceDocumentReader() || evaluateVersion(root.version) <= ktbFormatVersions().v2_3_8)
+    if (!takesStreamingReader(handler, simpleDataIntf, root))
         return false;
     scope.begin();
     readDocumentThrough(device, [&](QIODevice *d) { handler.loadStreaming(d, -1, false); });
@@ -590,13 +594,7 @@ void loadModelStreamInMode(IKTBModelFormHandler &handler, QIODevice *device, int
 {
     handler.setSimpleDataIntf(false);
     LoadScope scope{handler, nullptr, nullptr};
-    QIODevice *plain = nullptr;
-    KInflateDevice *expansion = nullptr;
-    if (unpackEncipheredStream(device, plain)) {
-        scope.plain.reset(plain);
-        expansion = static_cast<KInflateDevice *>(plain);
-        device = plain;
-    }
+    KInflateDevice *expansion = scope.unpack(device);
     scope.begin();
     device->seek(0);
 
