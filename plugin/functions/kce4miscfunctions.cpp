@@ -89,19 +89,11 @@ QString KCE4FormatFloatText(int digits, double value)
         return floatToStr(value);
     if (!std::isfinite(value))
         return floatToStr(value);
-    // The figure the plug-in computes with is the one printed: RoundValue's half away from zero,
-    // so 1.005 shows 1.01 as it computes. No double has more than 1074 decimals, so a larger
-    // count only adds zeros and is held there; from 2^52 on a double has no fraction to round.
+    // The figure the plug-in computes with is the one printed: the shortest decimal text rounded
+    // half away from zero, so 1.005 shows 1.01 as it computes, and a large figure shows no digit
+    // it does not have. Decimals beyond 1074 (more than any double has) are held there.
     constexpr int kExactDecimals = 1074;
-    digits = std::min(digits, kExactDecimals);
-    const double rounded = std::fabs(value) < 0x1p52 ? RoundValue(digits, 1e-12, value) : value;
-    char buffer[320 + kExactDecimals + 8];
-    const std::to_chars_result written =
-        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(rounded), std::chars_format::fixed, digits);
-    QByteArray text(buffer, int(written.ptr - buffer));
-    if (rounded < 0 && text.count('0') + text.count('.') != text.size())
-        text.prepend('-');
-    return QString::fromLatin1(text);
+    return QString::fromStdString(RoundShortestDecimalText(value, std::min(digits, kExactDecimals)));
 }
 
 double KCE4FRoundValue(double value, int digits)
@@ -109,7 +101,9 @@ double KCE4FRoundValue(double value, int digits)
     // Beyond 8 decimals the added 1e-12 would show in the kept digits.
     if (digits > 8)
         return RoundShortestDecimal(value, digits);
-    const double rounded = strToFloat(formatFloat(QStringLiteral("0.") + QString(digits, QLatin1Char('#')), value + 1e-12));
+    // The figure plus its 1e-12 rounds as its shortest decimal text does by hand; the binary
+    // expansion of a large figure (10000000.005 is stored as ...004999998957) would lose a cent.
+    const double rounded = RoundShortestDecimal(value + 1e-12, digits);
     return isZero(rounded) ? 0.0 : rounded;
 }
 

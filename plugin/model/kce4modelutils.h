@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct IKTBModel;
@@ -66,6 +67,9 @@ double RoundValue(int digits, double epsilon, double value);
 // The value rounded half away from zero to the given decimals of the shortest decimal text that
 // reads back as it (the figure as written or calculated); digits 0 or more.
 double RoundShortestDecimal(double value, int digits);
+// The same figure as a text with exactly that many decimals ("-" only before a figure that is
+// not zero); empty for infinities and NaN.
+std::string RoundShortestDecimalText(double value, int digits);
 // A digits argument given as a real: halves to even, kept within a range every rounding
 // accepts (a count beyond it rounds nothing away anyway).
 int DigitsArgument(double value);
