@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopWidget>
+#include <QDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QJsonDocument>
@@ -352,6 +353,15 @@ void KMXMain::slot_closeMainWindow(bool isok)
     const QRect desktop = QApplication::desktop()->geometry();
     login->move((desktop.width() - login->width()) / 2, (desktop.height() - login->height()) / 2);
     hide();
+    // Closing this login window without logging in again leaves no window to come back to: the
+    // program ends as it does when the main window is closed.
+    if (auto *dialog = qobject_cast<QDialog *>(login)) {
+        connect(dialog, &QDialog::finished, this, [this, dialog] {
+            dialog->deleteLater();
+            if (!isLoginSuccess())
+                slot_closeWin();
+        });
+    }
     login->show();
     if (g_pNoticeBoard)
         disconnect(g_pNoticeBoard, &NoticeBoard::sig_loginSuccess, this, &KMXMain::slot_closeMainWindow);

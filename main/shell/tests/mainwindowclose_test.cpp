@@ -4,6 +4,8 @@
 // own, with its login window, not a hand-over to a process left behind.
 #include "shelltestsupport.h"
 
+#include "kadwindow.h"
+#include "kmxaccountdialogs.h"
 #include "kmxmain.h"
 #include "kmxstartup.h"
 #include "kmxuserloadwidget.h"
@@ -87,12 +89,43 @@ void driveTheProgram()
             QTest::mouseClick(login->m_loadBtn, Qt::LeftButton);
             return;
         }
-        KMXMain *window = visibleTopLevel<KMXMain>();
-        if (!window)
+        if (*step == 1) {
+            KMXMain *window = visibleTopLevel<KMXMain>();
+            if (!window)
+                return;
+            say(QStringLiteral("main shown"));
+            if (role != QLatin1String("logout")) {
+                watch->stop();
+                QTest::mouseClick(window->m_closeButton, Qt::LeftButton);
+                say(QStringLiteral("closed"));
+                return;
+            }
+            // 退出登录 in the account pop-up under the user's name.
+            auto *popup = qobject_cast<KMXUserInfoDialog *>(window->accountPopup());
+            if (!popup) {
+                say(QStringLiteral("no account pop-up"));
+                watch->stop();
+                return;
+            }
+            *step = 2;
+            popup->show();
+            QTest::mouseClick(popup->quitButton(), Qt::LeftButton);
+            say(QStringLiteral("logged out"));
             return;
-        say(QStringLiteral("main shown"));
+        }
+        // After the log-out: the login window again, the main window gone from the screen.
+        KMXUserLoadWidget *login = visibleTopLevel<KMXUserLoadWidget>();
+        if (!login || visibleTopLevel<KMXMain>())
+            return;
+        say(QStringLiteral("login shown again"));
         watch->stop();
-        QTest::mouseClick(window->m_closeButton, Qt::LeftButton);
+        QTest::mouseClick(login->m_closeButton, Qt::LeftButton);
+        QStringList shown;
+        // The advertisement closes itself after its few seconds; it is no window to come back to.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !qobject_cast<KAdWindow *>(w))
+                shown << QLatin1String(w->metaObject()->className());
+        say(QStringLiteral("shown after closing: ") + shown.join(QLatin1Char(',')));
         say(QStringLiteral("closed"));
     });
     watch->start(20);
@@ -215,6 +248,45 @@ TEST(ShellMainWindowCloseEndsTheProgram, AfterALoginTheCloseButtonEndsTheProcess
     EXPECT_TRUE(second.lines.contains(QStringLiteral("login shown"))) << qPrintable(log2);
     EXPECT_TRUE(second.ended) << qPrintable(log2);
     EXPECT_TRUE(second.lines.contains(QStringLiteral("exit 0"))) << qPrintable(log2);
+}
+
+// 退出登录 hides the main window and shows the login window; closing that login window is
+// closing the last window: the program ends, as after the main window's own close.
+TEST(ShellLogoutThenClose, ClosingTheLoginWindowAfterALogoutEndsTheProgram)
+{
+    shelltest::init();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    KWebServiceStandin standin;
+    QString error;
+    ASSERT_TRUE(standin.start(&error)) << qPrintable(error);
+    {
+        QFile config(dir.filePath(QStringLiteral("config.ini")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("[Url]\nKMXUrl=%1\nKQRSUrl=%1\nNetCheckUrl=127.0.0.1:%2\n[Account]\nServiceUrl=%3\nClientKey=%4\nClientSecret=%5\n")
+                         .arg(standin.productUrl())
+                         .arg(standin.port())
+                         .arg(standin.accountUrl(), standin.clientKey(), standin.clientSecret())
+                         .toUtf8());
+    }
+    // The firm's account, as the user who saw it logged in.
+    KWebServiceStandin::Account firm;
+    for (const KWebServiceStandin::Account &a : standin.accounts())
+        if (a.user == QLatin1String("firm"))
+            firm = a;
+    ASSERT_EQ(firm.password, QStringLiteral("firm-pass-2"));
+
+    const ProgramRun run = startTheProgram(dir, QStringLiteral("logout"), firm);
+    const QString log = run.lines.join(QLatin1Char('\n'));
+    ASSERT_TRUE(run.lines.contains(QStringLiteral("main shown"))) << qPrintable(log);
+    ASSERT_TRUE(run.lines.contains(QStringLiteral("logged out"))) << qPrintable(log);
+    ASSERT_TRUE(run.lines.contains(QStringLiteral("login shown again"))) << qPrintable(log);
+    // Nothing is left on the screen, and the process is gone with exit code 0.
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("shown after closing: "))) << qPrintable(log);
+    EXPECT_TRUE(run.ended) << qPrintable(log);
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("exit 0"))) << qPrintable(log);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(standin.requests(QStringLiteral("login!clientLogin.do")).size(), 1);
 }
 
 } // namespace mainwindowclose_test
