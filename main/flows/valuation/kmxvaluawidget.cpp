@@ -623,6 +623,8 @@ void KMXValuaWidget::slot_ProjSaveok(const QString &uuid)
         m_loadedTitle->m_saveBtn->setStyleSheet(kflows::editProjectButtonStyle());
     if (m_resultTitle)
         m_resultTitle->m_saveBtn->setStyleSheet(kflows::editProjectButtonStyle());
+    // The project is in the index library now: the my-indices pages show it.
+    Q_EMIT sig_updateWeb();
     if (!m_bAutoSaveChoice)
         showSaveSuccess();
     m_bSaved = true;

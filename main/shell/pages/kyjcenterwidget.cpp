@@ -198,4 +198,7 @@ void KYJCenterWidget::slot_webChanged(int index, const QString &url)
 void KYJCenterWidget::slot_firstWebChanged()
 {
     m_navigationFrame->view()->reload();
+    // The strip's refresh is the tab's: the personal page asks the service again as well.
+    if (!m_strPersonalUrl.isEmpty())
+        loadPersonal(m_strPersonalUrl, m_bPersonalLoggedIn);
 }

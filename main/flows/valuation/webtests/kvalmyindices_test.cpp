@@ -1,0 +1,220 @@
+// 我的指标 after a save, as its user meets it: the main window's my-indices tab over the stand-in,
+// sample.KCE5 run through the real pricing flow to its result, 保存指标 and the save page's 保存,
+// then the tab and its 刷新. `ctest -R FlowsMyIndicesAfterSaveScreens` leaves the pictures in
+// build/screens/FlowsMyIndicesAfterSaveScreens.
+#include "flows/kopenprojfile.h"
+#include "flows/valuation/kmxvaluaconfirmframe.h"
+#include "flows/valuation/kmxvaluaresulttitle.h"
+#include "flows/valuation/kmxvaluatree.h"
+#include "flows/valuation/kmxvaluatreeframe.h"
+#include "flows/valuation/kmxvaluawidget.h"
+#include "flows/widgets/kmxfacteditors.h"
+#include "kpricingfixtures.h"
+#include "kservicepagestestsupport.h"
+#include "kvaltestapp.h"
+#include "kvalwebsupport.h"
+#include "kwebservicestandin.h"
+#include "pages/kflowwindows.h"
+#include "pages/kyjcenterwidget.h"
+#include "web/kmxsavecomfirmdlg.h"
+#include "web/webframe.h"
+#include "web/webpage.h"
+#include "web/webview.h"
+#include "widgets/kmxbrokennetwidget.h"
+#include "widgets/kmxtreeframe.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+
+#include <QApplication>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTest>
+#include <QThread>
+#include <QTreeWidget>
+#include <QWebFrame>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvalmyindices_test {
+
+using kvalweb::clickCheck;
+using kvalweb::item;
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
+
+QString textOf(WebFrame *frame) { return frame->page()->mainFrame()->toPlainText(); }
+
+// The names in the first column of the table under the heading, as the page shows them.
+QStringList firstColumnUnder(WebFrame *frame, const QString &heading)
+{
+    const QString script = QStringLiteral(
+        "(function(h){var out=[];var t=document.getElementsByTagName('table');"
+        "for(var i=0;i<t.length;++i){var c=t[i].getElementsByTagName('caption')[0];var p=t[i].previousElementSibling;"
+        "var title=c?c.textContent:(p?p.textContent:'');if(title.indexOf(h)<0)continue;"
+        "var r=t[i].getElementsByTagName('tr');for(var j=0;j<r.length;++j){var d=r[j].getElementsByTagName('td');"
+        "if(d.length)out.push(d[0].textContent.trim());}}return out.join('\\n');})(%1)")
+                               .arg(QLatin1Char('"') + heading + QLatin1Char('"'));
+    const QString joined = frame->page()->mainFrame()->evaluateJavaScript(script).toString();
+    return joined.isEmpty() ? QStringList() : joined.split(QLatin1Char('\n'));
+}
+
+void clickButton(WebFrame *frame, const QString &label)
+{
+    frame->runScript(QStringLiteral("var b = document.getElementsByTagName('button');"
+                                    "for (var i = 0; i < b.length; ++i) if (b[i].textContent == '%1') b[i].click();")
+                         .arg(label));
+}
+
+void saveShot(QWidget *w, const QString &pictures, const char *name)
+{
+    if (pictures.isEmpty())
+        return;
+    QApplication::processEvents();
+    w->grab().save(pictures + QLatin1Char('/') + QLatin1String(name));
+}
+
+void myIndicesAfterASave(const QString &pictures)
+{
+    kvaltest::ensureApp();
+    KWebServiceStandin standin;
+    ASSERT_TRUE(standin.start());
+    const QString savedUrl = g_strServerUrl, savedVersion = g_strVersion;
+    g_strServerUrl = standin.productUrl();
+    g_strCheckNetUrl = standin.address();
+    kglobal::checkNetNow();
+    g_strAppPath = QStringLiteral(KMX_BIN);
+    g_strVersion = QStringLiteral("1.0.0.1");
+    // The demo account as its login leaves it: the service's own access token for the pages.
+    const QByteArray bearer = kservicepages::personalRequest(standin).rawHeader("Authorization");
+    ASSERT_TRUE(bearer.startsWith("Bearer ") && bearer.size() > 7);
+    g_pUserInfo->m_strUserName = standin.demoAccount().user;
+    g_pUserInfo->m_strGlobalId = standin.demoAccount().globalId;
+    g_pUserInfo->m_strAccessToken = QString::fromLatin1(bearer.mid(7));
+    g_pUserInfo->m_strTenantId = QStringLiteral("t-2001");
+    g_pUserInfo->m_strKCECategory = QStringLiteral("101001");
+    g_pUserInfo->m_bLoginSuccess = true;
+    g_pUserInfo->m_bAutoSave = false;
+    g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
+    g_mapProjCategoryLevel2.insert(QStringLiteral("101001"), QStringLiteral("住宅"));
+    g_mapProjCategory.insert(QStringLiteral("0-居住建筑"), {QStringLiteral("住宅")});
+    ASSERT_NO_FATAL_FAILURE(kvalweb::serveSampleRegion(standin));
+
+    // The main window's centre on its my-indices tab, as after the login.
+    auto centre = std::make_unique<KYJCenterWidget>();
+    centre->resize(990, 564);
+    centre->m_stack->setCurrentIndex(1);
+    centre->show();
+    centre->slot_loginSuccess(true);
+    ASSERT_TRUE(waitFor([&] { return textOf(centre->m_personalFrame).contains(QStringLiteral("我的指标库中还没有工程")); }))
+        << textOf(centre->m_personalFrame).toStdString();
+    ASSERT_TRUE(waitFor([&] { return textOf(centre->m_navigationFrame).contains(QStringLiteral("刷新")); }));
+    saveShot(centre.get(), pictures, "01-my-indices-before.png");
+
+    KOpenProjFile opener;
+    kflows::registerPricingFlowWindow();
+    std::unique_ptr<KMXValuaWidget> window;
+    auto openConnection = QObject::connect(&opener, &KOpenProjFile::sig_openKCE5FileOk, [&](const QString &uuid) {
+        window.reset(qobject_cast<KMXValuaWidget *>(kshell::createFlowWindow(kshell::FlowKind::Pricing, {uuid})));
+        kshell::showFlowWindow(window.get());
+    });
+    opener.openKCE5File(QStringLiteral(KMX_PRICING_FIXTURES) + QStringLiteral("/sample.KCE5"));
+    ASSERT_TRUE(window);
+    const QString uuid = window->uuid();
+    ASSERT_TRUE(waitFor([&] { return window->currentPage() == window->treePage(); }));
+    QTreeWidget *tree = window->treePage()->tree()->trees().value(0)->treeWidget();
+    clickCheck(tree, tree->topLevelItem(0));
+    clickCheck(tree, item(tree, kpricing::kUnitAName));
+    clickCheck(tree, item(tree, kpricing::kUnitBName));
+    QTest::mouseClick(window->treePage()->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return window->currentPage() == window->confirmPage(); }));
+    KMXValuaConfirmFrame *confirm = window->confirmPage();
+    QApplication::setActiveWindow(window.get());
+    KMXProLineEdit *area = confirm->areaField()->editor();
+    QTest::mouseClick(area, Qt::LeftButton);
+    area->selectAll();
+    QTest::keyClick(area, Qt::Key_Delete);
+    QTest::keyClicks(area, QStringLiteral("1200"));
+    QTest::mouseClick(confirm, Qt::LeftButton, Qt::NoModifier, QPoint(20, 500));
+    QTest::mouseClick(confirm->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return window->resultsShown(); }, 60000));
+
+    // 保存指标, then the save page's 保存; the success box is answered.
+    QTest::mouseClick(window->resultTitle()->m_saveBtn, Qt::LeftButton);
+    ASSERT_TRUE(window->saveDialog());
+    WebFrame *saveFrame = window->saveDialog()->m_webFrame;
+    ASSERT_TRUE(waitFor([&] { return saveFrame->page()->mainFrame()->toHtml().contains(QStringLiteral("saveMciOk1")); }));
+    kvaltest::setModalHook([](QWidget *w) {
+        if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w))
+            box->m_firstBtn->click();
+        return 0;
+    });
+    const int personalBefore = standin.requests(QStringLiteral("personal/personal!querypages.do")).size();
+    clickButton(saveFrame, QStringLiteral("保存"));
+    ASSERT_TRUE(waitFor([&] { return window->isSaved(); }, 10000));
+    kvaltest::setModalHook(nullptr);
+    ASSERT_EQ(standin.indexLibrary(), QStringList{uuid});
+
+    // The project's name as the job sent it: the bid project of the sample.
+    const QString name = QString::fromUtf8(kpricing::kProjectName);
+    // The tab asks the service again and lists the saved project.
+    EXPECT_TRUE(waitFor([&] {
+        return standin.requests(QStringLiteral("personal/personal!querypages.do")).size() > personalBefore &&
+               firstColumnUnder(centre->m_personalFrame, QStringLiteral("已保存的工程")).contains(name);
+    }, 10000)) << textOf(centre->m_personalFrame).toStdString();
+    EXPECT_FALSE(textOf(centre->m_personalFrame).contains(QStringLiteral("我的指标库中还没有工程")));
+    saveShot(centre.get(), pictures, "02-my-indices-after-the-save.png");
+
+    // 刷新 in the tab's strip asks the service for the page again, with the account's token.
+    const int personalSaved = standin.requests(QStringLiteral("personal/personal!querypages.do")).size();
+    clickButton(centre->m_navigationFrame, QStringLiteral("刷新"));
+    EXPECT_TRUE(waitFor([&] {
+        return standin.requests(QStringLiteral("personal/personal!querypages.do")).size() > personalSaved &&
+               firstColumnUnder(centre->m_personalFrame, QStringLiteral("已保存的工程")).contains(name);
+    }, 10000)) << textOf(centre->m_personalFrame).toStdString();
+    const QList<KWsRecordedRequest> asked = standin.requests(QStringLiteral("personal/personal!querypages.do"));
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.last().credentialSent, QStringLiteral("bearer"));
+    saveShot(centre.get(), pictures, "03-my-indices-after-refresh.png");
+
+    QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { QThread *t = g_mapThread.value(uuid); return !t || t->isFinished(); }, 20000));
+    opener.deleteFinishedJobs();
+    QObject::disconnect(openConnection);
+    window.reset();
+    centre.reset();
+    g_mapProjCategoryLevel1.clear();
+    g_mapProjCategoryLevel2.clear();
+    g_mapProjCategory.clear();
+    g_mapProjCity.clear();
+    g_lstDelThreadID.clear();
+    g_pUserInfo->m_strKCECategory.clear();
+    g_pUserInfo->m_strTenantId.clear();
+    g_pUserInfo->m_strAccessToken.clear();
+    g_pUserInfo->m_strUserName.clear();
+    g_pUserInfo->m_strGlobalId.clear();
+    g_pUserInfo->m_bLoginSuccess = false;
+    g_strServerUrl = savedUrl;
+    g_strVersion = savedVersion;
+}
+
+} // namespace
+
+TEST(FlowsMyIndicesAfterSave, TheTabListsTheSavedProjectAndItsRefreshAsksTheServiceAgain)
+{
+    myIndicesAfterASave(QString());
+}
+
+TEST(FlowsMyIndicesAfterSaveScreens, TheTabAfterASaveForAPerson)
+{
+    kservicepages::walkOnDisplay(myIndicesAfterASave);
+}
+
+} // namespace kvalmyindices_test
