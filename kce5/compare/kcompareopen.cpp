@@ -249,7 +249,9 @@ int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFile
                 return 2;
             const int n = nodes.recordCount();
             const double step = n > 0 ? (0.7 - 0.15) / n : 0.0;
-            QStringList zeroUnits;
+            // A node of type 1 without an area of its own: its record id and node id, as its
+            // children may name it by either.
+            QList<QPair<int, QString>> zeroUnits;
             for (int i = 0; i < n; ++i) {
                 const KTBRecord r = nodes.records(i);
                 if (r.isNull())
@@ -270,7 +272,7 @@ int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFile
                 if (file->buildArea == 0.0 && node->nodeType == 1) {
                     file->buildArea += node->floorArea;
                     if (node->floorArea == 0.0 && zeroUnits.isEmpty())
-                        zeroUnits << node->bidNodeId;
+                        zeroUnits << qMakePair(node->recordId, node->bidNodeId);
                 }
                 if (!file->bidNodes.contains(node->bidNodeId)) {
                     if (withModelPaths)
@@ -281,13 +283,16 @@ int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFile
                 }
                 report((i + 1) * step + 0.15);
             }
-            for (const QString &id : qAsConst(zeroUnits)) {
+            for (const auto &zero : qAsConst(zeroUnits)) {
                 bool ok = false;
-                const int parent = id.toInt(&ok, 10);
+                const int parent = zero.second.toInt(&ok, 10);
                 double largest = 0.0;
                 bool any = false;
+                // A child names its parent by the parent's record id, as the project tree reads
+                // it, or by its node id.
                 for (const KBidNodeData *node : qAsConst(file->bidNodes))
-                    if (ok && node->parentId == parent && (!any || node->floorArea > largest)) {
+                    if (((zero.first != 0 && node->parentId == zero.first) || (ok && node->parentId == parent))
+                        && (!any || node->floorArea > largest)) {
                         largest = node->floorArea;
                         any = true;
                     }

@@ -142,4 +142,42 @@ TEST(CompareExtractor, ModelCases)
     g_mapProjCity.clear();
 }
 
+// A building without an area of its own takes its largest child's, whether the children name
+// it by its record id (as the project tree reads parents) or by its node id.
+TEST(CompareExtractor, AZeroAreaBuildingTakesItsLargestChildHoweverTheChildrenNameIt)
+{
+    QTemporaryDir folder;
+    QTemporaryDir root;
+    kcompareopen::setWorkRoot(root.path());
+    struct Case {
+        const char *name;
+        int parent; // the units' PID
+        double area;
+    } cases[] = {{"byRecord", 2, 1500.0}, {"byNode", 1002, 1500.0}, {"byNeither", 7, 0.0}};
+    QJsonObject models;
+    QJsonArray outputs;
+    for (const Case &c : cases) {
+        // Record ids 1 to 4 apart from the node ids 1001 to 1004.
+        models.insert(QLatin1String(c.name), model({option(1), bidNodes(QJsonArray{QJsonArray{1, Null, "1001", "工程", 0, 0.0},
+                                                                                   QJsonArray{2, 1, "1002", "1号楼", 1, 0.0},
+                                                                                   QJsonArray{3, c.parent, "1003", "甲", 2, 1200.0},
+                                                                                   QJsonArray{4, c.parent, "1004", "乙", 2, 1500.0}})}));
+        const QByteArray path = QByteArray(c.name) + ".KCE5";
+        outputs.append(archive(path.constData(), c.name));
+    }
+    kfixture::Description description;
+    QString error;
+    ASSERT_TRUE(description.loadText(
+        QString::fromUtf8(QJsonDocument(QJsonObject{{"models", models}, {"outputs", outputs}}).toJson()), "models", &error))
+        << error.toStdString();
+    ASSERT_TRUE(description.writeOutputs(folder.path(), &error)) << error.toStdString();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened o;
+        open(folder.filePath(QLatin1String(c.name) + ".KCE5"), o);
+        ASSERT_EQ(o.result, 0);
+        EXPECT_EQ(o.source.getFileData()->buildArea, c.area);
+    }
+}
+
 } // namespace extractor_models_test

@@ -100,7 +100,7 @@ TEST(CompareWindowToWorkbookEndToEnd, HostOpensCalculatesShowsAndExports)
     ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->editPage(); }));
     EXPECT_FALSE(host->m_maxBtn->isVisible());
 
-    // The user types each project's floor area into its card; then the start button shows.
+    // The cards come with the areas the files give; the user types others over them.
     const Expected expected[] = {
         {QString::fromUtf8(kpricing::kBuildingName), QStringLiteral("1200"), kpricing::kKind1Total, kpricing::kKind1Bill0101,
          kpricing::kKind2Quantity},
@@ -109,10 +109,9 @@ TEST(CompareWindowToWorkbookEndToEnd, HostOpensCalculatesShowsAndExports)
     };
     KDiffEditProjView *edit = view->editPage();
     ASSERT_EQ(edit->pageData()->projCount(), 2);
-    EXPECT_FALSE(edit->isReady());
+    EXPECT_TRUE(edit->isReady());
     QPushButton *start = edit->findChild<QPushButton *>(QStringLiteral("pushButtonCmpYes"));
     ASSERT_TRUE(start);
-    EXPECT_TRUE(start->isHidden());
     for (int p = 0; p < 2; ++p) {
         const QString name = edit->pageData()->projName(p);
         const Expected *e = std::find_if(std::begin(expected), std::end(expected), [&](const Expected &x) { return x.name == name; });
