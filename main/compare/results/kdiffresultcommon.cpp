@@ -60,7 +60,8 @@ void MatchValues::load(const KTBModel &model, int modelType, const QString &pref
     const QString fProject = QStringLiteral("MciProjPbsElementID"), fCode = QStringLiteral("PbsElementCode"),
                   fName = QStringLiteral("PbsElementName"), fType = QStringLiteral("ZBModelType"), fIndex = QStringLiteral("UnitIndex"),
                   fPercent = QStringLiteral("Percent"), fRemark = QStringLiteral("remark"),
-                  fMeasure = QStringLiteral("MeasureValue");
+                  fMeasure = QStringLiteral("MeasureValue"), fMeasureCode = QStringLiteral("MeasureCode"),
+                  fUnit = QStringLiteral("Unit");
     for (int i = 0, n = table.recordCount(); i < n; ++i) {
         const KTBRecord r = table.records(i);
         if (r.asInteger(fType) != modelType)
@@ -75,7 +76,8 @@ void MatchValues::load(const KTBModel &model, int modelType, const QString &pref
         addPair(r.asString(fName), code);
         const auto key = qMakePair(r.asString(fProject), code);
         if (!m_values.contains(key))
-            m_values.insert(key, Values{r.asFloat(fIndex), r.asFloat(fPercent), r.asFloat(fMeasure)});
+            m_values.insert(key, Values{r.asFloat(fIndex), r.asFloat(fPercent), r.asFloat(fMeasure),
+                                        r.asString(fMeasureCode).isEmpty() && r.asString(fUnit).isEmpty()});
     }
 }
 

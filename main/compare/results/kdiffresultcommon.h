@@ -35,6 +35,8 @@ public:
         double unitIndex = 0.0;
         double percent = 0.0;
         double measureValue = 0.0;
+        // Neither measure code nor unit: how the calculation writes a group of quantities.
+        bool unmeasured = false;
     };
     // Only codes starting with prefix, when one is given. Records whose remark is skipMark are
     // left out (and counted).

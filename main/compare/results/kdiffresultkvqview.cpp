@@ -66,6 +66,12 @@ QVariant KVQData::data(const QModelIndex &index, int role) const
     }
 }
 
+int KVQData::firstRowWithFigures() const
+{
+    const auto found = std::find(m_figures.begin(), m_figures.end(), true);
+    return found == m_figures.end() ? 0 : int(found - m_figures.begin());
+}
+
 void KVQData::loadData(KDiffDataSource *source)
 {
     beginResetModel();
@@ -74,6 +80,7 @@ void KVQData::loadData(KDiffDataSource *source)
     m_projectNames.clear();
     m_values.clear();
     m_headings.clear();
+    m_figures.clear();
     m_numbers.clear();
     if (m_source) {
         const KTBTable rows = kdiffresult::run(m_source->model(), QStringLiteral("select distinct pbselementcode,pbselementname,unit FROM "
@@ -164,15 +171,20 @@ void KVQData::loadValues()
     for (const std::vector<QString> &row : m_rows) {
         std::vector<double> line;
         std::vector<bool> headings;
+        bool figure = false;
         for (const QString &id : qAsConst(ids)) {
             const kdiffresult::MatchValues::Values found = values.find(id, row.at(0));
+            const bool recorded = values.has(id, row.at(0));
             line.push_back(found.unitIndex);
-            // The calculation writes a group of quantities as a record without measure or
-            // index; every measured quantity has a measure above 0.
-            headings.push_back(values.has(id, row.at(0)) && found.measureValue == 0 && found.unitIndex == 0);
+            // The calculation writes a group of quantities with no measure code and no unit; a
+            // measured quantity carries them from its template element, also when it is 0.
+            const bool heading = recorded && found.unmeasured && found.measureValue == 0 && found.unitIndex == 0;
+            headings.push_back(heading);
+            figure = figure || (recorded && !heading);
         }
         m_values.push_back(std::move(line));
         m_headings.push_back(std::move(headings));
+        m_figures.push_back(figure);
     }
 }
 
@@ -378,7 +390,8 @@ void KDiffResultKVQView::refresh()
 {
     adjustColumnWidths();
     if (m_model->rowCount() > 0) {
-        m_table->selectRow(0);
+        // A heading's bars are empty: the chart opens on the first row with a figure.
+        m_table->selectRow(m_model->firstRowWithFigures());
         m_table->setFocus(Qt::OtherFocusReason);
     }
     m_tableFrozen->refresh();

@@ -32,6 +32,8 @@ public:
     const std::vector<std::vector<QString>> &rows() const { return m_rows; }
     const QVector<QString> &projectNames() const { return m_projectNames; }
     QString outlineNumber(const QString &code) const { return m_numbers.value(code); }
+    // The first row where some project has a figure of its own (not a heading); 0 when none has.
+    int firstRowWithFigures() const;
 
 protected:
     void loadProjects(QStringList *ids);
@@ -43,6 +45,8 @@ protected:
     std::vector<std::vector<double>> m_values;
     // Per value: the project's record is a group heading, with no figure of its own.
     std::vector<std::vector<bool>> m_headings;
+    // Per row: some project has a record of it that is no heading.
+    std::vector<bool> m_figures;
     QVector<QString> m_projectNames;
     QMap<QString, QString> m_numbers;
 };

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
@@ -40,6 +41,20 @@ void addQuantity(Fixture &fx, const QString &project, const QString &code, const
     fx.add(project, code, name, value, 0, 2);
     const KTBTable match = fx.matchResult();
     match.records(match.recordCount() - 1).setAsString(QStringLiteral("Unit"), unit);
+}
+
+// A quantity record as the comparison's result writer stores it: a group of quantities comes
+// with every field at its initial value (no measure code, no unit, no figures); a measured one
+// carries its template element's measure code and unit.
+void addRecord(Fixture &fx, const QString &project, const QString &code, const QString &name, const QString &measureCode,
+               const QString &unit, double measure, double unitIndex)
+{
+    fx.add(project, code, name, unitIndex, 0, 2);
+    const KTBTable match = fx.matchResult();
+    const KTBRecord r = match.records(match.recordCount() - 1);
+    r.setAsString(QStringLiteral("MeasureCode"), measureCode);
+    r.setAsString(QStringLiteral("Unit"), unit);
+    r.setAsFloat(QStringLiteral("MeasureValue"), measure);
 }
 
 struct Page {
@@ -128,6 +143,90 @@ TEST(DiffResultKVQ, NoProjectsAndOutsideRecords)
     EXPECT_EQ(cell(m, 2, 3), QStringLiteral("inf"));
     page.view.tableView()->selectRow(2);
     EXPECT_DOUBLE_EQ(page.view.histogramSource()->value(0), -1);
+}
+
+// A quantity measured as 0 is a figure, 0.000, like any other; only a group of quantities (no
+// measure code, no unit, nothing measured) is a blank heading, whatever its zeros.
+TEST(CompareRealZeroQuantity, AMeasuredZeroShowsAndOnlyAGroupIsBlank)
+{
+    Fixture fx;
+    const QString a = fx.addProject(QStringLiteral("甲")), b = fx.addProject(QStringLiteral("乙"));
+    const QString none;
+    const QString code = QStringLiteral("清单工程量"), m3 = QStringLiteral("m3/m2");
+    struct Case {
+        const char *code, *name;
+        // Per project: measure code, unit, measure, index; a null measure code means no record.
+        struct Record {
+            const QString *measureCode, *unit;
+            double measure, index;
+        } records[2];
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"010", "混凝土", {{&none, &none, 0, 0}, {&none, &none, 0, 0}}, {"1", "混凝土", "", "", ""}},
+        {"010001", "柱", {{&code, &m3, 0, 0}, {&code, &m3, 24, 0.2}}, {"1.1", "柱", "m3/m2", "0.000", "0.200"}},
+        // Either of measure code and unit makes a record measured.
+        {"010002", "梁", {{&code, &none, 0, 0}, {nullptr, nullptr, 0, 0}}, {"1.2", "梁", "", "0.000", "0.000"}},
+        {"010003", "板", {{&none, &m3, 0, 0}, {nullptr, nullptr, 0, 0}}, {"1.3", "板", "m3/m2", "0.000", "0.000"}},
+        // A figure is never blank, whatever fields it lacks.
+        {"010004", "墙", {{&none, &none, 36, 0.3}, {nullptr, nullptr, 0, 0}}, {"1.4", "墙", "", "0.300", "0.000"}},
+    };
+    for (const Case &c : cases)
+        for (int p = 0; p < 2; ++p)
+            if (const Case::Record &r = c.records[p]; r.measureCode)
+                addRecord(fx, p == 0 ? a : b, QLatin1String(c.code), QString::fromUtf8(c.name), *r.measureCode, *r.unit, r.measure, r.index);
+    Page page(fx);
+    const KVQData *m = page.view.tableModel();
+    ASSERT_EQ(m->rowCount(), int(std::size(cases)));
+    for (int r = 0; r < m->rowCount(); ++r)
+        EXPECT_EQ(line(m, r), cases[r].shown) << cases[r].code;
+
+    // The measured zero is a bar of 0.000, the group's bars have no value.
+    KVQHistogramDataSource *h = page.view.histogramSource();
+    page.view.tableView()->selectRow(1);
+    EXPECT_EQ(h->title(), QStringLiteral("柱"));
+    EXPECT_DOUBLE_EQ(h->value(0), 0);
+    EXPECT_DOUBLE_EQ(h->value(1), 0.2);
+    page.view.tableView()->selectRow(0);
+    EXPECT_EQ(h->value(0), -1);
+    EXPECT_EQ(h->value(1), -1);
+}
+
+// The chart opens on the first row that has a figure of its own: not a group, nor a row where
+// one project has the group and the other nothing.
+TEST(CompareRealZeroQuantity, TheChartOpensOnTheFirstRowWithAFigure)
+{
+    const QString none, m3 = QStringLiteral("m3/m2"), code = QStringLiteral("清单工程量");
+    struct Case {
+        const char *what;
+        bool zeroFirst; // the first measured row holds a measured 0
+        int opened;
+    } cases[] = {{"a figure", false, 2}, {"a measured zero", true, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fx;
+        const QString a = fx.addProject(QStringLiteral("甲")), b = fx.addProject(QStringLiteral("乙"));
+        addRecord(fx, a, QStringLiteral("010"), QStringLiteral("混凝土"), none, none, 0, 0);
+        addRecord(fx, b, QStringLiteral("010"), QStringLiteral("混凝土"), none, none, 0, 0);
+        addRecord(fx, a, QStringLiteral("010001"), QStringLiteral("柱"), none, none, 0, 0);
+        addRecord(fx, b, QStringLiteral("010002"), QStringLiteral("梁"), code, m3, c.zeroFirst ? 0 : 12, c.zeroFirst ? 0 : 0.1);
+        Page page(fx);
+        const KVQData *m = page.view.tableModel();
+        ASSERT_EQ(m->rowCount(), 3);
+        const QModelIndexList selected = page.view.tableView()->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected.first().row(), c.opened);
+        EXPECT_EQ(page.view.histogramSource()->title(), QStringLiteral("梁"));
+        EXPECT_EQ(page.view.histogramSource()->unit(), m3);
+    }
+
+    // Only groups: the chart opens on the first row, as before.
+    Fixture fx;
+    const QString a = fx.addProject(QStringLiteral("甲"));
+    addRecord(fx, a, QStringLiteral("010"), QStringLiteral("混凝土"), none, none, 0, 0);
+    addRecord(fx, a, QStringLiteral("020"), QStringLiteral("钢筋"), none, none, 0, 0);
+    Page page(fx);
+    EXPECT_EQ(page.view.histogramSource()->title(), QStringLiteral("混凝土"));
 }
 
 } // namespace kdiffresultkvqview_test
