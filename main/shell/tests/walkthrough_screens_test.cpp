@@ -10,8 +10,8 @@
 // CivilWorksWalkthroughScreens and RebarWalkthroughScreens: the quantity tile, the file, the
 // confirmation page, the service's page of the extracted indices, the save and the close.
 // ComparisonWalkthroughScreens: the multi-project tile, two pricing files, their cards with the
-// floor areas typed in, the calculation and the three result pages (single project, bill items,
-// main quantities).
+// floor areas their files give, the calculation, the three result pages (single project, bill
+// items, main quantities), the export and the workbook's printed pages.
 // A step that does not come within its wait fails the test with a picture of what the screen
 // showed; a step that expects success fails at once when the program's error box comes instead,
 // and says which step and what the box said.
@@ -32,6 +32,7 @@
 #include "kadwindow.h"
 #include "kcompareprojitem.h"
 #include "kdiffeditprojview.h"
+#include "kdiffresultkvqview.h"
 #include "kdiffresultview.h"
 #include "kdiffviewtest.h"
 #include "kmxhxdbmainwidget.h"
@@ -215,7 +216,8 @@ bool expectsSuccess(int step)
 {
     switch (step) {
     case 2: case 3: case 5: case 6: case 7: case 8: case 9: case 12: case 13: case 14: case 15: case 16:
-    case 18: case 20: case 21: case 24: case 25: case 40: case 41: case 42: case 44: case 50: case 51: case 52:
+    case 18: case 20: case 21: case 24: case 25: case 40: case 41: case 42: case 44: case 50: case 51: case 52: case 53:
+    case 54:
         return true;
     default:
         return false;
@@ -237,6 +239,23 @@ QWidget *visibleChild(QWidget *root, const QString &name)
         if (w->isVisible())
             return w;
     return nullptr;
+}
+
+// The pages of a workbook as a spreadsheet prints them, one picture each (<name>-1.png, …): the
+// spreadsheet converts it to PDF, the PDF tools draw the pages. Without them only the log says so.
+void renderWorkbook(const QString &book, const QString &name)
+{
+    const QString work = QFileInfo(book).path() + QStringLiteral("/render");
+    QDir().mkpath(work);
+    const QString convert = QStringLiteral("soffice -env:UserInstallation=file://'%1/profile' --headless --convert-to pdf --outdir '%1' '%2'"
+                                           " > /dev/null 2>&1")
+                                .arg(work, book);
+    const QString pdf = work + QLatin1Char('/') + QFileInfo(book).completeBaseName() + QStringLiteral(".pdf");
+    const QString draw = QStringLiteral("pdftoppm -png -r 110 '%1' '%2/%3'").arg(pdf, g_shots, name);
+    if (std::system(convert.toLocal8Bit().constData()) != 0 || !QFile::exists(pdf) || std::system(draw.toLocal8Bit().constData()) != 0)
+        say(QStringLiteral("the workbook could not be drawn: ") + book);
+    else
+        say(QStringLiteral("shot ") + name);
 }
 
 // The user, one step at a time as the windows come up.
@@ -560,7 +579,7 @@ void playTheUser()
                 QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             }
             return;
-        case 51: { // the projects' cards: a floor area each, then the calculation
+        case 51: { // the projects' cards with the floor areas their files give, then the calculation
             auto *window = visibleTopLevel<KMXHXDBMainWidget>();
             KDiffViewTest *view = window ? window->diffView() : nullptr;
             if (!ready(window) || !view || view->pageStack()->currentWidget() != view->editPage())
@@ -569,25 +588,20 @@ void playTheUser()
             auto *start = edit->findChild<QPushButton *>(QStringLiteral("pushButtonCmpYes"));
             if (!start || edit->pageData()->projCount() != 2)
                 return;
-            shot(QStringLiteral("04-projects"));
-            QApplication::setActiveWindow(window);
-            const char *areas[] = {"1200", "600"};
+            // Both samples say 1200 m2: nothing to type before 开始对比.
             for (int p = 0; p < 2; ++p) {
                 auto *area = edit->projView()->editView()->card(p)->findChild<QLineEdit *>(QStringLiteral("lineEditFloorArea"));
-                if (!area)
+                if (!area || area->text() != QLatin1String("1200"))
                     return;
-                QTest::mouseClick(area, Qt::LeftButton);
-                area->selectAll();
-                QTest::keyClicks(area, QLatin1String(areas[p]));
             }
             if (!edit->isReady() || !start->isVisible())
                 return;
-            shot(QStringLiteral("05-projects-with-areas"));
+            shot(QStringLiteral("04-projects-with-their-areas"));
             *step = 52;
             later([start] { QTest::mouseClick(start, Qt::LeftButton); });
             return;
         }
-        case 52: { // the results: each of the three pages, then the program closes
+        case 52: { // the results: each of the three pages, then the export
             auto *window = visibleTopLevel<KMXHXDBMainWidget>();
             KDiffViewTest *view = window ? window->diffView() : nullptr;
             if (!ready(window) || !view || view->pageStack()->currentWidget() != view->resultPage() || modal)
@@ -599,12 +613,34 @@ void playTheUser()
                 QApplication::processEvents();
                 shot(QLatin1String(names[i]));
             }
-            *step = 19;
-            if (KMXMain *main = visibleTopLevel<KMXMain>())
-                later([main] { QTest::mouseClick(main->m_closeButton, Qt::LeftButton); });
-            say(QStringLiteral("closed"));
+            // The main-quantity chart shows the quantity, not the group above it.
+            say(QStringLiteral("main-quantity chart: ") + results->kvqView()->histogramSource()->title());
+            EXPECT_EQ(results->kvqView()->histogramSource()->title(), QStringLiteral("土方工程量"));
+            *step = 53;
+            later([results] { QTest::mouseClick(results->exportButton(), Qt::LeftButton); });
             return;
         }
+        case 53: // the workbook's name
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal); ready(dialog)) {
+                chooseFiles(dialog, {g_files + QStringLiteral("/comparison.xlsx")});
+                shot(QStringLiteral("09-export-dialog"));
+                *step = 54;
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+            return;
+        case 54: // 导出完成!, then the workbook as a spreadsheet prints it, then the program closes
+            if (ready(modal) && !qobject_cast<QFileDialog *>(modal)) {
+                shot(QStringLiteral("10-exported"));
+                *step = 19;
+                QMetaObject::invokeMethod(modal, "accept", Qt::QueuedConnection);
+                later([] {
+                    renderWorkbook(g_files + QStringLiteral("/comparison.xlsx"), QStringLiteral("11-workbook"));
+                    if (KMXMain *main = visibleTopLevel<KMXMain>())
+                        QTest::mouseClick(main->m_closeButton, Qt::LeftButton);
+                    say(QStringLiteral("closed"));
+                });
+            }
+            return;
         case 40: // a quantity project: its file
             if (auto *dialog = qobject_cast<QFileDialog *>(modal); ready(dialog)) {
                 chooseFiles(dialog, {g_files + (g_road == Road::Rebar ? QStringLiteral("/project.KRB") : QStringLiteral("/civil.KVQ9"))});
