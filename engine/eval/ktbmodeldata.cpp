@@ -148,6 +148,19 @@ void CKXPTableData::setAsString(const QString &value)
     expanded.seek(0);
     QDomDocument document;
     const QByteArray text = expanded.readAll();
+    if (g_tableText.readTempTableText) {
+        IKTBTable *table = g_tableText.readTempTableText(text, QStringLiteral("2.5.12"));
+        if (!table)
+            kxpError(getKTBi18nStr("Table text does not hold a table"), -1);
+        try {
+            setAsInterface(table);
+        } catch (...) {
+            table->Release();
+            throw;
+        }
+        table->Release();
+        return;
+    }
     // The document parser recurses per level: a table text nested too deep is none.
     if (!checkXMLText(text, nullptr, kXMLMaxNesting) || !document.setContent(text))
         kxpError(getKTBi18nStr("Table text is not an XML document"), -1);

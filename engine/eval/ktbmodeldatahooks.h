@@ -1,5 +1,6 @@
 #pragma once
 // The XML form of tables that the table value's text uses, supplied by the model-file layer.
+#include <QByteArray>
 #include <QString>
 
 class QDomDocument;
@@ -11,5 +12,7 @@ struct KTBTableTextServices {
     // Reads a temporary table from the document under a format version; one reference for the
     // caller.
     IKTBTable *(*readTempTable)(const QDomDocument &document, const QString &formatVersion) = nullptr;
+    // The same from the document's text, read as every road reads a temporary-table document.
+    IKTBTable *(*readTempTableText)(const QByteArray &text, const QString &formatVersion) = nullptr;
 };
 void ktbSetTableTextServices(const KTBTableTextServices &services);

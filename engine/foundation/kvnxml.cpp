@@ -248,6 +248,13 @@ bool KVNXMLDocument::setContent(const QString &text, bool flag, QString *errorTe
 {
     return ensureDocument()->setContent(text, flag, errorText, line, column);
 }
+void KVNXMLDocument::loadFromDevice(QIODevice *device, unsigned char options)
+{
+    IKVNXMLDocument *document = ensureDocument();
+    document->setOptions(options);
+    document->setContent(device, nullptr, nullptr, nullptr);
+}
+
 bool KVNXMLDocument::setContent(QIODevice *device, QString *errorText, int *line, int *column)
 {
     return ensureDocument()->setContent(device, errorText, line, column);

@@ -199,6 +199,8 @@ class KVNXMLDocument {
     bool setContent(const QString &text, bool flag, QString *errorText = nullptr, int *line = nullptr,
                     int *column = nullptr);
     bool setContent(QIODevice *device, QString *errorText = nullptr, int *line = nullptr, int *column = nullptr);
+    // Loads under the given option bits (KVNXMLOption) instead of the document's.
+    void loadFromDevice(QIODevice *device, unsigned char options);
     KVNXMLNode setDocumentElement(const KVNXMLNode &node);
     void replaceDocumentElement(const KVNXMLNode &node);
 

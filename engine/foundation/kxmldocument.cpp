@@ -634,7 +634,8 @@ void CKVNXMLNode::appendRawBytes(const QByteArray &bytes)
         m_d->valueDevice = stream;
         m_d->value.clear();
     } else {
-        setRawText(m_d->value + QString::fromUtf8(bytes));
+        // Kept as given: a text of blanks is a text in the character-data mode.
+        m_d->value += QString::fromUtf8(bytes);
     }
 }
 

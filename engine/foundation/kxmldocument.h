@@ -29,7 +29,12 @@ enum KVNXMLOption : unsigned char {
     kxoDecodeLineBreaks = 1,
     kxoEscapeLineBreaks = 2,
     kxoDropCData = 4,
-    kxoDropComments = 8
+    kxoDropComments = 8,
+    // Texts are read as XML character data: line ends become line feeds, an element's text is
+    // all of its own character data (CDATA sections and blanks between comments included; only
+    // the blanks of an element that holds elements are dropped), attribute values have their
+    // blanks normalised, and every encoding the system's codecs know is read.
+    kxoCharacterData = 16
 };
 
 namespace KVNXMLMsg {

@@ -6,6 +6,7 @@
 #include "kvnexception.h"
 #include "kxmldocument.h"
 #include <QIODevice>
+#include <QTextCodec>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -15,6 +16,42 @@ constexpr qint64 kDeviceThreshold = 4000;
 constexpr int kMaxDeclarationBytes = 4096;
 
 inline bool isBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// XML's end-of-line handling: a carriage return, alone or before a line feed, is a line feed.
+void normaliseLineEnds(QByteArray &bytes)
+{
+    if (bytes.indexOf('\r') < 0)
+        return;
+    bytes.replace("\r\n", "\n");
+    bytes.replace('\r', '\n');
+}
+
+// Attribute values read their blanks as spaces; outside the values blanks only separate.
+void normaliseTagBlanks(QByteArray &tag)
+{
+    if (tag.indexOf('\r') < 0 && tag.indexOf('\n') < 0 && tag.indexOf('\t') < 0)
+        return;
+    tag.replace("\r\n", " ");
+    for (char &c : tag)
+        if (c == '\r' || c == '\n' || c == '\t')
+            c = ' ';
+}
+
+bool allXmlBlanks(const QString &text)
+{
+    for (const QChar c : text)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            return false;
+    return true;
+}
+
+// An open element's character data not yet given to it, in the character-data mode: blanks wait
+// until something not blank follows them, or the element closes without element children.
+struct OpenElement {
+    qint64 at;
+    QByteArray blanks;
+    bool hasChild = false;
+};
 
 // Holds one reference and gives it back, also when parsing throws.
 struct NodeRef {
@@ -234,8 +271,9 @@ void KXMLParser::parse(QIODevice *stream)
     if (!stream)
         return;
     Window w(stream);
+    const bool characterData = (m_options & kxoCharacterData) != 0;
     // Open elements and where their tags began, innermost last.
-    std::vector<qint64> openAt;
+    std::vector<OpenElement> openAt;
     m_position = 0;
     while (m_position < w.size()) {
         const qint64 pos = m_position;
@@ -243,8 +281,19 @@ void KXMLParser::parse(QIODevice *stream)
             qint64 end = w.find('<', pos);
             if (end < 0)
                 end = w.size();
-            if (m_currentNode && w.hasContent(pos, end)) {
-                const QByteArray bytes = w.mid(pos, end - pos);
+            const bool content = m_currentNode && w.hasContent(pos, end);
+            if (characterData && !openAt.empty() && !content) {
+                QByteArray blanks = w.mid(pos, end - pos);
+                normaliseLineEnds(blanks);
+                openAt.back().blanks += blanks;
+            } else if (content) {
+                QByteArray bytes = w.mid(pos, end - pos);
+                if (characterData)
+                    normaliseLineEnds(bytes);
+                if (characterData && !openAt.empty()) {
+                    m_currentNode->appendRawBytes(openAt.back().blanks);
+                    openAt.back().blanks.clear();
+                }
                 m_currentNode->appendRawBytes(bytes);
                 auto *text = new CKVNXMLNode(m_currentNode, m_options, kxnkText, m_document);
                 text->setNodeName(QStringLiteral("#text"));
@@ -281,10 +330,18 @@ void KXMLParser::parse(QIODevice *stream)
                 const qint64 end = w.find("]]>", pos + 9);
                 if (end < 0)
                     fail(KVNXMLMsg::CDataUnmatched, pos);
+                QByteArray data = w.mid(pos + 9, end - pos - 9);
+                if (characterData && !openAt.empty()) {
+                    // The section's characters are the element's text as much as the text around it.
+                    normaliseLineEnds(data);
+                    m_currentNode->appendRawBytes(openAt.back().blanks);
+                    openAt.back().blanks.clear();
+                    m_currentNode->appendRawBytes(xmlEscape(QString::fromUtf8(data), false).toUtf8());
+                }
                 if (!(m_options & kxoDropCData)) {
                     auto *node = new CKVNXMLNode(nullptr, m_options, kxnkCData, m_document);
                     node->setNodeName(QStringLiteral("#cdata-section"));
-                    node->setRawText(QString::fromUtf8(w.mid(pos + 9, end - pos - 9)));
+                    node->setRawText(QString::fromUtf8(data));
                     addSpecialNode(node);
                 }
                 m_position = end + 3;
@@ -324,6 +381,13 @@ void KXMLParser::parse(QIODevice *stream)
             const QString name = QString::fromUtf8(w.mid(pos + 2, end - pos - 2)).trimmed();
             if (openAt.empty() || m_currentNode->d()->name != name)
                 fail(KVNXMLMsg::ClosingTagUnmatched, pos);
+            if (characterData) {
+                const OpenElement &open = openAt.back();
+                if (!open.hasChild)
+                    m_currentNode->appendRawBytes(open.blanks);
+                else if (!m_currentNode->rawText().isEmpty() && allXmlBlanks(m_currentNode->text()))
+                    m_currentNode->setRawText(QString());
+            }
             m_currentNode = m_currentNode->d()->parent;
             openAt.pop_back();
             m_depth = int(openAt.size());
@@ -359,6 +423,8 @@ void KXMLParser::parse(QIODevice *stream)
         if (end - pos + 1 <= 2)
             fail(KVNXMLMsg::EmptyTag, pos);
         tag.append(w.mid(chunkStart, end + 1 - chunkStart));
+        if (characterData)
+            normaliseTagBlanks(tag);
         m_position = end + 1;
 
         if (second == '?') {
@@ -392,6 +458,8 @@ void KXMLParser::parse(QIODevice *stream)
             m_currentNode = nullptr; // whatever stands in front of the root does not contain it
         if (int(openAt.size()) >= kMaxXMLNestingDepth)
             fail(KVNXMLMsg::NestingTooDeep, pos);
+        if (!openAt.empty())
+            openAt.back().hasChild = true;
         auto *element = new CKVNXMLNode(m_currentNode, m_options, kxnkElement, m_document);
         NodeRef hold(element);
         element->setTagText(QString::fromUtf8(tag));
@@ -405,12 +473,12 @@ void KXMLParser::parse(QIODevice *stream)
         const bool empty = tag.size() >= 2 && tag.at(tag.size() - 2) == '/';
         if (!empty) {
             m_currentNode = element;
-            openAt.push_back(pos);
+            openAt.push_back(OpenElement{pos, QByteArray(), false});
             m_depth = int(openAt.size());
         }
     }
     if (!openAt.empty())
-        fail(KVNXMLMsg::ClosingTagUnmatched, openAt.back());
+        fail(KVNXMLMsg::ClosingTagUnmatched, openAt.back().at);
 }
 
 void runXMLParser(QIODevice *utf8Stream, CKVNXMLDocument *document)
@@ -427,6 +495,15 @@ void runXMLParser(QIODevice *utf8Stream, CKVNXMLDocument *document)
     }
     document->setDeclarationPresent(parser.declarationSeen());
     document->setVersion(parser.version());
+}
+
+bool isGbkEncodingName(const QString &name)
+{
+    QString key = name.toLower();
+    key.remove(QLatin1Char('-'));
+    key.remove(QLatin1Char('_'));
+    return key == QLatin1String("gbk") || key == QLatin1String("gb2312") || key == QLatin1String("cp936") ||
+           key == QLatin1String("ms936") || key == QLatin1String("windows936");
 }
 
 void loadXMLDocument(CKVNXMLDocument *document, QIODevice *device)
@@ -452,8 +529,25 @@ void loadXMLDocument(CKVNXMLDocument *document, QIODevice *device)
     } else if (encoding.compare(QLatin1String("GB2312"), Qt::CaseInsensitive) == 0) {
         converted.reset(gbkStreamToUtf8(&copy, -1));
         utf8 = converted.get();
-    } else {
+    } else if (!(document->options() & kxoCharacterData)) {
         throw KVNException(getKVNi18nStr(KVNXMLMsg::UnknownEncoding), -1);
+    } else if (isGbkEncodingName(encoding)) {
+        converted.reset(gbkStreamToUtf8(&copy, -1));
+        utf8 = converted.get();
+    } else {
+        // Whatever the system's codecs read, as a stream reader of the same text reads it.
+        QTextCodec *codec = QTextCodec::codecForName(encoding.toLatin1());
+        if (!codec)
+            throw KVNException(getKVNi18nStr(KVNXMLMsg::UnknownEncoding), -1);
+        if (codec->mibEnum() != 106) {
+            QTextDecoder decoder(codec);
+            auto *out = new KBlockMemoryStream(QIODevice::ReadWrite);
+            converted.reset(out);
+            while (!copy.atEnd())
+                out->write(decoder.toUnicode(copy.read(1 << 16)).toUtf8());
+            out->seek(0);
+            utf8 = out;
+        }
     }
     // The document changes only once the whole input has parsed.
     runXMLParser(utf8, document);

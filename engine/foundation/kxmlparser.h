@@ -57,6 +57,9 @@ private:
 // Runs the parser over a UTF-8 stream and hands its result to the document.
 void runXMLParser(QIODevice *utf8Stream, CKVNXMLDocument *document);
 
+// The names of the GBK code page (936), which the engine's own codec reads without loss.
+bool isGbkEncodingName(const QString &name);
+
 // The whole loading: copy, detect and convert the encoding, parse. Used by every load operation
 // of the document.
 void loadXMLDocument(CKVNXMLDocument *document, QIODevice *device);

@@ -14,10 +14,15 @@
 #include "ktbxmldocreader.h"
 #include "kvnexception.h"
 #include "kvnxml.h"
+#include "kxmldocument.h"
+#include "kxmlparser.h"
 #include "kzlibdevice.h"
+#include "text/kgbkcodec.h"
 
 #include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <memory>
 
@@ -28,6 +33,7 @@ const char *const kUnknownSaveFormat = "Unknown save format %d";
 const char *const kDocumentRootNotModel = "The file is not a model file: its root element is %1";
 const char *const kDocumentDeclaresEntities = "The file is not a model file: its document type declares entities";
 const char *const kDocumentBlankRun = "The file is not a model file: it holds more than %1 MB of blanks in a row";
+const char *const kDeclaredUtf16 = "The document declares the encoding %1 but is not written in it";
 
 // Writers indent with a few blanks a line; a run of blanks this long is no model document.
 constexpr qint64 kMaxBlankRunMB = 4;
@@ -64,6 +70,7 @@ struct LoadScope {
     IKTBModelFormHandler &handler;
     std::unique_ptr<QIODevice> plain;
     std::unique_ptr<QIODevice> whole; // the plain stream held whole, for readers that need it
+    std::unique_ptr<QIODevice> utf8;  // a document of the GBK code page in UTF-8
     bool loading = false;
     void begin()
     {
@@ -81,6 +88,18 @@ struct LoadScope {
         device = unpacked;
         return static_cast<KInflateDevice *>(unpacked);
     }
+    // A document is read in UTF-8 (ktbDocumentInUtf8); a converted expansion has been read whole
+    // and said its errors.
+    void inUtf8(QIODevice *&device, KInflateDevice *&expansion)
+    {
+        utf8 = ktbDocumentInUtf8(device);
+        if (!utf8)
+            return;
+        if (expansion)
+            expansion->raiseIfFailed();
+        expansion = nullptr;
+        device = utf8.get();
+    }
     ~LoadScope()
     {
         if (loading)
@@ -91,6 +110,9 @@ struct LoadScope {
 void loadDocumentOf(IKTBModelFormHandler &handler, QIODevice *device, int mode,
                     bool delayBuildParser)
 {
+    std::unique_ptr<QIODevice> utf8 = ktbDocumentInUtf8(device);
+    if (utf8)
+        device = utf8.get();
     ktbCheckModelDocumentNames(device);
     if (handler.takesBatchedDocuments()) {
         // Large tables' records are parsed a batch at a time instead of held in one tree.
@@ -104,7 +126,8 @@ void loadDocumentOf(IKTBModelFormHandler &handler, QIODevice *device, int mode,
         }
         device->seek(0);
     }
-    const KVNXMLDocument document = loadKVNXMLDocument(device);
+    device->seek(0);
+    const KVNXMLDocument document = parseTextDocument(device);
     if (document.isNull() || document.documentElement().isNull())
         throw KTBException(getKTBi18nStr(KVNMsg::InvalidConfigFile), -1);
     handler.loadDocument(document, mode, delayBuildParser);
@@ -383,6 +406,77 @@ bool unpackEncipheredFile(const QString &path, QIODevice *&plainOut)
     return unpackEncipheredStream(&file, plainOut);
 }
 
+std::unique_ptr<QIODevice> ktbDocumentInUtf8(QIODevice *device)
+{
+    if (!device)
+        return nullptr;
+    const qint64 position = device->pos();
+    // The declaration is judged from the head alone: the size of a container's expansion is
+    // known only once it is inflated whole.
+    device->seek(0);
+    QByteArray start = device->read(8192);
+    device->seek(position);
+    QBuffer probe(&start);
+    probe.open(QIODevice::ReadOnly);
+    bool mark = false;
+    QString encoding;
+    const bool found = detectXMLEncoding(&probe, &mark, &encoding);
+    if (!found || mark || encoding.isEmpty())
+        return nullptr;
+    QString key = encoding.toLower();
+    key.remove(QLatin1Char('-'));
+    key.remove(QLatin1Char('_'));
+    // The declaration was read as single bytes: a text of 16-bit units would not have shown it.
+    if (key == QLatin1String("utf16") || key == QLatin1String("utf16le") || key == QLatin1String("utf16be") ||
+        key == QLatin1String("ucs2"))
+        throw KTBException(getKTBi18nStr(kDeclaredUtf16).arg(encoding), -1);
+    if (!isGbkEncodingName(encoding))
+        return nullptr;
+    device->seek(0);
+    QByteArray head = device->read(8192);
+    const int end = head.indexOf('>');
+    if (end < 0) {
+        device->seek(position);
+        return nullptr;
+    }
+    static const QRegularExpression declared(QStringLiteral("encoding\\s*=\\s*(\"[^\"]*\"|'[^']*')"));
+    QString declaration = QString::fromLatin1(head.left(end + 1));
+    declaration.replace(declared, QStringLiteral("encoding=\"UTF-8\""));
+    std::unique_ptr<KBlockMemoryStream> out(new KBlockMemoryStream(QIODevice::ReadWrite));
+    out->write(declaration.toLatin1());
+    kgbk::Decoder decoder;
+    QByteArray piece = head.mid(end + 1);
+    for (;;) {
+        out->write(decoder.decode(piece.constData(), piece.size()).toUtf8());
+        piece = device->read(1 << 16);
+        if (piece.isEmpty())
+            break;
+    }
+    out->write(decoder.flush().toUtf8());
+    out->seek(0);
+    device->seek(position);
+    return std::unique_ptr<QIODevice>(out.release());
+}
+
+QByteArray ktbDocumentTextInUtf8(const QByteArray &text)
+{
+    QByteArray bytes = text;
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    const std::unique_ptr<QIODevice> utf8 = ktbDocumentInUtf8(&device);
+    if (!utf8)
+        return text;
+    utf8->seek(0);
+    return utf8->readAll();
+}
+
+KVNXMLDocument parseTextDocument(QIODevice *device)
+{
+    KVNXMLDocument document;
+    document.loadFromDevice(device, kxoCharacterData);
+    return document;
+}
+
 QDomDocument readDomDocument(QIODevice *device)
 {
     if (!device)
@@ -421,10 +515,15 @@ KVNXMLDocument readKVNXMLDocumentOf(QIODevice *device, bool modelDocument)
         owned = holdWhole(expansion.get());
     }
     QIODevice *source = owned ? owned.get() : device;
+    std::unique_ptr<QIODevice> utf8 = ktbDocumentInUtf8(source);
+    if (utf8)
+        source = utf8.get();
     if (modelDocument)
         ktbCheckModelDocumentNames(source);
+    else
+        ktbCheckTableDocumentNames(source);
     source->seek(0);
-    return loadKVNXMLDocument(source);
+    return parseTextDocument(source);
 }
 
 KVNXMLDocument readKVNXMLDocumentFromFileOf(const QString &path, bool modelDocument)
@@ -560,6 +659,7 @@ void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simp
     }
 
     requireDocument(device, expansion);
+    scope.inUtf8(device, expansion);
     const KTBDocumentRoot root = judgeDocumentRoot(device, expansion);
     // The streaming reader takes a container's expansion as it is inflated; the document reader
     // copies it whole, after a first pass that keeps nothing.
@@ -581,6 +681,7 @@ bool loadModelStreamIfStreaming(IKTBModelFormHandler &handler, QIODevice *device
     if (checkModelStreamHeader(device, kind))
         return false;
     requireDocument(device, expansion);
+    scope.inUtf8(device, expansion);
     const KTBDocumentRoot root = judgeDocumentRoot(device, expansion);
     if (!takesStreamingReader(handler, simpleDataIntf, root))
         return false;
@@ -610,10 +711,12 @@ void loadModelStreamInMode(IKTBModelFormHandler &handler, QIODevice *device, int
             handler.loadBinaryStream2(device, false, mode, delayBuildParser);
     } else if (expansion) {
         requireDocument(device, expansion);
+        scope.inUtf8(device, expansion);
         judgeDocumentRoot(device, expansion);
         readDocumentThrough(device, [&](QIODevice *d) { handler.loadStreaming(d, mode, delayBuildParser); });
     } else {
         requireDocument(device, expansion);
+        scope.inUtf8(device, expansion);
         judgeDocumentRoot(device, expansion);
         readDocumentThrough(device, [&](QIODevice *d) { loadDocumentOf(handler, d, mode, delayBuildParser); });
     }

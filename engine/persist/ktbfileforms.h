@@ -5,6 +5,7 @@
 #include <QDomDocument>
 #include <QString>
 #include <QtGlobal>
+#include <memory>
 
 class QIODevice;
 class KVNXMLDocument;
@@ -30,7 +31,18 @@ bool unpackEncipheredFile(const QString &path, QIODevice *&plainOut);
 // Case-sensitive test of the device's next bytes as UTF-8; the position is kept.
 bool deviceStartsWith(QIODevice *device, const QString &text);
 
-// Documents, enciphered or not. A file that cannot be opened gives an empty document.
+// A text document as every reader reads it. One that declares the GBK code page is converted to
+// UTF-8 through the engine's own codec, which is lossless, and then declares UTF-8, so that the
+// stream readers and the document parser read the same characters; one that declares UTF-16 but
+// is written in 8-bit bytes is refused with that reason. Null: the device is read as it is.
+std::unique_ptr<QIODevice> ktbDocumentInUtf8(QIODevice *device);
+QByteArray ktbDocumentTextInUtf8(const QByteArray &text);
+// The parse of a model or table document: its texts as XML character data.
+KVNXMLDocument parseTextDocument(QIODevice *device);
+
+// Documents, enciphered or not. A file that cannot be opened gives an empty document. A document
+// whose root is a temporary table's has its element names checked first
+// (ktbCheckTableDocumentNames).
 QDomDocument readDomDocument(QIODevice *device);
 QDomDocument readDomDocumentFromFile(const QString &path);
 KVNXMLDocument readKVNXMLDocument(QIODevice *device);

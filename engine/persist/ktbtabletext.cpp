@@ -6,6 +6,8 @@
 #include "ktbxmldocreader.h"
 #include "ktbxmlnames.h"
 #include "ktbxmlwriter.h"
+#include "ktbfileforms.h"
+#include <QBuffer>
 #include <QDomDocument>
 
 namespace {
@@ -34,6 +36,24 @@ IKTBTable *readTableText(const QDomDocument &document, const QString &formatVers
     }
     return static_cast<IKTBTable *>(table);
 }
+IKTBTable *readTableTextBytes(const QByteArray &text, const QString &formatVersion)
+{
+    CKTBTempTable *table = newTempTable(nullptr, nullptr);
+    table->AddRef();
+    try {
+        CKTBFormatVersion reader(formatVersion, false);
+        if (!reader.loadTempTableText(text, table)) {
+            QByteArray bytes = text;
+            QBuffer device(&bytes);
+            device.open(QIODevice::ReadOnly);
+            reader.loadTempTableDocument(readKVNXMLDocument(&device), table);
+        }
+    } catch (...) {
+        table->Release();
+        throw;
+    }
+    return static_cast<IKTBTable *>(table);
+}
 } // namespace
 
 void ktbInstallTableTextServices()
@@ -41,5 +61,6 @@ void ktbInstallTableTextServices()
     KTBTableTextServices services;
     services.writeTable = &writeTableText;
     services.readTempTable = &readTableText;
+    services.readTempTableText = &readTableTextBytes;
     ktbSetTableTextServices(services);
 }

@@ -785,7 +785,13 @@ void CKTBFormatVersion::loadTable(const KVNXMLNode &element, CKTBTable *table)
     if (element.isNull())
         fail(KTBXmlDocMsg::NodeNull);
     setVersion(documentVersion(element));
+    // The table holds what the document holds: the schema and records it held before go.
+    if (table->mode() != CKTBTable::mdDesign) {
+        table->setMode(CKTBTable::mdLoading);
+        table->clear();
+    }
     table->setMode(CKTBTable::mdDesign);
+    table->schema()->clear();
     readTableSchemaElement(element, table);
     table->setMode(CKTBTable::mdLoading);
     readTableData(element, table);
@@ -842,10 +848,14 @@ bool KTBBatchedDocument::read(const QByteArray &text)
     return true;
 }
 
-bool CKTBFormatVersion::loadTempTableText(const QByteArray &text, CKTBTable *table)
+bool CKTBFormatVersion::loadTempTableText(const QByteArray &source, CKTBTable *table)
 {
+    if (!table)
+        return false;
+    const QByteArray text = ktbDocumentTextInUtf8(source);
+    ktbCheckTableDocumentNames(text);
     KTBBatchedDocument batched;
-    if (!table || !batched.read(text))
+    if (!batched.read(text))
         return false;
     m_items = batched.items();
     struct Reset {
@@ -908,8 +918,14 @@ template <class F> void CKTBFormatVersion::eachRecordItem(const KVNXMLNode &reco
         for (const KTBRecordItemRanges::List &l : m_items->lists)
             if (!l.node.isNull() && l.node.ptr() == records.ptr())
                 list = &l;
+    // The nested records a writer spells out after their owner's record are no records of this
+    // table; the names check has refused any other element.
+    const auto record = [&f](const KVNXMLNode &item) {
+        if (same(item.tagName(), Record))
+            f(item);
+    };
     if (!list) {
-        eachChild(records, f);
+        eachChild(records, record);
         return;
     }
     const QByteArray &text = m_items->text;
@@ -923,8 +939,8 @@ template <class F> void CKTBFormatVersion::eachRecordItem(const KVNXMLNode &reco
         batch.append("</r>");
         QBuffer device(&batch);
         device.open(QIODevice::ReadOnly);
-        const KVNXMLDocument document = loadKVNXMLDocument(&device);
-        eachChild(document.isNull() ? KVNXMLNode() : document.documentElement(), f);
+        const KVNXMLDocument document = parseTextDocument(&device);
+        eachChild(document.isNull() ? KVNXMLNode() : document.documentElement(), record);
     }
 }
 

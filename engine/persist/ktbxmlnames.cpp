@@ -2,6 +2,7 @@
 #include "ki18n.h"
 #include "ktbexception.h"
 #include "kxmldocument.h"
+#include <QBuffer>
 #include <QIODevice>
 #include <QXmlStreamReader>
 #include <initializer_list>
@@ -39,84 +40,114 @@ QString ktbXmlEnumNamesText(const QString &names)
 
 namespace {
 
-bool ktbxnIsOneOf(QStringView local, std::initializer_list<const char *> names)
+// Names compare in full, prefix included, ignoring case: a vocabulary name under another prefix
+// is none of the vocabulary's, which one reader would take by its local name and another pass by.
+bool ktbxnIsOneOf(QStringView name, std::initializer_list<const char *> names)
 {
-    for (const char *name : names)
-        if (local.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+    for (const char *n : names)
+        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 
 // The children of each fixed level that hold a text (their content is free), and those that are
 // levels of their own.
-KTBXmlLevel ktbxnFixedChild(KTBXmlLevel parent, QStringView local)
+KTBXmlLevel ktbxnFixedChild(KTBXmlLevel parent, QStringView name)
 {
     using L = KTBXmlLevel;
     switch (parent) {
     case L::Model:
-        if (ktbxnIsOneOf(local, {"Version", "Name", "AliasName", "DisplayName", "ExtData", "Remark",
-                                 "RequiredTriggerDLLFiles", "Mode"}))
+        if (ktbxnIsOneOf(name, {"a:Version", "a:Name", "a:AliasName", "a:DisplayName", "a:ExtData", "a:Remark",
+                                "a:RequiredTriggerDLLFiles", "a:Mode"}))
             return L::Free;
-        if (ktbxnIsOneOf(local, {"ExtPropDefs", "ConstDefs"}))
+        if (ktbxnIsOneOf(name, {"c:ExtPropDefs", "c:ConstDefs"}))
             return L::Definitions;
-        if (ktbxnIsOneOf(local, {"Databases"}))
+        if (ktbxnIsOneOf(name, {"c:Databases"}))
             return L::Databases;
         return L::Stray;
-    case L::Database:
-        if (ktbxnIsOneOf(local, {"Name", "AliasName", "DisplayName", "ExtData", "Remark", "LogCommand"}))
+    case L::TempTable:
+        if (ktbxnIsOneOf(name, {"a:Version"}))
             return L::Free;
-        if (ktbxnIsOneOf(local, {"ExtPropDefs", "ConstDefs", "Scripts"}))
+        if (ktbxnIsOneOf(name, {"o:TableSchema"}))
+            return L::TableSchema;
+        if (ktbxnIsOneOf(name, {"o:TableData"}))
+            return L::TableData;
+        return L::Unknown;
+    case L::Database:
+        if (ktbxnIsOneOf(name, {"a:Name", "a:AliasName", "a:DisplayName", "a:ExtData", "a:Remark", "a:LogCommand"}))
+            return L::Free;
+        if (ktbxnIsOneOf(name, {"c:ExtPropDefs", "c:ConstDefs", "c:Scripts"}))
             return L::Definitions;
-        if (ktbxnIsOneOf(local, {"Tables", "DataSets"}))
+        if (ktbxnIsOneOf(name, {"c:Tables", "c:DataSets"}))
             return L::Tables;
         return L::Unknown;
     case L::Table:
-        if (ktbxnIsOneOf(local, {"TableSchema"}))
+        if (ktbxnIsOneOf(name, {"o:TableSchema"}))
             return L::TableSchema;
-        if (ktbxnIsOneOf(local, {"TableData"}))
-            return L::Free;
+        if (ktbxnIsOneOf(name, {"o:TableData"}))
+            return L::TableData;
         return L::Unknown;
     case L::TableSchema:
-        if (ktbxnIsOneOf(local, {"NameSpace", "Name", "AliasName", "DisplayName", "Catalog", "Remark", "ExtData",
-                                 "CommandEnable", "ApplyUpdateEnabled", "PrimaryKeyMinVal", "RowRefEnable",
-                                 "KeyValueMacroFriendTableNames", "RecordMacroFriendTableNames"}))
+        if (ktbxnIsOneOf(name, {"a:NameSpace", "a:Name", "a:AliasName", "a:DisplayName", "a:Catalog", "a:Remark",
+                                "a:ExtData", "a:CommandEnable", "a:ApplyUpdateEnabled", "a:PrimaryKeyMinVal",
+                                "a:RowRefEnable", "a:KeyValueMacroFriendTableNames", "a:RecordMacroFriendTableNames"}))
             return L::Free;
-        if (ktbxnIsOneOf(local, {"ExtPropDefs", "ConstDefs", "TableCustomMacroDefs", "RecordCustomMacroDefs",
-                                 "InsertRuleDefs", "DeleteRuleDefs", "MoveRuleDefs", "ModifyRuleDefs",
-                                 "ReadonlyRuleDefs", "MasterDefs"}))
+        if (ktbxnIsOneOf(name, {"c:ExtPropDefs", "c:ConstDefs", "c:TableCustomMacroDefs", "c:RecordCustomMacroDefs",
+                                "c:InsertRuleDefs", "c:DeleteRuleDefs", "c:MoveRuleDefs", "c:ModifyRuleDefs",
+                                "c:ReadonlyRuleDefs", "c:MasterDefs"}))
             return L::Definitions;
-        if (ktbxnIsOneOf(local, {"KeyValueMacroDef", "RecordMacroDef"}))
+        if (ktbxnIsOneOf(name, {"o:KeyValueMacroDef", "o:RecordMacroDef"}))
             return L::Definition;
-        if (ktbxnIsOneOf(local, {"FieldSchemas"}))
+        if (ktbxnIsOneOf(name, {"c:FieldSchemas"}))
             return L::FieldSchemas;
         return L::Unknown;
     case L::FieldSchemas:
-        return ktbxnIsOneOf(local, {"FieldSchema"}) ? L::FieldSchema : L::Unknown;
+        return ktbxnIsOneOf(name, {"o:FieldSchema"}) ? L::FieldSchema : L::Unknown;
     case L::FieldSchema:
-        if (ktbxnIsOneOf(local, {"FieldName", "AliasName", "DisplayName", "Hint", "Remark", "ApplyUpdateEnabled",
-                                 "ExtData", "DataType", "Precision", "IgnoreZero", "IsUniCode", "StrLength",
-                                 "TrimSpace", "CaseSensitive", "Required", "RequiredErrMsg", "LookupKind",
-                                 "LookupList", "LookupSQL", "LookupTableName", "LookupResult", "LookupDescription",
-                                 "LookupCondition", "LookupNullStr", "ReadonlyExpr", "DefaultExpr", "IsUnique",
-                                 "IsUniqueErrMsg", "IsIndexField", "Aggregate", "MasterTableName", "Relationship",
-                                 "Constraint", "ConstraintErrMsg", "EnumNames", "CalcResultApplyUpdateEnabled",
-                                 "NullExpr", "CalcExpr", "StaticExpr"}))
+        if (ktbxnIsOneOf(name, {"a:FieldName", "a:AliasName", "a:DisplayName", "a:Hint", "a:Remark",
+                                "a:ApplyUpdateEnabled", "a:ExtData", "a:DataType", "a:Precision", "a:IgnoreZero",
+                                "a:IsUniCode", "a:StrLength", "a:TrimSpace", "a:CaseSensitive", "a:Required",
+                                "a:RequiredErrMsg", "a:LookupKind", "a:LookupList", "a:LookupSQL", "a:LookupTableName",
+                                "a:LookupResult", "a:LookupDescription", "a:LookupCondition", "a:LookupNullStr",
+                                "a:ReadonlyExpr", "a:DefaultExpr", "a:IsUnique", "a:IsUniqueErrMsg", "a:IsIndexField",
+                                "a:Aggregate", "a:MasterTableName", "a:Relationship", "a:Constraint",
+                                "a:ConstraintErrMsg", "a:EnumNames", "a:CalcResultApplyUpdateEnabled", "a:NullExpr",
+                                "a:CalcExpr", "a:StaticExpr"}))
             return L::Free;
-        if (ktbxnIsOneOf(local, {"ExtPropDefs"}))
+        if (ktbxnIsOneOf(name, {"c:ExtPropDefs"}))
             return L::Definitions;
-        if (ktbxnIsOneOf(local, {"TableSchema"}))
+        if (ktbxnIsOneOf(name, {"o:TableSchema"}))
             return L::TableSchema;
         return L::Unknown;
     case L::Definitions:
-        if (ktbxnIsOneOf(local, {"ExtPropDef", "ConstDef", "CustomMacroDef", "RuleDef", "MasterDef"}))
+        if (ktbxnIsOneOf(name, {"o:ExtPropDef", "o:ConstDef", "o:CustomMacroDef", "o:RuleDef", "o:MasterDef"}))
             return L::Definition;
-        return ktbxnIsOneOf(local, {"Script"}) ? L::Free : L::Unknown;
+        return ktbxnIsOneOf(name, {"o:Script"}) ? L::Free : L::Unknown;
     case L::Definition:
-        if (ktbxnIsOneOf(local, {"Code", "Value", "Description", "AliasCode", "ValueExpr", "ExtData", "Remark", "Name",
-                                 "Constraint", "ConstraintErrMsg", "RecordConstraint", "FieldConstraint",
-                                 "CodeFieldName", "DescriptionFieldName", "ValueFieldName", "MasterName",
-                                 "Aggregate"}))
+        if (ktbxnIsOneOf(name, {"a:Code", "a:Value", "a:Description", "a:AliasCode", "a:ValueExpr", "a:ExtData",
+                                "a:Remark", "a:Name", "a:Constraint", "a:ConstraintErrMsg", "a:RecordConstraint",
+                                "a:FieldConstraint", "a:CodeFieldName", "a:DescriptionFieldName", "a:ValueFieldName",
+                                "a:MasterName", "a:Aggregate"}))
             return L::Free;
+        return L::Unknown;
+    // A table's data, and a nested table's in a field element: its flag, its block or its list.
+    case L::TableData:
+    case L::FieldValue:
+        if (ktbxnIsOneOf(name, {"a:CompressData", "o:Records"}))
+            return L::Free;
+        if (ktbxnIsOneOf(name, {"c:Records"}))
+            return L::Records;
+        return L::Unknown;
+    // The nested records a writer spells out after their owner's record are passed by.
+    case L::Records:
+    case L::LineRecords:
+        if (ktbxnIsOneOf(name, {"o:Record"}))
+            return parent == L::Records ? L::Record : L::Text;
+        return ktbxnIsOneOf(name, {"o:nestTableRecords"}) ? L::Free : L::Unknown;
+    // One element per field, named by the field.
+    case L::Record:
+        return L::FieldValue;
+    case L::Text:
         return L::Unknown;
     default:
         return L::Free;
@@ -151,14 +182,17 @@ KTBXmlLevel ktbXmlChildLevel(KTBXmlLevel parent, QStringView qualifiedName)
     default:
         break;
     }
+    // The readers pass by what else the two collections hold, but not one of their items under
+    // another prefix, which no reader would take.
     const int colon = qualifiedName.indexOf(QLatin1Char(':'));
     const QStringView local = colon < 0 ? qualifiedName : qualifiedName.mid(colon + 1);
-    // The readers pass by what else the two collections hold.
-    if (parent == KTBXmlLevel::Databases)
-        return ktbxnIsOneOf(local, {"Database"}) ? KTBXmlLevel::Database : KTBXmlLevel::Free;
-    if (parent == KTBXmlLevel::Tables)
-        return ktbxnIsOneOf(local, {"Table"}) ? KTBXmlLevel::Table : KTBXmlLevel::Free;
-    return ktbxnFixedChild(parent, local);
+    if (parent == KTBXmlLevel::Databases || parent == KTBXmlLevel::Tables) {
+        const char *item = parent == KTBXmlLevel::Databases ? "o:Database" : "o:Table";
+        if (ktbxnIsOneOf(qualifiedName, {item}))
+            return parent == KTBXmlLevel::Databases ? KTBXmlLevel::Database : KTBXmlLevel::Table;
+        return ktbxnIsOneOf(local, {item + 2}) ? KTBXmlLevel::Unknown : KTBXmlLevel::Free;
+    }
+    return ktbxnFixedChild(parent, qualifiedName);
 }
 
 void KTBXmlNameCheck::reset()
@@ -178,8 +212,17 @@ void KTBXmlNameCheck::open(const QXmlStreamReader &reader)
         ktbxnRefuse(place(QStringLiteral("elements are nested more than %1 levels deep").arg(kMaxXMLNestingDepth)));
     const KTBXmlLevel parent = m_levels[size_t(m_depth)];
     // Records and texts are most of a document: their content costs no name comparison.
-    const KTBXmlLevel level =
+    KTBXmlLevel level =
         parent == KTBXmlLevel::Free ? KTBXmlLevel::Free : ktbXmlChildLevel(parent, reader.qualifiedName());
+    if (parent == KTBXmlLevel::Document && m_kind == TableDocument)
+        level = ktbxnIsOneOf(reader.qualifiedName(), {"KTBTempTable"}) ? KTBXmlLevel::TempTable : KTBXmlLevel::Free;
+    if (level == KTBXmlLevel::Records) {
+        QStringView format = reader.attributes().value(QLatin1String("Format"));
+        if (format.isEmpty())
+            format = reader.attributes().value(QLatin1String("a:Level"));
+        if (format.trimmed() == QLatin1String("1"))
+            level = KTBXmlLevel::LineRecords;
+    }
     if (level == KTBXmlLevel::Unknown)
         ktbxnRefuse(place(QStringLiteral("unknown element \"%1\"").arg(reader.qualifiedName().toString())));
     if (parent == KTBXmlLevel::Model) {
@@ -202,23 +245,50 @@ void KTBXmlNameCheck::finish() const
         ktbxnRefuse(m_stray);
 }
 
-void ktbCheckModelDocumentNames(QIODevice *device)
+void ktbRefuseMalformedDocument(const QXmlStreamReader &reader)
+{
+    ktbxnRefuse(ktbxnPlace(reader.errorString(), reader.lineNumber(), reader.columnNumber()));
+}
+
+namespace {
+
+void ktbxnCheckNames(QIODevice *device, KTBXmlNameCheck::Kind kind)
 {
     if (!device)
         return;
     device->seek(0);
     QXmlStreamReader reader(device);
     reader.setNamespaceProcessing(false);
-    KTBXmlNameCheck check;
+    KTBXmlNameCheck check(kind);
+    struct Rewind {
+        QIODevice *device;
+        ~Rewind() { device->seek(0); }
+    } rewind{device};
+    bool elements = false;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement)
+        if (token == QXmlStreamReader::StartElement) {
+            elements = true;
             check.open(reader);
-        else if (token == QXmlStreamReader::EndElement)
+        } else if (token == QXmlStreamReader::EndElement) {
             check.close();
+        }
     }
-    device->seek(0);
-    // A document read to its end is judged whole; one the stream reader stops in is the parser's.
-    if (!reader.hasError())
-        check.finish();
+    // What the streaming reader refuses, every reader refuses, with the same words; a text
+    // without a single element is no document, which the parser's readers say.
+    if (reader.hasError() && elements)
+        ktbRefuseMalformedDocument(reader);
+    check.finish();
+}
+
+} // namespace
+
+void ktbCheckModelDocumentNames(QIODevice *device) { ktbxnCheckNames(device, KTBXmlNameCheck::ModelDocument); }
+void ktbCheckTableDocumentNames(QIODevice *device) { ktbxnCheckNames(device, KTBXmlNameCheck::TableDocument); }
+void ktbCheckTableDocumentNames(const QByteArray &text)
+{
+    QByteArray bytes = text;
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    ktbCheckTableDocumentNames(&device);
 }

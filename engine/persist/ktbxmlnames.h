@@ -182,6 +182,13 @@ enum class KTBXmlLevel : unsigned char {
     FieldSchema,
     Definitions,
     Definition,
+    TempTable,   // the root of a temporary-table document
+    TableData,
+    Records,     // a record list whose items hold field elements, or blocks
+    LineRecords, // a record list of value lines
+    Record,
+    FieldValue,  // a field element of a record: a value, or a nested table's data
+    Text,        // a value line: text only
     Unknown,
 };
 
@@ -196,6 +203,10 @@ KTBXmlLevel ktbXmlChildLevel(KTBXmlLevel parent, QStringView qualifiedName);
 // elements at the model level of a document without databases.
 class KTBXmlNameCheck {
 public:
+    // A temporary-table document is judged when its root is "KTBTempTable"; the readers read
+    // nothing of a document with another root.
+    enum Kind { ModelDocument, TableDocument };
+    explicit KTBXmlNameCheck(Kind kind = ModelDocument) : m_kind(kind) {}
     void reset();
     // The reader stands on the element's start tag; its place is read only for a refusal.
     void open(const QXmlStreamReader &reader);
@@ -209,12 +220,18 @@ public:
 
 private:
     std::vector<KTBXmlLevel> m_levels{KTBXmlLevel::Document};
+    Kind m_kind;
     int m_depth = 0;
     bool m_databases = false;
     QString m_stray; // the first stray element of the model level, with its place
 };
 
 // The names of a text model document checked in one pass of the stream reader before a document
-// model is built of it. A document the stream reader cannot read is left to the parser, whose
-// message says where. The device is sought back to its start.
+// model is built of it; a document that is not well formed is refused as the streaming reader
+// refuses it, with its line. The device is sought back to its start.
 void ktbCheckModelDocumentNames(QIODevice *device);
+// The same for a temporary-table document.
+void ktbCheckTableDocumentNames(QIODevice *device);
+void ktbCheckTableDocumentNames(const QByteArray &text);
+// The refusal of a document that is not well formed: the reader's reason and where it stopped.
+[[noreturn]] void ktbRefuseMalformedDocument(const QXmlStreamReader &reader);

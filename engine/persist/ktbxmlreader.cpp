@@ -227,6 +227,17 @@ public:
                 return;
         fail();
     }
+    // Passes by the nested records a writer spells out after their owner's record, which no
+    // reader reads; true while the document goes on.
+    bool passNestedRecords()
+    {
+        while (isStart() && is(NestTableRecords)) {
+            skipElement();
+            if (!next())
+                return false;
+        }
+        return true;
+    }
     // Refuses stray elements of the model level when no databases stood there.
     void refuseStrays() const { m_names.finish(); }
     // While on, a table's data met by next() is stepped over (seen as an empty element).
@@ -237,6 +248,9 @@ public:
 private:
     static constexpr int kFeedBytes = 64 * 1024;
 
+    // An element's text is its own character data, as the document parser takes it: the text of
+    // elements inside it is theirs, and an element holding elements whose own text is all
+    // blanks has none.
     void readText(QString &value, bool reuse)
     {
         if (reuse)
@@ -244,10 +258,13 @@ private:
         if (!m_reader.isStartElement())
             return;
         const int depth = m_depth;
+        bool holdsElements = false;
         while (!m_reader.atEnd()) {
             switch (readToken()) {
             case QXmlStreamReader::Characters:
             case QXmlStreamReader::EntityReference:
+                if (m_depth != depth)
+                    break;
                 if (value.isEmpty() && !reuse)
                     value = m_reader.text().toString();
                 else
@@ -255,10 +272,13 @@ private:
                 break;
             case QXmlStreamReader::StartElement:
                 opened();
+                holdsElements = true;
                 break;
             case QXmlStreamReader::EndElement:
                 closed();
                 if (m_depth < depth) {
+                    if (holdsElements && allBlanks(value))
+                        value.resize(0);
                     cacheNames();
                     return;
                 }
@@ -366,6 +386,13 @@ private:
         return -1;
     }
     static bool isBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
+    static bool allBlanks(const QString &text)
+    {
+        for (const QChar ch : text)
+            if (ch.unicode() >= 0x80 || !isBlank(char(ch.unicode())))
+                return false;
+        return true;
+    }
     // indexOf over the pending bytes through memchr: the data stepped over is most of a file.
     int findByte(char ch, int from) const
     {
@@ -735,6 +762,15 @@ void Reader::body()
 {
     m_model->setMode(mDesign);
     m_model->clear();
+    // The model holds what the document holds: a text it leaves out is empty.
+    m_model->setName(QString());
+    m_model->setAliasName(QString());
+    m_model->setDisplayName(QString());
+    m_model->setExtData(QString());
+    m_model->setRemark(QString());
+    m_model->setRequiredTriggerDLLFiles(QString());
+    m_model->extPropDefsObj()->clear();
+    m_model->constDefsObj()->clear();
     while (c.next()) {
         if (c.is(Version))
             m_versionText = c.text();
@@ -757,6 +793,10 @@ void Reader::body()
         else if (c.is(Mode)) {
             m_modeGiven = true;
             m_targetMode = plainInt(c.text());
+        } else if (c.isStart() && !c.is(Databases)) {
+            // Passed by, and the model's texts after it still read, as the document reader reads
+            // them.
+            c.skipElement();
         } else
             break;
     }
@@ -1471,7 +1511,7 @@ void Reader::compressedRecords(CKTBTable *t, const QString &text)
 void Reader::compressedRecordBlocks(CKTBTable *t)
 {
     const KTBFieldMap map = CKTBTableStreamBuilder::buildFieldMap(t, false);
-    while (c.next() && c.isStart() && c.is(Record)) {
+    while (c.next() && c.passNestedRecords() && c.isStart() && c.is(Record)) {
         QByteArray packed = base64Decode(c.text().toLatin1());
         QBuffer device(&packed);
         device.open(QIODevice::ReadOnly);
@@ -1539,6 +1579,7 @@ void Reader::fieldElementRecords(CKTBTable *t)
     ktbheap::Run run;
     QString text;
     c.next();
+    c.passNestedRecords();
     while (c.isStart() && c.is(Record)) {
         CKTBRecord *r = recordFor(t);
         try {
@@ -1576,6 +1617,7 @@ void Reader::fieldElementRecords(CKTBTable *t)
         }
         r->Release();
         c.next();
+        c.passNestedRecords();
     }
 }
 
@@ -1589,7 +1631,7 @@ void Reader::valueLineRecords(CKTBTable *t)
     ktbheap::Run run;
     QString line;
     QVector<QStringView> parts;
-    while (c.next() && c.isStart() && c.is(Record)) {
+    while (c.next() && c.passNestedRecords() && c.isStart() && c.is(Record)) {
         CKTBRecord *r = recordFor(t);
         try {
             c.textInto(line);

@@ -165,14 +165,15 @@ TEST_F(TableDocs, RecordBatchesReadAsTheWholeTree)
                                                     "<o:Record/><o:Record>3,'&#x4E2D;&lt;',2</o:Record>"), true},
         {"field elements", head + "<c:Records><o:Record><Code>4</Code><Name>d</Name><Qty>1.5</Qty></o:Record><o:Record><Name>e</Name>"
                                   "</o:Record></c:Records></o:TableData></KTBTempTable>", true},
-        // The tree takes the text that comes first in a list or the root for its first child (in
-        // a list, a record of its own): the whole tree is read.
-        {"text before the first item", lines("x<o:Record>1,'a',1</o:Record>"), false, false},
+        // The tree takes the text that comes first in a list or the root for its first child: the
+        // whole tree is read, which takes no text for a record.
+        {"text before the first item", lines("x<o:Record>1,'a',1</o:Record>"), false},
         {"text first in the root", QByteArray(lines("<o:Record>1,'a',1</o:Record>")).replace("<o:TableSchema>", "A <o:TableSchema>"), false},
         {"two lists, the first read", lines("<o:Record>1,'a',1</o:Record>", "<c:Records Format=\"1\"><o:Record>2,'b',2</o:Record></c:Records>"), true},
         {"field count mismatch", lines("<o:Record>1,'a',1</o:Record><o:Record>2</o:Record>"), true, false},
         {"document type", "<!DOCTYPE KTBTempTable>" + lines("<o:Record>1,'a',1</o:Record>").mid(plain.indexOf("?>") + 2), false},
-        {"not well formed", lines("<o:Record>1,'a',1</o:Recor>"), false, false},
+        // Refused before either road, with the place the stream reader stops at.
+        {"not well formed", lines("<o:Record>1,'a',1</o:Recor>"), true, false},
         {"another root", "<KTBModel><o:TableData><c:Records Format=\"1\"><o:Record>1,'a'</o:Record></c:Records></o:TableData></KTBModel>", true},
     };
     for (const auto &c : cases) {

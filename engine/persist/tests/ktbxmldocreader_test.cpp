@@ -217,7 +217,7 @@ TEST(XmlDocReader, RecordLayoutsAndModes)
         int count;
         const char *firstName;
     } cases[] = {
-        {"<c:Records><o:R><ID>4</ID><NAME>x</NAME></o:R><o:R><ID>5</ID></o:R></c:Records>", 2, "x"},
+        {"<c:Records><o:Record><ID>4</ID><NAME>x</NAME></o:Record><o:Record><ID>5</ID></o:Record></c:Records>", 2, "x"},
         {"<c:Records a:Level=\"1\"><o:Record>4,'y'</o:Record></c:Records>", 1, "y"},
         {"<c:Records Format=\"1\"><o:Record></o:Record></c:Records>", 1, ""},
         {"<c:Records Format=\"2\"><o:Record>4,'y'</o:Record></c:Records>", 0, nullptr},

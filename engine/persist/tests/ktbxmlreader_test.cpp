@@ -510,12 +510,13 @@ TEST(XmlReader, NestedTablesRoundTrip)
 
 TEST(XmlReader, StructureEdgeCases)
 {
-    // An unknown model element ends the header; whatever lies before c:Databases is passed by.
+    // An unknown model element is passed by, and the model's texts after it still read, as the
+    // document reader reads them.
     // A database with an empty table collection is followed by the next one; enum names on
     // several lines are kept with carriage returns.
     const QByteArray text =
         "<KTBModel DataFormatVersion=\"2.5.12\"><a:Name>M</a:Name><Unknown><a:Name>no</a:Name></Unknown>"
-        "<a:AliasName>skipped</a:AliasName><c:Databases>"
+        "<a:AliasName>after</a:AliasName><c:Databases>"
         "<o:Database><a:Name>First</a:Name><c:Tables/></o:Database>"
         "<o:Database><a:Name>Second</a:Name><c:Tables><o:Table><o:TableSchema><a:Name>E</a:Name><c:FieldSchemas>"
         "<o:FieldSchema FieldKind=\"0\"><a:FieldName>ID</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema>"
@@ -524,7 +525,7 @@ TEST(XmlReader, StructureEdgeCases)
     Model m(false);
     load(m.model, text, mDesign);
     EXPECT_EQ(m.model->name(), QStringLiteral("M"));
-    EXPECT_EQ(m.model->aliasName(), QString());
+    EXPECT_EQ(m.model->aliasName(), QStringLiteral("after"));
     ASSERT_EQ(m.model->databaseCount(), 2);
     EXPECT_EQ(m.model->databaseAt(0)->name(), QStringLiteral("First"));
     EXPECT_EQ(m.model->databaseAt(0)->tableList()->count(), 0);

@@ -1,0 +1,438 @@
+// One model or table document, read on every road that takes it: the streaming reader, the
+// document reader (whole tree and record batches, older versions, the simple data flag), and the
+// temporary-table documents (files, devices, a table value's text). Every road gives the same
+// values, or the same refusal naming the element and its line with the held model or table left
+// as it was.
+#include "ktbmodelfixture.h"
+#include "text/kgbkcodec.h"
+#include "kvnexception.h"
+#include "kzlibdevice.h"
+#include "ktbmodeldata.h"
+#include "ktbtemptable.h"
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+
+namespace ktbonereading_test {
+
+using ktbtest::dumpModel;
+
+namespace {
+
+// The places a case writes into: the root's first children, the table schema, one field
+// schema, the table's data.
+enum Slot { RootSlot, SchemaSlot, FieldSlot, DataSlot, SlotCount };
+
+struct Parts {
+    QByteArray slots[SlotCount];
+    QByteArray declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+    QByteArray version = "2.5.12";
+    QByteArray extraNamespace; // declared on the root
+};
+
+// Records 1|Steel|钢 and 2|Wood|Oak in value lines.
+const QByteArray kPlainRecords = "<c:Records Format=\"1\">\n"
+                                 "<o:Record>1,'Steel','钢'</o:Record>\n"
+                                 "<o:Record>2,'Wood','Oak'</o:Record>\n"
+                                 "</c:Records>";
+
+// The table T (ID, Name, Memo) and its data, one element a line; the slots' texts stand on lines
+// of their own. `slotLine` gets the line each slot's text starts on.
+QByteArray tableLines(const Parts &p, int firstLine, int *slotLine)
+{
+    QByteArray out;
+    int line = firstLine;
+    const auto add = [&](const QByteArray &text) {
+        out += text + "\n";
+        line += 1 + text.count('\n');
+    };
+    const auto slot = [&](Slot s) {
+        slotLine[s] = line;
+        if (!p.slots[s].isEmpty())
+            add(p.slots[s]);
+    };
+    add("<o:TableSchema>");
+    add("<a:Name>T</a:Name>");
+    slot(SchemaSlot);
+    add("<c:FieldSchemas>");
+    add("<o:FieldSchema FieldKind=\"0\"><a:FieldName>ID</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema>");
+    add("<o:FieldSchema FieldKind=\"2\"><a:FieldName>Name</a:FieldName><a:DataType>0</a:DataType>"
+        "<a:TrimSpace>False</a:TrimSpace></o:FieldSchema>");
+    add("<o:FieldSchema FieldKind=\"2\">");
+    add("<a:FieldName>Memo</a:FieldName>");
+    slot(FieldSlot);
+    add("<a:DataType>10</a:DataType><a:TrimSpace>False</a:TrimSpace>");
+    add("</o:FieldSchema>");
+    add("</c:FieldSchemas>");
+    add("</o:TableSchema>");
+    add("<o:TableData>");
+    slot(DataSlot);
+    add("</o:TableData>");
+    return out;
+}
+
+QByteArray rootAttributes(const Parts &p)
+{
+    return "DataFormatVersion=\"" + p.version + "\" xmlns:a=\"attribute\" xmlns:c=\"collection\" xmlns:o=\"object\"" +
+           p.extraNamespace;
+}
+
+// A model document: model M, database D, table T.
+QByteArray modelDocument(const Parts &p, int *slotLine)
+{
+    QByteArray head = p.declaration + "\n<KTBModel KTBModelNode=\"True\" BizVersion=\"\" SimpleDataIntf=\"False\" " +
+                      rootAttributes(p) + ">\n<a:Name>M</a:Name>\n";
+    int line = 4;
+    slotLine[RootSlot] = line;
+    if (!p.slots[RootSlot].isEmpty()) {
+        head += p.slots[RootSlot] + "\n";
+        line += 1 + p.slots[RootSlot].count('\n');
+    }
+    head += "<c:Databases>\n<o:Database>\n<a:Name>D</a:Name>\n<c:Tables>\n<o:Table TableKind=\"0\">\n";
+    return head + tableLines(p, line + 5, slotLine) + "</o:Table>\n</c:Tables>\n</o:Database>\n</c:Databases>\n</KTBModel>\n";
+}
+
+// The temporary-table document of the same table.
+QByteArray tableDocument(const Parts &p, int *slotLine)
+{
+    QByteArray head = p.declaration + "\n<KTBTempTable " + rootAttributes(p) + ">\n";
+    int line = 3;
+    slotLine[RootSlot] = line;
+    if (!p.slots[RootSlot].isEmpty()) {
+        head += p.slots[RootSlot] + "\n";
+        line += 1 + p.slots[RootSlot].count('\n');
+    }
+    return head + tableLines(p, line, slotLine) + "</KTBTempTable>\n";
+}
+
+QString failureOf(const std::function<void()> &run)
+{
+    try {
+        run();
+    } catch (const KVNException &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+QString rowsOf(CKTBTable *table)
+{
+    QStringList out;
+    CKTBTableSchema *schema = table->schema();
+    out << QStringLiteral("schema %1|%2|%3|%4").arg(schema->name(), schema->aliasName(), schema->remark(), schema->extData());
+    for (int r = 0; r < table->recordCount(); ++r) {
+        QStringList values;
+        for (int f = 0; f < schema->fieldCount(); ++f) {
+            const QVariant v = table->recordAt(r)->fieldAsVariant(schema->fieldSchemaAt(f));
+            values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+        }
+        out << values.join('|');
+    }
+    return out.join('\n');
+}
+
+// What a model road read: the model's own texts, then table T.
+QString readingOf(CKTBModel *model)
+{
+    QString props;
+    for (int i = 0; i < model->extPropDefsObj()->count(); ++i)
+        props += QLatin1Char(' ') + model->extPropDefsObj()->itemAt(i)->code();
+    const QString head = QStringLiteral("model %1|%2|%3|%4|%5%6")
+                             .arg(model->name(), model->aliasName(), model->displayName(), model->extData(), model->remark(), props);
+    if (model->databaseCount() != 1 || model->databaseAt(0)->tableList()->count() != 1)
+        return head + QStringLiteral("\nno table T");
+    return head + QLatin1Char('\n') + rowsOf(model->databaseAt(0)->tableList()->tableAt(0));
+}
+
+struct ModelRoad {
+    const char *name;
+    std::function<void(CKTBModel *, const QString &)> load;
+    bool version238 = false; // the file is read as one of format version 2.3.8
+};
+
+void documentReader(CKTBModel *m) { m->setOption(QVariant(2), QVariant(true)); }
+
+// Every entry of a model that reads a text model file.
+const ModelRoad kModelRoads[] = {
+    {"streaming loadFromFile", [](CKTBModel *m, const QString &p) { m->loadFromFile(p); }},
+    {"streaming loadXmlFile", [](CKTBModel *m, const QString &p) { m->loadXmlFile(p, false); }},
+    {"document batches", [](CKTBModel *m, const QString &p) { documentReader(m); m->loadFromFile(p); }},
+    {"document tree", [](CKTBModel *m, const QString &p) { documentReader(m); m->loadXmlFile(p, false); }},
+    {"version 2.3.8", [](CKTBModel *m, const QString &p) { m->loadFromFile(p); }, true},
+    {"simple data batches", [](CKTBModel *m, const QString &p) { m->loadFromFile(p, true, 0); }},
+    {"simple data tree", [](CKTBModel *m, const QString &p) { m->loadXmlFile(p, true); }},
+};
+
+struct TableRoad {
+    const char *name;
+    std::function<void(CKTBTempTable *, const QString &, const QByteArray &)> load;
+};
+
+// Every entry of a temporary table that reads its document.
+const TableRoad kTableRoads[] = {
+    {"table file", [](CKTBTempTable *t, const QString &p, const QByteArray &) { t->loadFromFile(p, 0); }},
+    {"table file device", [](CKTBTempTable *t, const QString &p, const QByteArray &) {
+         QFile f(p);
+         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+         t->loadFromDevice(&f, 0);
+     }},
+    {"table text batches", [](CKTBTempTable *t, const QString &, const QByteArray &text) {
+         QByteArray bytes = text;
+         QBuffer b(&bytes);
+         b.open(QIODevice::ReadOnly);
+         t->loadFromDevice(&b, 0);
+     }},
+    {"table value text", [](CKTBTempTable *t, const QString &, const QByteArray &text) {
+         QByteArray plain = text;
+         QBuffer in(&plain);
+         in.open(QIODevice::ReadOnly);
+         QByteArray packed;
+         QBuffer out(&packed);
+         out.open(QIODevice::WriteOnly);
+         ASSERT_TRUE(CKVNZlib::compress(&in, &out));
+         CKXPTableData *value = new CKXPTableData;
+         value->AddRef();
+         struct Release {
+             CKXPTableData *v;
+             ~Release() { v->Release(); }
+         } release{value};
+         value->setAsString(QString::fromLatin1(packed.toBase64()));
+         IUnknown *held = value->asInterface();
+         IKTBTable *table = nullptr;
+         ASSERT_EQ(held->QueryInterface(IID_IKTBTable, reinterpret_cast<void **>(&table)), S_OK);
+         held->Release();
+         // The table the text gave, read into the held one through its own document.
+         QByteArray again;
+         QBuffer device(&again);
+         device.open(QIODevice::ReadWrite);
+         dynamic_cast<CKTBTable *>(table)->saveToDevice(&device);
+         table->Release();
+         device.seek(0);
+         t->loadFromDevice(&device, 0);
+     }},
+};
+
+struct ModelFileOneReading : ktbtest::ModelFixture {
+    QTemporaryDir dir;
+    QString write(const char *name, const QByteArray &text)
+    {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        return path;
+    }
+};
+
+struct Case {
+    const char *name;
+    Parts parts;
+    // The reading every road gives (table T's schema texts and rows; the model's texts before
+    // them on the model roads), or the refusal: its text and the slot and line within it of the
+    // element it names.
+    const char *modelTexts;
+    const char *rows;
+    const char *refusal = nullptr;
+    Slot slot = DataSlot;
+    int lineInSlot = 0;
+    // Line feeds written as carriage return and line feed.
+    bool crlf = false;
+    // A refusal of the table document that the model roads read as modelTexts and rows.
+    bool modelReads = false;
+};
+
+Parts withSlot(Slot s, const QByteArray &text, Parts p = Parts())
+{
+    p.slots[s] = text;
+    return p;
+}
+
+Parts withRecords(const QByteArray &records) { return withSlot(DataSlot, records); }
+
+Parts declared(const QByteArray &encoding, const QByteArray &records = kPlainRecords)
+{
+    Parts p = withRecords(records);
+    p.declaration = "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>";
+    return p;
+}
+
+const char *const kSteelRows = "schema T|||\n1|Steel|钢\n2|Wood|Oak";
+const char *const kModelTexts = "model M||||";
+
+std::vector<Case> cases()
+{
+    std::vector<Case> out;
+    out.push_back({"as written", withRecords(kPlainRecords), kModelTexts, kSteelRows});
+    out.push_back({"field elements", withRecords("<c:Records>\n<o:Record><ID>1</ID><Name>Steel</Name><Memo>钢</Memo></o:Record>\n"
+                                                 "<o:Record><ID>2</ID><Name>Wood</Name><Memo>Oak</Memo></o:Record>\n</c:Records>"),
+                   kModelTexts, kSteelRows});
+    out.push_back({"an unknown element between two records",
+                   withRecords("<c:Records Format=\"1\">\n<o:Record>1,'Steel','钢'</o:Record>\n<o:Foo/>\n"
+                               "<o:Record>2,'Wood','Oak'</o:Record>\n</c:Records>"),
+                   nullptr, nullptr, "unknown element \"o:Foo\"", DataSlot, 2});
+    out.push_back({"an unknown element before the records",
+                   withRecords("<a:Colour>red</a:Colour>\n" + kPlainRecords), nullptr, nullptr,
+                   "unknown element \"a:Colour\"", DataSlot, 0});
+    out.push_back({"an unknown element inside a field's value",
+                   withRecords("<c:Records>\n<o:Record><ID>1</ID><Name>Steel</Name><Memo>钢<z>9</z></Memo></o:Record>\n</c:Records>"),
+                   nullptr, nullptr, "unknown element \"z\"", DataSlot, 1});
+    out.push_back({"an element inside a value line",
+                   withRecords("<c:Records Format=\"1\">\n<o:Record>1,'Steel',<b>'钢'</b></o:Record>\n</c:Records>"), nullptr,
+                   nullptr, "unknown element \"b\"", DataSlot, 1});
+    out.push_back({"character data in a value line",
+                   withRecords("<c:Records Format=\"1\">\n<o:Record>1,'S<![CDATA[te]]>el','<![CDATA[钢]]>'</o:Record>\n"
+                               "<o:Record>2,'Wo<!--a-->  <!--b-->od','Oak'</o:Record>\n</c:Records>"),
+                   kModelTexts, "schema T|||\n1|Steel|钢\n2|Wo  od|Oak"});
+    out.push_back({"character data in field elements",
+                   withRecords("<c:Records>\n<o:Record><ID>1</ID><Name>S<![CDATA[t<e>]]>el</Name><Memo>钢</Memo></o:Record>\n"
+                               "<o:Record><ID>2</ID><Name>Wo<!--a--> <!--b-->od</Name><Memo><!--a-->  </Memo></o:Record>\n"
+                               "</c:Records>"),
+                   kModelTexts, "schema T|||\n1|St<e>el|钢\n2|Wo od|  "});
+    {
+        Case c{"a raw line feed in a file of carriage returns and line feeds",
+               withRecords("<c:Records Format=\"1\">\n<o:Record>1,'Steel','line1\nline2'</o:Record>\n</c:Records>"), kModelTexts,
+               "schema T|||\n1|Steel|line1\nline2"};
+        c.crlf = true;
+        out.push_back(c);
+    }
+    {
+        Parts p = withRecords("<c:Records Format=\"1\">\n<x:Record>1,'Steel','钢'</x:Record>\n</c:Records>");
+        p.extraNamespace = " xmlns:x=\"object\"";
+        out.push_back({"records under another prefix of the object namespace", p, nullptr, nullptr,
+                       "unknown element \"x:Record\"", DataSlot, 1});
+    }
+    out.push_back({"declared GBK", declared("GBK"), kModelTexts, kSteelRows});
+    out.push_back({"declared UTF8", declared("UTF8"), kModelTexts, kSteelRows});
+    out.push_back({"declared GB2312", declared("GB2312"), kModelTexts, kSteelRows});
+    out.push_back({"declared UTF-16, written in UTF-8", declared("UTF-16"), nullptr, nullptr,
+                   "The document declares the encoding UTF-16 but is not written in it", RootSlot, -1});
+    {
+        // The model level passes by what it does not know, next to the databases.
+        Case c{"an unknown element in the root", withSlot(RootSlot, "<o:Stray/>\n<o:Other/>", withRecords(kPlainRecords)),
+               kModelTexts, kSteelRows, "unknown element \"o:Stray\"", RootSlot, 0};
+        c.modelReads = true;
+        out.push_back(c);
+    }
+    out.push_back({"an unknown element in the table schema", withSlot(SchemaSlot, "<a:Owner>me</a:Owner>", withRecords(kPlainRecords)),
+                   nullptr, nullptr, "unknown element \"a:Owner\"", SchemaSlot, 0});
+    out.push_back({"an unknown element in a field schema", withSlot(FieldSlot, "<a:Width>3</a:Width>", withRecords(kPlainRecords)),
+                   nullptr, nullptr, "unknown element \"a:Width\"", FieldSlot, 0});
+    out.push_back({"elements nested more than 256 levels deep",
+                   withSlot(SchemaSlot, "<a:Remark>\n" + QByteArray("<b>").repeated(300) + QByteArray("</b>").repeated(300) + "\n</a:Remark>",
+                            withRecords(kPlainRecords)),
+                   nullptr, nullptr, "elements are nested more than 256 levels deep", SchemaSlot, 1});
+    return out;
+}
+
+// The document of a case as a model file, as one of format version 2.3.8, and as a table
+// document; each with the lines its slots start on.
+struct Texts {
+    QByteArray model, model238, table;
+    int modelLine[SlotCount], tableLine[SlotCount];
+};
+
+Texts textsOf(const Case &c)
+{
+    Texts t;
+    Parts old = c.parts;
+    old.version = "2.3.8";
+    int unused[SlotCount];
+    t.model = modelDocument(c.parts, t.modelLine);
+    t.model238 = modelDocument(old, unused);
+    t.table = tableDocument(c.parts, t.tableLine);
+    for (QByteArray *text : {&t.model, &t.model238, &t.table}) {
+        if (c.crlf)
+            text->replace("\n", "\r\n");
+        if (c.parts.declaration.contains("GB")) {
+            *text = kgbk::encode(QString::fromUtf8(*text));
+        }
+    }
+    return t;
+}
+
+QString expectedRefusal(const Case &c, const int *lines)
+{
+    if (c.lineInSlot < 0)
+        return QString::fromUtf8(c.refusal);
+    return QStringLiteral("%1 (line %2,").arg(QString::fromUtf8(c.refusal)).arg(lines[c.slot] + c.lineInSlot);
+}
+
+} // namespace
+
+TEST_F(ModelFileOneReading, EveryRoadGivesTheSameValuesOrTheSameRefusal)
+{
+    for (const Case &c : cases()) {
+        const Texts texts = textsOf(c);
+        const QString path = write("m.xml", texts.model);
+        const QString path238 = write("m238.xml", texts.model238);
+        for (const ModelRoad &road : kModelRoads) {
+            const std::string what = std::string(c.name) + ", " + road.name;
+            CKTBModel *held = makeModel();
+            build(held);
+            held->setMode(mOperating);
+            const QString before = dumpModel(held);
+            const QString failure = failureOf([&] { road.load(held, road.version238 ? path238 : path); });
+            if (c.refusal && !c.modelReads) {
+                EXPECT_NE(failure.indexOf(expectedRefusal(c, texts.modelLine)), -1) << what << ": " << failure.toStdString();
+                EXPECT_EQ(dumpModel(held).toStdString(), before.toStdString()) << what;
+            } else {
+                EXPECT_EQ(failure.toStdString(), "") << what;
+                EXPECT_EQ(readingOf(held).toStdString(), std::string(c.modelTexts) + "\n" + c.rows) << what;
+            }
+            held->Release();
+        }
+        const QString tablePath = write("t.xml", texts.table);
+        for (const TableRoad &road : kTableRoads) {
+            const std::string what = std::string(c.name) + ", " + road.name;
+            CKTBTempTable *held = newTempTable(nullptr, nullptr);
+            held->AddRef();
+            {
+                // What the table held before: another schema and record.
+                Parts other = withRecords("<c:Records Format=\"1\"><o:Record>9,'Old','x'</o:Record></c:Records>");
+                other.slots[SchemaSlot] = "<a:AliasName>Held</a:AliasName><a:Remark>r</a:Remark><a:ExtData>e</a:ExtData>";
+                int unused[SlotCount];
+                QByteArray text = tableDocument(other, unused);
+                QBuffer device(&text);
+                device.open(QIODevice::ReadOnly);
+                held->loadFromDevice(&device, 0);
+            }
+            const QString before = rowsOf(held);
+            ASSERT_EQ(before.toStdString(), "schema T|Held|r|e\n9|Old|x");
+            const QString failure = failureOf([&] { road.load(held, tablePath, texts.table); });
+            if (c.refusal) {
+                EXPECT_NE(failure.indexOf(expectedRefusal(c, texts.tableLine)), -1) << what << ": " << failure.toStdString();
+                EXPECT_EQ(rowsOf(held).toStdString(), before.toStdString()) << what;
+            } else {
+                EXPECT_EQ(failure.toStdString(), "") << what;
+                EXPECT_EQ(rowsOf(held).toStdString(), c.rows) << what;
+            }
+            held->Release();
+        }
+    }
+}
+
+// A model file without the optional texts, loaded over a model that holds them: the model holds
+// what the file holds and nothing of what it held.
+TEST_F(ModelFileOneReading, TextsTheFileLeavesOutAreNotKept)
+{
+    int lines[SlotCount];
+    const QString path = write("m.xml", modelDocument(withRecords(kPlainRecords), lines));
+    for (const ModelRoad &road : kModelRoads) {
+        if (road.version238)
+            continue;
+        CKTBModel *held = makeModel();
+        build(held);
+        held->setMode(mDesign);
+        held->setExtData(QStringLiteral("ext"));
+        held->setDisplayName(QStringLiteral("Shown"));
+        held->setMode(mOperating);
+        ASSERT_EQ(readingOf(held).section('\n', 0, 0).toStdString(), "model Project|P|Shown|ext|备注 Owner");
+        EXPECT_EQ(failureOf([&] { road.load(held, path); }).toStdString(), "") << road.name;
+        EXPECT_EQ(readingOf(held).toStdString(), std::string(kModelTexts) + "\n" + kSteelRows) << road.name;
+        EXPECT_EQ(held->bizVersion(), QString()) << road.name;
+        held->Release();
+    }
+}
+
+} // namespace ktbonereading_test
