@@ -3,9 +3,11 @@
 #include "kmemorystream.h"
 #include "kvnexception.h"
 #include <QIODevice>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -176,6 +178,69 @@ bool isNumeric(const QString &text)
     return ok;
 }
 
+bool strToFloatNearLargest(const QString &text, double &value)
+{
+    const int n = text.size();
+    int i = 0;
+    bool negative = false;
+    if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+        negative = text.at(i++) == QLatin1Char('-');
+    // The value is 0.digits times ten to the power of scale.
+    QByteArray digits;
+    int scale = 0;
+    bool point = false;
+    bool anyDigit = false;
+    for (; i < n; ++i) {
+        const QChar ch = text.at(i);
+        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) {
+            anyDigit = true;
+            if (digits.isEmpty() && ch == QLatin1Char('0')) {
+                scale -= point ? 1 : 0;
+                continue;
+            }
+            digits += char(ch.unicode());
+            scale += point ? 0 : 1;
+        } else if (ch == QLatin1Char('.') && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!anyDigit)
+        return false;
+    if (i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+            negativeExponent = text.at(i++) == QLatin1Char('-');
+        const int first = i;
+        int exponent = 0;
+        for (; i < n && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'); ++i)
+            exponent = std::min(exponent * 10 + (text.at(i).unicode() - '0'), 100000);
+        if (i == first)
+            return false;
+        scale += negativeExponent ? -exponent : exponent;
+    }
+    if (i != n)
+        return false;
+    while (digits.endsWith('0'))
+        digits.chop(1);
+    static const QByteArray kLargest15("179769313486232");
+    if (digits.isEmpty() || scale != 309)
+        return false;
+    for (int k = 0; k < std::max(digits.size(), kLargest15.size()); ++k) {
+        const char a = k < digits.size() ? digits.at(k) : '0';
+        const char b = k < kLargest15.size() ? kLargest15.at(k) : '0';
+        if (a != b) {
+            if (a > b)
+                return false;
+            break;
+        }
+    }
+    value = negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+    return true;
+}
+
 // ---- Number texts ---------------------------------------------------------------------------
 
 namespace {
@@ -201,13 +266,12 @@ QString int64ToStr(qint64 value) { return decimalText(value < 0 ? 0ull - quint64
 
 QString uint64ToStr(quint64 value) { return decimalText(value, false); }
 
-QString floatToStr(double value)
+namespace {
+// The "%.Ng" text with the exponent widened to a sign and three digits.
+QString generalText(double value, int precision)
 {
-    if (std::fabs(value) < 2e9 && value == std::trunc(value))
-        return intToStr(int(value));
-    // Locale-independent "%.15g"; the exponent is then widened to three digits.
     char buf[40];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, precision);
     QString out = QString::fromLatin1(buf, int(res.ptr - buf));
     const int e = out.indexOf(QLatin1Char('e'));
     if (e >= 0) {
@@ -221,6 +285,60 @@ QString floatToStr(double value)
             out.insert(digits, QString(3 - count, QLatin1Char('0')));
     }
     return out;
+}
+
+bool sameDouble(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return a == b && std::signbit(a) == std::signbit(b);
+}
+} // namespace
+
+QString floatToStr(double value)
+{
+    if (std::fabs(value) < 2e9 && value == std::trunc(value))
+        return intToStr(int(value));
+    // Locale-independent "%.15g"; the exponent is then widened to three digits.
+    return generalText(value, 15);
+}
+
+bool floatTextIsExact(const QString &text, double value)
+{
+    char buf[64];
+    const int n = text.size();
+    if (n == 0 || n >= int(sizeof buf))
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const ushort ch = text.at(i).unicode();
+        if (ch > 0x7f)
+            return false;
+        buf[i] = char(ch);
+    }
+    double read = 0;
+    const auto res = std::from_chars(buf, buf + n, read, std::chars_format::general);
+    return res.ec == std::errc() && res.ptr == buf + n && sameDouble(read, value);
+}
+
+QString floatToExactStr(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (value == 0 && std::signbit(value))
+        return QStringLiteral("-0");
+    if (!std::isfinite(value))
+        return floatToStr(value);
+    // The fewest significant digits that read back, from the shortest scientific text.
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    int digits = 0;
+    for (const char *p = buf; p < res.ptr && *p != 'e'; ++p)
+        digits += *p >= '0' && *p <= '9';
+    // A normal double of at most 15 such digits has them as its "%.15g" text; a subnormal one
+    // has fewer bits, and is written in the exponent form at any precision.
+    if (std::isnormal(value) && digits <= 15)
+        return floatToStr(value);
+    return generalText(value, std::max(digits, std::isnormal(value) ? 15 : 1));
 }
 
 QString intToHex(int value, int digits)

@@ -26,6 +26,9 @@ double strToFloat(const QString &text);
 double strToFloatDef(const QString &text, double defaultValue);
 bool isFloat(const QString &text);
 bool isNumeric(const QString &text);
+// For a decimal text too large for a double: the largest double of its sign when the text is at
+// most "1.79769313486232e+308" in magnitude, the 15-digit text files hold for that double.
+bool strToFloatNearLargest(const QString &text, double &value);
 
 // Number texts
 QString intToStr(int value);
@@ -34,6 +37,12 @@ QString uint64ToStr(quint64 value);
 // Whole numbers below 2e9 in magnitude as integers, everything else as "%.15g" with a signed
 // exponent of at least three digits.
 QString floatToStr(double value);
+// The shortest text that reads back as the same double (at most 17 significant digits) in
+// floatToStr's form, which it is wherever that reads back; -0 keeps its sign, infinities are
+// "inf" and "-inf", every NaN is "nan".
+QString floatToExactStr(double value);
+// Whether text, read in the C locale, is exactly value (any NaN for a NaN, -0 apart from 0).
+bool floatTextIsExact(const QString &text, double value);
 QString intToHex(int value, int digits);
 QString intToHexColor(int value, int digits);
 QString variantToText(const QVariant &value);

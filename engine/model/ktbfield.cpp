@@ -801,11 +801,16 @@ void CKTBField::doSetAsString(const QString &text)
         doSetAsInteger(v);
         break;
     }
-    case dtDouble: case dtDecimal:
-        if (!isNumeric(trimmed))
+    case dtDouble: case dtDecimal: {
+        double value = 0;
+        if (isNumeric(trimmed))
+            value = strToFloat(trimmed);
+        // Files of the 15-digit writer hold the largest double as a text just past it.
+        else if (!strToFloatNearLargest(trimmed, value))
             raiseFieldErrorFmt(getKTBi18nStr(KTBMsg::InvalidValue), trimmed, KTBCode::InvalidValue);
-        doSetAsFloat(strToFloat(trimmed));
+        doSetAsFloat(value);
         break;
+    }
     case dtDateTime:
         try {
             doSetAsFloat(chsStrToDateTime(trimmed));

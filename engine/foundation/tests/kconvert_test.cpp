@@ -111,6 +111,80 @@ TEST(Convert, FloatToStr)
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
+// The stored text of a double: the 15-digit text where that reads back, else the fewest digits
+// that do (at most 17), in the same form. The texts are the shortest correctly rounded decimals
+// of the literals, worked out from their binary values.
+TEST(FloatTextDoublesRoundTrip, TheShortestTextThatReadsBack)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct { double value; const char *text; } rows[] = {
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {-1.7976931348623157e308, "-1.7976931348623157e+308"},
+        {2.2250738585072014e-308, "2.2250738585072014e-308"},
+        {std::numeric_limits<double>::denorm_min(), "5e-324"},
+        {-std::numeric_limits<double>::denorm_min(), "-5e-324"},
+        {1.2345678901234567e-310, "1.23456789012346e-310"}, // 15 digits are all a subnormal this small holds
+        {2.5e-320, "2.5e-320"},
+        {-0.0, "-0"},
+        {0.0, "0"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {0.123456789012345, "0.123456789012345"},
+        {9007199254740994.0, "9007199254740994"},
+        {12345678901234568.0, "12345678901234568"},
+        {1.2345678901234567e200, "1.2345678901234567e+200"},
+        {1999999999.0000002, "1999999999.0000002"},
+        {3.0, "3"},
+        {2.5, "2.5"},
+        {1e20, "1e+020"},
+        {1.5e-5, "1.5e-005"},
+        {1e23, "1e+023"},
+        {inf, "inf"},
+        {-inf, "-inf"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {-std::numeric_limits<double>::quiet_NaN(), "nan"},
+    };
+    for (const auto &r : rows) {
+        EXPECT_EQ(floatToExactStr(r.value), l(r.text)) << r.text;
+        EXPECT_TRUE(floatTextIsExact(l(r.text), r.value)) << r.text;
+    }
+    EXPECT_FALSE(floatTextIsExact(l("1.79769313486232e+308"), 1.7976931348623157e308));
+    EXPECT_FALSE(floatTextIsExact(l("0"), -0.0));
+    EXPECT_FALSE(floatTextIsExact(l("0.3"), 0.1 + 0.2));
+    EXPECT_FALSE(floatTextIsExact(QString(), 0.0));
+}
+
+// Files of the 15-digit writer hold the largest double as "1.79769313486232e+308", which lies
+// past it; that text, in any spelling, reads as the largest double again, and nothing further out.
+TEST(FloatTextDoublesRoundTrip, TheFifteenDigitTextOfTheLargestDouble)
+{
+    const double largest = std::numeric_limits<double>::max();
+    struct { const char *text; bool taken; double value; } rows[] = {
+        {"1.79769313486232e+308", true, largest},
+        {"-1.79769313486232e+308", true, -largest},
+        {"+1.79769313486232E308", true, largest},
+        {"179769313486232e294", true, largest},
+        {"0.00179769313486232e311", true, largest},
+        {"1.797693134862320000e308", true, largest},
+        {"1.79769313486231999e308", true, largest},
+        {"1.79769313486232000001e308", false, 0},
+        {"1.79769313486233e+308", false, 0},
+        {"1.8e308", false, 0},
+        {"1e309", false, 0},
+        {"1.79769313486232e+307", false, 0},
+        {"1.79769313486232e+308x", false, 0},
+        {"1.79769313486232e", false, 0},
+        {"inf", false, 0},
+        {"", false, 0},
+    };
+    for (const auto &r : rows) {
+        double value = 0;
+        EXPECT_EQ(strToFloatNearLargest(l(r.text), value), r.taken) << r.text;
+        if (r.taken)
+            EXPECT_EQ(value, r.value) << r.text;
+    }
+}
+
 TEST(Convert, NumberTexts)
 {
     EXPECT_EQ(intToStr(-12345), l("-12345"));

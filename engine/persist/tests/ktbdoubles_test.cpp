@@ -1,0 +1,346 @@
+// Doubles at the edges of their range and with 15 to 17 significant digits, saved in every form a
+// model or a temporary table is written in and loaded on every road that reads that form.
+#include "kvnexception.h"
+#include "ktbfileforms.h"
+#include "ktbmodelfixture.h"
+#include "ktbtemptable.h"
+#include "ktbxmldocreader.h"
+#include "ktbxmlwriter.h"
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbdoubles_test {
+
+namespace {
+struct Value {
+    const char *what;
+    double value;
+};
+
+// The values' texts below are what a correctly rounded reader gives for them; the expected
+// doubles come from the compiler's reading of the literals, not from the engine.
+const Value kValues[] = {
+    {"largest", DBL_MAX},
+    {"most negative", -DBL_MAX},
+    {"smallest normal", DBL_MIN},
+    {"smallest normal, negative", -DBL_MIN},
+    {"least subnormal", std::numeric_limits<double>::denorm_min()},
+    {"a subnormal of 15 digits", 1.2345678901234567e-310},
+    {"negative zero", -0.0},
+    {"zero", 0.0},
+    {"15 digits", 0.123456789012345},
+    {"16 digits", 1.0 / 3.0},
+    {"17 digits", 0.1 + 0.2},
+    {"17 digits, large", 1.2345678901234567e200},
+    {"17 digits, whole", 12345678901234568.0},
+    {"16 digits, whole", 9007199254740994.0},
+    {"17 digits, negative", -2.0000000000000004},
+    {"below 2e9, 17 digits", 1999999999.0000002},
+    {"one", 1.0},
+};
+
+bool sameDouble(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::string describe(double value)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", value);
+    return buf;
+}
+
+QString messageOf(const std::function<void()> &run)
+{
+    try {
+        run();
+    } catch (const KVNException &e) {
+        return e.message().isEmpty() ? QStringLiteral("<raised>") : e.message();
+    }
+    return QString();
+}
+
+// What a form is read as; a road reads some of them.
+enum Kind { Text = 1, Json = 2, Binary1 = 4, Binary2 = 8 };
+
+struct Form {
+    const char *what;
+    Kind kind;
+    std::function<void(CKTBModel *, const QString &)> save;
+};
+
+struct Road {
+    const char *what;
+    int reads;
+    std::function<void(CKTBModel *, const QString &)> load;
+};
+
+struct ModelDoublesRoundTrip : ktbtest::ModelFixture {
+    QTemporaryDir dir;
+    CKTBTable *table = nullptr;
+
+    // "Doubles" of Rates: a key, a double and a decimal of no fixed places, one record a value.
+    void fillValues(const QVector<double> &values)
+    {
+        model->setMode(mDesign);
+        table = addTable(model->databaseAt(1), tkNormalTable, "Doubles");
+        field(table, fkPrimaryKey, "K", dtLongInt);
+        field(table, fkNormalData, "D", dtDouble);
+        model->setMode(mLoading);
+        for (int i = 0; i < values.size(); ++i)
+            row(table, {i + 1, values[i]});
+        model->setMode(mOperating);
+    }
+
+    CKTBModel *target()
+    {
+        CKTBModel *m = makeModel(true);
+        m->setMode(mOperating);
+        return m;
+    }
+
+    static CKTBTable *valuesOf(CKTBModel *m)
+    {
+        CKTBDatabase *db = m->databaseCount() > 1 ? m->databaseAt(1) : nullptr;
+        CKTBTables *tables = db ? db->tableList() : nullptr;
+        for (int i = 0; tables && i < tables->count(); ++i)
+            if (tables->tableAt(i)->name() == QLatin1String("Doubles"))
+                return tables->tableAt(i);
+        return nullptr;
+    }
+
+    static std::vector<Form> forms()
+    {
+        auto as = [](int format) { return [format](CKTBModel *m, const QString &p) { m->saveAs(p, format); }; };
+        return {
+            {"saveAs 0", Text, as(0)},
+            {"saveAs 1", Text, as(1)},
+            {"saveAs 2", Text, as(2)},
+            {"saveAs 4", Text, as(4)},
+            {"saveAs 5", Text, as(5)},
+            {"saveAs 6", Binary1, as(6)},
+            {"saveAs 7", Binary2, as(7)},
+            {"saveAs 8", Text, as(8)},
+            {"saveToFile records as text", Text, [](CKTBModel *m, const QString &p) { m->saveToFile(p, false, false); }},
+            {"saveToFile compressed", Text, [](CKTBModel *m, const QString &p) { m->saveToFile(p, true, false); }},
+            {"saveToFile enciphered", Text, [](CKTBModel *m, const QString &p) { m->saveToFile(p, false, true); }},
+            {"saveJsonToFile", Json, [](CKTBModel *m, const QString &p) { m->saveJsonToFile(p, false, false); }},
+            {"saveJsonToFile compressed", Json, [](CKTBModel *m, const QString &p) { m->saveJsonToFile(p, true, false); }},
+        };
+    }
+
+    static std::vector<Road> roads()
+    {
+        return {
+            {"loadFromFile", Text | Binary1 | Binary2, [](CKTBModel *m, const QString &p) { m->loadFromFile(p); }},
+            {"simple data", Text | Binary1 | Binary2, [](CKTBModel *m, const QString &p) { m->loadFromFile(p, true, 0); }},
+            {"loadXmlFile", Text, [](CKTBModel *m, const QString &p) { m->loadXmlFile(p, false); }},
+            {"document reader", Text,
+             [](CKTBModel *m, const QString &p) {
+                 m->setOption(2, true);
+                 m->loadFromFile(p);
+             }},
+            {"document reader, whole tree", Text,
+             [](CKTBModel *m, const QString &p) {
+                 CKTBModelXMLReader(false).loadModelFromDocument(readModelKVNXMLDocumentFromFile(p), m, false);
+             }},
+            {"loadJsonFromFile", Json, [](CKTBModel *m, const QString &p) { m->loadJsonFromFile(p, false, 0); }},
+            {"loadJsonFromFile simple data", Json,
+             [](CKTBModel *m, const QString &p) { m->loadJsonFromFile(p, true, 0); }},
+            {"loadBinaryFile", Binary2, [](CKTBModel *m, const QString &p) { m->loadBinaryFile(p, 0); }},
+        };
+    }
+
+    // Every form through every road that reads it: each value comes back as itself, or, with
+    // refused set, every road refuses the file.
+    void expectEveryRoadReads(const QVector<double> &values, const char *const *names)
+    {
+        fillValues(values);
+        int pairs = 0;
+        for (const Form &form : forms()) {
+            const QString path = dir.filePath(QString::fromLatin1(form.what).replace(QLatin1Char(' '), QLatin1Char('_')));
+            const QString saveError = messageOf([&] { form.save(model, path); });
+            ASSERT_TRUE(saveError.isEmpty()) << form.what << ": " << saveError.toStdString();
+            for (const Road &road : roads()) {
+                if (!(road.reads & form.kind))
+                    continue;
+                ++pairs;
+                const std::string where = std::string(form.what) + " / " + road.what;
+                CKTBModel *copy = target();
+                const QString error = messageOf([&] { road.load(copy, path); });
+                EXPECT_TRUE(error.isEmpty()) << where << ": " << error.toStdString();
+                CKTBTable *read = valuesOf(copy);
+                if (error.isEmpty() && read) {
+                    EXPECT_EQ(read->recordCount(), values.size()) << where;
+                    CKTBFieldSchema *fs = read->schema()->fieldSchemaAt(1);
+                    for (int i = 0; i < values.size() && i < read->recordCount(); ++i) {
+                        CKTBRecord *r = read->recordAt(i);
+                        const double got = r->fieldAsFloat(fs);
+                        EXPECT_FALSE(r->isFieldNull(fs)) << where << ", " << names[i];
+                        EXPECT_TRUE(sameDouble(got, values[i]))
+                            << where << ", " << names[i] << ": " << describe(got) << " for " << describe(values[i]);
+                    }
+                } else if (error.isEmpty()) {
+                    ADD_FAILURE() << where << ": no table Doubles";
+                }
+                copy->Release();
+            }
+        }
+        // 13 forms (saveDomToFile writes no records): 9 text forms by 5 roads, 2 JSON forms by 2,
+        // layout 1 by 2, layout 2 by 3.
+        EXPECT_EQ(pairs, 9 * 5 + 2 * 2 + 2 + 3);
+    }
+};
+} // namespace
+
+TEST_F(ModelDoublesRoundTrip, ExtremeAndLongDoublesReadBackOnEveryRoad)
+{
+    QVector<double> values;
+    std::vector<const char *> names;
+    for (const Value &v : kValues) {
+        values << v.value;
+        names.push_back(v.what);
+    }
+    expectEveryRoadReads(values, names.data());
+}
+
+// Infinities and NaN are kept by the binary forms as they are; the text forms write "inf",
+// "-inf" and "nan", which every text road reads back.
+TEST_F(ModelDoublesRoundTrip, InfinitiesAndNaNReadBackOnEveryRoad)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const QVector<double> values = {inf, -inf, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
+    const char *const names[] = {"infinity", "negative infinity", "NaN", "negative NaN"};
+    expectEveryRoadReads(values, names);
+}
+
+// The plain form holds the shortest text that reads back, in the form of the 15-digit text.
+TEST_F(ModelDoublesRoundTrip, ThePlainFormHoldsTheShortestTexts)
+{
+    fillValues({DBL_MAX, -0.0, 0.1 + 0.2, 1.0 / 3.0, std::numeric_limits<double>::denorm_min(), 2.5, 1e20,
+                std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()});
+    const QString path = dir.filePath(QStringLiteral("m4.xml"));
+    model->saveAs(path, 4);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    for (const char *record : {">1,1.7976931348623157e+308<", ">2,-0<", ">3,0.30000000000000004<", ">4,0.3333333333333333<",
+                               ">5,5e-324<", ">6,2.5<", ">7,1e+020<", ">8,inf<", ">9,nan<"})
+        EXPECT_TRUE(text.contains(record)) << record << "\n" << text.toStdString();
+}
+
+// A temporary table's document, with its records as text or in compressed blocks, read as a file,
+// from a device, as one tree and a batch of records at a time.
+TEST(TableDoublesRoundTrip, EveryValueReadsBackOnEveryRoad)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    QVector<double> values;
+    std::vector<std::string> names;
+    for (const Value &v : kValues) {
+        values << v.value;
+        names.push_back(v.what);
+    }
+    values << inf << -inf << std::numeric_limits<double>::quiet_NaN();
+    names.insert(names.end(), {"infinity", "negative infinity", "NaN"});
+    IKTBEngine *engine = nullptr;
+    ASSERT_EQ(ktbGetEngine(&engine), 0);
+    CKTBTempTable *source = newTempTable(nullptr, nullptr);
+    source->AddRef();
+    source->schema()->setName(QStringLiteral("Doubles"));
+    ktbtest::ModelFixture::field(source, fkNormalData, "K", dtLongInt);
+    ktbtest::ModelFixture::field(source, fkNormalData, "D", dtDouble);
+    source->setMode(CKTBTable::mdLoading);
+    for (int i = 0; i < values.size(); ++i)
+        ktbtest::ModelFixture::row(source, {i + 1, values[i]});
+    source->setMode(CKTBTable::mdOperating);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("temp.xml"));
+    const auto wholeTree = [](CKTBTable *t, const QByteArray &bytes) {
+        QByteArray copy = bytes;
+        QBuffer device(&copy);
+        device.open(QIODevice::ReadOnly);
+        CKTBFormatVersion(QStringLiteral("1.0.0"), false).loadTempTableDocument(readKVNXMLDocument(&device), t);
+    };
+    const std::pair<const char *, std::function<void(CKTBTable *, const QByteArray &)>> roads[] = {
+        {"loadFromFile", [&](CKTBTable *t, const QByteArray &) { t->loadFromFile(path, 0); }},
+        {"loadFromDevice, text in memory",
+         [&](CKTBTable *t, const QByteArray &bytes) {
+             QByteArray copy = bytes;
+             QBuffer device(&copy);
+             device.open(QIODevice::ReadOnly);
+             t->loadFromDevice(&device, 0);
+         }},
+        {"whole tree", wholeTree},
+        // Compressed blocks are no record items: that document is left to the whole tree.
+        {"record batches",
+         [&](CKTBTable *t, const QByteArray &bytes) {
+             if (!CKTBFormatVersion(QStringLiteral("1.0.0"), false).loadTempTableText(bytes, t))
+                 wholeTree(t, bytes);
+         }},
+    };
+    for (bool compress : {false, true}) {
+        CKTBModelXMLWriter().saveTempTableToFile(path, source, compress, false);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        for (const auto &road : roads) {
+            const std::string where = std::string(compress ? "compressed / " : "as text / ") + road.first;
+            CKTBTempTable *copy = newTempTable(nullptr, nullptr);
+            copy->AddRef();
+            const QString error = messageOf([&] { road.second(copy, bytes); });
+            EXPECT_TRUE(error.isEmpty()) << where << ": " << error.toStdString();
+            EXPECT_EQ(copy->recordCount(), values.size()) << where;
+            for (int i = 0; i < values.size() && i < copy->recordCount(); ++i) {
+                const double got = copy->recordAt(i)->fieldAsFloat(copy->schema()->fieldSchemaAt(1));
+                EXPECT_TRUE(sameDouble(got, values[i]))
+                    << where << ", " << names[size_t(i)] << ": " << describe(got) << " for " << describe(values[i]);
+            }
+            copy->Release();
+        }
+    }
+    source->Release();
+    engine->Release();
+}
+
+// A file the 15-digit writer saved with the largest double ("1.79769313486232e+308", just past
+// the largest finite value) reads as the largest double again on every text road.
+TEST_F(ModelDoublesRoundTrip, FifteenDigitTextsOfTheLargestDoubleReadAsIt)
+{
+    fillValues({DBL_MAX, -DBL_MAX});
+    const QString path = dir.filePath(QStringLiteral("m4.xml"));
+    model->saveAs(path, 4);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    ASSERT_TRUE(text.contains("1.7976931348623157e+308"));
+    text.replace("1.7976931348623157e+308", "1.79769313486232e+308");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    for (const Road &road : roads()) {
+        if (!(road.reads & Text))
+            continue;
+        CKTBModel *copy = target();
+        const QString error = messageOf([&] { road.load(copy, path); });
+        EXPECT_TRUE(error.isEmpty()) << road.what << ": " << error.toStdString();
+        CKTBTable *read = valuesOf(copy);
+        ASSERT_NE(read, nullptr) << road.what;
+        ASSERT_EQ(read->recordCount(), 2) << road.what;
+        EXPECT_EQ(read->recordAt(0)->fieldAsFloat(read->schema()->fieldSchemaAt(1)), DBL_MAX) << road.what;
+        EXPECT_EQ(read->recordAt(1)->fieldAsFloat(read->schema()->fieldSchemaAt(1)), -DBL_MAX) << road.what;
+        copy->Release();
+    }
+}
+
+} // namespace ktbdoubles_test
