@@ -13,6 +13,7 @@
 #include "ktbsubmodelrules.h"
 #include "ktbsubmodeltables.h"
 #include "ktextfuncs.h"
+#include "kxmlcheck.h"
 #include "kxpinterfaces.h"
 #include <QDomNode>
 #include <QFile>
@@ -153,7 +154,7 @@ void KTBSubModelCfgXML::loadFromFile(const QString &path, CKTBSubModelInfo *info
     const QByteArray bytes = file.readAll();
     file.close();
     QDomDocument document;
-    if (!isAcceptableXML(bytes) || !document.setContent(bytes, false))
+    if (!isAcceptableXML(bytes) || !document.setContent(withWideCharReferencesResolved(bytes), false))
         ktbErrorFmt(getKTBi18nStr(kFileMalformed), path, -1);
     readDocument(document, info);
 }

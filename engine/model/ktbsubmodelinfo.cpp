@@ -359,7 +359,8 @@ void CKTBSubModelInfo::loadFromXMLString(const QString &text)
     // recurses per level, so the nesting is checked first.
     if (!checkXMLNesting(text, &error, kXMLMaxNesting))
         xmlTextInvalid(error);
-    if (!document.setContent(text, true, &error, &line, &column))
+    // Qt's DOM parser keeps only the low 16 bits of a character reference.
+    if (!document.setContent(withWideCharReferencesResolved(text), true, &error, &line, &column))
         xmlTextInvalid(QStringLiteral("%1 (%2:%3)").arg(error).arg(line).arg(column));
     KTBSubModelCfgXML().readDocument(document, this);
 }
@@ -394,7 +395,7 @@ QVariant CKTBSubModelInfo::toVariant()
 void CKTBSubModelInfo::fromVariant(const QVariant &value)
 {
     KMemoryStream stream(QIODevice::ReadWrite);
-    stream.write(value.toByteArray());
+    stream.write(withWideCharReferencesResolved(value.toByteArray()));
     stream.seek(0);
     QDomDocument document = createXMLDocument();
     QString error;

@@ -3,11 +3,14 @@
 #include "ktbextprops.h"
 #include "ktbmodelenums.h"
 #include "ktbsubmodelfields.h"
+#include "ktbsubmodelfile.h"
 #include "ktbsubmodelinfo.h"
 #include "ktbsubmodeltables.h"
 #include "kxpengine.h"
 #include "ktestsupport.h"
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -380,6 +383,53 @@ TEST_F(SubModelInfoTest, XMLTextFormsRoundTrip)
     EXPECT_EQ(copy->SQLText(), QStringLiteral("delete from T"));
     viaString->Release();
     viaVariant->Release();
+}
+
+class SubModelBeyondBasicPlane : public SubModelInfoTest {};
+
+// Qt's DOM parser keeps only the low 16 bits of a character reference (&#x20000; read as U+0000):
+// a configuration text, variant or file reads a character beyond the basic plane whether it is
+// written as itself, as a hexadecimal or as a decimal reference, in an attribute or in content.
+TEST_F(SubModelBeyondBasicPlane, EveryTextRoadKeepsTheCharacter)
+{
+    const QString wide = QString::fromUcs4(U"\U00020000");
+    const QString kanji = QString::fromUcs4(U"\U00020BB7");
+    fill(info);
+    info->tableInfos()->clear();
+    info->setID(QStringLiteral("M") + wide + kanji);
+    info->preSQLInfos()->item(0)->setDescription(kanji + QStringLiteral(" clean ") + wide);
+    info->extPropDefs()->items(0)->setValue(wide);
+    const QByteArray expected = streamOf(info);
+    const QString written = info->saveToXMLString();
+    ASSERT_TRUE(written.contains(wide)) << written.toStdString();
+    const QString spellings[] = {
+        written,
+        QString(written).replace(wide, QStringLiteral("&#x20000;")).replace(kanji, QStringLiteral("&#x20bb7;")),
+        QString(written).replace(wide, QStringLiteral("&#131072;")).replace(kanji, QStringLiteral("&#134071;")),
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("config.xml"));
+    for (const QString &text : spellings) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        file.close();
+        const std::function<void(CKTBSubModelInfo *)> roads[] = {
+            [&](CKTBSubModelInfo *to) { to->loadFromXMLString(text); },
+            [&](CKTBSubModelInfo *to) { to->fromVariant(QVariant(text.toUtf8())); },
+            [&](CKTBSubModelInfo *to) { KTBSubModelCfgXML().loadFromFile(path, to); },
+        };
+        int road = 0;
+        for (const auto &load : roads) {
+            CKTBSubModelInfo *read = newInfo();
+            load(read);
+            EXPECT_EQ(read->ID(), info->ID()) << "road " << road << ": " << text.toStdString();
+            EXPECT_EQ(streamOf(read), expected) << "road " << road << ": " << text.toStdString();
+            read->Release();
+            ++road;
+        }
+    }
 }
 } // namespace
 
