@@ -12,6 +12,7 @@
 #include "ktbexprfieldschema.h"
 #include "ktbfield.h"
 #include "ktbfieldschema.h"
+#include "ktbheldchanges.h"
 #include "ktbindexfiles.h"
 #include "ktbmacrodefs.h"
 #include "ktbmodel.h"
@@ -1215,35 +1216,12 @@ struct CKTBParallelTask {
     }
 };
 
-// The tables a batch stores into count their changes once, after both threads are done with it.
-class CKTBHeldChanges {
-public:
-    explicit CKTBHeldChanges(const std::vector<CKTBParallelTask> &batch)
-    {
-        CKTBTable *last = nullptr;
-        for (const CKTBParallelTask &task : batch) {
-            CKTBRecord *record = task.field ? task.field->ownerRecord() : task.record;
-            CKTBTable *table = record ? record->ownerTable() : nullptr;
-            if (!table || table == last)
-                continue;
-            last = table;
-            if (std::find(m_tables.begin(), m_tables.end(), table) == m_tables.end()) {
-                m_tables.push_back(table); // first: a failed push leaves no hold behind
-                table->holdChanges();
-            }
-        }
-    }
-    ~CKTBHeldChanges()
-    {
-        for (CKTBTable *table : m_tables)
-            table->releaseChanges();
-    }
-    CKTBHeldChanges(const CKTBHeldChanges &) = delete;
-    CKTBHeldChanges &operator=(const CKTBHeldChanges &) = delete;
-
-private:
-    std::vector<CKTBTable *> m_tables;
-};
+// The table a computation of a batch stores into.
+CKTBTable *ktbTableOfTask(const CKTBParallelTask &task)
+{
+    CKTBRecord *record = task.field ? task.field->ownerRecord() : task.record;
+    return record ? record->ownerTable() : nullptr;
+}
 
 // The calling thread and one worker compute the fields of a batch together; the next batch
 // starts when both are done with this one. The worker evaluates through copies of the
@@ -1279,7 +1257,7 @@ public:
                 task.compute();
             return;
         }
-        CKTBHeldChanges held(batch);
+        const KTBHeldChanges<> held(batch, ktbTableOfTask);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_batch = &batch;
