@@ -4,8 +4,10 @@
 #include "ktbfieldinterfaces.h"
 #include "ktbmessages.h"
 #include "kxpexception.h"
+#include <atomic>
 #include <dlfcn.h>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <typeinfo>
 
@@ -77,6 +79,8 @@ void CKXPProviderData::finishBinding()
 }
 
 namespace {
+std::atomic<uint64_t> g_classChecks{0};
+
 // Whether a type_info lies in the image that holds this code. That image stays loaded while a
 // value of it lives, so the type_info's address stands for its class all that time; a class of
 // another library could be unloaded, and another class's type_info met at the same address.
@@ -87,15 +91,58 @@ bool inOwnImage(const std::type_info *type)
         Dl_info info{};
         return dladdr(&anchor, &info) ? info.dli_fbase : nullptr;
     }();
+    g_classChecks.fetch_add(1, std::memory_order_relaxed);
     Dl_info info{};
     return ownBase && dladdr(type, &info) && info.dli_fbase == ownBase;
 }
+
+// The provider classes met so far, shared by every value and thread: the classes of this
+// library with where their parts lie from an object's start, the others only as refused (their
+// address is compared, never followed, so a class met later at the same address costs no more
+// than the casts). Entries are only ever added; one is read once the count that covers it is.
+struct KnownClass {
+    const std::type_info *type;
+    bool own;
+    std::ptrdiff_t objectAt;
+    std::ptrdiff_t providerAt;
+};
+constexpr int kKnownClasses = 64;
+KnownClass g_known[kKnownClasses];
+std::atomic<int> g_knownCount{0};
+std::mutex g_knownMutex;
+
+const KnownClass *knownClass(const std::type_info *type)
+{
+    const int n = g_knownCount.load(std::memory_order_acquire);
+    for (int i = 0; i < n; ++i)
+        if (g_known[i].type == type)
+            return &g_known[i];
+    return nullptr;
+}
+
+// Null once the table is full: the class is then cast at each binding, which needs no lookup.
+const KnownClass *learnClass(const std::type_info *type, char *top, KInterfaceObject *object, IKTBProvider *provider)
+{
+    std::lock_guard<std::mutex> lock(g_knownMutex);
+    const int n = g_knownCount.load(std::memory_order_relaxed);
+    for (int i = 0; i < n; ++i)
+        if (g_known[i].type == type)
+            return &g_known[i];
+    if (n == kKnownClasses)
+        return nullptr;
+    g_known[n] = {type, inOwnImage(type), reinterpret_cast<char *>(object) - top,
+                  reinterpret_cast<char *>(provider) - top};
+    g_knownCount.store(n + 1, std::memory_order_release);
+    return &g_known[n];
+}
 } // namespace
+
+uint64_t ktbProviderClassChecks() { return g_classChecks.load(std::memory_order_relaxed); }
 
 // The two casts of an interface part are two searches of its class tree, and a value is given
 // object after object of one class (a field of each record in turn). Every object of a class
-// holds its engine object and provider parts at the same distances from its start, so the value
-// keeps these for the last such class of this library, by its type_info.
+// holds its engine object and provider parts at the same distances from its start, so these are
+// kept for each provider class of this library, by its type_info, and the value keeps the last.
 void CKXPProviderData::setAsInterface(IUnknown *value)
 {
     if (!value) {
@@ -104,23 +151,26 @@ void CKXPProviderData::setAsInterface(IUnknown *value)
     }
     const std::type_info *type = &typeid(*value);
     char *top = static_cast<char *>(dynamic_cast<void *>(value));
-    KInterfaceObject *object;
-    IKTBProvider *provider;
+    KInterfaceObject *object = nullptr;
+    IKTBProvider *provider = nullptr;
+    const KnownClass *known = type == m_castType ? nullptr : knownClass(type);
+    if (known && known->own) {
+        m_castType = type;
+        m_objectAt = known->objectAt;
+        m_providerAt = known->providerAt;
+    }
     if (type == m_castType) {
         object = std::launder(reinterpret_cast<KInterfaceObject *>(top + m_objectAt));
         provider = std::launder(reinterpret_cast<IKTBProvider *>(top + m_providerAt));
     } else {
         object = dynamic_cast<KInterfaceObject *>(value);
         provider = object ? dynamic_cast<IKTBProvider *>(object) : nullptr;
-        // The address of a class refused before is only compared, never followed: a false
-        // match costs no more than the casts.
-        if (provider && type != m_refusedType) {
-            if (inOwnImage(type)) {
+        if (provider && !known) {
+            known = learnClass(type, top, object, provider);
+            if (known && known->own) {
                 m_castType = type;
-                m_objectAt = reinterpret_cast<char *>(object) - top;
-                m_providerAt = reinterpret_cast<char *>(provider) - top;
-            } else {
-                m_refusedType = type;
+                m_objectAt = known->objectAt;
+                m_providerAt = known->providerAt;
             }
         }
     }

@@ -4,9 +4,14 @@
 // inner list and answers scalar reads with an aggregate of its items.
 #include "kxpdata.h"
 #include <cstddef>
+#include <cstdint>
 #include <typeinfo>
 
 struct IKTBProvider;
+
+// How many provider classes setAsInterface has looked up in the loaded images so far; each class
+// is looked up once.
+uint64_t ktbProviderClassChecks();
 
 // The pointer given to setAsPointer (and answered by asPointer) is the provider's engine object
 // (KInterfaceObject *). setAsInterface takes any interface part of it. An object that is no
@@ -53,9 +58,8 @@ private:
     KInterfaceObject *m_object = nullptr; // one reference while bound
     IKTBProvider *m_provider = nullptr;  // the provider part of m_object
     // The last provider class of this library given to setAsInterface and where its engine
-    // object and provider parts lie from an object's start; the last other class met, not kept.
+    // object and provider parts lie from an object's start.
     const std::type_info *m_castType = nullptr;
-    const std::type_info *m_refusedType = nullptr;
     std::ptrdiff_t m_objectAt = 0;
     std::ptrdiff_t m_providerAt = 0;
 };

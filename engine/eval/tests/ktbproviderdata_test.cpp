@@ -8,6 +8,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <vector>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace ktbproviderdata_test {
@@ -182,6 +184,58 @@ TEST(KXPProviderData, BindsEachObjectItIsGivenInTurn)
     }
     v->clearData();
     EXPECT_EQ(first->refCount(), before);
+}
+
+// Providers of classes no other test binds, so their first binding here is their first anywhere.
+class FirstMetHere : public ValueProvider {};
+class FirstMetOnTwoThreads : public ShiftedProvider {};
+
+// Values given objects of several classes in turn (as an argument is, over the records of a
+// mixed list) look each class up in the loaded images once, not at every change of class, on
+// one thread or on two at once.
+TEST(KXPProviderData, EachClassIsLookedUpOnceWhateverTurnItComesIn)
+{
+    Owned<FirstMetHere> fresh;
+    Owned<ValueProvider> plain;
+    Owned<ShiftedProvider> shifted;
+    Owned<FirstMetOnTwoThreads> raced;
+    fresh->integer = 1;
+    plain->integer = 2;
+    shifted->integer = 3;
+    raced->integer = 4;
+    const auto bindInTurn = [&](CKXPIProviderData *v, std::vector<KInterfaceObject *> objects, int rounds) {
+        int wrong = 0;
+        for (int i = 0; i < rounds; ++i)
+            for (KInterfaceObject *o : objects) {
+                v->setAsInterface(dynamic_cast<IKTBProvider *>(o));
+                wrong += v->asPointer() != o || v->asInteger() != dynamic_cast<ValueProvider *>(o)->integer;
+            }
+        return wrong;
+    };
+    Owned<CKXPIProviderData> v;
+    const uint64_t before = ktbProviderClassChecks();
+    EXPECT_EQ(bindInTurn(v.p, {fresh.p, plain.p, shifted.p}, 1000), 0);
+    // The class met here first is looked up once; the two others at most once each.
+    const uint64_t first = ktbProviderClassChecks() - before;
+    EXPECT_GE(first, 1u);
+    EXPECT_LE(first, 3u);
+    Owned<CKXPIProviderData> w;
+    EXPECT_EQ(bindInTurn(w.p, {shifted.p, fresh.p, plain.p}, 1000), 0);
+    EXPECT_EQ(ktbProviderClassChecks() - before, first) << "another value looks up no class again";
+
+    // Two threads meet a new class at once: it is looked up once.
+    Owned<CKXPIProviderData> a, b;
+    int wrongA = -1, wrongB = -1;
+    const uint64_t beforeThreads = ktbProviderClassChecks();
+    std::thread one([&] { wrongA = bindInTurn(a.p, {raced.p, plain.p, fresh.p}, 2000); });
+    std::thread two([&] { wrongB = bindInTurn(b.p, {fresh.p, raced.p, shifted.p}, 2000); });
+    one.join();
+    two.join();
+    EXPECT_EQ(wrongA, 0);
+    EXPECT_EQ(wrongB, 0);
+    EXPECT_EQ(ktbProviderClassChecks() - beforeThreads, 1u);
+    for (CKXPIProviderData *value : {v.p, w.p, a.p, b.p})
+        value->clearData();
 }
 
 TEST(KXPProviderData, AssignSharesProvidersOfAnyProviderType)
