@@ -28,6 +28,7 @@
 #include "noticeboard.h"
 #include "service/kactionbase.h"
 #include "service/kactionservice.h"
+#include "service/kreferencedata.h"
 #include "text/kgbkcodec.h"
 
 #include "flows/modelviewer/kkcemainview.h"
@@ -42,6 +43,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -67,10 +69,34 @@ int notBuilt(const QString &what, const char *library)
     return 2;
 }
 
+// The library names a pricing file's province through the service's area list, which a logged-in
+// start fetches with its first pricing file. The switches that convert fetch it themselves, and open
+// their window once it is in (or has failed), so that they reach the province's page and fee files
+// as the tile does.
+bool convertsFiles(const QStringList &arguments)
+{
+    const QString mode = arguments.value(1).toLower();
+    return mode == QLatin1String("-ygz") || mode == QLatin1String("-w") || mode == QLatin1String("--workbench");
+}
+
 int runTaxReform(QApplication &app, const QStringList &arguments)
 {
-    startTaxReformWindow(arguments);
-    app.setQuitOnLastWindowClosed(true);
+    // Set once the window is up: a warning box closing before it would end the program.
+    if (!convertsFiles(arguments) || !g_mapProjCity.isEmpty()) {
+        startTaxReformWindow(arguments);
+        app.setQuitOnLastWindowClosed(true);
+        return app.exec();
+    }
+    auto *network = new QNetworkAccessManager(&app);
+    auto *areas = new KGetProjCity(network, &app);
+    QObject::connect(areas, &KActionBase::finished, &app, [areas, arguments](int) {
+        areas->deleteLater();
+        if (g_mapProjCity.isEmpty())
+            writeLog(QStringLiteral("KMXMain: no area list from the service; regions stay as the files name them"));
+        startTaxReformWindow(arguments);
+        QGuiApplication::setQuitOnLastWindowClosed(true);
+    });
+    areas->onStart();
     return app.exec();
 }
 

@@ -1,0 +1,509 @@
+// For a person: the tax-reform switches as make run starts them, on a display, with a picture of
+// the screen at every step. The program's own start (kshell::runMain) runs in this process with the
+// switch, against the stand-in and make run's demonstration folder; this test plays the user.
+// TaxReformModesScreens: -ygz over the Beijing sample: its Beijing page (工程地点 and the kinds of
+// building), 城区 and 住宅, the conversion and each of the five tabs of the result page, whose
+// figures are the tile's, worked out here from the sample's resources and fee lines; closing ends
+// the program. TaxReformModesWorkbenchScreens: -w, the sample opened through the open dialog, the
+// same page and result, then the windows of the analyst tools over the converted project.
+// A step that does not come within its wait fails the test with a picture of the screen; a message
+// box where a step expects success fails it at once with the box's text.
+#include "kmxstartup.h"
+
+#include "view/viewygzmain.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sys/types.h>
+#include <utility>
+
+namespace taxreformmodes_screens_test {
+
+namespace {
+
+QString g_shots;
+QStringList g_steps;
+QString g_sample;
+bool g_workbench = false;
+qint64 g_standinPid = 0;
+constexpr int kStepWait = 90000;
+
+void say(const QString &line)
+{
+    g_steps << line;
+    std::fprintf(stderr, "modes walkthrough: %s\n", qPrintable(line));
+}
+
+bool ready(QWidget *w) { return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); }
+
+void shot(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (ready(w))
+            w->repaint();
+    QApplication::processEvents();
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(g_shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+    say(QStringLiteral("shot ") + name);
+}
+
+// The library exports only its main view; its other windows are known by their class names.
+QWidget *visibleTopLevel(const char *className)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits(className))
+            return w;
+    return nullptr;
+}
+
+ViewYGZMain *visibleMainView()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *view = qobject_cast<ViewYGZMain *>(w); view && view->isVisible())
+            return view;
+    return nullptr;
+}
+
+// The result page's five entries, by their texts.
+QList<QLabel *> tabEntries(QWidget *root)
+{
+    QList<QLabel *> tabs;
+    for (const char *text : {"·工程信息", "·造价汇总对比表", "·造价与费用组成增减分析表", "·造价变幅分析表", "·不可抵扣进项税分析表"})
+        for (QLabel *label : root->findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == QString::fromUtf8(text))
+                tabs << label;
+    return tabs;
+}
+
+[[noreturn]] void stuck(const QString &why)
+{
+    shot(QStringLiteral("stuck"));
+    say(why);
+    ADD_FAILURE() << qPrintable(g_steps.join(QLatin1Char('\n')));
+    if (g_standinPid > 0)
+        ::kill(pid_t(g_standinPid), SIGTERM);
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+void later(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
+
+// One unit of the sample on both sides, as the demonstration fee files compute it (the tile's
+// figures): business tax yys_1.FY, VAT zzs_1_qtcs.FY where the measures are priced item by item
+// (1200 and 1204 differ: 建筑工程) and zzs_1_aqwm.FY where they are not (装饰工程).
+struct Unit {
+    double rgf, clf, jxf, glf, lr;      // bills: labour 100 x 10, steel 50 x 50 + sand 20 x 56.5, machines 10 x 117, overhead, profit
+    double csrgf, csclf, csjxf, csglf, cslr; // the measures' root title
+    double qtxm, gf;                    // other items and levies (lines 1300 and 800)
+    bool itemisedMeasures;
+    double fbfx() const { return rgf + clf + jxf + glf + lr; }
+    double csxm() const { return csrgf + csclf + csjxf + csglf + cslr; }
+    double sqzj() const { return fbfx() + csxm() + qtxm + gf; }
+    double hj() const { return sqzj() * 1.0341; }
+    // VAT: steel without its 17 %, sand (not deductible) with its tax, machines without 17 %.
+    double zfbfx() const { return rgf + 2500 / 1.17 + 1130 + 1170 / 1.17 + glf + lr; }
+    double zcsxm() const
+    {
+        return itemisedMeasures ? csrgf + csclf / 1.17 + csjxf / 1.17 + csglf + cslr : csxm();
+    }
+    double zsqzj() const { return zfbfx() + zcsxm() + qtxm + gf; }
+    double zhj() const { return zsqzj() * 1.11; }
+};
+
+const Unit kUnits[] = {{1000, 3630, 1170, 70, 40, 300, 200, 100, 40, 20, 500, 100, true},
+                       {1000, 3630, 1170, 70, 40, 300, 200, 100, 40, 20, 200, 50, false}};
+constexpr double kArea = 500;
+
+QString cents(double value) { return QString::number(value, 'f', 2); }
+
+// The shown rows of the visible tables of a page, each as its cells.
+QList<QStringList> shownRows(QWidget *page)
+{
+    QList<QStringList> rows;
+    for (QTableView *table : page->findChildren<QTableView *>()) {
+        if (!table->isVisible() || !table->model())
+            continue;
+        const QAbstractItemModel *model = table->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c)
+                cells << model->data(model->index(r, c)).toString();
+            rows << cells;
+        }
+    }
+    return rows;
+}
+
+QStringList rowStarting(const QList<QStringList> &rows, const QString &first)
+{
+    for (const QStringList &row : rows)
+        if (!row.isEmpty() && row.first().trimmed() == first)
+            return row;
+    return {};
+}
+
+// 造价汇总对比表: per m2 the business-tax cost, the VAT cost and their difference, for the single
+// project and each unit.
+void checkSummary(QWidget *result)
+{
+    const QList<QStringList> rows = shownRows(result);
+    const struct {
+        const char *name;
+        double yys, zzs;
+    } expected[] = {{"单项工程", (kUnits[0].hj() + kUnits[1].hj()) / kArea, (kUnits[0].zhj() + kUnits[1].zhj()) / kArea},
+                    {"建筑工程", kUnits[0].hj() / kArea, kUnits[0].zhj() / kArea},
+                    {"装饰工程", kUnits[1].hj() / kArea, kUnits[1].zhj() / kArea}};
+    for (const auto &e : expected) {
+        const QStringList row = rowStarting(rows, QString::fromUtf8(e.name));
+        ASSERT_GE(row.size(), 4) << e.name << " in " << rows.size() << " rows";
+        EXPECT_EQ(row.at(1), cents(e.yys)) << e.name;
+        EXPECT_EQ(row.at(2), cents(e.zzs)) << e.name;
+        say(QStringLiteral("%1: %2 / %3").arg(QString::fromUtf8(e.name), row.at(1), row.at(2)));
+    }
+}
+
+// 造价与费用组成增减分析表: the top rows of both sides over the whole project, per m2.
+void checkComposition(QWidget *result)
+{
+    const QList<QStringList> rows = shownRows(result);
+    const auto both = [](double (Unit::*figure)() const) {
+        return ((kUnits[0].*figure)() + (kUnits[1].*figure)()) / kArea;
+    };
+    const struct {
+        const char *label;
+        double yys, zzs;
+    } expected[] = {{"一", both(&Unit::fbfx), both(&Unit::zfbfx)},
+                    {"二", both(&Unit::csxm), both(&Unit::zcsxm)},
+                    {"三", 700 / kArea, 700 / kArea},
+                    {"四", 150 / kArea, 150 / kArea},
+                    {"五", both(&Unit::sqzj), both(&Unit::zsqzj)},
+                    {"七", both(&Unit::hj), both(&Unit::zhj)}};
+    for (const auto &e : expected) {
+        const QStringList row = rowStarting(rows, QString::fromUtf8(e.label));
+        ASSERT_GE(row.size(), 4) << e.label;
+        EXPECT_EQ(row.at(2), cents(e.yys)) << e.label;
+        EXPECT_EQ(row.at(3), cents(e.zzs)) << e.label;
+    }
+}
+
+// 不可抵扣进项税分析表: the sand of both units, 2 x 1130 with its 3 % and without.
+void checkNonDeductible(QWidget *result)
+{
+    const QList<QStringList> rows = shownRows(result);
+    QStringList sand;
+    for (const QStringList &row : rows)
+        if (row.size() > 4 && row.at(1) == QStringLiteral("砂"))
+            sand = row;
+    ASSERT_FALSE(sand.isEmpty());
+    EXPECT_EQ(sand.at(2), cents(2 * 1130));
+    EXPECT_EQ(sand.at(3), cents(2 * 1130 / 1.03));
+    EXPECT_EQ(sand.at(4), cents(2 * (1130 - 1130 / 1.03)));
+}
+
+QWidget *visiblePage(ViewYGZMain *view)
+{
+    QWidget *client = view->findChild<QWidget *>(QStringLiteral("widgetClient"));
+    for (QWidget *page : client ? client->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly) : QList<QWidget *>())
+        if (page->isVisible())
+            return page;
+    return nullptr;
+}
+
+ViewYGZMain *currentView()
+{
+    if (g_workbench) {
+        QWidget *bench = visibleTopLevel("YGZWorkbench");
+        for (ViewYGZMain *view : bench ? bench->findChildren<ViewYGZMain *>() : QList<ViewYGZMain *>())
+            if (view->isVisible())
+                return view;
+        return nullptr;
+    }
+    return visibleMainView();
+}
+
+bool onScreen(QWidget *window)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    return screen.contains(window->frameGeometry());
+}
+
+// The user, one step at a time as the windows come up.
+void playTheUser()
+{
+    auto *watch = new QTimer(qApp);
+    auto step = std::make_shared<int>(0);
+    auto lastStep = std::make_shared<int>(-1);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(watch, &QTimer::timeout, qApp, [watch, step, lastStep, since] {
+        if (*step != *lastStep) {
+            *lastStep = *step;
+            since->restart();
+        } else if (since->elapsed() > kStepWait) {
+            stuck(QStringLiteral("step %1 did not come within %2 ms").arg(*step).arg(kStepWait));
+        }
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal); box && *step < 40)
+            stuck(QStringLiteral("step %1 expected success; a message box came instead: %2").arg(*step).arg(box->text()));
+        switch (*step) {
+        case 0: // the workbench and its open dialog, or straight on to the view
+            if (!g_workbench) {
+                *step = 10;
+                return;
+            }
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal); ready(dialog)) {
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(g_sample);
+                shot(QStringLiteral("01-open-dialog"));
+                *step = 10;
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                return;
+            }
+            if (QWidget *bench = visibleTopLevel("YGZWorkbench"); ready(bench) && !modal && !bench->property("opened").toBool()) {
+                bench->setProperty("opened", true);
+                shot(QStringLiteral("00-workbench"));
+                auto *rateCheck = bench->findChild<QPushButton *>(QStringLiteral("pushButton_rate_check"));
+                EXPECT_TRUE(rateCheck && rateCheck->isEnabled()) << "税率检查 is disabled";
+                later([bench] { QTest::mouseClick(bench->findChild<QPushButton *>(QStringLiteral("pushButton_openFile")), Qt::LeftButton); });
+            }
+            return;
+        case 10: { // the Beijing page with its choices
+            ViewYGZMain *view = currentView();
+            if (!view || !ready(view->window()) || view->viewIndex() != ViewYGZMain::ConfirmBeijing)
+                return;
+            QWidget *page = visiblePage(view);
+            auto *start = page ? page->findChild<QPushButton *>(QStringLiteral("onStart")) : nullptr;
+            if (!start)
+                return;
+            QStringList labels;
+            for (QLabel *label : page->findChildren<QLabel *>())
+                if (label->isVisible())
+                    labels << label->text();
+            EXPECT_TRUE(labels.join(QString()).contains(QStringLiteral("工程地点"))) << qPrintable(labels.join(QLatin1Char('|')));
+            QStringList chosen;
+            for (const QString &choice : {QStringLiteral("城区"), QStringLiteral("住宅")})
+                for (QComboBox *box : page->findChildren<QComboBox *>())
+                    if (box->isVisible() && box->findText(choice) >= 0) {
+                        box->setCurrentIndex(box->findText(choice));
+                        chosen << choice;
+                    }
+            EXPECT_EQ(chosen, (QStringList{QStringLiteral("城区"), QStringLiteral("住宅")}));
+            for (QLineEdit *line : page->findChildren<QLineEdit *>())
+                if (line->isVisible() && line->text() == QStringLiteral("BJ"))
+                    ADD_FAILURE() << "the page shows the region's code";
+            shot(QStringLiteral("02-confirm-beijing"));
+            *step = 20;
+            later([start] { QTest::mouseClick(start, Qt::LeftButton); });
+            return;
+        }
+        case 20: { // the result page: each of its five tabs
+            ViewYGZMain *view = currentView();
+            if (!view || view->viewIndex() != ViewYGZMain::Result)
+                return;
+            QWidget *result = view;
+            if (!ready(view->window()))
+                return;
+            const QList<QLabel *> tabs = tabEntries(view);
+            if (tabs.size() < 5)
+                return;
+            const char *names[] = {"info", "summary", "composition", "change", "non-deductible"};
+            for (int i = 0; i < 5; ++i) {
+                QTest::mouseClick(tabs[i], Qt::LeftButton);
+                QApplication::processEvents();
+                if (i == 1)
+                    checkSummary(result);
+                else if (i == 2)
+                    checkComposition(result);
+                else if (i == 4)
+                    checkNonDeductible(result);
+                shot(QStringLiteral("03-result-%1-%2").arg(i + 1).arg(QLatin1String(names[i])));
+            }
+            *step = g_workbench ? 30 : 50;
+            return;
+        }
+        case 30: { // the analyst tools over the converted project
+            QWidget *bench = visibleTopLevel("YGZWorkbench");
+            if (!ready(bench) || modal)
+                return;
+            const struct {
+                const char *button, *picture;
+            } tools[] = {{"pushButton_editTemplate", "04-business-tax-template"},
+                         {"pushButton_zzs", "05-vat-template"},
+                         {"pushButton_editReport", "06-report-editor"},
+                         {"pushButton_Analysis", "07-data-analysis"}};
+            for (const auto &tool : tools) {
+                QTest::mouseClick(bench->findChild<QPushButton *>(QLatin1String(tool.button)), Qt::LeftButton);
+                QWidget *window = nullptr;
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->isVisible() && w != bench &&
+                        (w->inherits("YGZViewKTBTable") || w->inherits("YGZViewReport") || w->inherits("YGZViewAnalysis")))
+                        window = w;
+                if (!window)
+                    stuck(QStringLiteral("%1 opened no window").arg(QLatin1String(tool.button)));
+                if (!QTest::qWaitForWindowExposed(window))
+                    stuck(QStringLiteral("%1's window did not show").arg(QLatin1String(tool.button)));
+                EXPECT_TRUE(onScreen(window)) << tool.button;
+                if (QWidget *table = window->inherits("YGZViewKTBTable") ? window : nullptr) {
+                    // Both units listed, the first one's fee lines below the field names.
+                    EXPECT_EQ(table->findChild<QListWidget *>(QStringLiteral("listWidget"))->count(), 2) << tool.button;
+                    const QAbstractItemModel *lines = table->findChild<QTableView *>(QStringLiteral("tableView"))->model();
+                    EXPECT_TRUE(lines && lines->rowCount() > 1) << tool.button;
+                } else if (QWidget *report = window->inherits("YGZViewReport") ? window : nullptr) {
+                    // The province's report definitions, in the folder its configuration unpacked to.
+                    const QString path = report->findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText();
+                    EXPECT_TRUE(path.endsWith(QStringLiteral("/Report.KTB")) && QFileInfo(path).dir().exists()) << qPrintable(path);
+                } else if (QWidget *analysis = window->inherits("YGZViewAnalysis") ? window : nullptr) {
+                    auto *tree = analysis->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+                    if (tree && tree->topLevelItemCount() > 0)
+                        Q_EMIT tree->itemClicked(tree->topLevelItem(0), 0);
+                    QTest::mouseClick(analysis->findChild<QPushButton *>(QStringLiteral("pushButton_save")), Qt::LeftButton);
+                }
+                shot(QLatin1String(tool.picture));
+                window->close();
+            }
+            *step = 40;
+            auto *rateCheck = bench->findChild<QPushButton *>(QStringLiteral("pushButton_rate_check"));
+            later([rateCheck] { QTest::mouseClick(rateCheck, Qt::LeftButton); });
+            return;
+        }
+        case 40: // the rate check says it is done
+            if (auto *box = qobject_cast<QMessageBox *>(modal); ready(box)) {
+                EXPECT_EQ(box->text(), QStringLiteral("done!"));
+                shot(QStringLiteral("08-rate-check"));
+                *step = 50;
+                later([box] { box->accept(); });
+            }
+            return;
+        case 50: // the user closes the window: the program ends
+            if (!modal) {
+                say(QStringLiteral("closed"));
+                *step = 51;
+                QWidget *top = g_workbench ? visibleTopLevel("YGZWorkbench") : currentView();
+                later([top] {
+                    if (top)
+                        top->close();
+                });
+            }
+            return;
+        default:
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                shot(QStringLiteral("09-closing"));
+                later([box] { box->accept(); });
+            }
+            *lastStep = *step;
+            since->restart();
+            return;
+        }
+    });
+    watch->start(50);
+}
+
+void installTheUser()
+{
+    static bool installed = false;
+    if (std::exchange(installed, true))
+        return;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &playTheUser, Qt::QueuedConnection);
+}
+
+} // namespace
+
+void walkTheSwitch(bool workbench)
+{
+    g_workbench = workbench;
+    g_shots = qEnvironmentVariable("KTB_SCREENS_DIR");
+    if (g_shots.isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    QDir(g_shots).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(g_shots));
+    QTemporaryDir root;
+    for (const char *sub : {"run", "config", "data", "home", "files"})
+        QDir().mkpath(root.filePath(QLatin1String(sub)));
+    QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(QStringLiteral("run"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath(QStringLiteral("data"))));
+    qputenv("HOME", QFile::encodeName(root.filePath(QStringLiteral("home"))));
+    g_sample = root.filePath(QStringLiteral("files/beijing.KCE5"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../taxreform/beijing.KCE5"), g_sample));
+
+    // make run's demonstration folder and stand-in, from their own programs.
+    const QString bin = QFileInfo(QStringLiteral(KMX_MAIN_PROGRAM)).path();
+    const QString demo = root.filePath(QStringLiteral("taxreform-demo"));
+    ASSERT_EQ(std::system(QStringLiteral("'%1/taxreform-demo-folder' '%2'").arg(bin, demo).toLocal8Bit().constData()), 0);
+    qputenv("KTR_APPLICATION_FOLDER", QFile::encodeName(demo));
+    const QString config = root.filePath(QStringLiteral("config.ini"));
+    const QString out = root.filePath(QStringLiteral("standin.out"));
+    const QString pidFile = root.filePath(QStringLiteral("standin.pid"));
+    const QString command = QStringLiteral("('%1/webservice-standin' --write-config '%2' --quiet > '%3' 2>/dev/null & echo $! > '%4')")
+                                .arg(bin, config, out, pidFile);
+    ASSERT_EQ(std::system(command.toLocal8Bit().constData()), 0);
+    bool listening = false;
+    for (int i = 0; i < 200 && !listening; ++i) {
+        QFile file(out);
+        listening = file.open(QIODevice::ReadOnly) && file.readAll().contains("listening on ");
+        if (!listening)
+            QThread::msleep(50);
+    }
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    g_standinPid = pid.readAll().trimmed().toLongLong();
+    ASSERT_TRUE(listening);
+    qputenv("KMX_CONFIG_FILE", QFile::encodeName(config));
+
+    qAddPreRoutine(&installTheUser);
+    static QByteArray arg0("KMXMain"), arg1, arg2;
+    arg1 = workbench ? QByteArray("-w") : QByteArray("-ygz");
+    arg2 = QFile::encodeName(g_sample);
+    static char *argv[4];
+    argv[0] = arg0.data();
+    argv[1] = arg1.data();
+    argv[2] = arg2.data();
+    argv[3] = nullptr;
+    const int code = kshell::runMain(workbench ? 2 : 3, argv);
+    ::kill(pid_t(g_standinPid), SIGTERM);
+    qunsetenv("KTR_APPLICATION_FOLDER");
+    qunsetenv("KMX_CONFIG_FILE");
+    say(QStringLiteral("exit %1").arg(code));
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(g_steps.contains(QStringLiteral("closed"))) << qPrintable(g_steps.join(QLatin1Char('\n')));
+}
+
+TEST(TaxReformModesScreens, TheConversionSwitchOverTheBeijingSampleReachesTheTilesFiguresForAPerson)
+{
+    walkTheSwitch(false);
+}
+
+TEST(TaxReformModesWorkbenchScreens, TheWorkbenchOpensTheBeijingSampleAndItsToolsShowTheConvertedProjectForAPerson)
+{
+    walkTheSwitch(true);
+}
+
+} // namespace taxreformmodes_screens_test
