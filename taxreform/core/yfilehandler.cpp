@@ -204,7 +204,8 @@ void YFileHandler::handleFiles(const QStringList &files)
             }
         } catch (const KVNException &e) {
             // A model of another shape than expected: what was copied before stays.
-            addUnreadable(file, e.message());
+            qDebug() << "YFileHandler:" << file << e.message();
+            addUnreadable(file, unreadableProjectData());
         }
     }
 

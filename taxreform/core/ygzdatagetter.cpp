@@ -36,18 +36,20 @@ bool readMacroValues(const QString &path, QHash<QString, double> *values, QStrin
         return true;
     if (!info.isFile()) {
         if (error)
-            *error = QStringLiteral("the macro file %1 is no file").arg(QDir::toNativeSeparators(path));
+            *error = QStringLiteral("表格宏文件 %1 不是文件：请删除同名文件夹后重新计算").arg(QDir::toNativeSeparators(path));
         return false;
     }
     if (info.size() > kMaxMacroFileSize) {
         if (error)
-            *error = QStringLiteral("the macro file %1 is larger than %2 bytes").arg(QDir::toNativeSeparators(path)).arg(kMaxMacroFileSize);
+            *error = QStringLiteral("表格宏文件 %1 超过 %2 字节：请确认单位工程文件完整后重新计算")
+                         .arg(QDir::toNativeSeparators(path))
+                         .arg(kMaxMacroFileSize);
         return false;
     }
     QFile probe(path);
     if (!probe.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("the macro file %1 cannot be read: %2").arg(QDir::toNativeSeparators(path), probe.errorString());
+            *error = QStringLiteral("表格宏文件 %1 无法读取：请确认对工作文件夹有读写权限后重新计算").arg(QDir::toNativeSeparators(path));
         return false;
     }
     probe.close();
@@ -100,7 +102,8 @@ QString YGZDataGetter::getData(const QString &provinceConfig, const QString &uni
             if (QFile::copy(source, workScript)) {
                 arguments << workScript;
             } else {
-                fail(QStringLiteral("the script model %1 cannot be copied to the work folder").arg(QDir::toNativeSeparators(source)));
+                fail(QStringLiteral("脚本模型 %1 无法复制到工作文件夹：请确认磁盘空间和写权限后重新计算")
+                         .arg(QDir::toNativeSeparators(source)));
                 workScript.clear();
             }
         }
@@ -116,17 +119,26 @@ QString YGZDataGetter::getData(const QString &provinceConfig, const QString &uni
     process.start();
     bool ran = false;
     if (!process.waitForStarted(timeout)) {
-        fail(QStringLiteral("LedgerTally cannot be started: %1").arg(process.errorString()));
+        qDebug() << "YGZDataGetter: the tool did not start:" << process.errorString();
+        fail(QFileInfo(toolPath()).isFile()
+                 ? QStringLiteral("表格宏工具 LedgerTally 无法启动（%1）：请确认它可以执行后重新计算").arg(QDir::toNativeSeparators(toolPath()))
+                 : QStringLiteral("找不到表格宏工具 LedgerTally（应在 %1）：请重新安装营改增组件后重新计算")
+                       .arg(QDir::toNativeSeparators(toolPath())));
     } else if (!process.waitForFinished(timeout)) {
         process.kill();
         process.waitForFinished(10000);
-        fail(QStringLiteral("LedgerTally ran longer than %1 s over %2 and was stopped")
+        fail(QStringLiteral("表格宏工具 LedgerTally 处理 %2 超过 %1 秒，已停止：请确认单位工程文件完整后重新计算")
                  .arg(timeout / 1000.0)
                  .arg(QDir::toNativeSeparators(unitFile)));
     } else if (process.exitStatus() != QProcess::NormalExit) {
-        fail(QStringLiteral("LedgerTally ended abnormally over %1").arg(QDir::toNativeSeparators(unitFile)));
+        fail(QStringLiteral("表格宏工具 LedgerTally 处理 %1 时异常退出：请确认单位工程文件完整后重新计算")
+                 .arg(QDir::toNativeSeparators(unitFile)));
     } else if (process.exitCode() != 0) {
-        fail(QStringLiteral("LedgerTally ended with code %1 over %2").arg(process.exitCode()).arg(QDir::toNativeSeparators(unitFile)));
+        // The tool's own record of why says more than its code.
+        fail(QStringLiteral("表格宏工具 LedgerTally 未能取出 %2 的表格宏（返回 %1，记录见 %3）：请确认省份配置完整后重新计算")
+                 .arg(process.exitCode())
+                 .arg(QDir::toNativeSeparators(unitFile),
+                      QDir::toNativeSeparators(YGZProject::applicationFolder() + QStringLiteral("/Temp/executeInfo.txt"))));
     } else {
         ran = true;
     }
@@ -147,7 +159,7 @@ void YGZDataGetter::writeScriptValues(const QString &scriptModel)
 {
     KTBModel scripts;
     if (!loadModelFile(scripts, scriptModel, false)) {
-        fail(QStringLiteral("the script model %1 the tool wrote cannot be read").arg(QDir::toNativeSeparators(scriptModel)));
+        fail(QStringLiteral("表格宏工具写出的脚本模型 %1 无法读取：请确认省份配置完整后重新计算").arg(QDir::toNativeSeparators(scriptModel)));
         return;
     }
     const KTBTable commands = scripts.findTable(QStringLiteral("DB"), QStringLiteral("ScriptCommand"));

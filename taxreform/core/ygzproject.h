@@ -77,6 +77,7 @@ public:
     // conversion goes on without their values and the end of the run reports them.
     void addUnitMessage(int bidNodeID, const QString &message) { m_unitMessages.append(qMakePair(bidNodeID, message)); }
     QList<QPair<int, QString>> unitMessages() const { return m_unitMessages; }
+    void setUnitMessages(const QList<QPair<int, QString>> &messages) { m_unitMessages = messages; }
 
     void setValue(int key, const QString &value) { m_values.insert(key, value); }
     QString value(int key) const { return m_values.value(key); }

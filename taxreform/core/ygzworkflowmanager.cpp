@@ -7,6 +7,10 @@
 #include <QDebug>
 #include <exception>
 
+namespace {
+QString calcFailure() { return QStringLiteral("营改增计算中出错（详情已写入日志）：请确认计价文件完整后重新计算"); }
+} // namespace
+
 YGZWorkFlowManager::YGZWorkFlowManager(QObject *parent, YGZProject *project) : QObject(parent), m_project(project) {}
 
 void YGZWorkFlowManager::doUnzip()
@@ -23,13 +27,13 @@ void YGZWorkFlowManager::doUnzip()
                 m_unreadable.append(qMakePair(file.file, file.reason));
         } catch (const KVNException &e) {
             qDebug() << "YGZWorkFlowManager::doUnzip failed:" << e.message();
-            m_unreadable.append(qMakePair(QString(), e.message()));
+            m_unreadable.append(qMakePair(QString(), YFileHandler::unreadableProjectData()));
         } catch (const std::exception &e) {
             qDebug() << "YGZWorkFlowManager::doUnzip failed:" << e.what();
-            m_unreadable.append(qMakePair(QString(), QString::fromLocal8Bit(e.what())));
+            m_unreadable.append(qMakePair(QString(), YFileHandler::unreadableProjectData()));
         } catch (...) {
             qDebug() << "YGZWorkFlowManager::doUnzip failed";
-            m_unreadable.append(qMakePair(QString(), QStringLiteral("unknown failure")));
+            m_unreadable.append(qMakePair(QString(), YFileHandler::unreadableProjectData()));
         }
     }
     Q_EMIT sig_unzip_finished();
@@ -48,13 +52,13 @@ void YGZWorkFlowManager::doYGZCalc()
             handler.calcUnitProjects();
         } catch (const KVNException &e) {
             qDebug() << "YGZWorkFlowManager::doYGZCalc failed:" << e.message();
-            m_project->addUnitMessage(-1, e.message());
+            m_project->addUnitMessage(-1, calcFailure());
         } catch (const std::exception &e) {
             qDebug() << "YGZWorkFlowManager::doYGZCalc failed:" << e.what();
-            m_project->addUnitMessage(-1, QString::fromLocal8Bit(e.what()));
+            m_project->addUnitMessage(-1, calcFailure());
         } catch (...) {
             qDebug() << "YGZWorkFlowManager::doYGZCalc failed";
-            m_project->addUnitMessage(-1, QStringLiteral("unknown failure"));
+            m_project->addUnitMessage(-1, calcFailure());
         }
         m_failedUnits = m_project->unitMessages().mid(before);
     }

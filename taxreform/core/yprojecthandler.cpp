@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSet>
 #include <cmath>
 #include <exception>
 
@@ -216,6 +217,52 @@ void YProjectHandler::reportProgress(double value)
     m_progress->setValue(static_cast<int>(std::trunc(value)));
 }
 
+QString YProjectHandler::unitStepFailure()
+{
+    return QStringLiteral("计算中出错（详情已写入日志）：请确认计价文件完整后重新计算");
+}
+
+QString YProjectHandler::deductibleListFailure()
+{
+    return QStringLiteral("不可抵扣进项税分析表未能生成（详情已写入日志）：请重新计算");
+}
+
+// A unit listed as not computed shows no figures: what its steps wrote before they failed goes,
+// and so does its node, before the whole-project lists are made. Its message keeps its name.
+void YProjectHandler::dropFailedUnits()
+{
+    const KTBTable nodes = m_ygzModel.findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));
+    if (nodes.isNull())
+        return;
+    QList<QPair<int, QString>> messages = m_project->unitMessages();
+    QSet<int> failed;
+    for (auto &message : messages) {
+        if (message.first < 0)
+            continue;
+        const KTBRecord node = nodes.locate(QStringLiteral("BidNodeID"), message.first);
+        if (node.isNull() || node.asInteger(QStringLiteral("NodeType")) != 2)
+            continue;
+        failed.insert(message.first);
+        const QString name = node.asString(QStringLiteral("NodeName"));
+        if (!name.isEmpty() && !message.second.startsWith(name + QStringLiteral("：")))
+            message.second = name + QStringLiteral("：") + message.second;
+    }
+    if (failed.isEmpty())
+        return;
+    m_project->setUnitMessages(messages);
+    for (const char *name : {"Summary", "SalesTax", "AddedTax", "FBFX_LMMDetail", "CSXM_LMMDetail"}) {
+        const KTBTable table = m_ygzModel.findTable(QStringLiteral("DB"), QString::fromLatin1(name));
+        if (table.isNull() || table.fieldIndex(QStringLiteral("BidNodeID")) < 0)
+            continue;
+        for (int i = table.recordCount() - 1; i >= 0; --i)
+            if (failed.contains(table.records(i).asInteger(QStringLiteral("BidNodeID"))))
+                table.remove(table.records(i));
+    }
+    for (int i = nodes.recordCount() - 1; i >= 0; --i)
+        if (failed.contains(nodes.records(i).asInteger(QStringLiteral("BidNodeID"))))
+            nodes.remove(nodes.records(i));
+}
+
 void YProjectHandler::calcUnitProjects()
 {
     reportProgress(1);
@@ -268,16 +315,16 @@ void YProjectHandler::calcUnitProjects()
                 calcGeneral(unitModel, bidNodeID, unitFile);
         } catch (const KVNException &e) {
             qDebug() << "YProjectHandler: unit project" << bidNodeID << "skipped:" << e.message();
-            m_project->addUnitMessage(bidNodeID, e.message());
+            m_project->addUnitMessage(bidNodeID, unitStepFailure());
         } catch (const std::exception &e) {
-            const QString message = QString::fromLocal8Bit(e.what());
-            qDebug() << "YProjectHandler: unit project" << bidNodeID << "skipped:" << message;
-            m_project->addUnitMessage(bidNodeID, message);
+            qDebug() << "YProjectHandler: unit project" << bidNodeID << "skipped:" << QString::fromLocal8Bit(e.what());
+            m_project->addUnitMessage(bidNodeID, unitStepFailure());
         } catch (...) {
             qDebug() << "YProjectHandler: unit project" << bidNodeID << "skipped";
-            m_project->addUnitMessage(bidNodeID, QStringLiteral("unknown failure"));
+            m_project->addUnitMessage(bidNodeID, unitStepFailure());
         }
     }
+    dropFailedUnits();
     reportProgress(95);
     if (province == 0 || province == 1) {
         try {
@@ -287,12 +334,13 @@ void YProjectHandler::calcUnitProjects()
             reader.read();
         } catch (const KVNException &e) {
             qDebug() << "YProjectHandler: the deductible list failed:" << e.message();
-            m_project->addUnitMessage(-1, e.message());
+            m_project->addUnitMessage(-1, deductibleListFailure());
         } catch (const std::exception &e) {
             qDebug() << "YProjectHandler: the deductible list failed:" << e.what();
-            m_project->addUnitMessage(-1, QString::fromLocal8Bit(e.what()));
+            m_project->addUnitMessage(-1, deductibleListFailure());
         } catch (...) {
-            m_project->addUnitMessage(-1, QStringLiteral("unknown failure"));
+            qDebug() << "YProjectHandler: the deductible list failed";
+            m_project->addUnitMessage(-1, deductibleListFailure());
         }
     }
     reportProgress(99);
@@ -378,7 +426,16 @@ void YProjectHandler::calcBeijing(KTBModel &unitModel, int bidNodeID, const QStr
 {
     if (specialCost(unitModel, bidNodeID))
         m_stepBase += m_stepWidth;
-    dataGetter(bidNodeID, unitFile, false);
+    // The template fee files compute every line from the readers' figures: nothing here reads the
+    // macro file, so a tool that fails leaves the unit's result as it is and is no failure of it.
+    {
+        step("datagetter", bidNodeID);
+        YGZ::YGZDataGetter getter;
+        KTBModel model = m_ygzModel;
+        getter.getData(readProvinceConfigFolder(model), unitFile);
+        if (!getter.error().isEmpty())
+            qDebug() << "YProjectHandler: unit project" << bidNodeID << "converts without its table macros:" << getter.error();
+    }
     step("yysreader", bidNodeID);
     if (chongqing) {
         YGZ::YGZKCEYYSReaderQC yys;

@@ -52,6 +52,10 @@ private:
     void calcHubei(KTBModel &unitModel, int bidNodeID, QString unitFile);
     void calcRegional(int province, KTBModel &unitModel, int bidNodeID, const QString &unitFile);
 
+    void dropFailedUnits();
+    static QString unitStepFailure();
+    static QString deductibleListFailure();
+
     bool specialCost(KTBModel &unitModel, int bidNodeID);
     QString dataGetter(int bidNodeID, const QString &unitFile, bool linked);
     void step(const char *name, int bidNodeID);

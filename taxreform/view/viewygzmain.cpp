@@ -420,7 +420,7 @@ void ViewYGZMain::reportFailedUnits()
                                    ? nodes.locate(QStringLiteral("BidNodeID"), unit.first)
                                    : KTBRecord();
         const QString name = node.isNull() ? QString() : node.asString(QStringLiteral("NodeName"));
-        lines << (name.isEmpty() ? unit.second : name + QStringLiteral(": ") + unit.second);
+        lines << (name.isEmpty() ? unit.second : name + QStringLiteral("：") + unit.second);
     }
     if (!lines.isEmpty())
         reportFailure(QStringList{QStringLiteral("以下单位工程未能计算")} + lines);

@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -74,7 +76,8 @@ YGZWorkbench::YGZWorkbench(QWidget *parent)
     m_ui->analysis = button("pushButton_Analysis", "数据分析");
     buttons->addItem(new QSpacerItem(445, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_ui->rateCheck = button("pushButton_rate_check", "税率检查");
-    m_ui->rateCheck->setEnabled(false);
+    // A button that can only end in silence stays disabled: it is usable when there is a rate file.
+    m_ui->rateCheck->setEnabled(QFileInfo::exists(rateCheckFile()));
     m_ui->recalc = button("pushButton_recalc", "重新计算");
     layout->addWidget(bar);
 
@@ -116,6 +119,22 @@ void YGZWorkbench::setRateCheckFolder(const QString &folder) { g_rateCheckFolder
 QString YGZWorkbench::rateCheckFolder()
 {
     return g_rateCheckFolder.isEmpty() ? YGZProject::applicationFolder() : g_rateCheckFolder;
+}
+
+// A new tool window opens over the middle of the workbench, whole on the workbench's screen.
+void YGZWorkbench::placeToolWindow(QWidget *window) const
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize size = window->size().boundedTo(available.size());
+    window->resize(size);
+    QRect placed(QPoint(0, 0), size);
+    placed.moveCenter(isVisible() ? frameGeometry().center() : available.center());
+    placed.moveLeft(qBound(available.left(), placed.left(), available.right() + 1 - size.width()));
+    placed.moveTop(qBound(available.top(), placed.top(), available.bottom() + 1 - size.height()));
+    window->move(placed.topLeft());
 }
 
 YGZProject *YGZWorkbench::currentProject() const
@@ -196,6 +215,7 @@ void YGZWorkbench::showTemplateWindow(YGZViewKTBTable *&window, int rateType, co
         window = new YGZViewKTBTable(nullptr);
         window->setWindowTitle(title);
         window->installEventFilter(this);
+        placeToolWindow(window);
     }
     if (YGZProject *project = currentProject()) {
         window->setProject(project);
@@ -216,6 +236,7 @@ void YGZWorkbench::onEditReport()
         m_report = new YGZViewReport(nullptr);
         m_report->setWindowTitle(benchTr("报表编辑"));
         m_report->installEventFilter(this);
+        placeToolWindow(m_report);
     }
     m_report->setProject(currentProject());
     m_report->show();
@@ -227,14 +248,17 @@ void YGZWorkbench::onAnalysis()
     if (!m_analysis) {
         m_analysis = new YGZViewAnalysis(nullptr);
         m_analysis->installEventFilter(this);
+        placeToolWindow(m_analysis);
     }
     m_analysis->setProject(currentProject());
     m_analysis->show();
 }
 
+QString YGZWorkbench::rateCheckFile() { return rateCheckFolder() + QStringLiteral("/Heilongjiang/CostRate.KTB"); }
+
 void YGZWorkbench::onRateCheck()
 {
-    const QString path = rateCheckFolder() + QStringLiteral("/Heilongjiang/CostRate.KTB");
+    const QString path = rateCheckFile();
     if (!QFileInfo::exists(path))
         return;
     KTBModel model;

@@ -26,6 +26,8 @@ public:
     // The folder holding "Heilongjiang/CostRate.KTB"; the application folder when unset.
     static void setRateCheckFolder(const QString &folder);
     static QString rateCheckFolder();
+    // The rate file the rate check converts: Heilongjiang/CostRate.KTB in that folder.
+    static QString rateCheckFile();
 
 public Q_SLOTS:
     void onOpenFile();
@@ -42,6 +44,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void placeToolWindow(QWidget *window) const;
     void openProject(const QStringList &files);
     void showTemplateWindow(YGZViewKTBTable *&window, int rateType, const QString &title);
     // Links every open tool window to the project (null empties them).

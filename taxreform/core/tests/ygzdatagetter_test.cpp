@@ -178,11 +178,11 @@ TEST_F(TaxReformFeeLines, ToolFailuresMarkTheUnitAndWriteNoValues)
         const char *amountOfA;
     } cases[] = {
         {"success without values", "exit 0", false, "", "A/0/unit=0"},
-        {"exit code", "exit 3", false, "ended with code 3", "A/0/unit=1"},
-        {"crash", "kill -KILL $$", false, "ended abnormally", "A/0/unit=1"},
-        {"no tool", nullptr, false, "cannot be started", "A/0/unit=1"},
-        {"hang", "exec sleep 60", false, "ran longer than 0.3 s", "A/0/unit=1"},
-        {"unreadable macro file", "exit 0", true, "is no file", "A/0/unit=0"},
+        {"exit code", "exit 3", false, "（返回 3，", "A/0/unit=1"},
+        {"crash", "kill -KILL $$", false, "时异常退出", "A/0/unit=1"},
+        {"no tool", nullptr, false, "找不到表格宏工具 LedgerTally", "A/0/unit=1"},
+        {"hang", "exec sleep 60", false, "超过 0.3 秒", "A/0/unit=1"},
+        {"unreadable macro file", "exit 0", true, "不是文件", "A/0/unit=0"},
     };
     for (const auto &k : cases) {
         Conversion c;
@@ -317,7 +317,7 @@ TEST_F(TaxReformFeeLines, MacroFileValues)
     }
     QString error;
     EXPECT_FALSE(YGZ::readMacroValues(macros, &values, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("larger"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("超过"))) << error.toStdString();
 }
 
 } // namespace ygzdatagetter_test

@@ -589,7 +589,13 @@ TEST_F(TaxReformConversionHeadless, BeijingAndShandongFiguresAfterAWholeConversi
         });
         run("doYGZCalc", &YGZWorkFlowManager::sig_calc_finished);
         EXPECT_EQ(got.events, (QStringList{"unzip:100", "calc:99"}));
-        EXPECT_EQ(messages(manager->failedUnits()), QStringList{QString::number(units[1]) + ":the engine refused the unit"});
+        // Listed by its name in the user's words, and shown nowhere as if it were computed: its node
+        // and its lines are gone.
+        EXPECT_EQ(messages(manager->failedUnits()),
+                  QStringList{QString::number(units[1]) + QStringLiteral(":装饰工程：计算中出错（详情已写入日志）：请确认计价文件完整后重新计算")});
+        EXPECT_EQ(unitIDs(model), QList<int>{units[0]});
+        EXPECT_EQ(amounts(model, units[1], 0), QStringList());
+        EXPECT_EQ(amounts(model, units[1], 1), QStringList());
         // FBFXHJ: the resources' market amounts 1000 + 2500 + 1130 + 1170 + 9999. The getter runs
         // unlinked here, so neither the alias nor the script command's RGF exist: B and RGF are 0,
         // C is 10 % of 0 + 人工费 1000; the total.

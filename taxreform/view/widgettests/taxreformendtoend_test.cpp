@@ -12,6 +12,7 @@
 #include "view/viewygzmain.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QInputMethodEvent>
@@ -62,6 +63,7 @@ class View : public ViewYGZMain {
 public:
     using ViewYGZMain::ViewYGZMain;
     using ViewYGZMain::project;
+    using ViewYGZMain::doCalcProgress;
 };
 
 QWidget *currentPage(ViewYGZMain *view)
@@ -382,7 +384,10 @@ protected:
         view->setYGZDelegate(&delegate);
         view->show();
     }
+    // A new application folder for every conversion of the test.
+    QString folder() { return demo.filePath(QStringLiteral("app%1").arg(++m_folders)); }
     QTemporaryDir demo;
+    int m_folders = 0;
 };
 
 // A shown figure: "12.34", "-5.67%", "----" (none).
@@ -776,6 +781,93 @@ TEST_F(TaxReformDemoAddsUp, ChongqingSampleOnEveryTab)
         }
     }
 
+    view->close();
+    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
+}
+
+} // namespace taxreformendtoend_test
+
+namespace taxreformendtoend_test {
+
+// Without the table-macro tool. The Beijing and Chongqing fee files compute every line from the
+// readers' figures and read no table macro, so the sample converts to the same tables as with the
+// tool, and no failure is shown. The general road computes its lines from the macros: there each
+// unit is listed as not computed, in the user's words with what to do, and shows no figures.
+class TaxReformModesToolMissing : public TaxReformDemoAddsUp {
+protected:
+    QString convertSample(bool withTool);
+};
+
+// What the result page hands over, converted on the Beijing page with 城区 and 住宅.
+QString TaxReformModesToolMissing::convertSample(bool withTool)
+{
+    Delegate delegate;
+    QPointer<View> view;
+    QString result;
+    [&] {
+        QString error;
+        const QString folder = this->folder();
+        ASSERT_TRUE(ktaxreform::writeDemonstrationFolder(folder, &error)) << error.toStdString();
+        if (!withTool)
+            ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/LedgerTally")));
+        g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
+        YGZProject::setApplicationFolder(folder);
+        view = new View(nullptr, QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5"), false);
+        view->setYGZDelegate(&delegate);
+        view->show();
+        QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmBeijing, 60000);
+        QWidget *page = currentPage(view);
+        ASSERT_TRUE(choose(page, QStringLiteral("城区")));
+        ASSERT_TRUE(choose(page, QStringLiteral("住宅")));
+        clickStart(page);
+        QTRY_COMPARE_WITH_TIMEOUT(delegate.results.size(), 1, 120000);
+        EXPECT_EQ(view->viewIndex(), ViewYGZMain::Result);
+        result = QString::fromUtf8(QJsonDocument(tables(delegate.results.first())).toJson(QJsonDocument::Compact));
+    }();
+    [&] {
+        if (!view)
+            return;
+        view->close();
+        QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
+    }();
+    return result;
+}
+
+TEST_F(TaxReformModesToolMissing, TheBeijingSampleConvertsAsWithTheToolAndNoFailureIsShown)
+{
+    const QString with = convertSample(true);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
+    const QString without = convertSample(false);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
+    ASSERT_FALSE(with.isEmpty());
+    EXPECT_EQ(without, with);
+}
+
+// 山东 takes the general road: its fee lines read the unit's table macros.
+TEST_F(TaxReformModesToolMissing, OnTheGeneralRoadTheUnitsAreListedInChineseAndShowNoFigures)
+{
+    prepare(QStringLiteral("山东"), QStringLiteral("Shandong"));
+    ASSERT_TRUE(QFile::remove(app.path() + QStringLiteral("/LedgerTally")));
+    Delegate delegate;
+    QPointer<View> view = open(delegate);
+    QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmShandong, 60000);
+    view->doCalcProgress();
+    QTRY_COMPARE_WITH_TIMEOUT(delegate.results.size(), 1, 120000);
+    const QString where = QDir::toNativeSeparators(app.path() + QStringLiteral("/LedgerTally"));
+    const QString line = QStringLiteral("：找不到表格宏工具 LedgerTally（应在 %1）：请重新安装营改增组件后重新计算").arg(where);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first(), QStringLiteral("以下单位工程未能计算\n建筑工程%1\n装饰工程%1").arg(line));
+    // Neither unit is on the result page: no node, no fee lines, no figures handed over.
+    const KTBModel model = view->project()->ygzModel();
+    const KTBTable nodes = ktaxreform::dbTable(model, "BidNode");
+    for (int i = 0; i < nodes.recordCount(); ++i)
+        EXPECT_NE(nodes.records(i).asInteger(QStringLiteral("NodeType")), 2) << nodes.records(i).asString(QStringLiteral("NodeName")).toStdString();
+    EXPECT_EQ(ktaxreform::dbTable(model, "Summary").recordCount(), 0);
+    const QJsonArray all = tables(delegate.results.first());
+    for (const QJsonValue &table : all)
+        for (const QJsonValue &row : table.toObject().value(QLatin1String("data")).toArray())
+            for (const char *unit : {"建筑工程", "装饰工程"})
+                EXPECT_NE(row.toArray().at(0).toString().trimmed(), QString::fromUtf8(unit));
     view->close();
     QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
 }

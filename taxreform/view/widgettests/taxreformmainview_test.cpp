@@ -405,7 +405,7 @@ TEST_F(TaxReformMainViewUi, FailuresOfTheStepsShowInTheMessageBox)
         QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::Result, 60000);
         ASSERT_EQ(seam.boxes.size(), 1);
         YProjectHandler::setStepHook({});
-        EXPECT_EQ(seam.boxes.first(), QStringLiteral("以下单位工程未能计算\nthe engine refused the list"));
+        EXPECT_EQ(seam.boxes.first(), QStringLiteral("以下单位工程未能计算\n不可抵扣进项税分析表未能生成（详情已写入日志）：请重新计算"));
     }
 }
 

@@ -535,6 +535,21 @@ QJsonObject rateTable()
                        {"rows", records}};
 }
 
+// The workbench's rate check converts the VAT rates of this file (fractions as text) into
+// percentages: 11 %, 6 % and 3 %.
+QJsonObject rateCheckFile()
+{
+    const QJsonObject rates{{"name", "CostRate"},
+                            {"fields", QJsonArray{QJsonObject{{"name", "CostRateID"}, {"kind", "key"}},
+                                                  QJsonObject{{"name", "Description"}, {"type", "string"}, {"unicode", true}},
+                                                  QJsonObject{{"name", "SRSL"}, {"type", "string"}},
+                                                  QJsonObject{{"name", "RatePercent"}, {"type", "double"}}}},
+                            {"columns", QJsonArray{"Description", "SRSL", "RatePercent"}},
+                            {"rows", QJsonArray{QJsonArray{"建筑服务", "0.11", 0}, QJsonArray{"现代服务", "0.06", 0},
+                                                QJsonArray{"简易计税", "0.03", 0}}}};
+    return QJsonObject{{"databases", QJsonArray{QJsonObject{{"name", "DB"}, {"tables", QJsonArray{rates}}}}}};
+}
+
 // The demonstration template with the rate table, and the norm database beside it.
 QString withRateManagerData(const QString &templateDescription)
 {
@@ -550,9 +565,11 @@ QString withRateManagerData(const QString &templateDescription)
     model.insert(QStringLiteral("databases"), databases);
     models.insert(QStringLiteral("ygz"), model);
     models.insert(QStringLiteral("ratenormdb"), rateNormDatabase());
+    models.insert(QStringLiteral("ratecheck"), rateCheckFile());
     description.insert(QStringLiteral("models"), models);
     QJsonArray outputs = description.value(QLatin1String("outputs")).toArray();
     outputs.append(QJsonObject{{"path", QString::fromUtf8(kRateNormDatabasePath)}, {"model", "ratenormdb"}, {"format", "binary"}});
+    outputs.append(QJsonObject{{"path", "Heilongjiang/CostRate.KTB"}, {"model", "ratecheck"}, {"format", "binary"}});
     description.insert(QStringLiteral("outputs"), outputs);
     return QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact));
 }
