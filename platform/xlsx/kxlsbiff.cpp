@@ -44,6 +44,7 @@ enum Type : quint16 {
     tPrintHeaders = 0x002A,
     tPrintGrid = 0x002B,
     tFont = 0x0031,
+    tFormat = 0x041E,
     tContinue = 0x003C,
     tWindow1 = 0x003D,
     tBackup = 0x0040,
@@ -420,6 +421,24 @@ QByteArray KXlsxBook::biffWorkbook() const
         fontOfStyle[size_t(s)] = kFirstOwnFont + k;
     }
 
+    // Number formats: the built-in ones by their index, each other one defined once from 164.
+    QStringList customFormats;
+    std::vector<unsigned> formatOfStyle(size_t(m_lstStyles.size()), 0);
+    for (int s = 1; s < m_lstStyles.size(); ++s) {
+        const QString &code = m_lstStyles.at(s).format.m_strNumberFormat;
+        int id = KXlsxFormat::builtinNumberFormatId(code);
+        if (id < 0) {
+            int k = customFormats.indexOf(code);
+            if (k < 0) {
+                k = customFormats.size();
+                customFormats << code;
+                record(out, tFormat, Body().u16(unsigned(164 + k)).bytes(unicodeString(code, true)));
+            }
+            id = 164 + k;
+        }
+        formatOfStyle[size_t(s)] = unsigned(id);
+    }
+
     for (int i = 0; i < kDefaultXf; ++i)
         record(out, tXf, styleXf(i == 0));
     record(out, tXf, Body().u16(0).u16(0).u16(0x0001).u8(0x20).u8(0).u8(0).u8(0).u32(0).u32(0).u16(0x20C0));
@@ -437,7 +456,7 @@ QByteArray KXlsxBook::biffWorkbook() const
                                 | (f.m_bDiagonal ? (64u << 14 | 1u << 21) : 0u) | (f.m_bFill ? 1u << 26 : 0u);
         const unsigned fill = (f.m_bFill ? unsigned(palette.of(f.m_nFill)) : 64u) | 65u << 7;
         Body xf;
-        xf.u16(unsigned(fontOfStyle[size_t(s)])).u16(0).u16(0x0001);
+        xf.u16(unsigned(fontOfStyle[size_t(s)])).u16(formatOfStyle[size_t(s)]).u16(0x0001);
         xf.u8(hAlign[f.m_hAlign] | (f.m_bWrap ? 0x08 : 0) | vAlign[f.m_vAlign] << 4).u8(0).u8(unsigned(f.m_nIndent) & 0x0F).u8(0xFC);
         xf.u32(border1).u32(border2).u16(fill);
         record(out, tXf, xf);

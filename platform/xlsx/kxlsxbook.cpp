@@ -1,6 +1,7 @@
 #include "kxlsxbook.h"
 #include "kcompounddoc.h"
 
+#include <QBuffer>
 #include <QDomDocument>
 #include <QFile>
 #include <QLocale>
@@ -83,6 +84,9 @@ constexpr qint64 kMaxPart = 64 * 1024 * 1024;
 constexpr qint64 kMaxPackage = 256 * 1024 * 1024;
 constexpr qint64 kMaxRatio = 200;
 
+// Number formats below this id are the spreadsheet's own.
+constexpr int kFirstCustomNumFmt = 164;
+
 int maxNumber(const QStringList &texts, const QRegularExpression &pattern)
 {
     int most = 0;
@@ -126,7 +130,7 @@ QString KXlsxFont::key() const
 
 QString KXlsxFormat::key() const
 {
-    return QStringLiteral("%1|%2|%3|%4,%5,%6,%7|%8|%9|%10|%11")
+    return QStringLiteral("%1|%2|%3|%4,%5,%6,%7|%8|%9|%10|%11|%12")
         .arg(m_hAlign)
         .arg(m_vAlign)
         .arg(m_bFill ? int(m_nFill) : -1)
@@ -137,7 +141,20 @@ QString KXlsxFormat::key() const
         .arg(m_bDiagonal)
         .arg(m_bWrap)
         .arg(m_nIndent)
-        .arg(m_pFont ? m_pFont->key() : QString());
+        .arg(m_pFont ? m_pFont->key() : QString())
+        .arg(m_strNumberFormat);
+}
+
+int KXlsxFormat::builtinNumberFormatId(const QString &format)
+{
+    static const struct {
+        const char *code;
+        int id;
+    } builtins[] = {{"", 0}, {"General", 0}, {"0", 1}, {"0.00", 2}, {"#,##0", 3}, {"#,##0.00", 4}, {"0%", 9}, {"0.00%", 10}, {"@", 49}};
+    for (const auto &b : builtins)
+        if (format == QLatin1String(b.code))
+            return b.id;
+    return -1;
 }
 
 bool KXlsxSheet::writeString(int row, int col, const QString &text, KXlsxFormat *format)
@@ -391,7 +408,7 @@ int KXlsxBook::styleOf(const KXlsxFormat *format)
 QByteArray KXlsxBook::fieldsKey(const KXlsxFormat *format)
 {
     struct Fields {
-        int hAlign, vAlign, fill, borders[4], diagonal, wrap, indent, font, bold, italic, strike, underline, color;
+        int hAlign, vAlign, fill, borders[4], diagonal, wrap, indent, font, bold, italic, strike, underline, color, numberFormat;
         double size;
     } fields;
     std::memset(&fields, 0, sizeof fields);
@@ -402,6 +419,9 @@ QByteArray KXlsxBook::fieldsKey(const KXlsxFormat *format)
     fields.diagonal = format->m_bDiagonal;
     fields.wrap = format->m_bWrap;
     fields.indent = format->m_nIndent;
+    // The number format's length keeps its text apart from the font name's in the key.
+    fields.numberFormat = format->m_strNumberFormat.size();
+    const QString &numberFormat = format->m_strNumberFormat;
     QByteArray key;
     if (const KXlsxFont *font = format->m_pFont) {
         fields.font = 1;
@@ -414,9 +434,11 @@ QByteArray KXlsxBook::fieldsKey(const KXlsxFormat *format)
         key.reserve(int(sizeof fields) + font->m_strName.size() * 2);
         key.append(reinterpret_cast<const char *>(&fields), int(sizeof fields));
         key.append(reinterpret_cast<const char *>(font->m_strName.utf16()), font->m_strName.size() * 2);
+        key.append(reinterpret_cast<const char *>(numberFormat.utf16()), numberFormat.size() * 2);
         return key;
     }
     key.append(reinterpret_cast<const char *>(&fields), int(sizeof fields));
+    key.append(reinterpret_cast<const char *>(numberFormat.utf16()), numberFormat.size() * 2);
     return key;
 }
 
@@ -467,8 +489,10 @@ QString KXlsxBook::fontXml(const KXlsxFont *font) const
     return xml;
 }
 
-void KXlsxBook::styleParts(QStringList &fonts, QStringList &fills, QStringList &borders, QStringList &xfs, const Offsets &at) const
+void KXlsxBook::styleParts(QStringList &fonts, QStringList &fills, QStringList &borders, QStringList &xfs, QStringList &numFmts,
+                           const Offsets &at, int firstNumFmtId) const
 {
+    numFmts.clear();
     fonts = QStringList{fontXml(nullptr)};
     fills = QStringList{QStringLiteral("<fill><patternFill patternType=\"none\"/></fill>"),
                         QStringLiteral("<fill><patternFill patternType=\"gray125\"/></fill>")};
@@ -509,10 +533,22 @@ void KXlsxBook::styleParts(QStringList &fonts, QStringList &fills, QStringList &
             borders << border;
             borderId = borders.size() - 1;
         }
-        QString xml = QStringLiteral("<xf numFmtId=\"0\" fontId=\"%1\" fillId=\"%2\" borderId=\"%3\" xfId=\"0\"")
+        int numFmtId = KXlsxFormat::builtinNumberFormatId(f.m_strNumberFormat);
+        if (numFmtId < 0) {
+            int k = numFmts.indexOf(f.m_strNumberFormat);
+            if (k < 0) {
+                numFmts << f.m_strNumberFormat;
+                k = numFmts.size() - 1;
+            }
+            numFmtId = firstNumFmtId + k;
+        }
+        QString xml = QStringLiteral("<xf numFmtId=\"%4\" fontId=\"%1\" fillId=\"%2\" borderId=\"%3\" xfId=\"0\"")
                           .arg(fontId + (fontId ? at.fonts : 0))
                           .arg(fillId + (fillId ? at.fills : 0))
-                          .arg(borderId + (borderId ? at.borders : 0));
+                          .arg(borderId + (borderId ? at.borders : 0))
+                          .arg(numFmtId);
+        if (numFmtId)
+            xml += QStringLiteral(" applyNumberFormat=\"1\"");
         if (fontId)
             xml += QStringLiteral(" applyFont=\"1\"");
         if (fillId)
@@ -540,10 +576,16 @@ void KXlsxBook::styleParts(QStringList &fonts, QStringList &fills, QStringList &
 
 QByteArray KXlsxBook::stylesXml() const
 {
-    QStringList fonts, fills, borders, xfs;
-    styleParts(fonts, fills, borders, xfs, Offsets());
+    QStringList fonts, fills, borders, xfs, numFmts;
+    styleParts(fonts, fills, borders, xfs, numFmts, Offsets(), kFirstCustomNumFmt);
     QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<styleSheet xmlns=\"%1\">")
                       .arg(QLatin1String(kMainNs));
+    if (!numFmts.isEmpty()) {
+        xml += QStringLiteral("<numFmts count=\"%1\">").arg(numFmts.size());
+        for (int k = 0; k < numFmts.size(); ++k)
+            xml += QStringLiteral("<numFmt numFmtId=\"%1\" formatCode=\"%2\"/>").arg(kFirstCustomNumFmt + k).arg(escaped(numFmts.at(k)));
+        xml += QStringLiteral("</numFmts>");
+    }
     xml += QStringLiteral("<fonts count=\"%1\">%2</fonts>").arg(fonts.size()).arg(fonts.join(QString()));
     xml += QStringLiteral("<fills count=\"%1\">%2</fills>").arg(fills.size()).arg(fills.join(QString()));
     xml += QStringLiteral("<borders count=\"%1\">%2</borders>").arg(borders.size()).arg(borders.join(QString()));
@@ -694,12 +736,10 @@ QByteArray KXlsxBook::drawingXml(const KXlsxSheet &sheet, int firstImage, QByteA
     return (xml + QStringLiteral("</xdr:wsDr>")).toUtf8();
 }
 
-bool KXlsxBook::writePackage(const QString &path, const QList<QPair<QString, QByteArray>> &parts)
+bool KXlsxBook::packageBytes(const QList<QPair<QString, QByteArray>> &parts, QByteArray *bytes)
 {
-    // Written beside the target and renamed, so a failure never leaves a short file in its place.
-    const QString temp = path + QStringLiteral(".part");
-    QFile::remove(temp);
-    QuaZip zip(temp);
+    QBuffer buffer(bytes);
+    QuaZip zip(&buffer);
     bool ok = zip.open(QuaZip::mdCreate);
     for (const auto &part : parts) {
         if (!ok)
@@ -712,13 +752,9 @@ bool KXlsxBook::writePackage(const QString &path, const QList<QPair<QString, QBy
     if (zip.isOpen())
         zip.close();
     ok = ok && zip.getZipError() == 0;
-    if (ok) {
-        QFile::remove(path);
-        ok = QFile::rename(temp, path);
-    }
     if (!ok) {
         m_strError = QStringLiteral("the workbook could not be written (error %1)").arg(zip.getZipError());
-        QFile::remove(temp);
+        bytes->clear();
     }
     return ok;
 }
@@ -737,17 +773,26 @@ bool KXlsxBook::save(const QString &path)
         m_strError = QStringLiteral("the workbook has no path");
         return false;
     }
-    if (m_kind == Xls) {
-        // A workbook needs at least one sheet.
-        if (m_lstSheets.isEmpty())
-            addSheet(QStringLiteral("Sheet1"));
-        return writeFile(path, kcompound::document(QStringLiteral("Workbook"), biffWorkbook()));
-    }
-    if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
+    if (m_kind == Xlsx && !path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
         m_strError = QStringLiteral("an xlsx workbook is written only under a name ending in .xlsx");
         return false;
     }
-    return isLoaded() ? saveMerged(path) : saveFresh(path);
+    const QByteArray bytes = toBytes();
+    return !bytes.isEmpty() && writeFile(path, bytes);
+}
+
+QByteArray KXlsxBook::toBytes()
+{
+    // A workbook needs at least one sheet.
+    if (m_lstSheets.isEmpty() && !isLoaded())
+        addSheet(QStringLiteral("Sheet1"));
+    if (m_kind == Xls)
+        return kcompound::document(QStringLiteral("Workbook"), biffWorkbook());
+    QList<QPair<QString, QByteArray>> parts;
+    QByteArray bytes;
+    if (!(isLoaded() ? mergedParts(&parts) : freshParts(&parts)) || !packageBytes(parts, &bytes))
+        return QByteArray();
+    return bytes;
 }
 
 bool KXlsxBook::writeFile(const QString &path, const QByteArray &bytes)
@@ -769,7 +814,7 @@ bool KXlsxBook::writeFile(const QString &path, const QByteArray &bytes)
     return ok;
 }
 
-bool KXlsxBook::saveFresh(const QString &path)
+bool KXlsxBook::freshParts(QList<QPair<QString, QByteArray>> *out)
 {
     QList<QPair<QString, QByteArray>> parts;
     QString types = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -831,7 +876,8 @@ bool KXlsxBook::saveFresh(const QString &path)
                                 .arg(QLatin1String(kRelNs))
                                 .toUtf8()));
     parts.prepend(qMakePair(QStringLiteral("[Content_Types].xml"), types.toUtf8()));
-    return writePackage(path, parts);
+    *out = parts;
+    return true;
 }
 
 bool KXlsxBook::load(const QString &path)
@@ -900,7 +946,7 @@ bool KXlsxBook::load(const QString &path)
     return true;
 }
 
-bool KXlsxBook::saveMerged(const QString &path)
+bool KXlsxBook::mergedParts(QList<QPair<QString, QByteArray>> *out)
 {
     QList<QPair<QString, QByteArray>> parts = m_loaded;
     auto partAt = [&parts](const QString &name) -> QByteArray * {
@@ -959,8 +1005,25 @@ bool KXlsxBook::saveMerged(const QString &path)
         ok = at.fonts >= 0 && at.fills >= 0 && at.borders >= 0 && at.xfs >= 1;
     }
     if (ok) {
-        QStringList fonts, fills, borders, xfs;
-        styleParts(fonts, fills, borders, xfs, at);
+        // Our custom number formats take ids after the package's own.
+        QDomElement numFmtsEl = root.firstChildElement(QStringLiteral("numFmts"));
+        int firstNumFmtId = kFirstCustomNumFmt;
+        for (QDomElement c = numFmtsEl.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+            firstNumFmtId = qMax(firstNumFmtId, c.attribute(QStringLiteral("numFmtId")).toInt() + 1);
+        QStringList fonts, fills, borders, xfs, numFmts;
+        styleParts(fonts, fills, borders, xfs, numFmts, at, firstNumFmtId);
+        if (!numFmts.isEmpty() && numFmtsEl.isNull()) {
+            numFmtsEl = doc.createElementNS(QLatin1String(kMainNs), QStringLiteral("numFmts"));
+            root.insertBefore(numFmtsEl, root.firstChild());
+        }
+        for (int k = 0; k < numFmts.size(); ++k) {
+            QDomElement f = doc.createElementNS(QLatin1String(kMainNs), QStringLiteral("numFmt"));
+            f.setAttribute(QStringLiteral("numFmtId"), firstNumFmtId + k);
+            f.setAttribute(QStringLiteral("formatCode"), numFmts.at(k));
+            numFmtsEl.appendChild(f);
+        }
+        if (!numFmts.isEmpty())
+            numFmtsEl.setAttribute(QStringLiteral("count"), countOf(numFmtsEl));
         auto append = [&](QDomElement &target, const QStringList &items, int skip) {
             QDomDocument frag;
             const QString text = QStringLiteral("<x xmlns=\"%1\">%2</x>").arg(QLatin1String(kMainNs), items.mid(skip).join(QString()));
@@ -1021,5 +1084,6 @@ bool KXlsxBook::saveMerged(const QString &path)
     *book = (bookText.left(sheetsEnd) + newSheets + bookText.mid(sheetsEnd)).toUtf8();
     *rels = (relsText.left(relsEnd) + newRels + relsText.mid(relsEnd)).toUtf8();
     *types = (typesText.left(typesEnd) + newTypes + typesText.mid(typesEnd)).toUtf8();
-    return writePackage(path, parts);
+    *out = parts;
+    return true;
 }

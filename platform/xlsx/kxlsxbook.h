@@ -73,6 +73,12 @@ public:
     void setIndent(int level) { m_nIndent = qBound(0, level, 15), ++m_nVersion; }
     void setFont(KXlsxFont *font) { m_pFont = font, ++m_nVersion; }
     KXlsxFont *font() const { return m_pFont; }
+    // A spreadsheet number format ("0.00", "0.00%", "#,##0"); empty is General. The value a cell
+    // holds stays the number written; the format decides the digits a reader shows.
+    void setNumberFormat(const QString &format) { m_strNumberFormat = format, ++m_nVersion; }
+    QString numberFormat() const { return m_strNumberFormat; }
+    // The built-in id of a format every spreadsheet knows without a definition; -1 for another.
+    static int builtinNumberFormatId(const QString &format);
     // The RGB value of a palette index; white for an unknown one.
     static unsigned paletteRgb(int index);
     // The format's parts as one text: equal texts share one style.
@@ -88,6 +94,7 @@ private:
     bool m_bDiagonal = false;
     bool m_bWrap = false;
     int m_nIndent = 0;
+    QString m_strNumberFormat;
     KXlsxFont *m_pFont = nullptr;
     unsigned m_nVersion = 0;
 };
@@ -210,6 +217,8 @@ public:
     // ends in ".xlsx", so no program hands out a package under another format's name.
     bool save();
     bool save(const QString &path);
+    // The file save(path) would write, as bytes (empty, with errorText(), when it cannot be made).
+    QByteArray toBytes();
     QString errorText() const { return m_strError; }
 
     static QString validSheetName(const QString &name, const QStringList &taken);
@@ -238,13 +247,15 @@ private:
     static QByteArray fieldsKey(const KXlsxFormat *format);
     QStringList takenNames(const KXlsxSheet *except) const;
     QString fontXml(const KXlsxFont *font) const;
-    void styleParts(QStringList &fonts, QStringList &fills, QStringList &borders, QStringList &xfs, const Offsets &at) const;
+    // numFmts: the custom number formats the styles use, in order; the first gets firstNumFmtId.
+    void styleParts(QStringList &fonts, QStringList &fills, QStringList &borders, QStringList &xfs, QStringList &numFmts,
+                    const Offsets &at, int firstNumFmtId) const;
     QByteArray stylesXml() const;
     QByteArray sheetXml(const KXlsxSheet &sheet, int styleOffset, const QString &drawingRel) const;
     QByteArray drawingXml(const KXlsxSheet &sheet, int firstImage, QByteArray *rels) const;
-    bool writePackage(const QString &path, const QList<QPair<QString, QByteArray>> &parts);
-    bool saveFresh(const QString &path);
-    bool saveMerged(const QString &path);
+    bool packageBytes(const QList<QPair<QString, QByteArray>> &parts, QByteArray *bytes);
+    bool freshParts(QList<QPair<QString, QByteArray>> *parts);
+    bool mergedParts(QList<QPair<QString, QByteArray>> *parts);
     bool writeFile(const QString &path, const QByteArray &bytes);
     // The binary form: the workbook stream of BIFF8 records.
     QByteArray biffWorkbook() const;
