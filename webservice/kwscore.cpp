@@ -508,6 +508,22 @@ KWsReply KWsCore::routeReply(KWsService service, const QString &path, const QByt
     return route.handler(rec);
 }
 
+KWsReply KWsCore::fixtureReply(const KWsRecordedRequest &request) const
+{
+    Route route;
+    {
+        QMutexLocker locker(&m_lock);
+        const Route *found = nullptr;
+        for (const Route &r : m_fileRoutes)
+            if (r.service == request.service && !r.prefix && r.path == request.path && (r.method == request.method || r.method == "*"))
+                found = &r;
+        if (!found)
+            return KWsReply::error(404, QStringLiteral("no fixture for this path"), request.path);
+        route = *found;
+    }
+    return route.handler(request);
+}
+
 KWsCore::Outcome KWsCore::handleControl(const KWsHttpRequest &http, const QString &path)
 {
     Outcome out;

@@ -49,6 +49,9 @@ public:
     // what another path would answer (the score of the check, the problem count of the review).
     KWsReply routeReply(KWsService service, const QString &path, const QByteArray &method,
                         const QList<QPair<QString, QString>> &query);
+    // What the path's fixture file answers the request: a code route that computes its reply from
+    // the uploads falls back on it for a project with none.
+    KWsReply fixtureReply(const KWsRecordedRequest &request) const;
 
     // Routes, by precedence: replies added by tests, code routes, fixture files.
     void addCodeRoute(const Route &route);

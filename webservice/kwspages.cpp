@@ -97,6 +97,7 @@ td.n,th.n{text-align:right}
 td.out{color:#e8463a}
 .kws-note{color:#8c8c8c;font-size:12px;margin:0 0 6px}
 #kws-score,#kws-nums{font-size:22px;color:#3c9df6;font-weight:bold;margin:0 4px}
+#kws-check-problems{font-size:16px;color:#e8463a;font-weight:bold;margin:0 3px}
 .kws-empty{color:#8c8c8c;background:#f7f7f7;border:1px dashed #dedede;padding:14px;margin:10px 0}
 #kws-guide{display:none;color:#3c9df6;background:#eef6fe;padding:6px 10px;margin:0 0 8px}
 .kws-commands{margin:10px 0 0}
@@ -226,6 +227,34 @@ Cell percentCell(double share)
     c.decimals = 2;
     c.text = std::isfinite(share) ? QString::number(share * 100, 'f', 2) + QLatin1Char('%') : QString();
     return c;
+}
+
+void alignDecimals(Table &table)
+{
+    for (int c = 0; c < table.headings.size(); ++c) {
+        int decimals = 0;
+        bool any = false;
+        for (const QList<Cell> &row : qAsConst(table.rows)) {
+            if (c >= row.size() || row[c].kind != CellKind::Number || row[c].text.isEmpty())
+                continue;
+            any = true;
+            const QString shortest = numberText(row[c].value);
+            const int dot = shortest.indexOf(QLatin1Char('.'));
+            decimals = qMax(decimals, dot < 0 ? 0 : shortest.size() - dot - 1);
+        }
+        if (!any)
+            continue;
+        for (QList<Cell> &row : table.rows) {
+            if (c >= row.size() || row[c].kind != CellKind::Number || row[c].text.isEmpty())
+                continue;
+            Cell &cell = row[c];
+            cell.text = QString::number(cell.value, 'f', decimals);
+            if (cell.text == QLatin1String("-0") || (cell.text.startsWith(QLatin1String("-")) && cell.text.toDouble() == 0))
+                cell.text.remove(0, 1);
+            cell.value = cell.text.toDouble();
+            cell.decimals = decimals;
+        }
+    }
 }
 
 QString tableHtml(const Table &table)

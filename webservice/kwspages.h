@@ -59,6 +59,9 @@ struct Table {
     QList<QList<Cell>> rows;
 };
 QString tableHtml(const Table &table);
+// One rule per column: every number of a column (not its amounts, which keep two decimals) shows
+// as many decimals as the most precise of them needs, at most four.
+void alignDecimals(Table &table);
 
 // The line a page shows when nothing arrived for its project.
 QString nothingUploadedHtml();

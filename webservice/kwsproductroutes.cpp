@@ -3,7 +3,7 @@
 #include "kwscore.h"
 #include "kwspages.h"
 #include "kwsview.h"
-#include "kwsworkbook.h"
+#include "kxlsxbook.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,21 +76,45 @@ QString downloadCommand(const QString &path, const QList<QPair<QString, QString>
     return command + parts.join(QLatin1Char('&'));
 }
 
-// A workbook of what the page shows: the same headings, units and number formats.
-QByteArray workbook(const QString &sheetName, const QString &title, const kwsview::Project &project,
+// A workbook of what the page shows: the same headings, units and number formats, and the
+// figure the page states above its tables (the score, the problem count).
+struct BookFigure {
+    QString label;
+    int value = 0;
+    QString unit;
+};
+
+QByteArray workbook(const QString &sheetName, const QString &title, const kwsview::Project &project, const BookFigure &figure,
                     const QList<kwspage::Table> &tables)
 {
-    KWsWorkbook book(sheetName);
-    book.setColumnWidth(0, 28);
+    KXlsxBook book;
+    KXlsxSheet *sheet = book.addSheet(sheetName);
+    KXlsxFont *bold = book.addFont();
+    bold->setBold();
+    KXlsxFormat *titleFormat = book.addFormat();
+    titleFormat->setFont(bold);
+    KXlsxFormat *headingFormat = book.addFormat();
+    headingFormat->setFont(bold);
+    headingFormat->setSolidFillRgb(0xF2F2F2);
+    QHash<QString, KXlsxFormat *> numberFormats;
+    auto numberFormat = [&](const QString &code) {
+        KXlsxFormat *&f = numberFormats[code];
+        if (!f) {
+            f = book.addFormat();
+            f->setNumberFormat(code);
+        }
+        return f;
+    };
+    sheet->setColumnWidth(0, 28);
     for (int c = 1; c < 8; ++c)
-        book.setColumnWidth(c, 14);
+        sheet->setColumnWidth(c, 14);
     int row = 0;
-    book.writeString(row++, 0, title, KWsWorkbook::Style::Bold);
+    sheet->writeString(row++, 0, title, titleFormat);
     auto writeTable = [&](const kwspage::Table &t) {
         if (!t.title.isEmpty())
-            book.writeString(row++, 0, t.title, KWsWorkbook::Style::Bold);
+            sheet->writeString(row++, 0, t.title, titleFormat);
         for (int c = 0; c < t.headings.size(); ++c)
-            book.writeString(row, c, t.headings[c], KWsWorkbook::Style::Heading);
+            sheet->writeString(row, c, t.headings[c], headingFormat);
         ++row;
         for (const QList<kwspage::Cell> &cells : t.rows) {
             for (int c = 0; c < cells.size() && c < t.headings.size(); ++c) {
@@ -98,29 +122,33 @@ QByteArray workbook(const QString &sheetName, const QString &title, const kwsvie
                 if (cell.text.isEmpty())
                     continue;
                 if (cell.kind == kwspage::CellKind::Text) {
-                    book.writeString(row, c, cell.text);
+                    sheet->writeString(row, c, cell.text);
                     continue;
                 }
-                QString format;
+                QString code;
                 if (cell.kind == kwspage::CellKind::Percent)
-                    format = QStringLiteral("0.00%");
+                    code = QStringLiteral("0.00%");
                 else if (cell.decimals >= 0)
-                    format = cell.decimals == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(cell.decimals, QLatin1Char('0'));
-                book.writeNumber(row, c, cell.value, format);
+                    code = cell.decimals == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(cell.decimals, QLatin1Char('0'));
+                sheet->writeNumber(row, c, cell.value, code.isEmpty() ? nullptr : numberFormat(code));
             }
             ++row;
         }
         ++row;
     };
     if (project.isEmpty()) {
-        book.writeString(++row, 0, QStringLiteral("还没有收到这个工程的指标数据。"));
+        sheet->writeString(++row, 0, QStringLiteral("还没有收到这个工程的指标数据。"));
     } else {
         ++row;
         writeTable(kwsview::headTable(project));
+        sheet->writeString(row, 0, figure.label, titleFormat);
+        sheet->writeNumber(row, 1, figure.value, numberFormat(QStringLiteral("0")));
+        sheet->writeString(row, 2, figure.unit);
+        row += 2;
         for (const kwspage::Table &t : tables)
             writeTable(t);
     }
-    return book.xlsx();
+    return book.toBytes();
 }
 
 KWsReply workbookReply(const QByteArray &bytes, const QString &fileName)
@@ -146,6 +174,22 @@ Route route(const char *path, const char *method, KWebServiceStandin::Handler ha
 void kwsAddProductRoutes(KWsCore &core)
 {
     KWsCore *c = &core;
+
+    // The check and the review of an uploaded project answer what its pages show: the score of
+    // the unit-price check and the count of indices outside their ranges. A project with nothing
+    // uploaded gets the fixture's answer.
+    core.addCodeRoute(route("mci/userbq!check.do", "GET", [c](const KWsRecordedRequest &r) {
+        const kwsview::Project project = viewOf(*c, r.queryValue(QStringLiteral("mcisingleprojid")));
+        if (project.kind != kwsview::Project::Kind::Pricing)
+            return c->fixtureReply(r);
+        return KWsReply::json(QJsonObject{{"score", project.checkScore()}});
+    }));
+    core.addCodeRoute(route("mci/mci-review!qpCheckStep1.do", "GET", [c](const KWsRecordedRequest &r) {
+        const kwsview::Project project = viewOf(*c, r.queryValue(QStringLiteral("mcisingleprojid")));
+        if (project.isEmpty())
+            return c->fixtureReply(r);
+        return KWsReply::json(QJsonObject{{"result", "success"}, {"nums", project.problems.size()}});
+    }));
 
     // The pricing flow's index results.
     core.addCodeRoute(route("mci/mci-examine!examine.do", "GET", [c](const KWsRecordedRequest &r) {
@@ -218,8 +262,12 @@ void kwsAddProductRoutes(KWsCore &core)
             page.bodyHtml = kwspage::nothingUploadedHtml();
             return pageReply(page);
         }
-        page.bodyHtml = kwsview::headHtml(project) +
-                        QStringLiteral("<p>体检得分<span id=\"kws-score\">%1</span>分</p>").arg(score);
+        page.bodyHtml = kwsview::headHtml(project) + QStringLiteral("<p>体检得分<span id=\"kws-score\">%1</span>分").arg(score);
+        page.bodyHtml += project.checkProblems == 0
+                             ? QStringLiteral("，没有发现清单组价问题。</p>")
+                             : QStringLiteral("，发现清单组价问题<span id=\"kws-check-problems\">%1</span>项，已在下表中标出。</p>")
+                                   .arg(project.checkProblems);
+        page.bodyHtml += QStringLiteral("<p class=\"kws-note\">得分为没有问题的项目合价在所查合价中的占比；措施项目只按最上一级计。</p>");
         page.bodyHtml += project.checkItems.isEmpty() ? QStringLiteral("<p class=\"kws-note\">本工程没有上传清单项目。</p>")
                                                       : tablesHtml(project.checkItems);
         return pageReply(page);
@@ -358,20 +406,25 @@ void kwsAddProductRoutes(KWsCore &core)
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
         const kwsview::Project project = viewOf(*c, id);
         const QString title = (project.name.isEmpty() ? QString() : project.name + QLatin1Char(' ')) + QStringLiteral("综合单价体检报告");
-        return workbookReply(workbook(QStringLiteral("体检报告"), title, project, project.checkItems + project.indices),
+        const int score = numberFrom(*c, "mci/userbq!check.do", "score", {{QStringLiteral("mcisingleprojid"), id}});
+        return workbookReply(workbook(QStringLiteral("体检报告"), title, project, {QStringLiteral("体检得分"), score, QStringLiteral("分")},
+                                      project.checkItems + project.indices),
                              (project.name.isEmpty() ? QStringLiteral("工程") : project.name) + QStringLiteral("-综合单价体检报告.xlsx"));
     }));
     core.addCodeRoute(route("mci/mci-review!exprotReviewReprot.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
         const kwsview::Project project = viewOf(*c, id);
         const QString title = (project.name.isEmpty() ? QString() : project.name + QLatin1Char(' ')) + QStringLiteral("审核报告");
+        const int nums = numberFrom(*c, "mci/mci-review!qpCheckStep1.do", "nums",
+                                    {{QStringLiteral("tenantid"), r.queryValue(QStringLiteral("tenantid"))}, {QStringLiteral("mcisingleprojid"), id}});
         QList<kwspage::Table> tables;
         if (!project.problems.isEmpty()) {
             kwspage::Table problems = kwsview::problemTable(project);
             problems.title = QStringLiteral("超出参考区间的指标");
             tables << problems;
         }
-        return workbookReply(workbook(QStringLiteral("审核报告"), title, project, tables + project.indices),
+        return workbookReply(workbook(QStringLiteral("审核报告"), title, project, {QStringLiteral("问题指标"), nums, QStringLiteral("项")},
+                                      tables + project.indices),
                              (project.name.isEmpty() ? QStringLiteral("工程") : project.name) + QStringLiteral("-审核报告.xlsx"));
     }));
 

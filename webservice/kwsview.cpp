@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -43,13 +44,16 @@ struct Group {
     int key;
     const char *title;
 };
-const Group kPricingGroups[] = {{1, "单项工程造价指标"}, {5, "单位工程造价指标"}, {0, "专业造价指标"},
+// The unit projects' group is their bill titles: each unit's bill items (分部分项), its measures apart.
+const Group kPricingGroups[] = {{1, "单项工程造价指标"}, {5, "单位工程分部分项指标"}, {0, "专业造价指标"},
                                 {2, "工程量指标"},       {3, "主要材料消耗量指标"}, {4, "人工消耗量指标"},
                                 {6, "清单工程量"}};
 const Group kRebarGroups[] = {{1, "钢筋汇总指标"}, {2, "楼层钢筋指标"}, {3, "构件钢筋指标"}, {4, "直径钢筋指标"},
                               {5, "钢筋明细指标"}};
 constexpr int kNoGroup = -1;
 constexpr int kDiameterModel = 4;
+constexpr int kCategoryModel = 3;
+constexpr int kQuantityModel = 2;
 const char kUngrouped[] = "造价指标";
 
 const QStringList kIndexHeadings{QStringLiteral("指标名称"), QStringLiteral("单位"), QStringLiteral("单方指标"),
@@ -84,6 +88,8 @@ Cell figure(double value, bool amount) { return amount ? kwspage::amountCell(val
 struct IndexRow {
     QString code;
     QString name;
+    QString rangeName;          // the index as the range table knows it; empty: the name
+    bool heading = false;       // a title over other indices, with no figure of its own
     QString unit;
     bool hasPer = false;
     double per = 0;
@@ -97,8 +103,9 @@ struct IndexRow {
 
 const Range *rangeOf(const IndexRow &r)
 {
+    const QString name = r.rangeName.isEmpty() ? r.name : r.rangeName;
     for (const Range &range : kRanges)
-        if (r.name == QString::fromUtf8(range.name) && r.unit == QString::fromUtf8(range.unit))
+        if (name == QString::fromUtf8(range.name) && r.unit == QString::fromUtf8(range.unit))
             return &range;
     return nullptr;
 }
@@ -128,6 +135,7 @@ Table indexTable(const QString &title, QList<IndexRow> rows, QList<Problem> *pro
     t.title = title;
     t.headings = kIndexHeadings;
     QStringList codes, names;
+    QList<std::pair<int, int>> problemRows;     // problem, row
     for (const IndexRow &r : rows) {
         // A row below an earlier one whose code begins its own.
         int indent = 0;
@@ -141,7 +149,12 @@ Table indexTable(const QString &title, QList<IndexRow> rows, QList<Problem> *pro
         names << r.name;
         const bool amount = isAmount(r.unit);
         QList<Cell> cells;
-        cells << kwspage::textCell(r.name, indent) << kwspage::textCell(r.unit);
+        cells << kwspage::textCell(r.name, indent);
+        if (r.heading) {
+            t.rows << cells;
+            continue;
+        }
+        cells << kwspage::textCell(r.unit);
         Cell per = r.hasPer ? figure(r.per, amount) : Cell();
         cells << per;
         cells << (r.hasValue ? figure(r.value, amount) : Cell());
@@ -166,14 +179,47 @@ Table indexTable(const QString &title, QList<IndexRow> rows, QList<Problem> *pro
                     p.rule = QStringLiteral("单方指标应在 %1～%2 %3 之间，本工程%4")
                                  .arg(low, high, r.unit, r.per < ref->low ? QStringLiteral("低于下限") : QStringLiteral("高于上限"));
                     problems->append(p);
+                    problemRows.append({problems->size() - 1, t.rows.size()});
                 }
             }
         }
         cells << range;
         t.rows << cells;
     }
+    kwspage::alignDecimals(t);
+    // A problem shows its figure as the table does.
+    for (const auto &at : qAsConst(problemRows)) {
+        (*problems)[at.first].value = t.rows[at.second][2];
+        (*problems)[at.first].value.flagged = false;
+    }
     dropEmptyColumns(t);
     return t;
+}
+
+// What the unit-price check finds wrong with an item's price: a supplementary item (its price
+// was not built from norms), a price that does not give its amount, an amount without a price.
+QString priceProblem(const QJsonObject &item, bool bill)
+{
+    const double rate = num(item, "rate"), quantity = num(item, "quantity"), amount = num(item, "amount");
+    if (bill && num(item, "bqitemtype") == 1)
+        return QStringLiteral("补充项目：综合单价未按定额组价，请复核");
+    if (amount != 0 && rate == 0)
+        return QStringLiteral("未组价：有合价而没有综合单价");
+    // The price carries two decimals: half a cent per unit of quantity is its rounding.
+    if (quantity != 0 && std::abs(rate * quantity - amount) > std::max(0.01, 0.005 * std::abs(quantity)))
+        return QStringLiteral("综合单价×工程量与合价不符");
+    return QString();
+}
+
+// Marks the row's figures and says why in its last cell.
+void markProblem(QList<Cell> &row, const QString &problem)
+{
+    for (Cell &c : row)
+        if (c.kind != kwspage::CellKind::Text)
+            c.flagged = true;
+    Cell why = kwspage::textCell(problem);
+    why.flagged = true;
+    row << why;
 }
 
 QList<QJsonObject> rowsOf(const QList<kws::UploadedRow> &rows, const char *table)
@@ -193,6 +239,19 @@ QString categoryOf(const Categories &categories, const QString &code1, const QSt
     if (!code2.isEmpty() && code2 != code1 && categories.contains(code2))
         names << categories.value(code2);
     return names.join(QLatin1Char('-'));
+}
+
+// A dimension as its user reads it: "楼层名称:基础层" is the floor 基础层; several are joined.
+QString dimensionText(const QString &otherdim)
+{
+    QStringList values;
+    for (const QString &part : otherdim.split(QRegularExpression(QStringLiteral("[;；,，]")), Qt::SkipEmptyParts)) {
+        const int colon = part.indexOf(QRegularExpression(QStringLiteral("[:：]")));
+        const QString value = (colon < 0 ? part : part.mid(colon + 1)).trimmed();
+        if (!value.isEmpty())
+            values << value;
+    }
+    return values.isEmpty() ? otherdim : values.join(QStringLiteral("，"));
 }
 
 QString areaText(double value, const QString &unit)
@@ -252,6 +311,17 @@ void pricing(Project &p, const QList<kws::UploadedRow> &rows, const Categories &
         readIndexFigures(r, e, "unitindex");
         indices.append({has(e, "modeltype") ? int(num(e, "modeltype")) : kNoGroup, r});
     }
+    // Quantities of different things do not add up: a quantity index with others below it is
+    // their title (the calculation gives it a 0 in place of a figure), unless it measured
+    // bill items of its own.
+    for (auto &parent : indices) {
+        if (parent.first != kQuantityModel || parent.second.value != 0)
+            continue;
+        for (const auto &child : qAsConst(indices))
+            if (child.first == kQuantityModel && child.second.code.size() > parent.second.code.size() &&
+                child.second.code.startsWith(parent.second.code))
+                parent.second.heading = true;
+    }
     addGroups(p, indices, kPricingGroups);
 
     // The bill items, per unit project, and the measure items: what the unit-price check read.
@@ -270,14 +340,25 @@ void pricing(Project &p, const QList<kws::UploadedRow> &rows, const Categories &
         Table t;
         t.title = units.value(unit).isEmpty() ? QStringLiteral("分部分项清单") : QStringLiteral("分部分项清单 · ") + units.value(unit);
         t.headings = QStringList{QStringLiteral("项目编码"), QStringLiteral("项目名称"), QStringLiteral("项目特征"), QStringLiteral("单位"),
-                                 QStringLiteral("工程量"), QStringLiteral("综合单价"), QStringLiteral("合价")};
-        for (const QJsonObject &i : items)
-            if (str(i, "kcestructnodeid") == unit)
-                t.rows << QList<Cell>{kwspage::textCell(str(i, "code")), kwspage::textCell(str(i, "description")),
-                                      kwspage::textCell(str(i, "spec")), kwspage::textCell(str(i, "unit")),
-                                      kwspage::numberCell(num(i, "quantity")), kwspage::amountCell(num(i, "rate")),
-                                      kwspage::amountCell(num(i, "amount"))};
+                                 QStringLiteral("工程量"), QStringLiteral("综合单价"), QStringLiteral("合价"), QStringLiteral("体检结果")};
+        for (const QJsonObject &i : items) {
+            if (str(i, "kcestructnodeid") != unit)
+                continue;
+            QList<Cell> row{kwspage::textCell(str(i, "code")), kwspage::textCell(str(i, "description")),
+                            kwspage::textCell(str(i, "spec")), kwspage::textCell(str(i, "unit")),
+                            kwspage::numberCell(num(i, "quantity")), kwspage::amountCell(num(i, "rate")),
+                            kwspage::amountCell(num(i, "amount"))};
+            const QString problem = priceProblem(i, true);
+            p.checkedAmount += num(i, "amount");
+            if (!problem.isEmpty()) {
+                markProblem(row, problem);
+                ++p.checkProblems;
+                p.problemAmount += num(i, "amount");
+            }
+            t.rows << row;
+        }
         if (!t.rows.isEmpty()) {
+            kwspage::alignDecimals(t);
             dropEmptyColumns(t);
             p.checkItems << t;
         }
@@ -288,8 +369,8 @@ void pricing(Project &p, const QList<kws::UploadedRow> &rows, const Categories &
     Table m;
     m.title = QStringLiteral("措施项目");
     m.headings = QStringList{QStringLiteral("项目编码"), QStringLiteral("项目名称"), QStringLiteral("单位"), QStringLiteral("工程量"),
-                             QStringLiteral("综合单价"), QStringLiteral("合价")};
-    QStringList codes;
+                             QStringLiteral("综合单价"), QStringLiteral("合价"), QStringLiteral("体检结果")};
+    QStringList codes, priced;
     for (const QJsonObject &i : measures) {
         const QString code = str(i, "elementcode");
         const int indent = int(std::count_if(codes.begin(), codes.end(), [&code](const QString &c) {
@@ -300,11 +381,27 @@ void pricing(Project &p, const QList<kws::UploadedRow> &rows, const Categories &
             m.rows << QList<Cell>{Cell(), kwspage::textCell(str(i, "description"), indent)};
             continue;
         }
-        m.rows << QList<Cell>{kwspage::textCell(str(i, "code")), kwspage::textCell(str(i, "description"), indent),
-                              kwspage::textCell(str(i, "unit")), kwspage::numberCell(num(i, "quantity")),
-                              kwspage::amountCell(num(i, "rate")), kwspage::amountCell(num(i, "amount"))};
+        QList<Cell> row{kwspage::textCell(str(i, "code")), kwspage::textCell(str(i, "description"), indent),
+                        kwspage::textCell(str(i, "unit")), kwspage::numberCell(num(i, "quantity")),
+                        kwspage::amountCell(num(i, "rate")), kwspage::amountCell(num(i, "amount"))};
+        // A measure inside a priced one is part of its amount: checked, not counted again.
+        const bool inside = std::any_of(priced.begin(), priced.end(), [&code](const QString &c) {
+            return code.size() > c.size() && code.startsWith(c);
+        });
+        priced << code;
+        const QString problem = priceProblem(i, false);
+        if (!inside)
+            p.checkedAmount += num(i, "amount");
+        if (!problem.isEmpty()) {
+            markProblem(row, problem);
+            ++p.checkProblems;
+            if (!inside)
+                p.problemAmount += num(i, "amount");
+        }
+        m.rows << row;
     }
     if (!m.rows.isEmpty()) {
+        kwspage::alignDecimals(m);
         dropEmptyColumns(m);
         p.checkItems << m;
     }
@@ -325,8 +422,9 @@ void civil(Project &p, const QList<kws::UploadedRow> &rows, const Categories &ca
         IndexRow r;
         r.code = str(e, "qtyelementcode");
         r.name = str(e, "qtyelementname");
+        r.rangeName = r.name;
         if (has(e, "otherdim"))
-            r.name += QStringLiteral("（") + str(e, "otherdim") + QStringLiteral("）");
+            r.name += QStringLiteral("（") + dimensionText(str(e, "otherdim")) + QStringLiteral("）");
         readIndexFigures(r, e, "unitqty");
         quantities << r;
     }
@@ -381,6 +479,7 @@ void civil(Project &p, const QList<kws::UploadedRow> &rows, const Categories &ca
             }
             t.rows << line;
         }
+        kwspage::alignDecimals(t);
         p.indices << t;
     }
 }
@@ -408,10 +507,25 @@ void rebar(Project &p, const QList<kws::UploadedRow> &rows, const Categories &ca
         readIndexFigures(r, e, "unitindex");
         indices.append({model, r});
     }
+    // The member categories carry each one's share of the one above; a top category is the
+    // whole of its table.
+    for (auto &top : indices) {
+        if (top.first != kCategoryModel || top.second.share != 0 || top.second.code.size() > 3)
+            continue;
+        for (const auto &child : qAsConst(indices))
+            if (child.first == kCategoryModel && child.second.code.size() > top.second.code.size() &&
+                child.second.code.startsWith(top.second.code))
+                top.second.share = 1;
+    }
     addGroups(p, indices, kRebarGroups);
 }
 
 } // namespace
+
+int Project::checkScore() const
+{
+    return checkedAmount > 0 ? int(std::lround(100 * (1 - problemAmount / checkedAmount))) : 100;
+}
 
 Categories categories(const QByteArray &categoryListReply)
 {

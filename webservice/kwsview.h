@@ -34,6 +34,12 @@ struct Project {
     QList<kwspage::Table> indices;      // grouped as the upload groups them
     QList<Problem> problems;
     QList<kwspage::Table> checkItems;   // the bill and measure items the check looked at
+    // The unit-price check: the items it marked, and its score, the share of the checked
+    // amount (each item once, a measure not again under its parent) that has no problem.
+    int checkProblems = 0;
+    double checkedAmount = 0;
+    double problemAmount = 0;
+    int checkScore() const;
     QStringList keyIndices;             // "工程造价 1250.00 元/m2"
     bool isEmpty() const { return kind == Kind::None; }
 };

@@ -444,7 +444,7 @@ int KBillCalculator::calcLabourIndices()
         if (group == items.constEnd())
             continue;
         QHash<QString, double> totals;
-        QHash<QString, QPair<double, double>> levelTwo;
+        QHash<QString, QPair<double, double>> levelTwo, labourOfCode;
         kce5::KCodePrefixIndex &index = m_groups->of(*group).index;
         // Per item of the group, its labour pairs, found once.
         std::vector<const std::vector<QPair<double, double>> *> pairsOf(size_t(group->size()), nullptr);
@@ -470,6 +470,7 @@ int KBillCalculator::calcLabourIndices()
                 addLabourResult(e, days, cost);
                 const QString key = e->pbselementcode.mid(3);
                 totals.insert(key, days);
+                labourOfCode.insert(key, qMakePair(days, cost));
                 if (key.size() == 9) {
                     auto &p = levelTwo[key.left(6)];
                     p.first += days;
@@ -477,7 +478,7 @@ int KBillCalculator::calcLabourIndices()
                 }
             }
         }
-        addLabourResults(t.value(), levelTwo, &totals);
+        addLabourResults(t.value(), levelTwo, &totals, labourOfCode);
         computePercents(totals, 4);
     }
     return 0;

@@ -166,7 +166,7 @@ void KCalculator::addZeroResults(const QStringList &keys, QHash<QString, KPbElem
 }
 
 void KCalculator::addLabourResults(KSingleTemplateData *templ, QHash<QString, QPair<double, double>> pairs,
-                                   QHash<QString, double> *output)
+                                   QHash<QString, double> *output, QHash<QString, QPair<double, double>> labour)
 {
     KPbElementRecord *root = nullptr;
     for (KPbElementRecord *e : qAsConst(templ->elements)) {
@@ -182,6 +182,7 @@ void KCalculator::addLabourResults(KSingleTemplateData *templ, QHash<QString, QP
             continue;
         addLabourResult(e, it->first, it->second);
         output->insert(key, it->first);
+        labour.insert(key, *it);
     }
     if (!root)
         return;
@@ -190,10 +191,19 @@ void KCalculator::addLabourResults(KSingleTemplateData *templ, QHash<QString, QP
     total.pbselementname = QStringLiteral("总计");
     total.measurecode = QStringLiteral("定额编号");
     total.pbselementcode = QStringLiteral("001001");
+    // The total is the labour of the outermost results: each one no other result of the template
+    // contains. With the labour read from the template's leaves (the level-two pairs) that is
+    // their sum; a template whose labour elements sit higher up is not left at 0, and no item's
+    // labour counts twice.
     double first = 0, second = 0;
-    for (const auto &p : qAsConst(pairs)) {
-        first += p.first;
-        second += p.second;
+    for (auto it = labour.cbegin(); it != labour.cend(); ++it) {
+        bool inner = false;
+        for (int n = 3; n < it.key().size() && !inner; n += 3)
+            inner = labour.contains(it.key().left(n));
+        if (inner || it.key().isEmpty())
+            continue;
+        first += it->first;
+        second += it->second;
     }
     addLabourResult(&total, first, second);
     output->insert(QStringLiteral("001"), first);

@@ -69,8 +69,9 @@ public:
     void addBillRelation(KBQItemRecord *item, KPbElementRecord *element);
     void computePercents(QHash<QString, double> totals, int kind);
     void addZeroResults(const QStringList &keys, QHash<QString, KPbElementRecord *> elements);
+    // labour: the template's labour results so far, (man-days, cost) by result code.
     void addLabourResults(KSingleTemplateData *templ, QHash<QString, QPair<double, double>> pairs,
-                          QHash<QString, double> *output);
+                          QHash<QString, double> *output, QHash<QString, QPair<double, double>> labour);
     void addLevelResults(KSingleTemplateData *templ, QHash<QString, double> values, QHash<QString, double> *output,
                          int level, int kind);
 

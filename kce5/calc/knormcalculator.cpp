@@ -151,7 +151,7 @@ int KNormCalculator::calcLabourIndices()
     for (auto t = templates.cbegin(); t != templates.cend(); ++t) {
         KSingleTemplateData *templ = t.value();
         QHash<QString, double> days;
-        QHash<QString, QPair<double, double>> levelTwo;
+        QHash<QString, QPair<double, double>> levelTwo, labourOfCode;
         for (KPbElementRecord *e : qAsConst(templ->elements)) {
             if (e->measurecode != QStringLiteral("定额编号"))
                 continue;
@@ -172,6 +172,7 @@ int KNormCalculator::calcLabourIndices()
                 addLabourResult(e, d, cost);
                 const QString key = e->pbselementcode.mid(3);
                 days.insert(key, d);
+                labourOfCode.insert(key, qMakePair(d, cost));
                 if (key.size() == 9) {
                     auto &p = levelTwo[key.left(6)];
                     p.first += d;
@@ -179,7 +180,7 @@ int KNormCalculator::calcLabourIndices()
                 }
             }
         }
-        addLabourResults(templ, levelTwo, &days);
+        addLabourResults(templ, levelTwo, &days, labourOfCode);
         computePercents(days, 4);
     }
     return 0;

@@ -95,19 +95,21 @@ TEST_F(StandinPagesShowUploads, ExaminePageShowsTheRowsOfItsProjectOnly)
     EXPECT_TRUE(p1.contains("混凝土工程"));
     EXPECT_TRUE(p1.contains("412.25"));
     EXPECT_TRUE(p1.contains("<b id=\"kws-name\">一号住宅楼</b>"));
-    EXPECT_TRUE(p1.contains("<span id=\"kws-score\">86</span>"));
+    // The check scores what it read: no bill item, nothing wrong, 100 points.
+    EXPECT_TRUE(p1.contains("<span id=\"kws-score\">100</span>"));
     EXPECT_FALSE(p1.contains("class=\"kws-empty\""));
 
     const QByteArray p2 = page("mci/mci-examine!examine.do?mcisingleprojid=p2");
     EXPECT_TRUE(p2.contains("class=\"kws-empty\""));
     EXPECT_EQ(p2.count("class=\"kws-row\""), 0);
 
-    // The score follows the check path's fixture, refined by a test as a later issue would.
+    // The score follows the check path's reply, refined by a test as a later issue would.
     ASSERT_TRUE(standin.addReply(QJsonObject{{"path", "mci/userbq!check.do"}, {"body", QJsonObject{{"score", 0}}},
                                              {"cases", QJsonArray{QJsonObject{{"query", QJsonObject{{"mcisingleprojid", "p1"}}},
                                                                               {"body", QJsonObject{{"score", 93}}}}}}}));
     EXPECT_TRUE(page("mci/userbq!tradelist.do?mcisingleprojid=p1").contains("<span id=\"kws-score\">93</span>"));
-    EXPECT_TRUE(page("mci/mci-review!reExamine.do?tenantid=t-2001&mcisingleprojid=p1").contains("<span id=\"kws-nums\">3</span>"));
+    // The review counts the indices its page lists: none of p1's has a unit a range knows.
+    EXPECT_TRUE(page("mci/mci-review!reExamine.do?tenantid=t-2001&mcisingleprojid=p1").contains("<span id=\"kws-nums\">0</span>"));
     EXPECT_TRUE(page("personal/personal!querypages.do?username=x").contains("一号住宅楼"));
 }
 
@@ -146,7 +148,7 @@ TEST_F(StandinPagesShowUploads, IndicesAreNamedCheckedAgainstTheirRangeAndTheirC
           "1500.00～3500.00", "50.00～300.00", "建筑面积 1000"},
          codes},
         {"mci/mci-review!reExamine.do?tenantid=t-2001&mcisingleprojid=p9",
-         {"<span id=\"kws-nums\">3</span>", ">工程造价<", "单方指标应在 1500.00～3500.00 元/m2 之间，本工程低于下限"},
+         {"<span id=\"kws-nums\">1</span>", ">工程造价<", "单方指标应在 1500.00～3500.00 元/m2 之间，本工程低于下限"},
          codes + QStringList{"土石方工程"}},
         {"mci/mci-review!initSaveDialogInfo.do?mcisingleprojid=p9", {"九号楼", "主要指标：工程造价 1200.00 元/m2"}, codes},
         {"personal/personal!querypages.do?username=x",

@@ -117,6 +117,9 @@ TEST(ExtractorRebarEndToEnd, ExtractsComputesAndUploadsTheThreeTables)
         {4, "003", "12", 29836.8, 8.2868, 0},       // 3000*5.328 + 2600*5.328
         {4, "004", "20", 41428.8, 11.5064, 0},      // 1500*14.796 + 1300*14.796
         {4, "005", "25", 30515.76, 8.4754, 0},      // 720*23.118 + 600*23.118
+        // Joints: one on each 25 mm column bar and each 20 mm beam bar, counted per kind.
+        {5, "001", "柱钢筋接头", 1320, 0.3666, 0},  // 720 + 600; 1320 / 3600.5 = 0.36662
+        {5, "002", "梁钢筋接头", 2800, 0.7777, 0},  // 1500 + 1300; 2800 / 3600.5 = 0.77767
     };
     // The rows come in each calculator's table order, not the definitions' one: found by model and code.
     const QJsonArray elements = doc.at(2).toObject().value("data").toArray();
@@ -132,7 +135,8 @@ TEST(ExtractorRebarEndToEnd, ExtractsComputesAndUploadsTheThreeTables)
         ASSERT_TRUE(byCode.contains(key));
         const QJsonObject e = byCode.value(key);
         EXPECT_EQ(e.value("elementname").toString().toStdString(), x.name);
-        EXPECT_EQ(e.value("unit").toString().toStdString(), "kg/m2"); // the amount's kg over the area's m2
+        // The amount's kg (or joints) over the area's m2.
+        EXPECT_EQ(e.value("unit").toString().toStdString(), x.model == 5 ? "个/m2" : "kg/m2");
         EXPECT_NEAR(e.value("measurevalue").toDouble(), x.weight, 1e-6);
         EXPECT_NEAR(e.value("unitindex").toDouble(), x.index, 1e-9);
         EXPECT_NEAR(e.value("percent").toDouble(), x.share, 1e-9);

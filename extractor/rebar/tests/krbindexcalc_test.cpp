@@ -98,7 +98,7 @@ TEST_F(ExtractorRebarSteps, DefinitionsProjectRowsAndCalculators)
     EXPECT_FALSE(context.Failed);
     EXPECT_EQ(rows(work.get(), "ElementTypeDict"), 3);
     EXPECT_EQ(rows(work.get(), "ElementGroupDict"), 2);
-    EXPECT_EQ(rows(work.get(), "KRBElement"), 7);
+    EXPECT_EQ(rows(work.get(), "KRBElement"), 9); // four of model 1, three of 2, two of 5
     EXPECT_EQ(rows(work.get(), "KRBFeature"), 4);
     EXPECT_EQ(rows(work.get(), "KRBExtenalProperty"), 1);
     EXPECT_EQ(rows(work.get(), "KRBFloor"), 0); // no project model

@@ -109,7 +109,12 @@ TEST(PricingBillCalculatorSample, EveryFigureOfTheBillSection)
     const KMatchResultChildRecord *other = one(m, 1, "001002");
     ASSERT_TRUE(other);
     EXPECT_EQ(other->measurevalue, kKind1Other);
-    EXPECT_DOUBLE_EQ(other->percent, 2.0 / 3);
+    EXPECT_DOUBLE_EQ(other->percent, 0.6); // 900,000 of 1,500,000
+    // The measures: fee item 2 of both units, 50,000 each, the rest of the cost.
+    const KMatchResultChildRecord *measures = one(m, 1, "001003");
+    ASSERT_TRUE(measures);
+    EXPECT_EQ(measures->measurevalue, kKind1Measures);
+    EXPECT_DOUBLE_EQ(measures->percent, 100000.0 / 1500000);
     // Relations: exactly the three items no bill-code element took.
     QStringList related;
     for (const KMatchBQRelationRecord *rel : m->bqRelations) {
@@ -151,20 +156,23 @@ TEST(PricingBillCalculatorSample, EveryFigureOfTheBillSection)
         }
     EXPECT_TRUE(days);
 
-    // Kind 5: the two top titles and their children, each child before its parent.
+    // Kind 5: the two top titles (the units' bill items, without their measures) and their
+    // children, each child before its parent.
     struct Cost {
         const char *code;
         double value;
-    } costs[] = {{"001", kUnitAAmount},          {"002", kUnitBAmount},          {"001001", kUnitATitle2Amount},
-                 {"001002", kUnitATitle3Amount}, {"002001", kUnitBTitle2Amount}, {"002002", kUnitBTitle3Amount}};
+    } costs[] = {{"001", kUnitAFbfxAmount},      {"002", kUnitBFbfxAmount},      {"001001", kUnitATitle2Amount},
+                 {"001002", kUnitATitle3Amount}, {"001003", kUnitATitle4Amount}, {"002001", kUnitBTitle2Amount},
+                 {"002002", kUnitBTitle3Amount}};
     for (const Cost &cost : costs) {
         const KMatchResultChildRecord *r = one(m, 5, QString::fromLatin1(cost.code));
         ASSERT_TRUE(r) << cost.code;
         EXPECT_EQ(r->measurevalue, cost.value) << cost.code;
         EXPECT_EQ(r->measurecode, QStringLiteral("综合合价"));
     }
-    EXPECT_EQ(count(m, 5), 6);
-    EXPECT_DOUBLE_EQ(one(m, 5, "001001")->percent, 4.0 / 9);
+    EXPECT_EQ(count(m, 5), 7);
+    // 300,000 of unit A's 850,000.
+    EXPECT_DOUBLE_EQ(one(m, 5, "001001")->percent, 300000.0 / 850000);
     EXPECT_DOUBLE_EQ(one(m, 5, "001")->percent, 1.0);
     EXPECT_LT(m->results.indexOf(const_cast<KMatchResultChildRecord *>(one(m, 5, "001002"))),
               m->results.indexOf(const_cast<KMatchResultChildRecord *>(one(m, 5, "001"))));

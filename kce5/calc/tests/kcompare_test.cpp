@@ -183,7 +183,8 @@ TEST_F(PricingCompareJob, TheFileJobsCalculationOnTheJobData)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("start calculate:") + QString(66, QLatin1Char('-'))));
-    EXPECT_TRUE(text.contains(QStringLiteral("getMatchResultChildData_RGGR，No:1........Sum:3")));
+    // The second of the template's four kind-6 elements is its one bill-code element.
+    EXPECT_TRUE(text.contains(QStringLiteral("getMatchResultChildData_RGGR，No:1........Sum:4")));
     EXPECT_EQ(text.count(QStringLiteral("getMatchResultChildData_Material ResID")), 1);
     EXPECT_EQ(text.count(QStringLiteral("end calRGGR<<<<")), 1);
 }

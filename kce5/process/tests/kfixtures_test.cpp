@@ -63,13 +63,13 @@ TEST(PricingFixturesOpen, GoodContainersPassTheZipTestAndTheirModelsOpen)
     // Unit A is binary, unit B XML: both open and carry the tables of a unit.
     struct Unit {
         const char *file;
-        int bills;
-    } units[] = {{"KCE_1003.KTB", 3}, {"KCE_1004.KTB", 2}};
+        int bills, titles;
+    } units[] = {{"KCE_1003.KTB", 3, 4}, {"KCE_1004.KTB", 2, 3}};
     for (const Unit &u : units) {
         SCOPED_TRACE(u.file);
         const KTBModel unit = open(dir + QString::fromUtf8(u.file));
         EXPECT_EQ(rows(unit, "FBFX:BQItem"), u.bills);
-        EXPECT_EQ(rows(unit, "FBFX:BQItemTitle"), 3);
+        EXPECT_EQ(rows(unit, "FBFX:BQItemTitle"), u.titles);
         EXPECT_EQ(rows(unit, "CSXM:MeasureItem"), 3);
         EXPECT_EQ(rows(unit, "Resource"), 2);
         EXPECT_EQ(rows(unit, "CSXM:NormItem"), 1);

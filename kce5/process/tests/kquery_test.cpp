@@ -133,7 +133,7 @@ TEST_F(PricingQuerySample, BothUnitsFillTheContainer)
     }
     EXPECT_EQ(seqs, (QSet<int>{1, 2}));
 
-    // Unit A's item 3: AddiCode before the code; items 1 and 3 under title 2.
+    // Unit A's item 3: AddiCode before the code, under title 4 (钢筋工程); item 1 alone under title 2.
     const KBQItemRecord *item3 = nullptr;
     for (const KBQItemRecord *i : q->billItems)
         if (i->code == QString::fromUtf8(kItem3Code))
@@ -141,16 +141,17 @@ TEST_F(PricingQuerySample, BothUnitsFillTheContainer)
     ASSERT_TRUE(item3);
     EXPECT_EQ(item3->code9, QString::fromUtf8(kItem3Code9));
     EXPECT_EQ(item3->bidNodeUuid, a->uuid);
-    const KBQItemTitleRecord *title2 = nullptr;
-    for (const KBQItemTitleRecord *t : q->billItemTitles)
-        if (t->bidNodeUuid == a->uuid && t->amount == kUnitATitle2Amount)
-            title2 = t;
-    ASSERT_TRUE(title2);
-    QStringList codes;
-    for (const QString &uuid : q->bqItemsOfTitle.value(title2->uuid))
-        codes.append(q->billItems.value(uuid)->code);
-    codes.sort();
-    EXPECT_EQ(codes, (QStringList{QString::fromUtf8(kItemCode0101), QString::fromUtf8(kItem3Code)}));
+    auto itemsOfTitle = [&](const QString &description) {
+        QStringList codes;
+        for (const KBQItemTitleRecord *t : q->billItemTitles)
+            if (t->bidNodeUuid == a->uuid && t->description == description)
+                for (const QString &uuid : q->bqItemsOfTitle.value(t->uuid))
+                    codes.append(q->billItems.value(uuid)->code);
+        codes.sort();
+        return codes;
+    };
+    EXPECT_EQ(itemsOfTitle(QStringLiteral("土石方工程")), QStringList{QString::fromUtf8(kItemCode0101)});
+    EXPECT_EQ(itemsOfTitle(QStringLiteral("钢筋工程")), QStringList{QString::fromUtf8(kItem3Code)});
 
     // Measure items: a root per unit, then 001001, 001002 and 001001001 under it.
     QStringList levelsA, levelsB;

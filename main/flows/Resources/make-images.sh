@@ -9,6 +9,8 @@ grey='rgb(153,153,153)';  greydark='rgb(120,120,120)'
 val='rgb(251,176,64)';    valdark='rgb(226,140,30)'
 cal='rgb(121,189,35)';    caldark='rgb(90,150,20)'
 steel='rgb(153,205,253)'; steeldark='rgb(90,160,230)'
+# The rebar next button in a full blue: in the pale flow colour it read as a disabled button.
+steelnext='rgb(64,150,236)'; steelnextdark='rgb(36,110,196)'
 pale='rgb(204,204,204)'
 button() { # file size background text [points]
   convert -size "$2" "xc:$3" -fill white -font "$font" -pointsize "${5:-14}" -gravity center -annotate +0+0 "$4" "$1"
@@ -39,7 +41,7 @@ next() { # file colour
 }
 next next-1-jijia.png "$val";  next next-2-jijia.png "$valdark"
 next cal-1step.png "$cal";     next cal-1hoverstep.png "$caldark"
-next steel-next.png "$steel";  next stell-next2.png "$steeldark"
+next steel-next.png "$steelnext"; next stell-next2.png "$steelnextdark"
 # The confirm pages: a plain background, the page's step badge and its help mark.
 convert -size 64x64 xc:white -fill none -stroke 'rgb(230,230,230)' -draw "rectangle 0,0 63,63" treeframe-back.png
 badge() { # file colour text

@@ -80,16 +80,26 @@ void pagesOfTheSample(const QString &pictures)
     const Shown result = show(window->webFrame()->page()->mainFrame()->url().toString(), window->webFrame()->size(),
                               pictures.isEmpty() ? QString() : pictures + QStringLiteral("/01-civil-works.png"));
     expectResultPage(result, {name, category, area, date}, keys, "civil works");
+    // A dimension reads as its value: "楼层名称:基础层" is the floor 基础层.
     const auto labelOf = [](const QJsonObject &q) {
         QString label = q.value("qtyelementname").toString();
-        if (!q.value("otherdim").toString().isEmpty())
-            label += QStringLiteral("（") + q.value("otherdim").toString() + QStringLiteral("）");
+        const QString dim = q.value("otherdim").toString();
+        if (!dim.isEmpty())
+            label += QStringLiteral("（") + dim.mid(dim.indexOf(QLatin1Char(':')) + 1) + QStringLiteral("）");
         return label;
     };
+    EXPECT_FALSE(result.text.contains(QStringLiteral("楼层名称"))) << result.text.toStdString();
+    // One rule per column: each figure with the decimals the column's most precise one needs.
+    QList<double> perUnit, totals;
+    for (const QJsonObject &q : quantities) {
+        perUnit << q.value("unitqty").toDouble();
+        totals << q.value("measurevalue").toDouble();
+    }
+    const int perDecimals = columnDecimals(perUnit), totalDecimals = columnDecimals(totals);
     for (const QJsonObject &q : quantities) {
         const QString unit = q.value("unit").toString();
         const QString label = labelOf(q);
-        QStringList row{label, unit, figure(q.value("unitqty").toDouble(), unit), figure(q.value("measurevalue").toDouble(), unit)};
+        QStringList row{label, unit, fixed(q.value("unitqty").toDouble(), perDecimals), fixed(q.value("measurevalue").toDouble(), totalDecimals)};
         if (q.value("percent").toDouble() != 0)
             row << amount(q.value("percent").toDouble() * 100) + QLatin1Char('%');
         row << q.value("denominator").toString() + QLatin1Char(' ') + number(q.value("denominatorvalue").toDouble());
@@ -126,16 +136,18 @@ void pagesOfTheSample(const QString &pictures)
     struct Index {
         const char *code, *label, *unit;
         double quantity, perUnit, denominator, share;
-        const char *shown[6];
+        const char *shown[7];
     };
     const Index byHand[] = {
-        {"01", "混凝土", "m3/m2", 1200, 0.4, 3000, 1, {"混凝土", "m3/m2", "0.4", "1200", "100.00%", "建筑面积 3000"}},
+        // The per-unit column's most precise figures need two decimals: 0.4 shows as 0.40.
+        {"01", "混凝土", "m3/m2", 1200, 0.4, 3000, 1, {"混凝土", "m3/m2", "0.40", "1200", "100.00%", "建筑面积 3000"}},
         {"0101", "基础混凝土", "m3/m2", 480, 0.16, 3000, 0.4,
-         {"基础混凝土（楼层名称:基础层）", "m3/m2", "0.16", "480", "40.00%", "建筑面积 3000"}},
+         {"基础混凝土（基础层）", "m3/m2", "0.16", "480", "40.00%", "建筑面积 3000"}},
+        // Masonry of 二层 is masonry: the range 0.1～0.3 m3/m2 shows beside it (0.12 inside).
         {"02", "砌体", "m3/m2", 360, 0.12, 3000, 1,
-         {"砌体（楼层名称:二层）", "m3/m2", "0.12", "360", "100.00%", "建筑面积 3000"}},
+         {"砌体（二层）", "m3/m2", "0.12", "360", "100.00%", "建筑面积 3000", "0.1～0.3"}},
         {"03", "首层墙面积", "m2/m2", 1080, 1.2, 900, 1,
-         {"首层墙面积（楼层名称:首层）", "m2/m2", "1.2", "1080", "100.00%", "首层建筑面积 900"}},
+         {"首层墙面积（首层）", "m2/m2", "1.20", "1080", "100.00%", "首层建筑面积 900"}},
     };
     ASSERT_EQ(quantities.size(), int(std::size(byHand)));
     for (const Index &want : byHand) {
@@ -151,18 +163,20 @@ void pagesOfTheSample(const QString &pictures)
         EXPECT_NEAR(got->value("percent").toDouble(), want.share, 1e-9) << want.code;
         QStringList shown;
         for (const char *cell : want.shown)
-            shown << QString::fromUtf8(cell);
+            if (cell)
+                shown << QString::fromUtf8(cell);
         EXPECT_TRUE(hasRow(result.rows, shown)) << shown.join('|').toStdString() << "\n" << result.rows.join('\n').toStdString();
     }
     // The columns' concrete in the structure's parts: 36 + 54 + 54 = 144 m3, 144 / 3000 = 0.048
     // m3/m2.
     EXPECT_TRUE(hasRow(result.rows, {"柱混凝土", "m3/m2", "0.048", "144"})) << result.rows.join('\n').toStdString();
     // The floor table: concrete per floor over its area, 480 / 600 = 0.8, 210 / 600 = 0.35, 255 /
-    // 900 = 0.2833; wall area 1080 / 900 = 1.2 and 1800 / 900 = 2.
-    const char *floors[][6] = {{"基础层", "480.0000", "-", "600.0000", "0.8000", "-"},
-                               {"地下一层", "210.0000", "-", "600.0000", "0.3500", "-"},
-                               {"首层", "255.0000", "1080.0000", "900.0000", "0.2833", "1.2000"},
-                               {"二层", "255.0000", "1800.0000", "900.0000", "0.2833", "2.0000"}};
+    // 900 = 0.2833; wall area 1080 / 900 = 1.2 and 1800 / 900 = 2; whole quantities without
+    // decimals, each content column with those its most precise figure needs.
+    const char *floors[][6] = {{"基础层", "480", "-", "600", "0.8000", "-"},
+                               {"地下一层", "210", "-", "600", "0.3500", "-"},
+                               {"首层", "255", "1080", "900", "0.2833", "1.2"},
+                               {"二层", "255", "1800", "900", "0.2833", "2.0"}};
     for (const auto &floor : floors) {
         QStringList shown;
         for (const char *cell : floor)
@@ -170,19 +184,44 @@ void pagesOfTheSample(const QString &pictures)
         EXPECT_TRUE(hasRow(result.rows, shown)) << shown.join('|').toStdString() << "\n" << result.rows.join('\n').toStdString();
     }
     // The concrete row carries its reference range unflagged, and the page lists no problem index.
-    EXPECT_TRUE(hasRow(result.rows, {"混凝土", "m3/m2", "0.4", "1200", "100.00%", "建筑面积 3000", "0.3～0.6"}))
+    EXPECT_TRUE(hasRow(result.rows, {"混凝土", "m3/m2", "0.40", "1200", "100.00%", "建筑面积 3000", "0.3～0.6"}))
         << result.rows.join('\n').toStdString();
     EXPECT_FALSE(result.text.contains(QStringLiteral("单方指标应在"))) << result.text.toStdString();
+    QList<double> partPerUnit, partTotals;
+    for (const QJsonObject &p : parts)
+        if (p.contains("concreteunitqty")) {
+            partPerUnit << p.value("concreteunitqty").toDouble();
+            partTotals << p.value("concretequantity").toDouble();
+        }
     for (const QJsonObject &p : parts)
         if (p.contains("concreteunitqty"))
             EXPECT_TRUE(hasRow(result.rows, {p.value("qtyelementname").toString() + QStringLiteral("混凝土"), p.value("unit").toString(),
-                                             number(p.value("concreteunitqty").toDouble()), number(p.value("concretequantity").toDouble())}));
-    // The floor table: its first row the headings, every other row as uploaded.
+                                             fixed(p.value("concreteunitqty").toDouble(), columnDecimals(partPerUnit)),
+                                             fixed(p.value("concretequantity").toDouble(), columnDecimals(partTotals))}));
+    // The floor table: its first row the headings, every other row's figures as uploaded, each
+    // column with one number of decimals.
     QMap<int, QMap<int, QString>> grid;
     for (const QJsonObject &c : cells)
         grid[c.value("row").toInt()][c.value("col").toInt()] = c.value("value").toString();
-    for (auto r = grid.begin(); r != grid.end(); ++r)
-        EXPECT_TRUE(hasRow(result.rows, r.value().values())) << r.value().values().join('|').toStdString();
+    ASSERT_FALSE(grid.isEmpty());
+    EXPECT_TRUE(hasRow(result.rows, grid.first().values())) << grid.first().values().join('|').toStdString();
+    QMap<int, QList<double>> columns;
+    for (auto r = std::next(grid.begin()); r != grid.end(); ++r)
+        for (auto c = std::next(r.value().begin()); c != r.value().end(); ++c) {
+            bool isNumber = false;
+            const double v = c.value().toDouble(&isNumber);
+            if (isNumber)
+                columns[c.key()] << v;
+        }
+    for (auto r = std::next(grid.begin()); r != grid.end(); ++r) {
+        QStringList shown{r.value().first()};
+        for (auto c = std::next(r.value().begin()); c != r.value().end(); ++c) {
+            bool isNumber = false;
+            const double v = c.value().toDouble(&isNumber);
+            shown << (isNumber ? fixed(v, columnDecimals(columns.value(c.key()))) : c.value());
+        }
+        EXPECT_TRUE(hasRow(result.rows, shown)) << shown.join('|').toStdString();
+    }
 
     // Saved from the strip's button, the project is listed in 我的指标 with its key index.
     clearModals();
@@ -194,7 +233,7 @@ void pagesOfTheSample(const QString &pictures)
                             pictures.isEmpty() ? QString() : pictures + QStringLiteral("/02-my-indices.png"));
     EXPECT_TRUE(hasRow(mine.rows, {name, category, QStringLiteral("建筑面积 ") + area, date})) << mine.rows.join('\n').toStdString();
     const QJsonObject first = quantities.first();
-    EXPECT_TRUE(mine.text.contains(first.value("qtyelementname").toString() + QLatin1Char(' ') + number(first.value("unitqty").toDouble()) +
+    EXPECT_TRUE(mine.text.contains(first.value("qtyelementname").toString() + QLatin1Char(' ') + fixed(first.value("unitqty").toDouble(), perDecimals) +
                                    QLatin1Char(' ') + first.value("unit").toString()))
         << mine.text.toStdString();
     EXPECT_EQ(leaks(mine.text, keys), QStringList());

@@ -197,6 +197,19 @@ QStringList workbookRows(const QByteArray &xlsx)
     return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+int columnDecimals(const QList<double> &values)
+{
+    int most = 0;
+    for (double v : values) {
+        const QString shown = number(v);
+        const int dot = shown.indexOf(QLatin1Char('.'));
+        most = qMax(most, dot < 0 ? 0 : int(shown.size()) - dot - 1);
+    }
+    return most;
+}
+
+QString fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
+
 QString bookNumber(double value, const QString &format) { return QString::asprintf("%.6f", value) + QLatin1Char('#') + format; }
 
 void expectResultPage(const Shown &page, const QStringList &headRow, const QStringList &keys, const char *what)

@@ -50,6 +50,10 @@ QStringList leaks(const QString &text, const QStringList &keys);
 QString figure(double value, const QString &unit);
 QString amount(double value);
 QString number(double value);
+// One rule per column: the decimals the most precise of the figures needs (at most four), and a
+// figure written with them.
+int columnDecimals(const QList<double> &values);
+QString fixed(double value, int decimals);
 
 // The category names of the reference data the stand-in serves, by level-1 and level-2 code.
 QHash<QString, QString> categoryNames();

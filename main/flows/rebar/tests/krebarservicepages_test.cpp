@@ -53,6 +53,9 @@ void pagesOfTheSample(const QString &pictures)
     ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, 90000));
     KMXSteelConfirmFrame *page = window->confirmFrame();
     Q_EMIT g_pNoticeBoard->sig_selectProName(page->categoryFrame()->id(), QStringLiteral("住宅"), QStringLiteral("居住建筑"));
+    // The page with its 下一步 button in the flow's full blue, as it looks ready to go on.
+    if (!pictures.isEmpty())
+        window->grab().save(pictures + QStringLiteral("/00-confirm.png"));
     QTest::mouseClick(page->nextButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 2; }, 120000)) << boxText(lastBox());
     ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("钢筋指标")); }, 60000));
@@ -74,12 +77,19 @@ void pagesOfTheSample(const QString &pictures)
     const Shown result = show(window->webFrame()->page()->mainFrame()->url().toString(), window->webFrame()->size(),
                               pictures.isEmpty() ? QString() : pictures + QStringLiteral("/01-rebar.png"));
     expectResultPage(result, {name, category, area, today}, keys, "rebar frame");
+    // One rule per column of each calculator's table: the decimals its most precise figure needs.
+    QHash<int, QList<double>> perUnit, totals;
+    for (const QJsonObject &e : elements) {
+        perUnit[e.value("modelid").toInt()] << e.value("unitindex").toDouble();
+        totals[e.value("modelid").toInt()] << e.value("measurevalue").toDouble();
+    }
     for (const QJsonObject &e : elements) {
         const QString unit = e.value("unit").toString();
+        const int model = e.value("modelid").toInt();
         // A diameter group reads as its bar's diameter.
-        const QString name = (e.value("modelid").toInt() == 4 ? QStringLiteral("Φ") : QString()) + e.value("elementname").toString();
-        QStringList row{name, unit, figure(e.value("unitindex").toDouble(), unit),
-                        figure(e.value("measurevalue").toDouble(), unit)};
+        const QString name = (model == 4 ? QStringLiteral("Φ") : QString()) + e.value("elementname").toString();
+        QStringList row{name, unit, fixed(e.value("unitindex").toDouble(), columnDecimals(perUnit.value(model))),
+                        fixed(e.value("measurevalue").toDouble(), columnDecimals(totals.value(model)))};
         if (e.value("percent").toDouble() != 0)
             row << amount(e.value("percent").toDouble() * 100) + QLatin1Char('%');
         row << e.value("denominator").toString() + QLatin1Char(' ') + number(e.value("denominatorvalue").toDouble());
@@ -90,10 +100,20 @@ void pagesOfTheSample(const QString &pictures)
     // m2 is 46.7407 kg/m2; the project's 154699.36 kg on 3600.5 m2 is 42.9661 kg/m2, inside the
     // 30-70 of the stand-in's range, so no problem item; the 3000*5.328 + 2600*5.328 = 29836.8 kg
     // of 12 mm bars are 8.2868 kg/m2.
+    // The weights' column carries two decimals throughout (54858.80, 30792.00). The member
+    // categories' total is the whole of its table: 100.00%. The joints: one on each 25 mm column
+    // bar (720 + 600 = 1,320) and each 20 mm beam bar (1,500 + 1,300 = 2,800), 1320 / 3600.5 =
+    // 0.3666 and 2800 / 3600.5 = 0.7777 per m2.
     for (const QStringList &row : {QStringList{"基础层", "kg/m2", "46.7407", "84144.96", "基础层面积 1800.25"},
                                    QStringList{"钢筋总量", "kg/m2", "42.9661", "154699.36", "建筑面积 3600.5"},
-                                   QStringList{"Φ12", "kg/m2", "8.2868", "29836.8", "建筑面积 3600.5"}})
+                                   QStringList{"Φ12", "kg/m2", "8.2868", "29836.80", "建筑面积 3600.5"},
+                                   QStringList{"梁钢筋", "kg/m2", "15.2364", "54858.80"},
+                                   QStringList{"板钢筋", "kg/m2", "17.1043", "30792.00", "基础层面积 1800.25"},
+                                   QStringList{"钢筋总量", "kg/m2", "42.9661", "154699.36", "100.00%", "建筑面积 3600.5"},
+                                   QStringList{"柱钢筋接头", "个/m2", "0.3666", "1320", "建筑面积 3600.5"},
+                                   QStringList{"梁钢筋接头", "个/m2", "0.7777", "2800", "建筑面积 3600.5"}})
         EXPECT_TRUE(hasRow(result.rows, row)) << row.join('|').toStdString() << "\n" << result.rows.join('\n').toStdString();
+    EXPECT_TRUE(result.text.contains(QStringLiteral("钢筋明细指标")));
     EXPECT_FALSE(result.text.contains(QStringLiteral("kg/m2/m2"))) << result.text.toStdString();
 
     // Saved from the strip's button, the project is listed in 我的指标.

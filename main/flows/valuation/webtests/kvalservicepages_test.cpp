@@ -10,6 +10,7 @@
 #include "flows/valuation/kmxvaluatree.h"
 #include "flows/valuation/kmxvaluatreeframe.h"
 #include "flows/valuation/kmxvaluawidget.h"
+#include "kmxclicklabel.h"
 #include "flows/widgets/kmxfacteditors.h"
 #include "kpricingfixtures.h"
 #include "kservicepagestestsupport.h"
@@ -48,6 +49,7 @@
 #include <QWebView>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
@@ -62,57 +64,30 @@ namespace {
 
 bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
 
-// Runs sample.KCE5 through the flow window to its result page, as a user does, with the
-// category 居住建筑-住宅 of the reference data and the area 1200; then every page is checked.
-void pagesOfTheSample(const QString &pictures)
+// A quantity index that only titles others (the calculation gives such a parent 0).
+bool isQuantityTitle(const QJsonObject &r, const QList<QJsonObject> &indices)
 {
-    kvaltest::ensureApp();
-    KWebServiceStandin standin;
-    ASSERT_TRUE(standin.start());
-    const QString savedUrl = g_strServerUrl, savedVersion = g_strVersion;
-    g_strServerUrl = standin.productUrl();
-    g_strCheckNetUrl = standin.address();
-    kglobal::checkNetNow();
-    g_strAppPath = QStringLiteral(KMX_BIN);
-    g_strVersion = QStringLiteral("1.0.0.1");
-    g_pUserInfo->m_strTenantId = QStringLiteral("t-2001");
-    g_pUserInfo->m_strAccessToken = QStringLiteral("access-token-7");
-    g_pUserInfo->m_strRefreshToken = QStringLiteral("refresh-token-7");
-    g_pUserInfo->m_strKCECategory = QStringLiteral("101001");
-    g_pUserInfo->m_bAutoSave = false;
-    g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
-    g_mapProjCategoryLevel2.insert(QStringLiteral("101001"), QStringLiteral("住宅"));
-    g_mapProjCategory.insert(QStringLiteral("0-居住建筑"), {QStringLiteral("住宅")});
-    ASSERT_NO_FATAL_FAILURE(kvalweb::serveSampleRegion(standin));
-
-    KOpenProjFile opener;
-    kflows::registerPricingFlowWindow();
-    std::unique_ptr<KMXValuaWidget> window;
-    auto openConnection = QObject::connect(&opener, &KOpenProjFile::sig_openKCE5FileOk, [&](const QString &uuid) {
-        window.reset(qobject_cast<KMXValuaWidget *>(kshell::createFlowWindow(kshell::FlowKind::Pricing, {uuid})));
-        kshell::showFlowWindow(window.get());
+    if (r.value("modeltype").toInt() != 2 || r.value("measurevalue").toDouble() != 0)
+        return false;
+    const QString code = r.value("pbselementcode").toString();
+    return std::any_of(indices.begin(), indices.end(), [&](const QJsonObject &o) {
+        const QString other = o.value("pbselementcode").toString();
+        return o.value("modeltype").toInt() == 2 && other.size() > code.size() && other.startsWith(code);
     });
-    opener.openKCE5File(QStringLiteral(KMX_PRICING_FIXTURES) + QStringLiteral("/sample.KCE5"));
-    ASSERT_TRUE(window);
-    const QString uuid = window->uuid();
-    ASSERT_TRUE(waitFor([&] { return window->currentPage() == window->treePage(); }));
-    QTreeWidget *tree = window->treePage()->tree()->trees().value(0)->treeWidget();
-    clickCheck(tree, tree->topLevelItem(0));
-    clickCheck(tree, item(tree, kpricing::kUnitAName));
-    clickCheck(tree, item(tree, kpricing::kUnitBName));
-    QTest::mouseClick(window->treePage()->nextButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return window->currentPage() == window->confirmPage(); }));
-    KMXValuaConfirmFrame *confirm = window->confirmPage();
-    QApplication::setActiveWindow(window.get());
-    KMXProLineEdit *area = confirm->areaField()->editor();
-    QTest::mouseClick(area, Qt::LeftButton);
-    area->selectAll();
-    QTest::keyClick(area, Qt::Key_Delete);
-    QTest::keyClicks(area, QStringLiteral("1200"));
-    QTest::mouseClick(confirm, Qt::LeftButton, Qt::NoModifier, QPoint(20, 500));
-    QTest::mouseClick(confirm->nextButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return window->resultsShown(); }, 60000));
+}
 
+// A number as a workbook cell of a column whose figures all carry the decimals this one needs.
+QString bookFigure(double value)
+{
+    const QString shown = number(value);
+    const int dot = shown.indexOf(QLatin1Char('.'));
+    return bookNumber(shown.toDouble(), dot < 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(shown.size() - dot - 1, QLatin1Char('0')));
+}
+
+// Every page the window and the main window load, at the frame's own size: named indices, no
+// codes, the figures the job uploaded.
+void everyPage(KWebServiceStandin &standin, KMXValuaWidget *window, const QString &uuid, const QString &pictures)
+{
     // What the job uploaded for the project.
     const QJsonObject head = uploaded(standin, uuid, "tb_mcisingleproj").value(0);
     const QList<QJsonObject> indices = uploaded(standin, uuid, "tb_mciprojpbselement");
@@ -141,6 +116,9 @@ void pagesOfTheSample(const QString &pictures)
     checkPage(results, "index results");
     for (const QJsonObject &r : indices) {
         const QString unit = r.value("unit").toString();
+        // The quantity group's title carries no figure of its own (the pages-agree test).
+        if (isQuantityTitle(r, indices))
+            continue;
         EXPECT_TRUE(hasRow(results.rows, {r.value("pbselementname").toString(), unit, figure(r.value("unitindex").toDouble(), unit),
                                           figure(r.value("measurevalue").toDouble(), unit)}))
             << r.value("pbselementname").toString().toStdString() << " " << r.value("modeltype").toInt();
@@ -150,31 +128,34 @@ void pagesOfTheSample(const QString &pictures)
     EXPECT_TRUE(hasRow(results.rows, {"工程造价", "元/m2", "1250.00", "1500000.00"}));
     EXPECT_TRUE(hasRow(results.rows, {"土石方工程", "元/m2", "416.67", "500000.00", "33.33%", "建筑面积 1200"}));
     EXPECT_TRUE(results.text.contains(QStringLiteral("单项工程造价指标")));
-    EXPECT_TRUE(results.text.contains(QStringLiteral("单位工程造价指标")));
+    EXPECT_TRUE(results.text.contains(QStringLiteral("单位工程分部分项指标")));
 
     // The problem items (the first card): the check's count, and the indices that left their range.
     window->slot_setResultType(uuid, 0);
     const Shown problems = show(standin.productUrl() + "mci/mci-review!reExamine.do?tenantid=t-2001&mcisingleprojid=" + uuid,
                                 window->firstWebFrame()->size(), picture("02-problem-items.png"));
     checkPage(problems, "problem items");
-    EXPECT_TRUE(problems.text.contains(QStringLiteral("复核发现问题指标3项"))) << problems.text.toStdString();
+    EXPECT_TRUE(problems.text.contains(QStringLiteral("复核发现问题指标2项"))) << problems.text.toStdString();
     // 1250.00 元/m2 lies below the range 1500–3500 the stand-in checks a building's cost against.
     EXPECT_TRUE(hasRow(problems.rows, {"单项工程造价指标", "工程造价", "元/m2", "1250.00", "1500.00～3500.00",
                                        "单方指标应在 1500.00～3500.00 元/m2 之间，本工程低于下限"}))
         << problems.rows.join('\n').toStdString();
-    // Unit A's earthworks, 400,000 元 over 1,200 m2 = 333.33 元/m2, lie above the range's 300.
-    EXPECT_TRUE(hasRow(problems.rows, {"单位工程造价指标", QString::fromUtf8(kpricing::kUnitAName) + " / 土石方工程", "333.33", "50.00～300.00"}));
+    // The project's earthworks, 500,000 元 over 1,200 m2 = 416.67 元/m2, lie above the range's 300.
+    EXPECT_TRUE(hasRow(problems.rows, {"单项工程造价指标", "工程造价 / 土石方工程", "416.67", "50.00～300.00"}))
+        << problems.rows.join('\n').toStdString();
 
     // The unit-price check (the second card): its score and the bill and measure items it read.
     window->slot_setResultType(uuid, 1);
     const Shown check = show(standin.productUrl() + "mci/userbq!tradelist.do?mcisingleprojid=" + uuid, window->tradeListView()->size(),
                              picture("03-unit-price-check.png"));
     checkPage(check, "unit-price check");
-    EXPECT_TRUE(check.text.contains(QStringLiteral("体检得分86分")));
+    // The check's score: the share of the checked 1,500,000 元 without a problem (the pages-agree test).
+    EXPECT_TRUE(check.text.contains(QStringLiteral("体检得分93分"))) << check.text.toStdString();
     for (const QJsonObject &b : bills)
         EXPECT_TRUE(hasRow(check.rows, {b.value("code").toString(), b.value("description").toString(), b.value("unit").toString(),
                                         number(b.value("quantity").toDouble()), amount(b.value("rate").toDouble()),
                                         amount(b.value("amount").toDouble())}))
+            << check.rows.join('\n').toStdString()
             << b.value("description").toString().toStdString();
     for (const QJsonObject &m : measures)
         if (!m.value("code").toString().isEmpty())
@@ -192,13 +173,15 @@ void pagesOfTheSample(const QString &pictures)
     EXPECT_TRUE(hasRow(book, {"指标名称", "单位", "单方指标", "合计"}));
     for (const QJsonObject &b : bills)
         EXPECT_TRUE(hasRow(book, {b.value("code").toString(), b.value("description").toString(), b.value("unit").toString(),
-                                  bookNumber(number(b.value("quantity").toDouble()).toDouble(), "General"),
+                                  bookFigure(b.value("quantity").toDouble()),
                                   bookNumber(b.value("rate").toDouble(), "0.00"), bookNumber(b.value("amount").toDouble(), "0.00")}))
             << b.value("description").toString().toStdString();
     for (const QJsonObject &r : indices) {
         const QString unit = r.value("unit").toString();
         const bool money = unit.startsWith(QStringLiteral("元"));
-        auto cell = [&](double v) { return money ? bookNumber(v, "0.00") : bookNumber(number(v).toDouble(), "General"); };
+        auto cell = [&](double v) { return money ? bookNumber(v, "0.00") : bookFigure(v); };
+        if (isQuantityTitle(r, indices))
+            continue;
         EXPECT_TRUE(hasRow(book, {r.value("pbselementname").toString(), unit, cell(r.value("unitindex").toDouble()),
                                   cell(r.value("measurevalue").toDouble())}))
             << r.value("pbselementname").toString().toStdString();
@@ -251,7 +234,71 @@ void pagesOfTheSample(const QString &pictures)
     EXPECT_TRUE(none.text.contains(QStringLiteral("还没有收到这个工程的指标数据"))) << none.text.toStdString();
     EXPECT_FALSE(none.text.contains(QStringLiteral("no-such-project")));
 
+}
+
+// Runs sample.KCE5 through the flow window to its result page, as a user does, with the
+// category 居住建筑-住宅 of the reference data and the area 1200; hands the service, the window and
+// the job's uuid to the checks; then closes the window and leaves no state behind.
+void runTheSample(const std::function<void(KWebServiceStandin &, KMXValuaWidget *, const QString &)> &checks)
+{
+    kvaltest::ensureApp();
+    KWebServiceStandin standin;
+    ASSERT_TRUE(standin.start());
+    const QString savedUrl = g_strServerUrl, savedVersion = g_strVersion;
+    g_strServerUrl = standin.productUrl();
+    g_strCheckNetUrl = standin.address();
+    kglobal::checkNetNow();
+    g_strAppPath = QStringLiteral(KMX_BIN);
+    g_strVersion = QStringLiteral("1.0.0.1");
+    g_pUserInfo->m_strTenantId = QStringLiteral("t-2001");
+    g_pUserInfo->m_strAccessToken = QStringLiteral("access-token-7");
+    g_pUserInfo->m_strRefreshToken = QStringLiteral("refresh-token-7");
+    g_pUserInfo->m_strKCECategory = QStringLiteral("101001");
+    g_pUserInfo->m_bAutoSave = false;
+    g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
+    g_mapProjCategoryLevel2.insert(QStringLiteral("101001"), QStringLiteral("住宅"));
+    g_mapProjCategory.insert(QStringLiteral("0-居住建筑"), {QStringLiteral("住宅")});
+    ASSERT_NO_FATAL_FAILURE(kvalweb::serveSampleRegion(standin));
+
+    KOpenProjFile opener;
+    kflows::registerPricingFlowWindow();
+    std::unique_ptr<KMXValuaWidget> window;
+    auto openConnection = QObject::connect(&opener, &KOpenProjFile::sig_openKCE5FileOk, [&](const QString &uuid) {
+        window.reset(qobject_cast<KMXValuaWidget *>(kshell::createFlowWindow(kshell::FlowKind::Pricing, {uuid})));
+        kshell::showFlowWindow(window.get());
+    });
+    opener.openKCE5File(QStringLiteral(KMX_PRICING_FIXTURES) + QStringLiteral("/sample.KCE5"));
+    ASSERT_TRUE(window);
+    const QString uuid = window->uuid();
+    ASSERT_TRUE(waitFor([&] { return window->currentPage() == window->treePage(); }));
+    QTreeWidget *tree = window->treePage()->tree()->trees().value(0)->treeWidget();
+    clickCheck(tree, tree->topLevelItem(0));
+    clickCheck(tree, item(tree, kpricing::kUnitAName));
+    clickCheck(tree, item(tree, kpricing::kUnitBName));
+    QTest::mouseClick(window->treePage()->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return window->currentPage() == window->confirmPage(); }));
+    KMXValuaConfirmFrame *confirm = window->confirmPage();
+    QApplication::setActiveWindow(window.get());
+    KMXProLineEdit *area = confirm->areaField()->editor();
+    QTest::mouseClick(area, Qt::LeftButton);
+    area->selectAll();
+    QTest::keyClick(area, Qt::Key_Delete);
+    QTest::keyClicks(area, QStringLiteral("1200"));
+    QTest::mouseClick(confirm, Qt::LeftButton, Qt::NoModifier, QPoint(20, 500));
+    QTest::mouseClick(confirm->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return window->resultsShown(); }, 60000));
+
+
+    checks(standin, window.get(), uuid);
+
+    // Closing an unsaved result asks whether to save: not this time.
+    kvaltest::setModalHook([](QWidget *w) {
+        if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w))
+            box->m_secondBtn->click();
+        return 0;
+    });
     QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
+    kvaltest::setModalHook(nullptr);
     ASSERT_TRUE(waitFor([&] { QThread *t = g_mapThread.value(uuid); return !t || t->isFinished(); }, 20000));
     opener.deleteFinishedJobs();
     QObject::disconnect(openConnection);
@@ -269,11 +316,114 @@ void pagesOfTheSample(const QString &pictures)
     g_strVersion = savedVersion;
 }
 
+// The figures of the sample's pages against each other and against its rows, by hand. The
+// sample: unit A bills 挖一般土方 100 m3 300,000, 砖基础 50 m3 450,000 and 补充钢筋 2 t 100,000 (a
+// supplementary item) under the titles 土石方工程, 砌筑工程 and 钢筋工程; unit B 挖一般土方 60 m3
+// 200,000 and 砖基础 40 m3 350,000; each unit's measures 综合脚手架 12,000 (holding 外脚手架
+// 12,000) and 安全文明施工 38,000; labour 10 and 6 工日 on the earthworks; 1,200 m2.
+void pagesAgree(KWebServiceStandin &standin, KMXValuaWidget *window, const QString &uuid)
+{
+    auto cellsOf = [](const QString &row) { return row.split(QLatin1Char('|')); };
+    window->slot_setResultType(uuid, 2);
+    ASSERT_TRUE(waitFor([&] { return window->secondWebFrame()->page()->mainFrame()->url().path().endsWith("examine.do"); }));
+    const Shown results = show(window->secondWebFrame()->page()->mainFrame()->url().toString(), window->secondWebFrame()->size());
+    const QString rows = results.rows.join('\n');
+
+    // No figure of the index results is 0: a title without a figure of its own shows none.
+    for (const QString &row : results.rows)
+        for (const QString &cell : cellsOf(row).mid(1))
+            EXPECT_FALSE(cell == "0" || cell == "0.00" || cell == "0.0000" || cell == "0.00%") << row.toStdString();
+    // 工程量指标 titles the earthworks' quantity: 100 + 60 = 160 m3, 160 / 1200 = 0.1333 m3/m2.
+    EXPECT_TRUE(std::any_of(results.rows.begin(), results.rows.end(), [&](const QString &row) {
+        const QStringList cells = cellsOf(row);
+        return cells.first() == QStringLiteral("工程量指标") &&
+               std::all_of(cells.begin() + 1, cells.end(), [](const QString &c) { return c.isEmpty(); });
+    })) << rows.toStdString();
+    EXPECT_TRUE(hasRow(results.rows, {"土方工程量", "m3/m2", "0.1333", "160"})) << rows.toStdString();
+    // Labour: 10 + 6 = 16 工日 in all, 16 / 1200 = 0.0133 工日/m2, all of it the earthworks'.
+    EXPECT_TRUE(hasRow(results.rows, {"总计", "工日/m2", "0.0133", "16"})) << rows.toStdString();
+    EXPECT_TRUE(hasRow(results.rows, {"土石方工程", "工日/m2", "0.0133", "16"})) << rows.toStdString();
+
+    // The project's cost is its parts: earthworks (bills coded 0101) 300,000 + 200,000 = 500,000,
+    // the other bills 450,000 + 100,000 + 350,000 = 900,000 and the measures 2 * (12,000 + 38,000)
+    // = 100,000; 1,500,000 in all, 1250.00 元/m2.
+    EXPECT_TRUE(hasRow(results.rows, {"工程造价", "元/m2", "1250.00", "1500000.00", "100.00%"})) << rows.toStdString();
+    EXPECT_TRUE(hasRow(results.rows, {"土石方工程", "元/m2", "416.67", "500000.00", "33.33%"}));
+    EXPECT_TRUE(hasRow(results.rows, {"其他工程", "元/m2", "750.00", "900000.00", "60.00%"})) << rows.toStdString();
+    EXPECT_TRUE(hasRow(results.rows, {"措施项目", "元/m2", "83.33", "100000.00", "6.67%"})) << rows.toStdString();
+    // The units' earthworks add up to the project's: 300,000 (250.00 元/m2) + 200,000 (166.67).
+    EXPECT_TRUE(hasRow(results.rows, {"土石方工程", "元/m2", "250.00", "300000.00"})) << rows.toStdString();
+    EXPECT_TRUE(hasRow(results.rows, {"土石方工程", "元/m2", "166.67", "200000.00"})) << rows.toStdString();
+    EXPECT_TRUE(hasRow(results.rows, {"钢筋工程", "元/m2", "83.33", "100000.00"})) << rows.toStdString();
+    EXPECT_FALSE(hasRow(results.rows, {"土石方工程", "元/m2", "333.33"})) << rows.toStdString();
+    // Each unit's bill items: 850,000 (A) and 550,000 (B), with its parts' shares.
+    EXPECT_TRUE(hasRow(results.rows, {QString::fromUtf8(kpricing::kUnitAName), "元/m2", "708.33", "850000.00"})) << rows.toStdString();
+    EXPECT_TRUE(hasRow(results.rows, {QString::fromUtf8(kpricing::kUnitBName), "元/m2", "458.33", "550000.00"})) << rows.toStdString();
+
+    // The check lists the bills and measures that make the cost: 1,400,000 + 100,000.
+    const Shown check = show(standin.productUrl() + "mci/userbq!tradelist.do?mcisingleprojid=" + uuid, window->tradeListView()->size());
+    double bills = 0, measures = 0;
+    for (const QString &row : check.rows) {
+        const QStringList cells = cellsOf(row);
+        if (cells.value(0).startsWith(QLatin1String("0101")) || cells.value(0).startsWith(QLatin1String("0104")) ||
+            cells.value(0).startsWith(QLatin1String("B0401")))
+            bills += cells.value(6).toDouble();
+        // The top measures only: 外脚手架 is part of 综合脚手架.
+        if (cells.value(0) == QLatin1String("011701001001") || cells.value(0) == QLatin1String("011707001001"))
+            measures += cells.value(5).toDouble();
+    }
+    EXPECT_EQ(bills, 1400000.0) << check.rows.join('\n').toStdString();
+    EXPECT_EQ(measures, 100000.0);
+    EXPECT_EQ(bills + measures, 1500000.0);
+    // It marks the one supplementary item, and scores the share of the checked amount without a
+    // problem: 100 * (1 - 100,000 / 1,500,000) = 93.33, 93 points.
+    QStringList marked;
+    for (const QString &row : check.rows)
+        if (row.contains(QStringLiteral("请复核")) || row.contains(QStringLiteral("不符")) || row.contains(QStringLiteral("未组价")))
+            marked << cellsOf(row).value(1);
+    EXPECT_EQ(marked, QStringList{QStringLiteral("补充钢筋")}) << check.rows.join('\n').toStdString();
+    EXPECT_TRUE(check.text.contains(QStringLiteral("体检得分93分"))) << check.text.toStdString();
+    EXPECT_TRUE(check.text.contains(QStringLiteral("发现清单组价问题1项"))) << check.text.toStdString();
+    // The window's cards say the same: 93 points, and as many problem indices as the problem page lists.
+    EXPECT_EQ(window->resultPage()->m_checkNumLabel->text(), QStringLiteral("93"));
+    const Shown problems = show(standin.productUrl() + "mci/mci-review!reExamine.do?tenantid=t-2001&mcisingleprojid=" + uuid,
+                                window->firstWebFrame()->size());
+    const int listed = int(std::count_if(problems.rows.begin(), problems.rows.end(),
+                                         [](const QString &row) { return row.contains(QStringLiteral("单方指标应在")); }));
+    // 1250.00 元/m2 below 1500, and the earthworks' 416.67 above 300.
+    EXPECT_EQ(listed, 2) << problems.rows.join('\n').toStdString();
+    EXPECT_TRUE(problems.text.contains(QStringLiteral("复核发现问题指标2项"))) << problems.text.toStdString();
+    EXPECT_EQ(window->resultPage()->m_problemNumLabel->text(), QStringLiteral("2"));
+
+    // The two workbooks carry the score and the count the pages show, and the marked item.
+    const QStringList checkBook = workbookRows(get(standin.productUrl() + "mci/userbq!exportExcel.do?mcisingleprojid=" + uuid));
+    EXPECT_TRUE(hasRow(checkBook, {"体检得分", bookNumber(93, "0"), "分"})) << checkBook.join('\n').toStdString();
+    EXPECT_TRUE(hasRow(checkBook, {"B040101001001", "补充钢筋", "t", bookNumber(2, "0"), bookNumber(50000, "0.00"),
+                                   bookNumber(100000, "0.00"), "补充项目：综合单价未按定额组价，请复核"}))
+        << checkBook.join('\n').toStdString();
+    EXPECT_TRUE(hasRow(checkBook, {"总计", "工日/m2", bookNumber(0.0133, "0.0000"), bookNumber(16, "0")}));
+    const QStringList reviewBook = workbookRows(
+        get(standin.productUrl() + "mci/mci-review!exprotReviewReprot.do?tenantid=t-2001&mcisingleprojid=" + uuid));
+    EXPECT_TRUE(hasRow(reviewBook, {"问题指标", bookNumber(2, "0"), "项"})) << reviewBook.join('\n').toStdString();
+}
+
+void pagesOfTheSample(const QString &pictures)
+{
+    runTheSample([&](KWebServiceStandin &standin, KMXValuaWidget *window, const QString &uuid) {
+        everyPage(standin, window, uuid, pictures);
+    });
+}
+
 } // namespace
 
 TEST(FlowsPricingServicePages, EveryPageOfTheSampleShowsItsNamedIndicesAndNoCodes)
 {
     pagesOfTheSample(QString());
+}
+
+TEST(FlowsPricingPagesAgree, EachFigureIsOneFigureAndNoTitleShowsAZero)
+{
+    runTheSample(pagesAgree);
 }
 
 TEST(FlowsPricingServicePagesScreens, EveryPageOfTheSampleForAPerson)
