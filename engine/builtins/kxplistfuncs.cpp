@@ -56,6 +56,24 @@ int32_t absValue(int32_t v) { return v < 0 ? static_cast<int32_t>(0u - static_ca
 int64_t absValue(int64_t v) { return v < 0 ? static_cast<int64_t>(0ull - static_cast<uint64_t>(v)) : v; }
 uint64_t absValue(uint64_t v) { return v; }
 double absValue(double v) { return std::fabs(v); }
+
+// Integers, and lists of them, widen to 64 bits exactly: a 64-bit member takes them as they
+// stand. Otherwise the Integer member, earlier in the order, would take a 64-bit list beside
+// them and read it as Integers.
+template <uint8_t Code> int32_t widenedGrade(IKXPDataTypeCenter *center, IKXPNode *node, int32_t grade)
+{
+    if constexpr (Code == edtInt64 || Code == edtUInt64) {
+        if (grade != dmtExact
+            && (gradeOf(center, node, edtInteger) == dmtExact || gradeOf(center, node, edtIntegerList) == dmtExact))
+            return dmtExact;
+    }
+    return grade;
+}
+
+// A value of a signed type read where a UInt64 is wanted; a negative one has no such value.
+bool signedType(uint8_t type) { return type != edtUInt64 && type != edtUInt64Provider && type != edtUInt64List; }
+
+[[noreturn]] void raiseOverflow() { kxpError(getKXPi18nStr("The results overflow"), -1); }
 } // namespace
 
 IKXPListData *kxpListOf(IKXPNode *node)
@@ -105,6 +123,7 @@ template <uint8_t Code> int32_t CKXPListTFunc<Code>::matchParamObj(int32_t count
         int32_t grade = gradeOf(center, node, Code);
         if (grade == dmtNone)
             grade = gradeOf(center, node, KXPType<Code>::listCode);
+        grade = widenedGrade<Code>(center, node, grade);
         if (grade == dmtNone)
             return dmtNone;
         if (grade == dmtConvertible)
@@ -122,9 +141,19 @@ template <uint8_t Code> void CKXPListTFunc<Code>::addParam(IKXPNode *node, IKXPL
     }
     if (IKXPListData *list = kxpListOf(node)) {
         const int32_t n = list->count();
+        if constexpr (Code == edtUInt64) {
+            if (signedType(kxpNodeType(node)))
+                for (int32_t i = 0; i < n; ++i)
+                    if (!list->nullValues(i) && list->int64Values(i) < 0)
+                        raiseOverflow();
+        }
         for (int32_t i = 0; i < n; ++i)
             result->add(itemVariant<Code>(list, i));
         return;
+    }
+    if constexpr (Code == edtUInt64) {
+        if (signedType(kxpNodeType(node)) && node->asInt64() < 0)
+            raiseOverflow();
     }
     result->add(KXPType<Code>::variant(KXPType<Code>::read(node)));
 }
@@ -225,11 +254,22 @@ int32_t CKXPRemoveListItemFunc::matchParamObj(int32_t count, IKXPNodeList *param
         return dmtNone;
     const std::array<uint8_t, 2> wanted = paramDataTypes();
     IKXPDataTypeCenter *center = dataTypeCenterObj();
-    if (gradeOf(center, kxpParam(params, 0), wanted[0]) == dmtNone)
+    const int32_t listGrade = gradeOf(center, kxpParam(params, 0), wanted[0]);
+    if (listGrade == dmtNone)
         return dmtNone;
     IKXPNode *item = kxpParam(params, 1);
-    const int32_t asList = gradeOf(center, item, wanted[0]);
-    return asList != dmtNone ? asList : gradeOf(center, item, wanted[1]);
+    int32_t grade = gradeOf(center, item, wanted[0]);
+    if (grade == dmtNone)
+        grade = gradeOf(center, item, wanted[1]);
+    if (wanted[1] == edtInt64)
+        grade = widenedGrade<edtInt64>(center, item, grade);
+    else if (wanted[1] == edtUInt64)
+        grade = widenedGrade<edtUInt64>(center, item, grade);
+    if (grade == dmtNone)
+        return dmtNone;
+    // A member that converts the list (a 64-bit list read as Integers) yields to the one that
+    // takes it as it is.
+    return listGrade == dmtConvertible ? dmtConvertible : grade;
 }
 
 void CKXPRemoveListItemFunc::doExecute(int32_t, IKXPNodeList *params, CKXPCustomData *result)
@@ -281,8 +321,11 @@ void CKXPRemoveListItemTFunc<Code>::removeItems(IKXPListData *result, IKXPListDa
         } else {
             std::unordered_set<V> keys;
             keys.reserve(static_cast<size_t>(m));
+            // A negative item of a signed list matches no UInt64.
+            const bool skipNegative = Code == edtUInt64 && m > 0 && signedType(item->dataType());
             for (int32_t i = 0; i < m; ++i)
-                keys.insert(Items::item(drop, i));
+                if (!skipNegative || drop->int64Values(i) >= 0)
+                    keys.insert(Items::item(drop, i));
             for (int32_t i = 0; i < n; ++i) {
                 const V v = Items::item(list, i);
                 if (keys.find(v) == keys.end())
@@ -292,13 +335,14 @@ void CKXPRemoveListItemTFunc<Code>::removeItems(IKXPListData *result, IKXPListDa
         return;
     }
     const V wanted = item ? T::read(item) : V();
+    const bool matchesNone = Code == edtUInt64 && item && signedType(item->dataType()) && item->asInt64() < 0;
     for (int32_t i = 0; i < n; ++i) {
         const V v = Items::item(list, i);
         bool same;
         if constexpr (Code == edtFloat)
             same = kxpSameFloat(v, wanted, kKXPFloatTolerance);
         else
-            same = v == wanted;
+            same = !matchesNone && v == wanted;
         if (!same)
             result->add(T::variant(v));
     }

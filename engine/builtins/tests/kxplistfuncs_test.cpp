@@ -116,7 +116,17 @@ TEST(KXPListFuncsTest, MatchesOperandTypes)
         {"RemoveListItem list", make<CKXPRemoveListItemIFuncFactory>, {IL, IL}, dmtExact},
         {"RemoveListItem wrong item", make<CKXPRemoveListItemIFuncFactory>, {IL, F}, dmtNone},
         {"RemoveListItem wrong list", make<CKXPRemoveListItemIFuncFactory>, {FL, I}, dmtNone},
-        {"RemoveListItem item grade decides", make<CKXPRemoveListItemFFuncFactory>, {IL, F}, dmtExact},
+        // A converted list makes the match a conversion, whatever the item.
+        {"RemoveListItem F converts an Integer list", make<CKXPRemoveListItemFFuncFactory>, {IL, F}, dmtConvertible},
+        {"RemoveListItem I converts an Int64 list", make<CKXPRemoveListItemIFuncFactory>, {I64L, I}, dmtConvertible},
+        {"RemoveListItem Int64 takes an Integer as read", make<CKXPRemoveListItemInt64FuncFactory>, {I64L, I}, dmtExact},
+        {"RemoveListItem Int64 takes an Integer list as read", make<CKXPRemoveListItemInt64FuncFactory>, {I64L, IL}, dmtExact},
+        {"RemoveListItem UInt64 takes an Integer as read", make<CKXPRemoveListItemUInt64FuncFactory>, {U64L, I}, dmtExact},
+        {"RemoveListItem Int64 refuses a float", make<CKXPRemoveListItemInt64FuncFactory>, {I64L, F}, dmtNone},
+        {"List I converts an Int64 list", make<CKXPListIFuncFactory>, {I64L, I}, dmtConvertible},
+        {"List Int64 takes Integers as read", make<CKXPListInt64FuncFactory>, {I64L, I, IL}, dmtExact},
+        {"List UInt64 takes Integers as read", make<CKXPListUInt64FuncFactory>, {U64, I}, dmtExact},
+        {"List Int64 refuses a float", make<CKXPListInt64FuncFactory>, {I64L, F}, dmtNone},
         {"RemoveListItem converted item", make<CKXPRemoveListItemFFuncFactory>, {FL, I}, dmtConvertible},
         {"RemoveListItem D", make<CKXPRemoveListItemDFuncFactory>, {DL, D}, dmtExact},
         {"RemoveListItem one parameter", make<CKXPRemoveListItemIFuncFactory>, {IL}, dmtNone},
@@ -461,7 +471,7 @@ TEST(ListFunctionsOverInt64, EveryFunctionOverEachElementType)
         const char *text;
         QString expected; // "type:value" or a message
     } cases[] = {
-        // Int64 lists (27; items 17).
+        // Int64 lists (27; items 17), through every list function.
         {"GetListItem(List(5000000000, -3, Int64(7)), 0)", "17:5000000000"},
         {"GetListItem(List(5000000000, -3, Int64(7)), 2)", "17:7"},
         {"GetListItem(List(5000000000, -3, Int64(7)), Int64(1))", "17:-3"},
@@ -476,12 +486,27 @@ TEST(ListFunctionsOverInt64, EveryFunctionOverEachElementType)
         {"Distinct(List(5000000000, Int64(7), Int64(7)))", "27:5000000000,7"},
         {"RemoveListItem(List(5000000000, -3, Int64(7)), Int64(-3))", "27:5000000000,7"},
         {"List(List(5000000000, -3), Int64(1))", "27:5000000000,-3,1"},
-        // An Integer item or scalar beside them picks the Integer member, which reads the
-        // list as Integers: small items are read, a larger one is refused.
-        {"RemoveListItem(List(Int64(4), Int64(-2)), 4)", "20:-2"},
-        {"List(List(Int64(4), Int64(-2)), 1)", "20:4,-2,1"},
-        {"RemoveListItem(List(5000000000, -3), -3)", overflow},
-        {"List(List(-3, 5000000000), 1)", overflow},
+        // An Integer item, scalar or list beside them is read as an Int64: the list keeps its
+        // items, whatever their size, and every function takes the list so built.
+        {"RemoveListItem(List(Int64(4), Int64(-2)), 4)", "27:-2"},
+        {"RemoveListItem(List(5000000000, -3), -3)", "27:5000000000"},
+        {"RemoveListItem(List(5000000000, -3, 7), List(7, -3))", "27:5000000000"},
+        {"RemoveListItem(List(Int64(4), Int64(-2)), List(4))", "27:-2"},
+        {"List(List(Int64(4), Int64(-2)), 1)", "27:4,-2,1"},
+        {"List(List(-3, 5000000000), 1)", "27:-3,5000000000,1"},
+        {"List(1, List(5000000000))", "27:1,5000000000"},
+        {"List(List(1, 2), List(5000000000))", "27:1,2,5000000000"},
+        {"List(List(1), Int64(2))", "27:1,2"},
+        {"GetListItem(List(List(5000000000), 1), 0)", "17:5000000000"},
+        {"SubList(List(List(5000000000), 1), 1, 1)", "27:1"},
+        {"AbsList(List(List(5000000000), -3))", "27:5000000000,3"},
+        {"SortList(List(List(5000000000), -3), True)", "27:-3,5000000000"},
+        {"IsUnique(List(List(5000000000), -3, -3))", "13:False"},
+        {"Distinct(List(List(5000000000), 7, 7))", "27:5000000000,7"},
+        {"Distinct(List(List(5000000000), 7, 7), False)", "27:5000000000,7"},
+        // Integers alone keep the Integer list.
+        {"List(List(1, 2), 3)", "20:1,2,3"},
+        {"RemoveListItem(List(1, 2), List(2))", "20:1"},
         // UInt64 lists (71; items 70): an Integer index fits, an Int64 one no member.
         {"GetListItem(List(UInt64(5000000000), UInt64(3)), 0)", "70:5000000000"},
         {"GetListItem(List(UInt64(5000000000), UInt64(3)), UInt64(1))", "70:3"},
@@ -489,7 +514,17 @@ TEST(ListFunctionsOverInt64, EveryFunctionOverEachElementType)
         {"SubList(List(UInt64(5000000000), UInt64(3)), 1, 1)", "71:3"},
         {"SortList(List(UInt64(5000000000), UInt64(3)), True)", "71:3,5000000000"},
         {"RemoveListItem(List(UInt64(5000000000), UInt64(3)), UInt64(3))", "71:5000000000"},
-        {"RemoveListItem(List(UInt64(5000000000), UInt64(3)), 3)", overflow},
+        // An Integer beside them is read as a UInt64, a negative one has no such value: as an
+        // item it is out of range, to be removed it matches nothing.
+        {"RemoveListItem(List(UInt64(5000000000), UInt64(3)), 3)", "71:5000000000"},
+        {"RemoveListItem(List(UInt64(4), UInt64(2)), List(4))", "71:2"},
+        {"RemoveListItem(List(UInt64(18446744073709551615), UInt64(3)), -1)", "71:18446744073709551615,3"},
+        {"RemoveListItem(List(UInt64(18446744073709551615), UInt64(3)), List(-1, 3))", "71:18446744073709551615"},
+        {"List(UInt64(5000000000), 1)", "71:5000000000,1"},
+        {"List(List(UInt64(5000000000)), 3)", "71:5000000000,3"},
+        {"List(List(UInt64(5)), -1)", overflow},
+        {"SortList(List(List(UInt64(5000000000)), 3), True)", "71:3,5000000000"},
+        {"Distinct(List(List(UInt64(5000000000)), 3, 3))", "71:5000000000,3"},
         // Integer lists (20): Integer indexes; an Int64 index fits no member.
         {"GetListItem(List(4, -2, 7), 0)", "10:4"},
         {"GetListItem(List(4, -2, 7), Int64(1))", noMember},
@@ -503,6 +538,8 @@ TEST(ListFunctionsOverInt64, EveryFunctionOverEachElementType)
         {"SubList(List(2.5, -0.5), 0, 1)", "21:2.5"},
         {"AbsList(List(2.5, -0.5))", "21:2.5,0.5"},
         {"RemoveListItem(List(2.5, -0.5), 2.5)", "21:-0.5"},
+        // The member that takes the list as it is wins over one that converts it.
+        {"RemoveListItem(List(2.5, 1.5), EncodeDate(2024, 1, 1))", "21:2.5,1.5"},
         {"GetListItem(List('b', 'a', 'b'), 1)", "12:a"},
         {"GetListItem(List('b', 'a'), Int64(1))", noMember},
         {"SubList(List('b', 'a', 'b'), 1, 2)", "22:a,b"},
