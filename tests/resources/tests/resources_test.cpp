@@ -256,45 +256,50 @@ QStringList shippedImages()
 
 } // namespace resources_test
 
-// Each image shows something, and two files of the same bytes stand for one thing: the same name
-// (one resource path registered by several libraries) or one of the pairs below.
+// Each image shows something, and two files of the same picture stand for one thing: the same name
+// (one resource path registered by several libraries) or one of the pairs below. Pictures are
+// compared by their pixels, not their bytes: the drawing scripts stamp a time into every file.
+// The hover and pressed forms of a button are two roles: a press must show on a hovered button.
 TEST(ResourcesImagesOfTheirOwn, NoneIsBlankAndNoTwoRolesShareOnePicture)
 {
     using namespace resources_test;
     app();
-    // Pairs that share a role: a pressed form that looks like the hover form, the done mark of two
-    // progress steps, the one 指标网 tab under two names, the one grey cross and down arrow.
-    const QSet<QString> sameRole = {
-        "KCE5-min-click.png|KCE5-min-hover.png", "KCE5-no-save-click.png|KCE5-no-save-hover.png",
-        "KCE5-savepro-click.png|KCE5-savepro-hover.png", "KCE5-oksub-click.png|KCE5-oksub-hove.png",
-        "KCE5-MaxRestore-clickl.png|KCE5-MaxRestore-hover.png", "KCE-Calcel-clicked.png|KCE-Calcel-hover.png",
-        "KCE-Cal-clicked.png|KCE-Cal-hover.png", "cal-11.png|val-ok.png", "val-2.png|val-21.png",
-        "skill.png|zhibiaonet.png", "skill-select.png|zhibiaonet-hover.png", "mini_close.png|tab_close.png",
-        "KorvanSpinBoxArrowsDown.png|toolButtonArrow.png"};
+    // Pairs that share a role: the done mark of two progress steps, the one 指标网 tab under two
+    // names, the one grey cross and down arrow.
+    const QSet<QString> sameRole = {"cal-11.png|val-ok.png", "val-2.png|val-21.png", "skill.png|zhibiaonet.png",
+                                    "skill-select.png|zhibiaonet-hover.png", "mini_close.png|tab_close.png",
+                                    "KorvanSpinBoxArrowsDown.png|toolButtonArrow.png"};
     const QStringList files = shippedImages();
     ASSERT_GT(files.size(), 300);
-    QHash<QByteArray, QString> byContent;
+    QHash<QByteArray, QString> byPicture;
     for (const QString &path : files) {
         SCOPED_TRACE(path.toStdString());
         QFile f(QStringLiteral(KTB_SOURCE_DIR "/") + path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray bytes = f.readAll();
-        const QImage image = QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32);
+        const QImage image = QImage::fromData(f.readAll()).convertToFormat(QImage::Format_ARGB32);
         ASSERT_FALSE(image.isNull());
         int visible = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 visible += qAlpha(image.pixel(x, y)) > 64;
         EXPECT_GT(visible, 0) << "a fully transparent picture";
+        // Fully transparent pixels count alike whatever colour they carry.
+        QByteArray picture = QByteArray::number(image.width()) + 'x' + QByteArray::number(image.height()) + ':';
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                const quint32 v = qAlpha(p) == 0 ? 0u : quint32(p);
+                picture.append(reinterpret_cast<const char *>(&v), sizeof v);
+            }
         const QString name = QFileInfo(path).fileName();
-        const QString seen = byContent.value(bytes);
+        const QString seen = byPicture.value(picture);
         if (seen.isEmpty()) {
-            byContent.insert(bytes, path);
+            byPicture.insert(picture, path);
             continue;
         }
         QStringList pair = {QFileInfo(seen).fileName(), name};
         pair.sort();
         EXPECT_TRUE(pair[0] == pair[1] || sameRole.contains(pair.join(QLatin1Char('|'))))
-            << seen.toStdString() << " has the same bytes";
+            << seen.toStdString() << " shows the same picture";
     }
 }
