@@ -456,8 +456,9 @@ int runMain(int argc, char **argv)
     qInstallMessageHandler(&routeMessages);
     QApplication app(argc, argv);
     ktb::installQtTranslator(app);
-    // A window without a title of its own shows the product's.
-    QGuiApplication::setApplicationDisplayName(KMXMain::mainWindowTitle());
+    // No application display name: the platform would add it to every window's title, so that
+    // each read its own title and then the product's. A window without a title of its own takes
+    // the program's name.
     initResources();
     // Every window without an icon of its own, the tray's included, shows the product's.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/Resources/kmxbig.ico")));

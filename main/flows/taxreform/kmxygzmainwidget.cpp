@@ -100,7 +100,9 @@ KMXYGZMainWidget::KMXYGZMainWidget(QWidget *parent, const QString &files)
     : KMXValuationBaseWidget(parent)
 {
     setTitleBarHeight(28);
+    // The title bar's text is the window's title too, as the system's task list shows it.
     setTitle(QStringLiteral("科尔万造价罗盘—营改增对比"), 0);
+    setWindowTitle(QStringLiteral("科尔万造价罗盘—营改增对比"));
     setSetButtonVisible(false);
     // The result tables are wider than the flow windows' fixed size: the window opens wide enough
     // for the cost summary on a 1366 x 768 screen and may be maximised.
