@@ -132,7 +132,8 @@ TEST(TaxReformPricingFileEndToEnd, BeijingBidFileGivesNodesProjectAndFirstFigure
     EXPECT_EQ(sales.asFloat(QStringLiteral("MaterialAmount_Fbfx_Deductible")), 2500);
     EXPECT_EQ(sales.asFloat(QStringLiteral("MaterialAmount_Fbfx_NoDeductible")), 1130);
     EXPECT_EQ(sales.asFloat(QStringLiteral("MachineAmount_Fbfx")), 1170);
-    EXPECT_EQ(sales.asFloat(QStringLiteral("Amount")), 10000);
+    // The file's own total: bills 5910, measures 660, other items 500 and levies 100, with 3.41 %.
+    EXPECT_NEAR(sales.asFloat(QStringLiteral("Amount")), (5910 + 660 + 500 + 100) * 1.0341, 1e-3);
     // Labour stays, M1 2500 / 1.25, M2 1130 / 1.13, the machine 1170 / 1.17 without rate entry.
     const KTBRecord added = dbTable(back, "AddedTax").locate(QStringLiteral("BidNodeID"), a);
     EXPECT_EQ(added.asFloat(QStringLiteral("LaborAmount_Fbfx")), 1000);

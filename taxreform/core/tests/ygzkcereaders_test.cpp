@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace ygzkcereaders_test {
@@ -112,6 +113,16 @@ void expectFields(const KTBRecord &row, std::initializer_list<Field> fields, con
 // The figures every reader case starts from: one Beijing unit (trade 1, DBID 1) of model bjA with
 // labour 1000, M1 2500 (rate 0.25, deductible), M2 1130 (0.13, not deductible), M3 400 that no
 // table knows, a machine of 1170 without rate and a measure material M1 of 240.
+// Removes the rows of a business table of the unit model that the test does not want.
+void withoutRows(const KTBModel &model, const char *table, const std::function<bool(const KTBRecord &)> &drop)
+{
+    const KTBTable t = model.findTable(QStringLiteral("BusinessDB"), QString::fromLatin1(table));
+    ASSERT_FALSE(t.isNull()) << table;
+    for (int i = t.recordCount() - 1; i >= 0; --i)
+        if (drop(t.records(i)))
+            t.remove(t.records(i));
+}
+
 int addBeijingUnit(Conversion &c)
 {
     const int bid = c.node({{"NormTradeID", 1}, {"DBID", 1}, {"JFJS", 1}, {"GLFRatePercent", 0.2}});
@@ -175,24 +186,29 @@ TEST_F(TaxReformPricingReaders, BusinessTaxReaderFillsOneSalesTaxRow)
     EXPECT_EQ(recorder.progress, (QList<double>{20, 40, 60, 70, 80, 90, 100}));
     EXPECT_EQ(c.count("SalesTax"), 1);
     // The material split keeps tax-included amounts: deductible + non-deductible = 2500 + 1130 + 400.
+    // The fee summary's lines as the file stores them: bills 1000 + 3630 + 1170 + 70 + 40 = 5910,
+    // measures 300 + 200 + 100 + 40 + 20 = 660, tax 3.41 % of 5910 + 660 + 500 + 100 = 7170.
     expectFields(c.row("SalesTax", bid),
-                 {{"Amount_Fbfx", 6000}, {"LaborAmount_Fbfx", 1000}, {"MaterialAmount_Fbfx", 4030},
+                 {{"Amount_Fbfx", 5910}, {"LaborAmount_Fbfx", 1000}, {"MaterialAmount_Fbfx", 4030},
                   {"MachineAmount_Fbfx", 1170}, {"OverheadAmount_Fbfx", 70}, {"ProfitAmount_Fbfx", 40},
                   {"MaterialAmount_Fbfx_Deductible", 2900}, {"MaterialAmount_Fbfx_NoDeductible", 1130},
-                  {"Amount_Csxm", 2000}, {"LaborAmount_Csxm", 300}, {"MaterialAmount_Csxm", 200},
+                  {"Amount_Csxm", 660}, {"LaborAmount_Csxm", 300}, {"MaterialAmount_Csxm", 200},
                   {"MachineAmount_Csxm", 100}, {"OverheadAmount_Csxm", 40}, {"ProfitAmount_Csxm", 20},
                   {"MaterialAmount_Csxm_Deductible", 240}, {"MaterialAmount_Csxm_NoDeductible", 0},
-                  {"Amount_Qtxm", 500}, {"LevyFeeAmount", 100}, {"Tax", 300}, {"Amount", 10000}, {"ZZCS", kUnset},
+                  {"Amount_Qtxm", 500}, {"LevyFeeAmount", 100}, {"Tax", 7170 * 0.0341}, {"Amount", 7170 * 1.0341}, {"ZZCS", kUnset},
                   {"LaborDE_BQ", kUnset}},
                  "bjA");
 
-    // Equal measure totals (1200 = 1204) split nothing; no type 900 gives Tax 0.
+    // Equal measure totals (1200 = 1204) split nothing; no type 900 gives Tax 0 (its total: 5910 +
+    // 660 + 200 + 50 with 3.41 %).
     const int second = c.node({{"NormTradeID", 2}, {"DBID", 1}});
     c.detail("CSXM_LMMDetail", second, 4, 1, 102, "M2", "水泥", 1130);
-    runReader<YGZKCEYYSReader>(c, unitModel("bjB"), second);
+    const KTBModel untaxed = unitModel("bjB");
+    withoutRows(untaxed, "Summary", [](const KTBRecord &r) { return r.asInteger(QStringLiteral("GrossRateTypeID")) == 900; });
+    runReader<YGZKCEYYSReader>(c, untaxed, second);
     expectFields(c.row("SalesTax", second),
                  {{"MaterialAmount_Csxm_Deductible", 0}, {"MaterialAmount_Csxm_NoDeductible", 0}, {"Tax", 0},
-                  {"Amount", 5000}},
+                  {"Amount", 6820 * 1.0341}},
                  "bjB");
 }
 
@@ -201,20 +217,27 @@ TEST_F(TaxReformPricingReaders, QCReaderAddsResourceAndMeasureTitleFields)
     Conversion c("重庆");
     const int bid = addBeijingUnit(c);
     runReader<YGZ::YGZKCEYYSReaderQC>(c, unitModel("bjA"), bid);
-    // BQEstiStyle 1: ZZCS and JSCS from the root titles; resources without list details.
+    // BQEstiStyle 1: ZZCS and JSCS from the root title (organisational 66, technical 594);
+    // resources without list details. The price differences are market less adjusted rate:
+    // bills R1 -100, M1 -500, M2 -282.5, J1 -234 (JC_BQ -1116.5), measures R1 -30, M1 -40, J1 -20
+    // (-90). Measures at adjusted rates: labour 3 x 110, steel 4 x 60, machines 10 x 12; at budget
+    // rates labour 3 x 100, machines 10 x 10. CLJXHZ: materials and machines at market amounts,
+    // bills 2500 + 1130 + 1170 and measures 200 + 100.
     expectFields(c.row("SalesTax", bid),
                  {{"LaborAmount_Fbfx", 1100}, {"MaterialAmount_Fbfx", 4412.5}, {"MachineAmount_Fbfx", 1404},
-                  {"LaborDE_BQ", 1000}, {"MachineDE_BQ", 1170}, {"JC_BQ", 12}, {"FRCJ", 6200},
-                  {"MaterialAmount_Fbfx_Deductible", 2900}, {"ZZCS", 1100}, {"JSCS", 600}, {"Labor_JSCS", 220},
-                  {"Material_JSCS", 240}, {"Machine_JSCS", 0}, {"Overhead_JSCS", 40}, {"Profit_JSCS", 20},
-                  {"JRCJ", 240}, {"JC_JSCS", 3}, {"LaborDE_JSCS", 200}, {"MachineDE_JSCS", 0}, {"ZCBFWF", 100},
-                  {"CLJXHZ", 5040}},
+                  {"LaborDE_BQ", 1000}, {"MachineDE_BQ", 1170}, {"JC_BQ", -1116.5}, {"FRCJ", 6200},
+                  {"MaterialAmount_Fbfx_Deductible", 2900}, {"ZZCS", 66}, {"JSCS", 594}, {"Labor_JSCS", 330},
+                  {"Material_JSCS", 240}, {"Machine_JSCS", 120}, {"Overhead_JSCS", 40}, {"Profit_JSCS", 20},
+                  {"JRCJ", 240}, {"JC_JSCS", -90}, {"LaborDE_JSCS", 300}, {"MachineDE_JSCS", 100}, {"ZCBFWF", 100},
+                  {"CLJXHZ", 4800 + 300}},
                  "bjA");
-    // BQEstiStyle 3: ZZCS from the titles of type 2, JSCS from those of type 1; no other items
-    // leave ZCBFWF unwritten.
+    // BQEstiStyle 3: ZZCS from the titles of type 2 (总价措施 66), JSCS from those of type 1
+    // (单价措施项目 594); a unit without other items leaves ZCBFWF unwritten.
     const int second = c.node({{"NormTradeID", 2}, {"DBID", 1}});
-    runReader<YGZ::YGZKCEYYSReaderQC>(c, unitModel("bjB"), second);
-    expectFields(c.row("SalesTax", second), {{"ZZCS", 300}, {"JSCS", 1200}, {"ZCBFWF", kUnset}}, "bjB");
+    const KTBModel noOthers = unitModel("bjB");
+    withoutRows(noOthers, "OtherItem", [](const KTBRecord &) { return true; });
+    runReader<YGZ::YGZKCEYYSReaderQC>(c, noOthers, second);
+    expectFields(c.row("SalesTax", second), {{"ZZCS", 66}, {"JSCS", 594}, {"ZCBFWF", kUnset}}, "bjB");
 }
 
 TEST_F(TaxReformPricingReaders, GrossRatesAndDictionaryFieldsComeOnlyFromPlainNames)
@@ -225,7 +248,7 @@ TEST_F(TaxReformPricingReaders, GrossRatesAndDictionaryFieldsComeOnlyFromPlainNa
     reader.setProject(c.project());
     reader.setBusinessModel(unitModel("bjA"));
     reader.setBidNodeID(bid);
-    EXPECT_EQ(reader.grossRateAmount(1204), 1500);
+    EXPECT_EQ(reader.grossRateAmount(1204), 66);
     EXPECT_TRUE(reader.hasGrossRateType(900));
     EXPECT_EQ(reader.grossRateAmount(4711), 0);
     EXPECT_FALSE(reader.hasGrossRateType(4711));
@@ -293,7 +316,8 @@ TEST_F(TaxReformPricingReaders, VatReaderDividesMaterialsAndMachinesByTheirRates
                   // M1 2500 / 1.25 plus M3 400 / 1.17 (no rate entry, deductible); M2 1130 / 1.13.
                   {"MaterialAmount_Fbfx_Deductible", 2000 + 400 / 1.17},
                   {"MaterialAmount_Fbfx_NoDeductible", 1130 / (1 + 0.13)}, {"MachineAmount_Fbfx", 1170 / 1.17},
-                  {"CSFSF", 1}, {"JSCS_RGF", 150}, {"JSCS_CLF", 100}, {"JSCS_JXF", 50}, {"LaborAmount_Csxm", 300},
+                  // The items of 单价措施项目: labour 270, materials 180, machines 90.
+                  {"CSFSF", 1}, {"JSCS_RGF", 270}, {"JSCS_CLF", 180}, {"JSCS_JXF", 90}, {"LaborAmount_Csxm", 300},
                   {"MaterialAmount_Csxm_Deductible", 192}, {"MaterialAmount_Csxm_NoDeductible", 0},
                   {"MachineAmount_Csxm", 0}, {"Amount_Qtxm", 500}, {"LevyFeeAmount", 100}, {"Tax", kUnset},
                   {"Amount", kUnset}, {"CSRCJ", kUnset}},

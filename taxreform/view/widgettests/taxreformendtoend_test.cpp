@@ -7,6 +7,7 @@
 #include "global/kglobalvars.h"
 #include "ktaxreformbeijing.h"
 #include "ktaxreformfixtures.h"
+#include "ktaxreformsamples.h"
 #include "modal/kmodal.h"
 #include "result/viewygzresult.h"
 #include "view/viewygzmain.h"
@@ -436,6 +437,10 @@ TEST_F(TaxReformDemoAddsUp, BeijingSampleOnEveryTab)
 {
     Delegate delegate;
     QPointer<View> view;
+    // The file agrees with itself before it is converted: what it stores is what its items make.
+    QString error;
+    EXPECT_EQ(ktaxreform::sampleDisagreements(QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5"), false, &error), QStringList());
+    EXPECT_EQ(error, QString());
     ASSERT_NO_FATAL_FAILURE(openSample(QStringLiteral("bj"), QStringLiteral("北京"), QStringLiteral("beijing.KCE5"), delegate, view));
     QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmBeijing, 60000);
     QWidget *page = currentPage(view);
@@ -608,6 +613,10 @@ TEST_F(TaxReformDemoAddsUp, ChongqingSampleOnEveryTab)
 {
     Delegate delegate;
     QPointer<View> view;
+    // At the adjusted budget rates plus the price differences, the file agrees with itself.
+    QString error;
+    EXPECT_EQ(ktaxreform::sampleDisagreements(QStringLiteral(KTR_FIXTURE_DIR "/taxreform/chongqing.KCE5"), true, &error), QStringList());
+    EXPECT_EQ(error, QString());
     ASSERT_NO_FATAL_FAILURE(openSample(QStringLiteral("cq"), QStringLiteral("重庆"), QStringLiteral("chongqing.KCE5"), delegate, view));
     QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmChongqing, 60000);
     QWidget *page = currentPage(view);
