@@ -273,6 +273,24 @@ const QString &fileOf(const char *reader, int mb)
     return files[key] = path;
 }
 
+// The reader's file of that size cut at 60 % of its length, as a copy broken off part-way leaves it.
+const QString &cutFileOf(const char *reader, int mb)
+{
+    static std::map<std::string, QString> files;
+    const std::string key = std::string(reader) + std::to_string(mb);
+    auto found = files.find(key);
+    if (found != files.end())
+        return found->second;
+    QFile whole(fileOf(reader, mb));
+    whole.open(QIODevice::ReadOnly);
+    const QByteArray text = whole.read(whole.size() * 6 / 10);
+    const QString path = folder().filePath(QString::fromStdString(key) + QStringLiteral("-cut.xml"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    return files[key] = path;
+}
+
 void writeCounters(benchmark::State &state, const QString &path, const benchmem::ChildCost &cost)
 {
     const double mb = double(QFileInfo(path).size()) / 1048576.0;
@@ -513,6 +531,74 @@ void BM_stream_container_list(benchmark::State &state) { BM_stream(state, "conta
 void BM_stream_bundle_formats(benchmark::State &state) { BM_stream(state, "bundle_formats"); }
 void BM_stream_bundle_records(benchmark::State &state) { BM_stream(state, "bundle_records"); }
 
+// Each reader on its file cut at 60 %: refused, with the reason the reader gives for a cut file.
+// The same loads as the whole files' lines, their answer the refusal.
+void BM_cut(benchmark::State &state, const char *reader)
+{
+    const int mb = int(state.range(0));
+    const std::string kind(reader);
+    // The model's XML file entry reads the fee file.
+    const QString path = cutFileOf(kind == "modelxml_loadXmlFile" ? "fee" : reader, mb);
+    const std::function<void()> load = [&] {
+        if (kind == "template" || kind == "template_formats") {
+            CKRTMetaData t;
+            t.loadFromFile(path);
+        } else if (kind == "container" || kind == "container_formats") {
+            KComPtr<CKRTPageContainer> c(new CKRTPageContainer);
+            c->loadFromFile(path);
+        } else if (kind == "container_list") {
+            KComPtr<CKRTPageContainers> c(new CKRTPageContainers);
+            c->loadFromFile(path);
+        } else if (kind == "bundle" || kind == "bundle_formats" || kind == "bundle_records") {
+            CKRTReportBuilder b;
+            b.loadFromFile(path);
+        } else if (kind == "fee") {
+            KTBModel model = ktbEngine().createModel(true, KXPEngine());
+            model.setDelayBuildParser(false);
+            KTBModelPersistent(model).loadFromFile(path, true, true);
+        } else if (kind == "modelxml_loadXmlFile") {
+            KTBModel model = ktbEngine().createModel(true, KXPEngine());
+            void *out = nullptr;
+            if (model.intf()->QueryInterface(IID_IKTBModelPersistent, &out) != S_OK)
+                return;
+            auto *persistent = static_cast<IKTBModelPersistent *>(out);
+            try {
+                persistent->loadXmlFile(path, false);
+            } catch (...) {
+                persistent->Release();
+                throw;
+            }
+            persistent->Release();
+        } else {
+            QString reason;
+            if (!KUV::KUVMgr::parseUnitConfigXMLFile(path, false, &reason))
+                throw KVNException(reason);
+        }
+    };
+    reportChecked(
+        state, path,
+        [&] {
+            load();
+            return QByteArray("loaded");
+        },
+        "refused: ");
+}
+
+void BM_stream_cut(benchmark::State &state, const char *reader)
+{
+    const QString path = cutFileOf(std::string(reader) == "modelxml_loadXmlFile" ? "fee" : reader, int(state.range(0)));
+    report(state, path, [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        QXmlStreamReader r(&f);
+        long long attributes = 0;
+        while (!r.atEnd())
+            if (r.readNext() == QXmlStreamReader::StartElement)
+                attributes += r.attributes().size();
+        benchmark::DoNotOptimize(attributes);
+    });
+}
+
 #define KRB_READER(fn, name)                                                                                    \
     BENCHMARK(fn)->Name(name)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime()
 KRB_READER(BM_template, "engine:template");
@@ -538,6 +624,45 @@ KRB_READER(BM_stream_bundle_records, "qxmlstream:bundle_records");
 KRB_READER(BM_fee, "engine:fee");
 KRB_READER(BM_modelxml, "engine:modelxml_loadXmlFile");
 KRB_READER(BM_stream_fee, "qxmlstream:fee");
+
+#define KRB_CUT(reader)                                                                                         \
+    BENCHMARK_CAPTURE(BM_cut, reader, #reader)                                                                  \
+        ->Name("engine:" #reader "_cut")                                                                        \
+        ->Arg(20)                                                                                               \
+        ->Arg(200)                                                                                              \
+        ->Unit(benchmark::kMillisecond)                                                                         \
+        ->Iterations(1)                                                                                         \
+        ->UseManualTime();                                                                                      \
+    BENCHMARK_CAPTURE(BM_stream_cut, reader, #reader)                                                           \
+        ->Name("qxmlstream:" #reader "_cut")                                                                    \
+        ->Arg(20)                                                                                               \
+        ->Arg(200)                                                                                              \
+        ->Unit(benchmark::kMillisecond)                                                                         \
+        ->Iterations(1)                                                                                         \
+        ->UseManualTime()
+KRB_CUT(template);
+KRB_CUT(template_formats);
+KRB_CUT(container);
+KRB_CUT(container_formats);
+KRB_CUT(container_list);
+KRB_CUT(settings);
+KRB_CUT(bundle);
+KRB_CUT(bundle_formats);
+KRB_CUT(bundle_records);
+KRB_CUT(fee);
+KRB_CUT(modelxml_loadXmlFile);
+BENCHMARK_CAPTURE(BM_cut, settings_below_cap, "settings")
+    ->Name("engine:settings_below_cap_cut")
+    ->Arg(7)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_stream_cut, settings_below_cap, "settings")
+    ->Name("qxmlstream:settings_below_cap_cut")
+    ->Arg(7)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 } // namespace
 
