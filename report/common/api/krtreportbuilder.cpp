@@ -658,6 +658,9 @@ void CKRTReportBuilder::loadFile(const QString &path)
         texts.clear();
         cells.clear();
         document = QDomDocument();
+        // A file cut short is refused before a document of all that precedes the cut is built.
+        if (krt::xmlCutShort(stream.data()))
+            raiseNoBundle(stream.data());
         QString error;
         int line = 0, column = 0;
         if (!document.setContent(withWideCharReferencesResolved(stream.data()), &error, &line, &column) ||

@@ -123,6 +123,26 @@ bool xmlReadsAlikeInBothParsers(const QByteArray &text)
     return true;
 }
 
+bool xmlCutShort(const QByteArray &text, qint64 *line, qint64 *column)
+{
+    QBuffer device;
+    device.setData(text);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader r(&device);
+    r.setNamespaceProcessing(false);
+    bool rooted = false;
+    while (!r.atEnd())
+        if (r.readNext() == QXmlStreamReader::StartElement)
+            rooted = true;
+    if (!rooted || r.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+        return false;
+    if (line)
+        *line = r.lineNumber();
+    if (column)
+        *column = r.columnNumber();
+    return true;
+}
+
 QString xmlFaultReason(const QByteArray &text, std::initializer_list<const char *> roots, const QString &parserError,
                        int line, int column)
 {

@@ -23,4 +23,10 @@ KRTCOMMON_EXPORT bool xmlReadsAlikeInBothParsers(const QByteArray &text);
 KRTCOMMON_EXPORT QString xmlFaultReason(const QByteArray &text, std::initializer_list<const char *> roots,
                                         const QString &parserError = QString(), int line = 0, int column = 0);
 
+// True when the text ends inside its document element (or inside markup after it began): a file
+// cut short, which both parsers refuse. One pass of the stream reader that builds nothing, so a
+// reader can refuse such a file before a document parser builds the whole of it; the line and
+// column where the text ends go to line and column.
+KRTCOMMON_EXPORT bool xmlCutShort(const QByteArray &text, qint64 *line = nullptr, qint64 *column = nullptr);
+
 } // namespace krt

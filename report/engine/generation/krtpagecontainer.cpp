@@ -598,6 +598,10 @@ void CKRTPageContainer::loadFromBytes(const QByteArray &bytes)
         if (touched)
             restore();
     }
+    // A file cut short is refused here: a document of all that precedes the cut costs many
+    // times the file before the parser finds its end missing.
+    if (krt::xmlCutShort(content))
+        pcRaiseWhy(kPcBadContainer, content, "PageContainer");
     QDomDocument doc;
     QString error;
     int line = 0, column = 0;
@@ -797,6 +801,8 @@ void CKRTPageContainers::loadFromBytes(const QByteArray &bytes)
             return;
         }
     }
+    if (krt::xmlCutShort(content))
+        pcRaiseWhy(kPcBadList, content, "PageContainers");
     QDomDocument doc;
     QString error;
     int line = 0, column = 0;

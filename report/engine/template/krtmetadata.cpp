@@ -48,6 +48,7 @@ const QString kMdRimSetting = QStringLiteral("RimSetting");
 
 const char *const kMdCannotUpgrade = QT_TRANSLATE_NOOP("KRTEngine", "数据格式无法升级！");
 const char *const kMdBadDocument = QT_TRANSLATE_NOOP("KRTEngine", "模板文件已损坏（第 %1 行第 %2 列）：%3");
+const char *const kMdCutShort = QT_TRANSLATE_NOOP("KRTEngine", "文件不完整");
 const char *const kMdTooDeep = QT_TRANSLATE_NOOP("KRTEngine", "模板文件的元素嵌套超过 %1 层");
 const char *const kMdNotTemplate = QT_TRANSLATE_NOOP("KRTEngine", "不是报表模板文件：根元素为 %1");
 const char *const kMdCannotRead = QT_TRANSLATE_NOOP("KRTEngine", "无法读取模板文件：%1");
@@ -175,6 +176,10 @@ QDomDocument krtParseTemplateDocument(const QByteArray &bytes)
             krtError(krtconst::message(kMdTooDeep).arg(CKRTMetaData::maxNesting), -1);
         krtError(krtconst::message(kMdBadDocument).arg(0).arg(0).arg(reason), -1);
     }
+    // A text cut short is refused before the document of all that precedes the cut is built.
+    qint64 cutLine = 0, cutColumn = 0;
+    if (krt::xmlCutShort(bytes, &cutLine, &cutColumn))
+        krtError(krtconst::message(kMdBadDocument).arg(cutLine).arg(cutColumn).arg(krtconst::message(kMdCutShort)), -1);
     QDomDocument doc;
     QString error;
     int line = 0, column = 0;
@@ -442,12 +447,15 @@ void CKRTMetaData::loadFromBytes(const QByteArray &bytes)
     QString reason;
     if (!checkXMLText(content, &reason, maxNesting))
         krtParseTemplateDocument(content);
-    KRTDeferredCells kept;
-    QDomDocument streamed;
-    if (mdStreamTemplate(content, streamed, kept)) {
-        loadDocument(streamed);
-        return;
+    {
+        KRTDeferredCells kept;
+        QDomDocument streamed;
+        if (mdStreamTemplate(content, streamed, kept)) {
+            loadDocument(streamed);
+            return;
+        }
     }
+    // What the one pass built is gone before the document parser starts.
     loadDocument(krtParseTemplateDocument(content));
 }
 
