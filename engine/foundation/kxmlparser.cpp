@@ -236,8 +236,16 @@ KXMLParser::KXMLParser(CKVNXMLDocument *document, unsigned char options)
 
 KXMLParser::~KXMLParser()
 {
+    for (auto it = m_held.rbegin(); it != m_held.rend(); ++it)
+        (*it)->Release();
     kSafeRelease(m_firstNode);
     kSafeRelease(m_root);
+}
+
+void KXMLParser::check(QIODevice *stream)
+{
+    m_treeless = true;
+    parse(stream);
 }
 
 void KXMLParser::fail(const char *message, qint64 position)
@@ -281,6 +289,11 @@ void KXMLParser::parse(QIODevice *stream)
             qint64 end = w.find('<', pos);
             if (end < 0)
                 end = w.size();
+            if (m_treeless) {
+                // Nothing of the text is kept.
+                m_position = end;
+                continue;
+            }
             const bool content = m_currentNode && w.hasContent(pos, end);
             if (characterData && !openAt.empty() && !content) {
                 QByteArray blanks = w.mid(pos, end - pos);
@@ -319,7 +332,7 @@ void KXMLParser::parse(QIODevice *stream)
                 const qint64 end = w.find("-->", pos + 4);
                 if (end < 0)
                     fail(KVNXMLMsg::TagUnmatched, pos);
-                if (!(m_options & kxoDropComments)) {
+                if (!m_treeless && !(m_options & kxoDropComments)) {
                     auto *node = new CKVNXMLNode(nullptr, m_options, kxnkComment, m_document);
                     node->setNodeName(QStringLiteral("#comment"));
                     node->setRawText(QString::fromUtf8(w.mid(pos + 4, end - pos - 4)));
@@ -331,14 +344,14 @@ void KXMLParser::parse(QIODevice *stream)
                 if (end < 0)
                     fail(KVNXMLMsg::CDataUnmatched, pos);
                 QByteArray data = w.mid(pos + 9, end - pos - 9);
-                if (characterData && !openAt.empty()) {
+                if (!m_treeless && characterData && !openAt.empty()) {
                     // The section's characters are the element's text as much as the text around it.
                     normaliseLineEnds(data);
                     m_currentNode->appendRawBytes(openAt.back().blanks);
                     openAt.back().blanks.clear();
                     m_currentNode->appendRawBytes(xmlEscape(QString::fromUtf8(data), false).toUtf8());
                 }
-                if (!(m_options & kxoDropCData)) {
+                if (!m_treeless && !(m_options & kxoDropCData)) {
                     auto *node = new CKVNXMLNode(nullptr, m_options, kxnkCData, m_document);
                     node->setNodeName(QStringLiteral("#cdata-section"));
                     node->setRawText(QString::fromUtf8(data));
@@ -381,14 +394,19 @@ void KXMLParser::parse(QIODevice *stream)
             const QString name = QString::fromUtf8(w.mid(pos + 2, end - pos - 2)).trimmed();
             if (openAt.empty() || m_currentNode->d()->name != name)
                 fail(KVNXMLMsg::ClosingTagUnmatched, pos);
-            if (characterData) {
+            if (characterData && !m_treeless) {
                 const OpenElement &open = openAt.back();
                 if (!open.hasChild)
                     m_currentNode->appendRawBytes(open.blanks);
                 else if (!m_currentNode->rawText().isEmpty() && allXmlBlanks(m_currentNode->text()))
                     m_currentNode->setRawText(QString());
             }
+            CKVNXMLNode *closed = m_currentNode;
             m_currentNode = m_currentNode->d()->parent;
+            if (!m_held.empty() && m_held.back() == closed) {
+                m_held.pop_back();
+                closed->Release();
+            }
             openAt.pop_back();
             m_depth = int(openAt.size());
             m_position = end + 1;
@@ -463,14 +481,20 @@ void KXMLParser::parse(QIODevice *stream)
         auto *element = new CKVNXMLNode(m_currentNode, m_options, kxnkElement, m_document);
         NodeRef hold(element);
         element->setTagText(QString::fromUtf8(tag));
-        if (m_currentNode) {
+        const bool empty = tag.size() >= 2 && tag.at(tag.size() - 2) == '/';
+        if (m_currentNode && m_treeless) {
+            // Held while open, and gone once closed.
+            if (!empty) {
+                element->AddRef();
+                m_held.push_back(element);
+            }
+        } else if (m_currentNode) {
             m_currentNode->d()->children->addNode(element);
         } else {
             element->AddRef();
             m_root = element;
         }
         m_lastNode = element;
-        const bool empty = tag.size() >= 2 && tag.at(tag.size() - 2) == '/';
         if (!empty) {
             m_currentNode = element;
             openAt.push_back(OpenElement{pos, QByteArray(), false});
@@ -505,6 +529,37 @@ bool isGbkEncodingName(const QString &name)
     return key == QLatin1String("gbk") || key == QLatin1String("gb2312") || key == QLatin1String("cp936") ||
            key == QLatin1String("ms936") || key == QLatin1String("windows936");
 }
+
+namespace {
+
+// Whether the text ends with the end tag of its first element, as a whole document does; one cut
+// short does not. Reads the head and the tail alone.
+bool endsWithRootEndTag(QIODevice *stream)
+{
+    const qint64 size = stream->size();
+    stream->seek(0);
+    const QByteArray head = stream->read(64 * 1024);
+    QByteArray name;
+    for (int at = head.indexOf('<'); at >= 0 && at + 1 < head.size(); at = head.indexOf('<', at + 1)) {
+        const char c = head.at(at + 1);
+        if (c == '?' || c == '!' || c == '/')
+            continue;
+        int end = at + 1;
+        while (end < head.size() && !isBlankByte(head.at(end)) && head.at(end) != '>' && head.at(end) != '/')
+            ++end;
+        name = head.mid(at + 1, end - at - 1);
+        break;
+    }
+    stream->seek(qMax<qint64>(0, size - 4096));
+    QByteArray tail = stream->read(4096).trimmed();
+    stream->seek(0);
+    if (name.isEmpty() || !tail.endsWith('>'))
+        return false;
+    tail.chop(1);
+    return tail.trimmed().endsWith("</" + name);
+}
+
+} // namespace
 
 void loadXMLDocument(CKVNXMLDocument *document, QIODevice *device)
 {
@@ -548,6 +603,14 @@ void loadXMLDocument(CKVNXMLDocument *document, QIODevice *device)
             out->seek(0);
             utf8 = out;
         }
+    }
+    // A text that does not end as a document does (a file cut short, say) is parsed once without
+    // its tree first: it fails there with the parser's own error, without the cost of a tree of
+    // all that precedes the cut.
+    if (!endsWithRootEndTag(utf8)) {
+        KXMLParser probe(document, document->options());
+        probe.check(utf8);
+        utf8->seek(0);
     }
     // The document changes only once the whole input has parsed.
     runXMLParser(utf8, document);

@@ -3,6 +3,7 @@
 // byte-wise parser that builds the nodes.
 #include <QString>
 #include <QtGlobal>
+#include <vector>
 
 class QIODevice;
 class CKVNXMLNode;
@@ -22,6 +23,9 @@ public:
     // Parses the whole UTF-8 stream; throws KVNException on malformed input. The stream itself
     // is never changed.
     void parse(QIODevice *stream);
+    // As parse, without keeping the tree: only the open elements live meanwhile, so that a text
+    // that fails fails with the same error at little cost. The results below stay empty.
+    void check(QIODevice *stream);
 
     // Without added references; they stay with the parser.
     CKVNXMLNode *firstNode() const { return m_firstNode; }
@@ -52,6 +56,8 @@ private:
     CKVNXMLNode *m_lastNode;
     CKVNXMLDocument *m_document;
     int m_depth;
+    bool m_treeless = false;
+    std::vector<CKVNXMLNode *> m_held; // the open elements under the root, with a reference each
 };
 
 // Runs the parser over a UTF-8 stream and hands its result to the document.
