@@ -1,0 +1,121 @@
+// A model file cut part-way (a copy broken off, a disk that filled) is refused on every road with
+// the reason, and the refusal costs no more than ten times the cut file. Each read runs in a
+// fresh process (the probe) whose address space leaves room for ten times the file and no more:
+// a reader that needed more would fail for want of memory instead of saying why.
+#include "ktbfileforms.h"
+#include "ktbmodelfixture.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace ktbcutfiles_test {
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+struct ProbeRun {
+    bool ran = false;
+    qint64 peak = -1;
+    QString outcome;
+    QByteArray errors;
+};
+
+ProbeRun probe(const QString &road, const QString &warm, const QString &file, qint64 room)
+{
+    QProcess p;
+    p.start(QStringLiteral(KTB_READER_PROBE), {road, warm, file, QString::number(room)});
+    ProbeRun run;
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        run.errors = p.readAllStandardError();
+        return run;
+    }
+    const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+    run.ran = lines.size() >= 2 && lines[0].startsWith("peak ");
+    if (run.ran) {
+        run.peak = lines[0].mid(5).toLongLong();
+        run.outcome = QString::fromUtf8(lines[1]);
+    }
+    return run;
+}
+
+struct CutFileMemoryBound : ktbtest::ModelFixture {
+    QTemporaryDir dir;
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    // The fixture's model as plain XML, its table Bill holding records written again up to the
+    // size, each with a key of its own; with a version, as a file of that version.
+    QByteArray modelText(qint64 size, const QByteArray &version = QByteArray())
+    {
+        model->saveAs(path("one.xml"), KTBSavePlainXml);
+        QByteArray one = readAll(path("one.xml"));
+        if (!version.isEmpty())
+            one.replace("DataFormatVersion=\"2.5.12\"", "DataFormatVersion=\"" + version + "\"");
+        const int first = one.indexOf("<o:Record>1,");
+        const int lineStart = one.lastIndexOf('\n', first) + 1;
+        const int end = one.indexOf("</c:Records>", first);
+        const QByteArray pad = one.mid(lineStart, first - lineStart);
+        QByteArray body;
+        body.reserve(int(size) + 4096);
+        for (int n = 1; body.size() < size; ++n)
+            body += pad + "<o:Record>" + QByteArray::number(n) + ",&apos;Item " + QByteArray::number(n) + "&apos;," +
+                    QByteArray::number(n % 97) + ",0.5,&apos;\xE9\x92\xA2&apos;</o:Record>\r\n";
+        return one.left(lineStart) + body + one.mid(one.lastIndexOf('\n', end) + 1);
+    }
+};
+
+} // namespace
+
+// Cut three bytes into the text of the record that stands at 60 % of the file. The streaming
+// reader names the line and column where the text ends (its breaks, counted, and one; the
+// characters after the last break); the document reader the place of the innermost element the
+// text leaves open, the cut record's "<".
+TEST_F(CutFileMemoryBound, AModelFileCutPartWayIsRefusedWithinTenTimesItsSizeOnEveryRoad)
+{
+    struct Case {
+        const char *road;
+        QByteArray version; // empty: the current one
+        bool streaming;     // the road's reader
+    };
+    const Case cases[] = {
+        {"stream", QByteArray(), true},
+        {"xmlfile", QByteArray(), true},
+        {"document", QByteArray(), false},
+        {"simple", QByteArray(), false},
+        // An older version goes to the document reader on the plain road too.
+        {"stream", "2.0.0", false},
+    };
+    for (const Case &c : cases) {
+        const QByteArray whole = modelText(qint64(6) << 20, c.version);
+        const int open = whole.indexOf("<o:Record>", int(whole.size() * 0.6));
+        ASSERT_GT(open, 0);
+        const QByteArray cut = whole.left(open + 13);
+        ASSERT_TRUE(writeAll(path("cut.xml"), cut));
+        ASSERT_TRUE(writeAll(path("warm.xml"), modelText(4096, c.version)));
+        const qint64 room = 10 * qint64(cut.size());
+        const ProbeRun run = probe(QString::fromLatin1(c.road), path("warm.xml"), path("cut.xml"), room);
+        const std::string label = std::string(c.road) + " " + c.version.constData();
+        ASSERT_TRUE(run.ran) << label << ": " << run.errors.constData();
+        const QString expected =
+            c.streaming ? QStringLiteral("Invalid XML model document: Premature end of document. (line %1, column %2)")
+                              .arg(cut.count('\n') + 1)
+                              .arg(cut.size() - cut.lastIndexOf('\n') - 1)
+                        : QString::fromUtf8("XML标识符不匹配，错误位置 %1").arg(open);
+        EXPECT_EQ(run.outcome.toStdString(), "refused: " + expected.toStdString()) << label;
+        EXPECT_LE(run.peak, room) << label << ": peak " << (run.peak >> 20) << " MB for a file of "
+                                  << (cut.size() >> 20) << " MB";
+    }
+}
+
+} // namespace ktbcutfiles_test

@@ -1,0 +1,79 @@
+// Reads one model file on one road in a process of its own, for the tests of what a refused file
+// costs: a process forked from a test program would inherit its heap. A small whole file is read
+// first on the same road, so that what a first load sets up once is in place; then the address
+// space is bounded to what the process holds and the given room, and the file is read. Prints
+// the growth of the peak resident memory during that read, then what it raised (or "loaded").
+//   ktb_reader_probe <road> <warm-up file> <file> <room in bytes>
+// Roads: stream (loadFromFile), document (the document reader), simple (loadFromFile with the
+// simple-data flag, as fee files are read), xmlfile (loadXmlFile).
+#include "ktbenginesvr.h"
+#include "ktbmodel.h"
+#include "ktestsupport.h"
+#include "kvnexception.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+#include <cstdio>
+#include <new>
+
+extern "C" void __asan_init() __attribute__((weak));
+
+namespace {
+
+QByteArray readOnRoad(IKTBEngine *engine, const QString &road, const QString &path)
+{
+    IKTBModel *made = engine->createModel(true, nullptr);
+    CKTBModel *model = dynamic_cast<CKTBModel *>(made);
+    QByteArray outcome = "loaded";
+    try {
+        if (road == QLatin1String("document")) {
+            model->setOption(2, true);
+            model->loadFromFile(path);
+        } else if (road == QLatin1String("simple")) {
+            model->loadFromFile(path, true, 1);
+        } else if (road == QLatin1String("xmlfile")) {
+            model->loadXmlFile(path, false);
+        } else {
+            model->loadFromFile(path);
+        }
+    } catch (const KVNException &e) {
+        outcome = "refused: " + e.message().toUtf8();
+    } catch (const std::bad_alloc &) {
+        outcome = "out of memory";
+    }
+    made->Release();
+    return outcome;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 5) {
+        std::fprintf(stderr, "usage: ktb_reader_probe <road> <warm-up file> <file> <room in bytes>\n");
+        return 2;
+    }
+    IKTBEngine *engine = nullptr;
+    if (ktbGetEngine(&engine) != 0)
+        return 3;
+    const QByteArray warm = readOnRoad(engine, args[1], args[2]);
+    if (warm != "loaded") {
+        std::fprintf(stderr, "the warm-up file did not load: %s\n", warm.constData());
+        return 4;
+    }
+    // The sanitizers' shadow memory needs the address space.
+    if (!&__asan_init)
+        ktest::limitAddressSpace(args[4].toLongLong());
+    qint64 peak = 0;
+    QByteArray outcome;
+    {
+        const ktest::KCostProbe probe;
+        outcome = readOnRoad(engine, args[1], args[3]);
+        peak = probe.peakGrowthBytes();
+    }
+    engine->Release();
+    std::printf("peak %lld\n%s\n", static_cast<long long>(peak), outcome.constData());
+    return 0;
+}
