@@ -8,9 +8,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern "C" void __asan_init() __attribute__((weak));
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace ktbfailedloads_test {
@@ -209,6 +212,8 @@ TEST_F(ContainerBombWithinBounds, RefusedFastAndTheModelKept)
     for (const auto &c : cases) {
         writeAll(path("bomb.ktb"), ktbbombs::container(ktbbombs::zerosBomb(250, c.head)));
         ASSERT_LT(QFile(path("bomb.ktb")).size(), 1 << 20) << c.label;
+        // Memory earlier tests freed goes back first: reused, it would hide the load's growth.
+        malloc_trim(0);
         const ktest::KCostProbe probe;
         const QString failure = failureOf([&] { model->loadFromFile(path("bomb.ktb")); });
         // The work done is bounded by CPU time: the wall clock also counts the other jobs of a
@@ -217,7 +222,10 @@ TEST_F(ContainerBombWithinBounds, RefusedFastAndTheModelKept)
         const qint64 growth = probe.peakGrowthBytes();
         EXPECT_NE(failure, QStringLiteral("no exception")) << c.label;
         EXPECT_LT(cpu, 2.0) << c.label;
-        EXPECT_LT(growth, qint64(300) << 20) << c.label;
+        // Far below the 250 MB the bomb expands to: the expansion is counted, never held. The
+        // sanitizers' quarantine and shadow memory make a peak meaningless.
+        if (!&__asan_init)
+            EXPECT_LT(growth, qint64(32) << 20) << c.label << ": " << (growth >> 20) << " MB";
         EXPECT_EQ(dumpModel(model), before) << c.label << ": " << failure.toStdString();
     }
 }
