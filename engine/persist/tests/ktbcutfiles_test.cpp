@@ -77,24 +77,25 @@ struct CutFileMemoryBound : ktbtest::ModelFixture {
 
 } // namespace
 
-// Cut three bytes into the text of the record that stands at 60 % of the file. The streaming
-// reader names the line and column where the text ends (its breaks, counted, and one; the
-// characters after the last break); the document reader the place of the innermost element the
-// text leaves open, the cut record's "<".
+// Cut three bytes into the text of the record that stands at 60 % of the file. Every road of a
+// model file says what the stream reader says: the line and column where the text ends (its
+// breaks, counted, and one; the characters after the last break). The engine's document model,
+// which reads other XML files, names the place of the innermost element the text leaves open:
+// the cut record's "<".
 TEST_F(CutFileMemoryBound, AModelFileCutPartWayIsRefusedWithinTenTimesItsSizeOnEveryRoad)
 {
     struct Case {
         const char *road;
         QByteArray version; // empty: the current one
-        bool streaming;     // the road's reader
     };
     const Case cases[] = {
-        {"stream", QByteArray(), true},
-        {"xmlfile", QByteArray(), true},
-        {"document", QByteArray(), false},
-        {"simple", QByteArray(), false},
+        {"stream", QByteArray()},
+        {"xmlfile", QByteArray()},
+        {"document", QByteArray()},
+        {"simple", QByteArray()},
         // An older version goes to the document reader on the plain road too.
-        {"stream", "2.0.0", false},
+        {"stream", "2.0.0"},
+        {"tree", QByteArray()},
     };
     for (const Case &c : cases) {
         const QByteArray whole = modelText(qint64(6) << 20, c.version);
@@ -108,10 +109,11 @@ TEST_F(CutFileMemoryBound, AModelFileCutPartWayIsRefusedWithinTenTimesItsSizeOnE
         const std::string label = std::string(c.road) + " " + c.version.constData();
         ASSERT_TRUE(run.ran) << label << ": " << run.errors.constData();
         const QString expected =
-            c.streaming ? QStringLiteral("Invalid XML model document: Premature end of document. (line %1, column %2)")
-                              .arg(cut.count('\n') + 1)
-                              .arg(cut.size() - cut.lastIndexOf('\n') - 1)
-                        : QString::fromUtf8("XML标识符不匹配，错误位置 %1").arg(open);
+            qstrcmp(c.road, "tree") == 0
+                ? QString::fromUtf8("XML标识符不匹配，错误位置 %1").arg(open)
+                : QStringLiteral("Invalid XML model document: Premature end of document. (line %1, column %2)")
+                      .arg(cut.count('\n') + 1)
+                      .arg(cut.size() - cut.lastIndexOf('\n') - 1);
         EXPECT_EQ(run.outcome.toStdString(), "refused: " + expected.toStdString()) << label;
         EXPECT_LE(run.peak, room) << label << ": peak " << (run.peak >> 20) << " MB for a file of "
                                   << (cut.size() >> 20) << " MB";

@@ -5,7 +5,10 @@
 // the growth of the peak resident memory during that read, then what it raised (or "loaded").
 //   ktb_reader_probe <road> <warm-up file> <file> <room in bytes>
 // Roads: stream (loadFromFile), document (the document reader), simple (loadFromFile with the
-// simple-data flag, as fee files are read), xmlfile (loadXmlFile).
+// simple-data flag, as fee files are read), xmlfile (loadXmlFile), tree (the file as a document
+// of the engine's document model, as other XML files are read).
+#include "kdomhelpers.h"
+#include "kvnxml.h"
 #include "ktbenginesvr.h"
 #include "ktbmodel.h"
 #include "ktestsupport.h"
@@ -33,6 +36,9 @@ QByteArray readOnRoad(IKTBEngine *engine, const QString &road, const QString &pa
             model->loadFromFile(path, true, 1);
         } else if (road == QLatin1String("xmlfile")) {
             model->loadXmlFile(path, false);
+        } else if (road == QLatin1String("tree")) {
+            if (loadKVNXMLDocument(path).isNull())
+                outcome = "no document";
         } else {
             model->loadFromFile(path);
         }
