@@ -80,6 +80,8 @@ void pagesOfTheSample(const QString &pictures)
     const Shown result = show(window->webFrame()->page()->mainFrame()->url().toString(), window->webFrame()->size(),
                               pictures.isEmpty() ? QString() : pictures + QStringLiteral("/01-civil-works.png"));
     expectResultPage(result, {name, category, area, date}, keys, "civil works");
+    if (!pictures.isEmpty())
+        show(result.url, QSize(window->webFrame()->width(), result.contentsHeight), pictures + QStringLiteral("/01b-civil-works-whole.png"));
     // A dimension reads as its value: "楼层名称:基础层" is the floor 基础层.
     const auto labelOf = [](const QJsonObject &q) {
         QString label = q.value("qtyelementname").toString();

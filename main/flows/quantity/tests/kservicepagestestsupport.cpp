@@ -29,6 +29,7 @@ namespace kservicepages {
 Shown show(const QNetworkRequest &request, const QSize &size, const QString &picture)
 {
     Shown shown;
+    shown.url = request.url().toString();
     WebFrame frame{QString()};
     frame.resize(size);
     frame.show();

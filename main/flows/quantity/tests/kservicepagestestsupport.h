@@ -20,6 +20,7 @@ namespace kservicepages {
 
 struct Shown {
     bool loaded = false;
+    QString url;                // what was shown
     QString text;               // the visible text of the page
     QStringList rows;           // every table row, its cells' texts joined by "|"
     int contentsWidth = 0;

@@ -77,6 +77,8 @@ void pagesOfTheSample(const QString &pictures)
     const Shown result = show(window->webFrame()->page()->mainFrame()->url().toString(), window->webFrame()->size(),
                               pictures.isEmpty() ? QString() : pictures + QStringLiteral("/01-rebar.png"));
     expectResultPage(result, {name, category, area, today}, keys, "rebar frame");
+    if (!pictures.isEmpty())
+        show(result.url, QSize(window->webFrame()->width(), result.contentsHeight), pictures + QStringLiteral("/01b-rebar-whole.png"));
     // One rule per column of each calculator's table: the decimals its most precise figure needs.
     QHash<int, QList<double>> perUnit, totals;
     for (const QJsonObject &e : elements) {

@@ -114,6 +114,9 @@ void everyPage(KWebServiceStandin &standin, KMXValuaWidget *window, const QStrin
     const Shown results = show(window->secondWebFrame()->page()->mainFrame()->url().toString(), window->secondWebFrame()->size(),
                                picture("01-index-results.png"));
     checkPage(results, "index results");
+    // The whole page at the frame's width, for a person to read every group.
+    if (!pictures.isEmpty())
+        show(results.url, QSize(window->secondWebFrame()->width(), results.contentsHeight), picture("01b-index-results-whole.png"));
     for (const QJsonObject &r : indices) {
         const QString unit = r.value("unit").toString();
         // The quantity group's title carries no figure of its own (the pages-agree test).
@@ -149,6 +152,8 @@ void everyPage(KWebServiceStandin &standin, KMXValuaWidget *window, const QStrin
     const Shown check = show(standin.productUrl() + "mci/userbq!tradelist.do?mcisingleprojid=" + uuid, window->tradeListView()->size(),
                              picture("03-unit-price-check.png"));
     checkPage(check, "unit-price check");
+    if (!pictures.isEmpty())
+        show(check.url, QSize(window->tradeListView()->width(), check.contentsHeight), picture("03b-unit-price-check-whole.png"));
     // The check's score: the share of the checked 1,500,000 元 without a problem (the pages-agree test).
     EXPECT_TRUE(check.text.contains(QStringLiteral("体检得分93分"))) << check.text.toStdString();
     for (const QJsonObject &b : bills)
