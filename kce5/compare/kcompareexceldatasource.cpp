@@ -320,6 +320,28 @@ QString KCompareExcelDatasource::getCellData(int sheet, int row, int col)
     return value == values.cend() ? none : fixed(value.value());
 }
 
+bool KCompareExcelDatasource::cellNumber(int sheet, int row, int col, double *value)
+{
+    if ((sheet != 0 && sheet != 1) || row < 1 || col < 1 || col > m_lstColumns.size())
+        return false;
+    const QStringList &rows = sheet == 0 ? m_lstPriceRows : m_lstQuantityRows;
+    if (row > rows.size())
+        return false;
+    const QString title = rows.at(row - 1);
+    if (sheet == 1 && m_lstQuantityTrades.contains(title))
+        return false;
+    const QMap<int, QMap<QString, double>> &columns = sheet == 0 ? m_mapPriceValues : m_mapQuantityValues;
+    const auto column = columns.constFind(col - 1);
+    if (column == columns.cend())
+        return false;
+    const auto found = column->constFind(title);
+    // A value that is not finite stays the text "-".
+    if (found == column->cend() || !std::isfinite(found.value()))
+        return false;
+    *value = found.value();
+    return true;
+}
+
 void KCompareExcelDatasource::cellFormat(KXlsxFormat *format, KXlsxFont *font, int sheet, int row, int col)
 {
     QString title;
@@ -359,5 +381,8 @@ void KCompareExcelDatasource::cellFormat(KXlsxFormat *format, KXlsxFont *font, i
         format->setAlignH(KXlsxFormat::AlignLeft);
         format->setAlignV(KXlsxFormat::VAlignCenter);
         format->setIndent(indent);
+    } else if (double value = 0; cellNumber(sheet, row, col, &value)) {
+        // The two decimals the cell's text shows.
+        format->setNumberFormat(QStringLiteral("0.00"));
     }
 }

@@ -34,6 +34,7 @@ public:
     int colWidth(int sheet, int col) override;
     QString getCellData(int sheet, int row, int col) override;
     void cellFormat(KXlsxFormat *format, KXlsxFont *font, int sheet, int row, int col) override;
+    bool cellNumber(int sheet, int row, int col, double *value) override;
 
 private:
     KMatchResult *matchOfColumn(int column) const;

@@ -10,6 +10,8 @@
 #include <QFileDialog>
 #include <QMutex>
 
+#include <cmath>
+
 namespace {
 
 QMutex g_hookMutex;
@@ -30,6 +32,11 @@ QString askForFile(const QString &title, const QString &name, const QString &fil
 } // namespace
 
 KExcelDatasource::~KExcelDatasource() = default;
+
+bool KExcelDatasource::cellNumber(int, int, int, double *)
+{
+    return false;
+}
 
 KExportCompareResult::KExportCompareResult(QObject *parent, bool owning)
     : QObject(parent)
@@ -87,7 +94,11 @@ bool KExportCompareResult::exportTo(const QString &chosen)
                 KXlsxFont *font = book.addFont();
                 format->setFont(font);
                 d->cellFormat(format, font, s, r, c);
-                sheet->writeString(r + 1, c + 1, d->getCellData(s, r, c), format);
+                double value = 0;
+                if (d->cellNumber(s, r, c, &value) && std::isfinite(value))
+                    sheet->writeNumber(r + 1, c + 1, value, format);
+                else
+                    sheet->writeString(r + 1, c + 1, d->getCellData(s, r, c), format);
             }
             sheet->setColumnWidth(c + 1, d->colWidth(s, c));
         }

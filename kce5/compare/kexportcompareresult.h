@@ -25,6 +25,10 @@ public:
     virtual QString getCellData(int sheet, int row, int col) = 0;
     // Fills a fresh format and font of the workbook for the cell.
     virtual void cellFormat(KXlsxFormat *format, KXlsxFont *font, int sheet, int row, int col) = 0;
+    // A cell that holds a figure gives its value here and is written as a number, so that a
+    // spreadsheet can count with it; its format shows the digits getCellData shows. By default
+    // every cell is text.
+    virtual bool cellNumber(int sheet, int row, int col, double *value);
 };
 
 class KDOKCE5FILE_EXPORT KExportCompareResult : public QObject {

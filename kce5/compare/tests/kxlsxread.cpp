@@ -6,8 +6,19 @@
 namespace {
 
 const char *const kScript = R"PY(
-import json, sys
+import json, re, sys
 import openpyxl
+
+def shown(c):
+    # What a spreadsheet shows: a number in a fixed-decimals format with those decimals.
+    if c.value is None:
+        return ""
+    if c.data_type == "n":
+        m = re.fullmatch(r"0(?:\.(0+))?", c.number_format or "")
+        if m:
+            return "%.*f" % (len(m.group(1) or ""), c.value)
+    return str(c.value)
+
 book = openpyxl.load_workbook(sys.argv[1])
 out = {"sheets": []}
 for ws in book.worksheets:
@@ -24,6 +35,10 @@ for ws in book.worksheets:
                 continue
             sheet["cells"][c.coordinate] = {
                 "v": "" if c.value is None else str(c.value),
+                "shown": shown(c),
+                "type": c.data_type,
+                "num": c.value if c.data_type == "n" and c.value is not None else None,
+                "fmt": c.number_format,
                 "fill": c.fill.fgColor.rgb if c.fill is not None and c.fill.fill_type == "solid" else "",
                 "bold": bool(c.font.b),
                 "diag": bool(c.border.diagonalDown) and c.border.diagonal is not None and c.border.diagonal.style == "thin",

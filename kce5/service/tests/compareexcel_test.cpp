@@ -98,18 +98,22 @@ TEST(ServiceCompareExcelEndToEnd, TwoProjectsToAWorkbook)
     projects.sort();
     EXPECT_EQ(projects, (QStringList{"乙工程", "甲工程"}));
     EXPECT_EQ(price.value("B3").toObject().value("v").toString(), "工程总造价");
-    EXPECT_EQ(price.value("C3").toObject().value("v").toString(), "2000.00");
+    EXPECT_EQ(price.value("C3").toObject().value("shown").toString(), "2000.00");
+    EXPECT_EQ(price.value("C3").toObject().value("type").toString(), "n");
     EXPECT_EQ(price.value("B4").toObject().value("v").toString(), "建筑工程");
     EXPECT_EQ(price.value("B5").toObject().value("v").toString(), "土石方工程");
     // Both schemes land on the same standard element.
-    EXPECT_EQ(price.value("C5").toObject().value("v").toString(), "50.00");
-    EXPECT_EQ(price.value("D5").toObject().value("v").toString(), "50.00");
+    EXPECT_EQ(price.value("C5").toObject().value("shown").toString(), "50.00");
+    EXPECT_EQ(price.value("C5").toObject().value("type").toString(), "n");
+    EXPECT_EQ(price.value("D5").toObject().value("shown").toString(), "50.00");
+    EXPECT_EQ(price.value("D5").toObject().value("type").toString(), "n");
     EXPECT_EQ(price.value("E7").toObject().value("v").toString(), "欢迎访问科尔万指标信息平台");
     EXPECT_TRUE(price.contains("G7"));
     const QJsonObject quantity = sheets.at(1).toObject().value("cells").toObject();
     EXPECT_EQ(quantity.value("B3").toObject().value("v").toString(), "主体结构");
     EXPECT_EQ(quantity.value("B4").toObject().value("v").toString(), "混凝土(m3)");
-    EXPECT_EQ(quantity.value("C4").toObject().value("v").toString(), "0.40");
+    EXPECT_EQ(quantity.value("C4").toObject().value("shown").toString(), "0.40");
+    EXPECT_EQ(quantity.value("C4").toObject().value("type").toString(), "n");
     EXPECT_EQ(quantity.value("E6").toObject().value("v").toString(), "欢迎访问科尔万指标信息平台");
 
     // An owning exporter destroys the data source it replaces.
@@ -200,8 +204,12 @@ TEST(ServiceCompareExcelEndToEnd, FileJobsToAWorkbook)
     }
     const QJsonObject price = sheets.at(0).toObject().value("cells").toObject();
     EXPECT_EQ(price.value("B3").toObject().value("v").toString(), "工程总造价");
-    EXPECT_EQ(price.value("C3").toObject().value("v").toString(), "1250.00");
-    EXPECT_EQ(price.value("D3").toObject().value("v").toString(), "1250.00");
+    for (const char *ref : {"C3", "D3"}) {
+        // A number, 1,500,000 / 1200 m2, shown with two decimals.
+        EXPECT_EQ(price.value(ref).toObject().value("type").toString(), "n");
+        EXPECT_EQ(price.value(ref).toObject().value("num").toDouble(), 1250);
+        EXPECT_EQ(price.value(ref).toObject().value("shown").toString(), "1250.00");
+    }
 
     exporter.setDatasource(nullptr);
     if (KThreadDataHash *jobs = g_pMapCompareThreadData->take(window)) {

@@ -14,6 +14,9 @@ const char *const kRoot = "分部分项";
 // Codes grow by three characters a level; no comparison model goes this deep, so a longer walk
 // can only come from a broken one.
 constexpr int kDeepest = 64;
+// A figure shows two decimals, as text and as a number cell alike.
+constexpr int kDecimals = 2;
+const QString kNumberFormat = QStringLiteral("0.00");
 
 KCompareModelManager *model()
 {
@@ -113,12 +116,37 @@ QString KDiffExcelDatasource::getCellData(int sheet, int row, int col)
     }
     if (sheet == 1 && m_quantityTrades.contains(label))
         return QString();
-    const Values values = (sheet == 0 ? m_priceValues : m_quantityValues).value(col - 1);
-    const auto found = values.constFind(label);
-    // A value that is not finite has no number to show.
-    if (found == values.cend() || !std::isfinite(found.value()))
+    double value = 0;
+    if (!figure(sheet, row, col, &value))
         return none;
-    return QString::number(found.value(), 'f', 2);
+    return QString::number(value, 'f', kDecimals);
+}
+
+bool KDiffExcelDatasource::figure(int sheet, int row, int col, double *value) const
+{
+    if ((sheet != 0 && sheet != 1) || row < 1 || col < 1 || col > m_columnKeys.size())
+        return false;
+    const QStringList &rows = sheet == 0 ? m_priceRows : m_quantityRows;
+    if (row > rows.size())
+        return false;
+    const QString label = rows.at(row - 1);
+    if (sheet == 1 && m_quantityTrades.contains(label))
+        return false;
+    const QHash<int, Values> &columns = sheet == 0 ? m_priceValues : m_quantityValues;
+    const auto column = columns.constFind(col - 1);
+    if (column == columns.cend())
+        return false;
+    const auto found = column->constFind(label);
+    // A value that is not finite has no number to show.
+    if (found == column->cend() || !std::isfinite(found.value()))
+        return false;
+    *value = found.value();
+    return true;
+}
+
+bool KDiffExcelDatasource::cellNumber(int sheet, int row, int col, double *value)
+{
+    return figure(sheet, row, col, value);
 }
 
 int KDiffExcelDatasource::rowColor(int sheet, int row)
@@ -170,6 +198,8 @@ void KDiffExcelDatasource::cellFormat(KXlsxFormat *format, KXlsxFont *font, int 
         format->setAlignH(KXlsxFormat::AlignLeft);
         format->setAlignV(KXlsxFormat::VAlignCenter);
         format->setIndent(indentValue(sheet, row));
+    } else if (double value = 0; figure(sheet, row, col, &value)) {
+        format->setNumberFormat(kNumberFormat);
     }
 }
 

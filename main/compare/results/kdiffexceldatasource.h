@@ -31,6 +31,7 @@ public:
     int colWidth(int sheet, int col) override;
     QString getCellData(int sheet, int row, int col) override;
     void cellFormat(KXlsxFormat *format, KXlsxFont *font, int sheet, int row, int col) override;
+    bool cellNumber(int sheet, int row, int col, double *value) override;
 
     // The match result of every project of BidNode, in table order, that has a controller.
     void setSource(KDiffDataSource *source);
@@ -56,6 +57,8 @@ public:
 
 private:
     QString rowLabel(int sheet, int row) const;
+    // The value of a figure cell (a project's value of a row); false for every other cell.
+    bool figure(int sheet, int row, int col, double *value) const;
     KMatchResult *matchOfColumn(int column) const;
     // The sum below a code before the division by the floor area.
     double sumUnder(const QString &code, const Records &records, int category, bool &found, int depth);

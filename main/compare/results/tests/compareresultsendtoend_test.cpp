@@ -249,7 +249,8 @@ TEST(CompareResultTablesEndToEnd, MainQuantitiesShowTheGroupAsAHeadingOnThePageA
     EXPECT_DOUBLE_EQ(h->value(1), 0.167);
 
     // The workbook's quantity sheet, as a spreadsheet reader sees it: the model's trade is a
-    // section row with empty cells, the child has the same figures to two decimals.
+    // section row with empty cells, the child has the same figures as numbers shown to two
+    // decimals.
     KDiffExcelDatasource workbook;
     workbook.setSource(&source);
     workbook.reload();
@@ -266,10 +267,12 @@ TEST(CompareResultTablesEndToEnd, MainQuantitiesShowTheGroupAsAHeadingOnThePageA
     for (int r = 2; cells.contains(QStringLiteral("B%1").arg(r)); ++r) {
         QStringList row;
         for (const char *c : {"B", "C", "D"})
-            row << cells.value(QStringLiteral("%1%2").arg(QLatin1String(c)).arg(r)).toObject().value("v").toString();
+            row << cells.value(QStringLiteral("%1%2").arg(QLatin1String(c)).arg(r)).toObject().value("shown").toString();
         rows << row.join(QLatin1Char('|'));
     }
     EXPECT_EQ(rows, (QStringList{"            工程名称\r\n指标项|1号楼|单体工程", "建筑工程||", "土方工程量(m3/m2)|0.13|0.17"}));
+    EXPECT_DOUBLE_EQ(cells.value("C4").toObject().value("num").toDouble(), 160.0 / 1200);
+    EXPECT_DOUBLE_EQ(cells.value("D4").toObject().value("num").toDouble(), 100.0 / 600);
     KCompareModelManager::freeInstance();
     g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");
 }

@@ -180,7 +180,12 @@ TEST(DiffExcelDatasource, WorkbookAsASpreadsheetReaderSeesIt)
     EXPECT_TRUE(corner.value("wrap").toBool());
     EXPECT_EQ(corner.value("fill").toString(), QStringLiteral("FF99CC00"));
     EXPECT_EQ(cells.value("C2").toObject().value("v").toString(), QStringLiteral("甲工程"));
-    EXPECT_EQ(cells.value("C3").toObject().value("v").toString(), QStringLiteral("1234.50"));
+    // A figure is a number, shown with two decimals.
+    EXPECT_EQ(cells.value("C3").toObject().value("type").toString(), QStringLiteral("n"));
+    EXPECT_EQ(cells.value("C3").toObject().value("num").toDouble(), 1234.5);
+    EXPECT_EQ(cells.value("C3").toObject().value("fmt").toString(), QStringLiteral("0.00"));
+    EXPECT_EQ(cells.value("C3").toObject().value("shown").toString(), QStringLiteral("1234.50"));
+    EXPECT_EQ(cells.value("C2").toObject().value("type").toString(), QStringLiteral("s"));
     EXPECT_EQ(cells.value("B3").toObject().value("fill").toString(), QStringLiteral("FFFFFFCC"));
     EXPECT_EQ(cells.value("B3").toObject().value("indent").toInt(), 0);
     EXPECT_EQ(cells.value("B4").toObject().value("v").toString(), QStringLiteral("土建"));

@@ -8,6 +8,8 @@
 #include "kdiffdatasource.h"
 #include "kdiffdialoganswer.h"
 #include "kdiffeditprojview.h"
+#include "kdiffresultdxgcview.h"
+#include "kdiffresultkvqview.h"
 #include "kdiffresultview.h"
 #include "kdiffviewtest.h"
 #include "kmxhxdbmainwidget.h"
@@ -46,6 +48,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
@@ -72,7 +75,12 @@ int rowOf(const QJsonObject &cells, const QString &label)
     return 0;
 }
 
-QString money(double value) { return QString::number(value, 'f', 2); }
+// A figure cell's number; NaN when the cell holds none.
+double number(const QJsonObject &cells, const QString &at)
+{
+    const QJsonValue v = cells.value(at).toObject().value("num");
+    return v.isDouble() ? v.toDouble() : std::nan("");
+}
 
 } // namespace
 
@@ -168,12 +176,12 @@ TEST(CompareWindowToWorkbookEndToEnd, HostOpensCalculatesShowsAndExports)
         ASSERT_NE(e, std::end(expected)) << name.toStdString();
         SCOPED_TRACE(name.toStdString());
         const double area = e->area.toDouble();
-        EXPECT_EQ(cell(prices, column + "3"), money(e->total / area));
-        EXPECT_EQ(cell(prices, column + QString::number(tradeRow)), money(e->bills0101 / area));
-        EXPECT_EQ(cell(prices, column + QString::number(elementRow)), money(e->bills0101 / area));
+        EXPECT_DOUBLE_EQ(number(prices, column + "3"), e->total / area);
+        EXPECT_DOUBLE_EQ(number(prices, column + QString::number(tradeRow)), e->bills0101 / area);
+        EXPECT_DOUBLE_EQ(number(prices, column + QString::number(elementRow)), e->bills0101 / area);
         EXPECT_EQ(cell(quantities, column + "2"), name);
         EXPECT_EQ(cell(quantities, column + "3"), QString());
-        EXPECT_EQ(cell(quantities, column + "4"), money(e->quantity0101 / area));
+        EXPECT_DOUBLE_EQ(number(quantities, column + "4"), e->quantity0101 / area);
     }
     QStringList names{expected[0].name, expected[1].name};
     columns.sort();
@@ -184,6 +192,173 @@ TEST(CompareWindowToWorkbookEndToEnd, HostOpensCalculatesShowsAndExports)
     host->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(host.isNull());
+    g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");
+}
+
+namespace {
+
+// A cell of the read-back workbook.
+QJsonObject at(const QJsonObject &cells, const QString &ref) { return cells.value(ref).toObject(); }
+
+// The display text of a row of a result page whose column 1 holds the name; -1 when none does.
+int pageRow(const QAbstractItemModel *m, const QString &name)
+{
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->data(m->index(r, 1)).toString() == name)
+            return r;
+    return -1;
+}
+
+} // namespace
+
+// sample.KCE5 (1号楼 over units A and B, whose units carry 1200 m2 each, counted once) and
+// sample-single.KCE5 (单体工程, unit A alone, its project attribute 1200 m2) side by side. Both
+// areas come from the files, so the calculation can start without a figure typed. The exported
+// workbook holds every figure as a number shown with two decimals, equal to the figures worked
+// out here from the samples' rows and to what the result pages show for the same thing.
+TEST(CompareWorkbookNumbers, TheSamplesAreasComeFromTheFilesAndTheWorkbookHoldsNumbers)
+{
+    kresulttest::App app;
+    KWebServiceStandin standin;
+    QString error;
+    ASSERT_TRUE(standin.start(&error)) << error.toStdString();
+    g_strServerUrl = standin.productUrl();
+    KCompareModelManager::freeInstance();
+    KActionService::getInstance()->addCompareModelObserver(KCompareModelManager::getInstance());
+    KActionService::getInstance()->loadCompareModel();
+    ASSERT_TRUE(kcomparetest::waitFor([] { return !KCompareModelManager::getInstance()->getTradeList().isEmpty(); }));
+    KActionService::getInstance()->removeCompareModelObserver(KCompareModelManager::getInstance());
+
+    kdiff::setAnswerHook([](QDialog *) { return 1; });
+    QPointer<KMXHXDBMainWidget> host = new KMXHXDBMainWidget(nullptr);
+    host->show();
+    host->openFiles({kcomparetest::pricing(kpricing::kSample), kcomparetest::pricing(kpricing::kSampleSingle)});
+    KDiffViewTest *view = host->diffView();
+    ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->editPage(); }));
+
+    // By hand from the samples' rows, over the areas the files give (1200 m2 each): the fee
+    // total (summary type 1), the bills whose code starts 0101 and their quantity in m3.
+    struct Project {
+        QString name;
+        double area, total, bills0101, quantity0101;
+    };
+    const Project projects[] = {
+        {QString::fromUtf8(kpricing::kBuildingName), kpricing::kUnitFloorArea, kpricing::kUnitAAmount + kpricing::kUnitBAmount,
+         kpricing::kUnitAItem1Amount + kpricing::kUnitBItem1Amount, kpricing::kUnitAItem1Quantity + kpricing::kUnitBItem1Quantity},
+        {QString::fromUtf8(kpricing::kSingleName), kpricing::kSingleBuildArea, kpricing::kUnitAAmount, kpricing::kUnitAItem1Amount,
+         kpricing::kUnitAItem1Quantity},
+    };
+    auto project = [&](const QString &name) -> const Project * {
+        for (const Project &p : projects)
+            if (p.name == name)
+                return &p;
+        return nullptr;
+    };
+
+    // The cards show the areas read; 开始对比 is there at once.
+    KDiffEditProjView *edit = view->editPage();
+    ASSERT_EQ(edit->pageData()->projCount(), 2);
+    for (int p = 0; p < 2; ++p) {
+        const Project *e = project(edit->pageData()->projName(p));
+        ASSERT_TRUE(e) << edit->pageData()->projName(p).toStdString();
+        QLineEdit *area = edit->projView()->editView()->card(p)->findChild<QLineEdit *>(QStringLiteral("lineEditFloorArea"));
+        ASSERT_TRUE(area);
+        EXPECT_EQ(area->text(), QString::number(e->area)) << e->name.toStdString();
+        EXPECT_EQ(edit->pageData()->projFloorArea(p), e->area) << e->name.toStdString();
+    }
+    EXPECT_TRUE(edit->isReady()) << edit->findChild<QLabel *>(QStringLiteral("labelWarning"))->text().toStdString();
+    QPushButton *start = edit->findChild<QPushButton *>(QStringLiteral("pushButtonCmpYes"));
+    ASSERT_TRUE(start && start->isVisible());
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->resultPage(); }, 60000));
+
+    // What the result pages show for the same figures, to three decimals.
+    KDiffResultView *results = view->resultPage();
+    const DXGCViewData *single = results->dxgcView()->tableModel();
+    const DXGCHeaderData *singleHeader = results->dxgcView()->headerModel();
+    const KVQData *quantities = results->kvqView()->tableModel();
+    auto singleColumn = [&](const QString &name) {
+        for (int c = 2; c < singleHeader->columnCount(); c += 2)
+            if (singleHeader->data(singleHeader->index(0, c + 1)).toString() == name)
+                return c;
+        return -1;
+    };
+    // The main-quantity chart opens on the quantity, not on its group above it.
+    const int quantityRow = pageRow(quantities, QStringLiteral("土方工程量"));
+    ASSERT_GT(quantityRow, 0);
+    EXPECT_EQ(results->kvqView()->histogramSource()->title(), QStringLiteral("土方工程量"));
+    EXPECT_EQ(results->kvqView()->histogramSource()->unit(), QStringLiteral("m3/m2"));
+
+    QTemporaryDir out;
+    KExportCompareResult::setSaveFileHook([&](const QString &, const QString &, const QString &) {
+        return out.path() + QStringLiteral("/result.xlsx");
+    });
+    results->exportButton()->click();
+    KExportCompareResult::setSaveFileHook({});
+    const QJsonObject book = kxr::read(out.path() + QStringLiteral("/result.xlsx"));
+    ASSERT_FALSE(book.contains("error")) << book.value("error").toString().toStdString();
+    const QJsonArray sheets = book.value("sheets").toArray();
+    ASSERT_EQ(sheets.size(), 2);
+    const QJsonObject prices = sheets.at(0).toObject().value("cells").toObject();
+    const QJsonObject amounts = sheets.at(1).toObject().value("cells").toObject();
+
+    // The labels: the corner split by its diagonal, the rows the comparison model's, in its order.
+    for (const QJsonObject &cells : {prices, amounts}) {
+        EXPECT_EQ(at(cells, "B2").value("v").toString(), QStringLiteral("            工程名称\r\n指标项"));
+        EXPECT_EQ(at(cells, "B2").value("type").toString(), QStringLiteral("s"));
+    }
+    QStringList priceRows, quantityRows;
+    for (int r = 3; prices.contains(QStringLiteral("B%1").arg(r)); ++r)
+        priceRows << at(prices, QStringLiteral("B%1").arg(r)).value("v").toString();
+    for (int r = 3; amounts.contains(QStringLiteral("B%1").arg(r)); ++r)
+        quantityRows << at(amounts, QStringLiteral("B%1").arg(r)).value("v").toString();
+    EXPECT_EQ(priceRows, (QStringList{"总平米造价", "建筑工程", "土石方工程"}));
+    EXPECT_EQ(quantityRows, (QStringList{"建筑工程", "土方工程量(m3/m2)"}));
+
+    // A figure cell: a number of the value worked out, shown with two decimals.
+    auto expectFigure = [](const QJsonObject &cell, double expected, const char *what) {
+        EXPECT_EQ(cell.value("type").toString(), QStringLiteral("n")) << what << " " << cell.value("v").toString().toStdString();
+        EXPECT_NEAR(cell.value("num").toDouble(), expected, 1e-9 * std::max(1.0, std::abs(expected))) << what;
+        EXPECT_EQ(cell.value("fmt").toString(), QStringLiteral("0.00")) << what;
+    };
+    QStringList columns;
+    for (int p = 0; p < 2; ++p) {
+        const QString column(QChar('C' + p));
+        const QString name = at(prices, column + "2").value("v").toString();
+        columns << name;
+        const Project *e = project(name);
+        ASSERT_TRUE(e) << name.toStdString();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(at(amounts, column + "2").value("v").toString(), name);
+        // 1号楼: 1,500,000 / 1200 = 1250, 500,000 / 1200 = 416.67, 160 m3 / 1200 = 0.1333;
+        // 单体工程: 900,000 / 1200 = 750, 300,000 / 1200 = 250, 100 m3 / 1200 = 0.0833.
+        expectFigure(at(prices, column + "3"), e->total / e->area, "总平米造价");
+        expectFigure(at(prices, column + "4"), e->bills0101 / e->area, "建筑工程");
+        expectFigure(at(prices, column + "5"), e->bills0101 / e->area, "土石方工程");
+        EXPECT_EQ(at(amounts, column + "3").value("v").toString(), QString()) << "the trade has no figure";
+        expectFigure(at(amounts, column + "4"), e->quantity0101 / e->area, "土方工程量");
+
+        // The same figures on the result pages.
+        const int c = singleColumn(name);
+        ASSERT_GE(c, 2);
+        EXPECT_EQ(single->data(single->index(0, c)).toString(), QString::number(e->total / e->area, 'f', 3));
+        const int billsRow = pageRow(single, QStringLiteral("土石方工程"));
+        ASSERT_GT(billsRow, 0);
+        EXPECT_EQ(single->data(single->index(billsRow, c)).toString(), QString::number(e->bills0101 / e->area, 'f', 3));
+        const int q = 3 + p;
+        EXPECT_EQ(quantities->projectNames().value(p), name);
+        EXPECT_EQ(quantities->data(quantities->index(quantityRow, q)).toString(), QString::number(e->quantity0101 / e->area, 'f', 3));
+    }
+    columns.sort();
+    QStringList names{projects[0].name, projects[1].name};
+    names.sort();
+    EXPECT_EQ(columns, names) << "each project once";
+
+    kdiff::setAnswerHook({});
+    host->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(host.isNull());
+    KCompareModelManager::freeInstance();
     g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");
 }
 
