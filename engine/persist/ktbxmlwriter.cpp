@@ -645,14 +645,15 @@ QString KTBXmlRecordTexts::valueText(CKTBRecord *record, CKTBFieldSchema *fs, bo
             return QString();
         return record->fieldAsBoolean(fs) ? QStringLiteral("1") : QStringLiteral("0");
     case dtBlob: return QString::fromLatin1(base64Encode(record->fieldAsByteArray(fs)));
+    // The shown text keeps 15 digits; a file must read back the value it was given.
     case dtDouble:
+        return record->isFieldNull(fs) ? QString() : floatToExactStr(record->fieldAsFloat(fs));
     case dtDecimal: {
-        // The shown text keeps 15 digits; a file must read back the value it was given.
         const QString shown = record->fieldAsString(fs);
         if (shown.isEmpty())
             return shown;
         const double value = record->fieldAsFloat(fs);
-        return fs->dataType() == dtDecimal && floatTextIsExact(shown, value) ? shown : floatToExactStr(value);
+        return floatTextIsExact(shown, value) ? shown : floatToExactStr(value);
     }
     case dtDateTime:
         if (record->isFieldNull(fs))

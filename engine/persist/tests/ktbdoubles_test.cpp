@@ -89,13 +89,13 @@ struct ModelDoublesRoundTrip : ktbtest::ModelFixture {
     QTemporaryDir dir;
     CKTBTable *table = nullptr;
 
-    // "Doubles" of Rates: a key, a double and a decimal of no fixed places, one record a value.
-    void fillValues(const QVector<double> &values)
+    // "Doubles" of Rates: a key and a value of the type, one record a value.
+    void fillValues(const QVector<double> &values, int type = dtDouble)
     {
         model->setMode(mDesign);
         table = addTable(model->databaseAt(1), tkNormalTable, "Doubles");
         field(table, fkPrimaryKey, "K", dtLongInt);
-        field(table, fkNormalData, "D", dtDouble);
+        field(table, fkNormalData, "D", type);
         model->setMode(mLoading);
         for (int i = 0; i < values.size(); ++i)
             row(table, {i + 1, values[i]});
@@ -161,11 +161,13 @@ struct ModelDoublesRoundTrip : ktbtest::ModelFixture {
         };
     }
 
-    // Every form through every road that reads it: each value comes back as itself, or, with
-    // refused set, every road refuses the file.
-    void expectEveryRoadReads(const QVector<double> &values, const char *const *names)
+    // Every form through every road that reads it: each value comes back as the model held it.
+    void expectEveryRoadReads(const QVector<double> &given, const char *const *names, int type = dtDouble)
     {
-        fillValues(values);
+        fillValues(given, type);
+        QVector<double> values;
+        for (int i = 0; i < given.size(); ++i)
+            values << table->recordAt(i)->fieldAsFloat(table->schema()->fieldSchemaAt(1));
         int pairs = 0;
         for (const Form &form : forms()) {
             const QString path = dir.filePath(QString::fromLatin1(form.what).replace(QLatin1Char(' '), QLatin1Char('_')));
@@ -212,6 +214,27 @@ TEST_F(ModelDoublesRoundTrip, ExtremeAndLongDoublesReadBackOnEveryRoad)
         names.push_back(v.what);
     }
     expectEveryRoadReads(values, names.data());
+}
+
+// A decimal of two places comes back as the model held it, in its padded text where that reads
+// back. (Rounding to two places moves a value of 2^36 or more, which keeps the decimals here
+// below that.)
+TEST_F(ModelDoublesRoundTrip, DecimalsReadBackOnEveryRoad)
+{
+    const QVector<double> values = {1234567890.12, -99999.99, 21474836.47, 0.07, -0.01, 2.5, 0.0};
+    const char *const names[] = {"12 digits", "7 digits, negative", "10 digits", "0.07", "-0.01", "2.5", "zero"};
+    expectEveryRoadReads(values, names, dtDecimal);
+    CKTBFieldSchema *fs = table->schema()->fieldSchemaAt(1);
+    EXPECT_EQ(fs->precision(), 2);
+    for (int i = 0; i < values.size(); ++i)
+        EXPECT_EQ(table->recordAt(i)->fieldAsFloat(fs), values[i]) << names[i];
+    const QString path = dir.filePath(QStringLiteral("m4.xml"));
+    model->saveAs(path, 4);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    for (const char *record : {">1,1234567890.12<", ">2,-99999.99<", ">4,0.07<", ">6,2.50<", ">7,0.00<"})
+        EXPECT_TRUE(text.contains(record)) << record << "\n" << text.toStdString();
 }
 
 // Infinities and NaN are kept by the binary forms as they are; the text forms write "inf",
