@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <quazip/quazip.h>
@@ -71,6 +72,36 @@ KExtract extractCurrent(QuaZip &archive, karchive::KArchiveBudget &budget, const
         return KExtract::Failed;
     }
     return out.commit() ? KExtract::Ok : KExtract::Failed;
+}
+
+bool extractModels(const QString &file, const QString &folder, QStringList *written)
+{
+    QuaZip archive(file);
+    archive.setFileNameCodec("GBK");
+    if (!archive.open(QuaZip::mdUnzip))
+        return false;
+    karchive::KArchiveBudget budget(QFileInfo(file).size());
+    QStringList out;
+    for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {
+        const QString name = archive.getCurrentFileName();
+        if (!name.endsWith(QLatin1String(".KTB"), Qt::CaseInsensitive))
+            continue;
+        const QString target = safeEntryTarget(name);
+        // A name that would leave the folder, or a second entry of one file name, is not written.
+        if (target.isEmpty() || QFileInfo::exists(QDir(folder).filePath(target)))
+            continue;
+        const KExtract result = extractCurrent(archive, budget, folder, target);
+        if (result == KExtract::Failed)
+            return false;
+        if (result == KExtract::Ok)
+            out << QDir(folder).filePath(target);
+    }
+    // A container cut short ends the listing with an error, never as a shorter success.
+    if (archive.getZipError() != UNZ_OK)
+        return false;
+    if (written)
+        *written = out;
+    return true;
 }
 
 } // namespace kce5

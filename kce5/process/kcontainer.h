@@ -4,6 +4,7 @@
 #include "kdokce5file_global.h"
 
 #include <QString>
+#include <QStringList>
 
 class QuaZip;
 
@@ -30,5 +31,11 @@ KDOKCE5FILE_EXPORT KExtract extractCurrent(QuaZip &archive, karchive::KArchiveBu
 // The same for one entry alone.
 KDOKCE5FILE_EXPORT KExtract extractCurrent(QuaZip &archive, qint64 archiveSize, const QString &folder,
                                            const QString &target);
+
+// Writes the model entries of a pricing-file container (names ending in ".KTB", any letter case)
+// into the folder under their safe target names, with the suite's size rules; the first entry of
+// a file name wins. The files written, in entry order, go to *written. False when the container
+// cannot be read whole or an entry cannot be written.
+KDOKCE5FILE_EXPORT bool extractModels(const QString &file, const QString &folder, QStringList *written);
 
 } // namespace kce5

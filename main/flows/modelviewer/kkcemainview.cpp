@@ -119,8 +119,18 @@ void KKCEMainView::slot_onQuit() { QCoreApplication::quit(); }
 
 void KKCEMainView::slot_onOpenKCEFile()
 {
-    // The choice is not used yet: the viewer has no view of pricing files.
-    chooseFiles(this, QStringLiteral("*.KCE4 *.KHN4 *.KFJ4 *.KCE5"));
+    // The first file chosen, as the template view takes it: the project elements it holds.
+    const QStringList files = chooseFiles(this, QStringLiteral("*.KCE4 *.KHN4 *.KFJ4 *.KCE5"));
+    if (files.isEmpty())
+        return;
+    auto *page = new KKCETemplateView;
+    page->setDataSource(new KKCETemplateDataSource(files.first()));
+    const QString error = page->loadPricingFile();
+    replacePage(page);
+    if (!error.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("造价罗盘"), error, QMessageBox::Ok, this);
+        kshell::runModal(&box);
+    }
 }
 
 void KKCEMainView::slot_onOpenKCETemplate()

@@ -1,5 +1,6 @@
 #include "kkcetemplateview.h"
 
+#include "kkceelements.h"
 #include "kkceinterfaces.h"
 
 #include "global/kglobalfuncs.h"
@@ -7,11 +8,14 @@
 
 #include <QDebug>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QSpacerItem>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <functional>
 
 KKCETemplateView::KKCETemplateView(QWidget *parent) : QWidget(parent)
 {
@@ -37,6 +41,11 @@ KKCETemplateView::KKCETemplateView(QWidget *parent) : QWidget(parent)
     m_treeWidget = new QTreeWidget(left);
     m_treeWidget->setObjectName(QStringLiteral("treeWidget"));
     m_treeWidget->setHeaderLabel(tr("名称"));
+    // The pane is narrow and a project's tree deep: names keep their whole text and the tree
+    // scrolls sideways instead.
+    m_treeWidget->setIndentation(12);
+    m_treeWidget->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_treeWidget->header()->setStretchLastSection(false);
     leftLayout->addWidget(m_treeWidget);
     grid->addWidget(left, 1, 0);
 
@@ -78,16 +87,29 @@ void KKCETemplateView::load()
     m_pathEdit->setPlainText(path);
     if (!getKTBModel(m_model, path))
         return;
-    const KTBTable elements = m_model.findTable(QStringLiteral("DB"), QStringLiteral("tb_pbselement"));
-    if (elements.isNull())
-        return;
+    showElements(kflows::modelElements(m_model));
+}
+
+QString KKCETemplateView::loadPricingFile()
+{
+    if (!m_pDataSource)
+        return QString();
+    const QString path = m_pDataSource->filePath();
+    m_pathEdit->setPlainText(path);
+    QString error;
+    showElements(kflows::pricingFileElements(path, &error));
+    return error;
+}
+
+void KKCETemplateView::showElements(const QList<kflows::KProjectElement> &elements)
+{
     m_treeWidget->clear();
-    try {
-        const int count = elements.recordCount();
-        for (int i = 0; i < count; ++i)
-            new QTreeWidgetItem(m_treeWidget, QStringList(elements.records(i).asString(QStringLiteral("pbselementname"))));
-    } catch (const KVNException &error) {
-        // A table without the name field lists nothing.
-        qDebug().noquote() << error.message();
-    }
+    std::function<void(QTreeWidgetItem *, const kflows::KProjectElement &)> add =
+        [&add](QTreeWidgetItem *item, const kflows::KProjectElement &element) {
+            item->setToolTip(0, element.name);
+            for (const kflows::KProjectElement &child : element.children)
+                add(new QTreeWidgetItem(item, QStringList(child.name)), child);
+        };
+    for (const kflows::KProjectElement &element : elements)
+        add(new QTreeWidgetItem(m_treeWidget, QStringList(element.name)), element);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The viewer's page over any model file: its path and the project elements it holds.
+#include "kkceelements.h"
 #include "ktb/ktbhandles.h"
 
 #include <QWidget>
@@ -17,13 +18,18 @@ public:
 
     // Owned when ownsSource (the default).
     void setDataSource(IKKCETemplateDataSource *source, bool ownsSource = true);
+    // The model file's elements.
     void load();
+    // The pricing file's elements; the reason, when the file cannot be read.
+    QString loadPricingFile();
 
     QTextEdit *m_pathEdit = nullptr; // "textEdit_2"
     QTreeWidget *m_treeWidget = nullptr;
     QTextEdit *m_ruleEdit = nullptr; // "textEdit"
 
 private:
+    void showElements(const QList<kflows::KProjectElement> &elements);
+
     IKKCETemplateDataSource *m_pDataSource = nullptr;
     bool m_bOwnsSource = true;
     KTBModel m_model;

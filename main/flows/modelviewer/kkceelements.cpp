@@ -1,0 +1,188 @@
+#include "kkceelements.h"
+
+#include "process/kcontainer.h"
+#include "process/kpricingtablereader.h"
+#include "process/kworkfolders.h"
+
+#include "global/kglobalfuncs.h"
+#include "ktb/ktbexceptions.h"
+#include "ktb/ktbhandles.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace kflows {
+
+namespace {
+
+const QString kBusiness = QStringLiteral("BusinessDB");
+
+QString fieldText(const KTBRecord &record, const char *name)
+{
+    const QString field = QLatin1String(name);
+    return !record.findField(field).isValid() || record.isNull(field) ? QString() : record.asString(field).trimmed();
+}
+
+// "code name", or whichever of the two there is.
+QString codeAndName(const KTBRecord &record, const char *nameField)
+{
+    const QString code = fieldText(record, "Code"), name = fieldText(record, nameField);
+    return code.isEmpty() ? name : name.isEmpty() ? code : code + QLatin1Char(' ') + name;
+}
+
+// The records of a table as a forest by their parent field; a parent that names no record of the
+// table (null, -1, a missing id) makes a root. Each record is placed once, so a cycle cannot loop.
+QList<KProjectElement> forest(const KTBTable &table, const char *idField, const char *parentField,
+                              const std::function<QString(const KTBRecord &)> &nameOf,
+                              const std::function<QList<KProjectElement>(const KTBRecord &)> &extra = {})
+{
+    const int count = table.recordCount();
+    QList<KTBRecord> records;
+    QHash<QString, int> byId;
+    for (int i = 0; i < count; ++i) {
+        records << table.records(i);
+        byId.insert(fieldText(records.last(), idField), i);
+    }
+    QHash<int, QList<int>> children;
+    QList<int> roots;
+    for (int i = 0; i < count; ++i) {
+        const int parent = byId.value(fieldText(records[i], parentField), -1);
+        if (parent < 0 || parent == i)
+            roots << i;
+        else
+            children[parent] << i;
+    }
+    QSet<int> placed;
+    std::function<KProjectElement(int)> build = [&](int i) {
+        placed.insert(i);
+        KProjectElement element{nameOf(records[i]), {}};
+        for (int child : children.value(i))
+            if (!placed.contains(child))
+                element.children << build(child);
+        if (extra)
+            element.children << extra(records[i]);
+        return element;
+    };
+    QList<KProjectElement> out;
+    for (int root : roots)
+        out << build(root);
+    // Records only reachable through a cycle of parents.
+    for (int i = 0; i < count; ++i)
+        if (!placed.contains(i))
+            out << build(i);
+    return out;
+}
+
+QList<KProjectElement> unitElements(const KTBModel &model)
+{
+    QList<KProjectElement> out;
+    const KTBTable titles = model.findTable(kBusiness, QStringLiteral("FBFX:BQItemTitle"));
+    const KTBTable items = model.findTable(kBusiness, QStringLiteral("FBFX:BQItem"));
+    QHash<QString, QList<KProjectElement>> itemsOfTitle;
+    QList<KProjectElement> untitled;
+    if (!items.isNull()) {
+        for (int i = 0; i < items.recordCount(); ++i) {
+            const KTBRecord item = items.records(i);
+            const QString title = fieldText(item, "BQItemTitleID");
+            (titles.isNull() || title.isEmpty() ? untitled : itemsOfTitle[title]) << KProjectElement{codeAndName(item, "Description"), {}};
+        }
+    }
+    if (!titles.isNull()) {
+        QSet<QString> titleIds;
+        for (int i = 0; i < titles.recordCount(); ++i)
+            titleIds.insert(fieldText(titles.records(i), "BQItemTitleID"));
+        for (auto it = itemsOfTitle.cbegin(); it != itemsOfTitle.cend(); ++it)
+            if (!titleIds.contains(it.key()))
+                untitled << it.value();
+        out << forest(titles, "BQItemTitleID", "PID", [](const KTBRecord &r) { return fieldText(r, "Description"); },
+                      [&](const KTBRecord &r) { return itemsOfTitle.value(fieldText(r, "BQItemTitleID")); });
+    }
+    out << untitled;
+    const KTBTable measures = model.findTable(kBusiness, QStringLiteral("CSXM:MeasureItem"));
+    if (!measures.isNull() && measures.recordCount() > 0)
+        out << KProjectElement{QStringLiteral("措施项目"),
+                               forest(measures, "MeasureItemID", "PID", [](const KTBRecord &r) { return codeAndName(r, "Description"); })};
+    return out;
+}
+
+QList<KProjectElement> bidElements(const KTBTable &nodes, const std::function<QList<KProjectElement>(const KTBRecord &)> &unitOf)
+{
+    return forest(nodes, "ID", "PID", [](const KTBRecord &r) { return fieldText(r, "NodeName"); }, unitOf);
+}
+
+template <class F>
+auto guarded(F f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const KVNException &error) {
+        // A model whose tables lack the fields read here lists what was read before.
+        qDebug().noquote() << error.message();
+        return {};
+    }
+}
+
+} // namespace
+
+QList<KProjectElement> modelElements(const KTBModel &model)
+{
+    if (model.isNull())
+        return {};
+    return guarded([&] {
+        QList<KProjectElement> out;
+        const KTBTable elements = model.findTable(QStringLiteral("DB"), QStringLiteral("tb_pbselement"));
+        if (!elements.isNull()) {
+            for (int i = 0; i < elements.recordCount(); ++i)
+                out << KProjectElement{elements.records(i).asString(QStringLiteral("pbselementname")), {}};
+            return out;
+        }
+        const KTBTable nodes = model.findTable(kBusiness, QStringLiteral("BidNode"));
+        if (!nodes.isNull())
+            return bidElements(nodes, {});
+        return unitElements(model);
+    });
+}
+
+QList<KProjectElement> pricingFileElements(const QString &path, QString *error)
+{
+    QTemporaryDir folder;
+    QStringList models;
+    if (!folder.isValid() || !kce5::extractModels(path, folder.path(), &models)) {
+        if (error)
+            *error = QStringLiteral("无法读取计价文件 %1").arg(QFileInfo(path).fileName());
+        return {};
+    }
+    auto load = [](const QString &file) {
+        KTBModel model;
+        return getKTBModel(model, file) ? model : KTBModel();
+    };
+    const QString bidFile = kce5::findFileNoCase(folder.path(), QStringLiteral("Bid.KTB"));
+    const KTBModel bid = bidFile.isEmpty() ? KTBModel() : load(bidFile);
+    const KTBTable nodes = bid.isNull() ? KTBTable() : bid.findTable(kBusiness, QStringLiteral("BidNode"));
+    if (!nodes.isNull()) {
+        return guarded([&] {
+            return bidElements(nodes, [&](const KTBRecord &node) {
+                const QString unit = kce5::findUnitModel(folder.path(), fieldText(node, "BidNodeID"));
+                return unit.isEmpty() ? QList<KProjectElement>() : modelElements(load(unit));
+            });
+        });
+    }
+    QList<KProjectElement> out;
+    for (const QString &file : models) {
+        const QString name = QFileInfo(file).fileName();
+        if (name.compare(QLatin1String("Bid.KTB"), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String("CONFIG.KTB"), Qt::CaseInsensitive) == 0)
+            continue;
+        const KTBModel model = load(file);
+        const QString project = model.isNull() ? QString() : guarded([&] { return kce5::projectInfoContent(model, QStringLiteral("工程名称")).trimmed(); });
+        out << KProjectElement{project.isEmpty() ? name : project, modelElements(model)};
+    }
+    return out;
+}
+
+} // namespace kflows

@@ -1,0 +1,191 @@
+// The model-table viewer's element lists over real files: the sample pricing file through
+// "打开文件" and one of its unit models through "查看模板". The expected trees are the fixture
+// generator's content, written out here by hand. `ctest -R KceViewerListsScreens` leaves the
+// pictures in build/screens/KceViewerListsScreens.
+#include "flows/modelviewer/kkcemainview.h"
+#include "flows/modelviewer/kkcetemplateview.h"
+#include "kflowstestapp.h"
+#include "kpricingfixtures.h"
+#include "shell/kshellwindows.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kceviewer_test {
+
+namespace {
+
+QString fixture(const char *relative) { return QStringLiteral(KMX_FIXTURES_DIR "/") + QLatin1String(relative); }
+
+void dump(const QTreeWidgetItem *item, int depth, QStringList &out)
+{
+    out << QString(depth * 2, QLatin1Char(' ')) + item->text(0);
+    for (int i = 0; i < item->childCount(); ++i)
+        dump(item->child(i), depth + 1, out);
+}
+
+QStringList treeLines(const QTreeWidget *tree)
+{
+    QStringList out;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        dump(tree->topLevelItem(i), 0, out);
+    return out;
+}
+
+// One unit of the sample as the generator writes it: its bill titles with their items (unit A
+// has a third, 钢筋工程, for its 补充钢筋), then its measure items, indented under the unit.
+QStringList unitLines(bool unitA, int depth)
+{
+    QStringList lines{QStringLiteral("分部分项工程"), QStringLiteral("  土石方工程"),
+                      QStringLiteral("    ") + QString::fromUtf8(kpricing::kItemCode0101) + QStringLiteral(" 挖一般土方"),
+                      QStringLiteral("  砌筑工程"), QStringLiteral("    ") + QString::fromUtf8(kpricing::kItemCode0104) + QStringLiteral(" 砖基础")};
+    if (unitA)
+        lines << QStringLiteral("  钢筋工程") << QStringLiteral("    ") + QString::fromUtf8(kpricing::kItemCode0401) + QStringLiteral(" 补充钢筋");
+    lines << QStringLiteral("措施项目") << QStringLiteral("  011701001001 综合脚手架") << QStringLiteral("    011701002001 外脚手架")
+          << QStringLiteral("  011707001001 安全文明施工");
+    for (QString &line : lines)
+        line.prepend(QString(depth * 2, QLatin1Char(' ')));
+    return lines;
+}
+
+} // namespace
+
+class KceViewerLists : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kflowstest::ensureApp();
+        ASSERT_TRUE(m_data.isValid());
+        qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
+        kshell::setModalAnswerer([this](QWidget *window) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(window)) {
+                m_filters << dialog->nameFilters().join(QLatin1Char(';'));
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(m_choice);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+                return dialog->result();
+            }
+            if (auto *box = qobject_cast<QMessageBox *>(window))
+                m_boxes << box->text();
+            return 0;
+        });
+    }
+    void TearDown() override
+    {
+        kshell::setModalAnswerer({});
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    // The page the button opens over the file, as the user chooses it in the dialog.
+    KKCETemplateView *open(KKCEMainView &view, QPushButton *button, const QString &file)
+    {
+        m_choice = file;
+        QTest::mouseClick(button, Qt::LeftButton);
+        auto *page = qobject_cast<KKCETemplateView *>(view.currentPage());
+        if (page) {
+            page->m_treeWidget->expandAll();
+            QApplication::processEvents();
+        }
+        return page;
+    }
+
+    void save(QWidget *w, const QString &pictures, const char *name)
+    {
+        if (!pictures.isEmpty())
+            w->grab().save(pictures + QLatin1Char('/') + QLatin1String(name));
+    }
+
+    void bothFiles(const QString &pictures)
+    {
+        KKCEMainView view;
+        view.resize(760, 620);
+        view.show();
+
+        KKCETemplateView *pricing = open(view, view.m_openFileButton, fixture(kpricing::kSample));
+        ASSERT_TRUE(pricing);
+        EXPECT_EQ(pricing->m_pathEdit->toPlainText(), fixture(kpricing::kSample));
+        QStringList expected{QString::fromUtf8(kpricing::kProjectName), QStringLiteral("  ") + QString::fromUtf8(kpricing::kBuildingName),
+                             QStringLiteral("    ") + QString::fromUtf8(kpricing::kUnitAName)};
+        expected << unitLines(true, 3) << QStringLiteral("    ") + QString::fromUtf8(kpricing::kUnitBName) << unitLines(false, 3);
+        EXPECT_EQ(treeLines(pricing->m_treeWidget).join('\n').toStdString(), expected.join('\n').toStdString());
+        save(&view, pictures, "01-pricing-file.png");
+
+        KKCETemplateView *model = open(view, view.m_templateButton, fixture(kpricing::kUnitXml));
+        ASSERT_TRUE(model);
+        EXPECT_NE(model, pricing);
+        EXPECT_EQ(treeLines(model->m_treeWidget).join('\n').toStdString(), unitLines(false, 0).join('\n').toStdString());
+        save(&view, pictures, "02-model-file.png");
+        EXPECT_EQ(m_boxes, QStringList());
+        EXPECT_EQ(m_filters, (QStringList{"*.KCE4 *.KHN4 *.KFJ4 *.KCE5", "*.KTB"}));
+    }
+
+    QTemporaryDir m_data;
+    QString m_choice;
+    QStringList m_filters;
+    QStringList m_boxes;
+};
+
+class KceViewerListsScreens : public KceViewerLists {};
+
+TEST_F(KceViewerLists, ListsThePricingFilesProjectAndAUnitModelsElements)
+{
+    bothFiles(QString());
+}
+
+// Files of other shapes: a single unit's file under its own project name, the kind-4 file's
+// models by name, and files that cannot be read told in the program's box with nothing listed.
+TEST_F(KceViewerLists, ListsOtherContainersAndSaysWhenAFileCannotBeRead)
+{
+    KKCEMainView view;
+    view.show();
+    KKCETemplateView *single = open(view, view.m_openFileButton, fixture(kpricing::kSampleSingle));
+    ASSERT_TRUE(single);
+    ASSERT_GE(single->m_treeWidget->topLevelItemCount(), 1);
+    EXPECT_EQ(single->m_treeWidget->topLevelItem(0)->text(0), QString::fromUtf8(kpricing::kSingleName));
+    EXPECT_EQ(treeLines(single->m_treeWidget).mid(1), unitLines(true, 1));
+
+    KKCETemplateView *kind4 = open(view, view.m_openFileButton, fixture(kpricing::kKind4));
+    ASSERT_TRUE(kind4);
+    QStringList tops;
+    for (int i = 0; i < kind4->m_treeWidget->topLevelItemCount(); ++i)
+        tops << kind4->m_treeWidget->topLevelItem(i)->text(0);
+    // "A.KTB" holds the single project's name; "CONFIG.KTB" is no project model.
+    EXPECT_EQ(tops.join('|').toStdString(), QStringList({QString::fromUtf8(kpricing::kSingleName), QStringLiteral("B.KTB")}).join('|').toStdString())
+        << treeLines(kind4->m_treeWidget).join('\n').toStdString();
+
+    const struct {
+        const char *file;
+    } broken[] = {{kpricing::kCut}, {kpricing::kTruncated}, {kpricing::kHuge}};
+    for (const auto &b : broken) {
+        SCOPED_TRACE(b.file);
+        m_boxes.clear();
+        KKCETemplateView *page = open(view, view.m_openFileButton, fixture(b.file));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->m_treeWidget->topLevelItemCount(), 0);
+        ASSERT_EQ(m_boxes.size(), 1);
+        EXPECT_TRUE(m_boxes.first().contains(QFileInfo(fixture(b.file)).fileName())) << m_boxes.first().toStdString();
+    }
+}
+
+TEST_F(KceViewerListsScreens, BothFilesForAPerson)
+{
+    // The flows' test application paints off the screen; its pictures show the same view.
+    const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "shown only with KTB_SCREENS_DIR set";
+    QDir(shots).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(shots));
+    bothFiles(shots);
+}
+
+} // namespace kceviewer_test
