@@ -112,4 +112,6 @@ void KKCETemplateView::showElements(const QList<kflows::KProjectElement> &elemen
         };
     for (const kflows::KProjectElement &element : elements)
         add(new QTreeWidgetItem(m_treeWidget, QStringList(element.name)), element);
+    // Opened down to a project's units and a unit's bill titles; the items are a click away.
+    m_treeWidget->expandToDepth(1);
 }
