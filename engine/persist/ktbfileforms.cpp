@@ -379,6 +379,18 @@ template <class Read> void readDocumentThrough(QIODevice *device, Read read)
         plain->raiseIfFailed();
 }
 
+// The streaming reader, refusing a document as the document reader refuses it: that reader judges
+// the names and the form of the whole document before it reads, so such a refusal comes first.
+void loadStreamingJudged(IKTBModelFormHandler &handler, QIODevice *device, int mode, bool delayBuildParser)
+{
+    try {
+        handler.loadStreaming(device, mode, delayBuildParser);
+    } catch (const KVNException &) {
+        ktbCheckModelDocumentNames(device);
+        throw;
+    }
+}
+
 } // namespace
 
 bool unpackEncipheredStream(QIODevice *device, QIODevice *&plainOut)
@@ -664,7 +676,7 @@ void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simp
     // The streaming reader takes a container's expansion as it is inflated; the document reader
     // copies it whole, after a first pass that keeps nothing.
     if (takesStreamingReader(handler, simpleDataIntf, root)) {
-        readDocumentThrough(device, [&](QIODevice *d) { handler.loadStreaming(d, -1, delayBuildParser); });
+        readDocumentThrough(device, [&](QIODevice *d) { loadStreamingJudged(handler, d, -1, delayBuildParser); });
         return;
     }
     if (expansion)
@@ -686,7 +698,7 @@ bool loadModelStreamIfStreaming(IKTBModelFormHandler &handler, QIODevice *device
     if (!takesStreamingReader(handler, simpleDataIntf, root))
         return false;
     scope.begin();
-    readDocumentThrough(device, [&](QIODevice *d) { handler.loadStreaming(d, -1, false); });
+    readDocumentThrough(device, [&](QIODevice *d) { loadStreamingJudged(handler, d, -1, false); });
     return true;
 }
 
@@ -713,7 +725,7 @@ void loadModelStreamInMode(IKTBModelFormHandler &handler, QIODevice *device, int
         requireDocument(device, expansion);
         scope.inUtf8(device, expansion);
         judgeDocumentRoot(device, expansion);
-        readDocumentThrough(device, [&](QIODevice *d) { handler.loadStreaming(d, mode, delayBuildParser); });
+        readDocumentThrough(device, [&](QIODevice *d) { loadStreamingJudged(handler, d, mode, delayBuildParser); });
     } else {
         requireDocument(device, expansion);
         scope.inUtf8(device, expansion);

@@ -70,12 +70,15 @@ int attrInt(const KVNXMLNode &node, const char *name)
     return node.hasAttribute(str(name)) ? strToIntDef(node.attribute(str(name)).trimmed(), 0) : 0;
 }
 
+// The child elements; the tree's first child element may be a text, which no reader takes for an
+// item.
 template <class F> void eachChild(const KVNXMLNode &node, F f)
 {
     if (node.isNull())
         return;
     for (KVNXMLNode item = node.firstChildElement(); !item.isNull(); item = item.nextSiblingElement())
-        f(item);
+        if (item.nodeType() == kxnkElement)
+            f(item);
 }
 
 QString documentVersion(const KVNXMLNode &root)

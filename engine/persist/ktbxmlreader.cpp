@@ -951,6 +951,12 @@ void Reader::tableSchema(CKTBTableSchema *ts, int tableKind, int depth)
         throw KTBException(getKTBi18nStr(kTooDeep).replace(QLatin1String("%d"),
                                                            QString::number(CKTBModelSAXReader::MaxSchemaDepth)),
                            -1);
+    // A property the document leaves out has the vocabulary's default, which a new schema's own
+    // defaults are not in every case.
+    ts->setCommandEnable(false);
+    ts->setApplyUpdateEnabled(true);
+    ts->setRowRefEnable(false);
+    ts->setPrimaryKeyMinVal(QVariant(qulonglong(0)));
     while (c.next()) {
         if (c.is(NameSpace))
             ts->setNameSpace(c.text());

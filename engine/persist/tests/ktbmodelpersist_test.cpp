@@ -346,6 +346,11 @@ TEST_F(ModelPersist, BatchedRecordsReadAsTheWholeTree)
     EXPECT_EQ(batched.join(QLatin1Char(' ')).toStdString(),
               "form 4 form 4 version 2.3.8 form 4 version 1.7.13 /fuzz/seeds/modelxml/chunks /fuzz/seeds/modelxml/old_field_elements "
               "/fuzz/seeds/modelxml/passed_by /fuzz/seeds/modelxml/plain /fuzz/seeds/xmldocreader/older.xml "
+              "/fuzz/seeds/xmldocreader/one_reading_character_data.xml /fuzz/seeds/xmldocreader/one_reading_crlf.xml "
+              "/fuzz/seeds/xmldocreader/one_reading_element_in_value.xml "
+              "/fuzz/seeds/xmldocreader/one_reading_field_character_data.xml "
+              "/fuzz/seeds/xmldocreader/one_reading_nested_records.xml /fuzz/seeds/xmldocreader/one_reading_other_prefix.xml "
+              "/fuzz/seeds/xmldocreader/one_reading_unknown_between_records.xml "
               "/fuzz/seeds/xmldocreader/passed_by.xml /fuzz/seeds/xmldocreader/text_records.xml");
     // Through the file, the simple data flag reads the batches; the last line is worked out above.
     model->saveAs(path("m.xml"), 4);
