@@ -81,10 +81,12 @@ template <class F> void eachChild(const KVNXMLNode &node, F f)
             f(item);
 }
 
+// The root's attribute, or without a text there the element, as the streaming reader reads them.
 QString documentVersion(const KVNXMLNode &root)
 {
-    return root.hasAttribute(str(DataFormatVersionAttr)) ? root.attribute(str(DataFormatVersionAttr))
-                                                         : text(root, Version);
+    const QString attribute = root.hasAttribute(str(DataFormatVersionAttr)) ? root.attribute(str(DataFormatVersionAttr))
+                                                                            : QString();
+    return attribute.isEmpty() ? text(root, Version) : attribute;
 }
 
 QString qualifiedName(CKTBTableSchema *schema)

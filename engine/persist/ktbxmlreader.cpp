@@ -611,6 +611,7 @@ private:
     Cursor c;
     CKTBModel *m_model;
     QString m_versionText;
+    bool m_rootVersion = false;
     int32_t m_version = 0;
     bool m_modeGiven = false;
     int m_targetMode = 2;
@@ -753,6 +754,7 @@ void Reader::masterDefs(CKTBTableSchema *ts)
 void Reader::header()
 {
     m_versionText = c.attribute(DataFormatVersionAttr);
+    m_rootVersion = !m_versionText.isEmpty();
     m_model->setBizVersion(c.attribute(BizVersionAttr));
     if (strToBoolDef(c.attribute(SimpleDataIntfAttr), false))
         m_model->setSimpleDataIntf(true);
@@ -772,8 +774,13 @@ void Reader::body()
     m_model->extPropDefsObj()->clear();
     m_model->constDefsObj()->clear();
     while (c.next()) {
-        if (c.is(Version))
-            m_versionText = c.text();
+        if (c.is(Version)) {
+            // The root's attribute, which chose the reader, decides; the element only without it,
+            // as the document reader reads the two.
+            const QString text = c.text();
+            if (!m_rootVersion)
+                m_versionText = text;
+        }
         else if (c.is(Name))
             m_model->setName(c.text());
         else if (c.is(AliasName))

@@ -166,7 +166,7 @@ TEST(XmlReader, VersionGates)
     Model a(false);
     EXPECT_EQ(loadError(a.model, doc("", tableT(""))),
               QStringLiteral("Current data version is [], read type is not supported"));
-    // a:Version replaces the root's attribute.
+    // a:Version stands in for an empty attribute of the root.
     Model b(false);
     load(b.model, doc("", tableT(""), "<a:Version>2.4.0</a:Version>"));
     EXPECT_EQ(tableOf(b.model)->name(), QStringLiteral("T"));
