@@ -877,6 +877,9 @@ void Reader::database(CKTBDatabase *db)
         while (more && c.isStart() && c.is(Table)) {
             CKTBTables *tables = db->tableList();
             const int kind = plainInt(c.attribute(TableKindAttr));
+            // Only normal and property tables stand on their own, as the document reader says.
+            if (kind != tkNormalTable && kind != tkPropTable)
+                ktbErrorFmtInt(getKTBi18nStr(KTBMsg::TableTypeNotCreatable), kind, KTBCode::TableTypeNotCreatable);
             CKTBTable *t = tables->newTable(kind);
             if (!t)
                 throw KTBException(getKTBi18nStr(kNoTableKind).replace(QLatin1String("%d"), QString::number(kind)), -1);
