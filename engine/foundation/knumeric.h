@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
+#include <string>
 
 enum KVNValueRelationship { vrLessThan = -1, vrEqual = 0, vrGreaterThan = 1 };
 
@@ -13,6 +14,12 @@ qint64 itrunc(double value);
 double frac(double value);
 // Halves away from zero; offset only matters for more than 8 digits.
 double fRound(double value, int digits, double offset = 0.0);
+// The value rounded half away from zero as its shortest decimal text (the figure as written or
+// calculated) rounds by hand, to digits decimals (0 or more); the double nearest that figure.
+double roundShortestDecimal(double value, int digits);
+// The same figure as a text with exactly that many decimals, "-" only before a figure that is not
+// zero; empty for infinities and NaN.
+std::string roundShortestDecimalText(double value, int digits);
 QString formatFloat(const QString &format, double value);
 
 // Tolerant equality and comparison

@@ -135,58 +135,9 @@ int SectionScopeWidth(int n)
     return 0;
 }
 
-std::string RoundShortestDecimalText(double value, int digits)
-{
-    digits = std::max(digits, 0);
-    if (!std::isfinite(value))
-        return std::string();
-    std::string kept; // the figure's digits, the last one at 10^-digits
-    if (value != 0.0) {
-        // d.ddd...e±x: the digits and the power of ten of the first one.
-        char text[64];
-        const std::to_chars_result written =
-            std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific);
-        const std::string form(text, written.ptr);
-        const size_t e = form.find('e');
-        std::string mantissa = form.substr(0, e);
-        mantissa.erase(std::remove(mantissa.begin(), mantissa.end(), '.'), mantissa.end());
-        const long long exponent = std::stoll(form.substr(e + 1));
-        const long long keep = (long long)digits + exponent + 1;
-        if (keep >= (long long)mantissa.size()) {
-            kept = mantissa + std::string(size_t(keep - (long long)mantissa.size()), '0');
-        } else if (keep >= 0) {
-            kept = mantissa.substr(0, size_t(keep));
-            if (mantissa[size_t(keep)] >= '5') {
-                int i = int(kept.size()) - 1;
-                for (; i >= 0 && kept[size_t(i)] == '9'; --i)
-                    kept[size_t(i)] = '0';
-                if (i < 0)
-                    kept.insert(kept.begin(), '1');
-                else
-                    ++kept[size_t(i)];
-            }
-        }
-    }
-    if (kept.size() <= size_t(digits))
-        kept.insert(kept.begin(), size_t(digits) + 1 - kept.size(), '0');
-    std::string result = kept.substr(0, kept.size() - size_t(digits));
-    if (digits > 0)
-        result += '.' + kept.substr(kept.size() - size_t(digits));
-    // A figure that rounds to nothing has no sign.
-    if (value < 0 && kept.find_first_not_of('0') != std::string::npos)
-        result.insert(result.begin(), '-');
-    return result;
-}
+std::string RoundShortestDecimalText(double value, int digits) { return roundShortestDecimalText(value, digits); }
 
-double RoundShortestDecimal(double value, int digits)
-{
-    if (!std::isfinite(value) || value == 0.0)
-        return value;
-    const std::string text = RoundShortestDecimalText(value, digits);
-    double rounded = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), rounded);
-    return rounded == 0.0 ? 0.0 : rounded;
-}
+double RoundShortestDecimal(double value, int digits) { return roundShortestDecimal(value, digits); }
 
 int DigitsArgument(double value)
 {
@@ -199,31 +150,7 @@ double RoundValue(int digits, double epsilon, double value)
 {
     Q_UNUSED(epsilon)
     // Fewer than no digits round to whole numbers.
-    digits = qMax(digits, 0);
-    // A figure rounds as its shortest decimal text does by hand, half away from zero: 1.005 is
-    // stored a little below its half and still gives 1.01, and a large figure gains no digit it
-    // does not have (a nudge of a fixed number of units in the last place would add 0.06 to 1e12).
-    if (digits > 8 || !std::isfinite(value))
-        return RoundShortestDecimal(value, digits);
-    static const double kPowers[9] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-    const double scale = kPowers[digits];
-    const double scaled = std::fabs(value) * scale;
-    // From 2^52 on the scaled figure has no fraction left to round.
-    if (!(scaled < 0x1p52))
-        return RoundShortestDecimal(value, digits);
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole;
-    // The shortest text lies within half a unit of the value's last place, and the product within
-    // half a unit of its own: 2^-49 of the scaled figure covers both. Only a fraction that close
-    // to one half needs the text itself to decide.
-    if (std::fabs(fraction - 0.5) <= std::max(scaled, 1.0) * 0x1p-49)
-        return RoundShortestDecimal(value, digits);
-    const double kept = fraction > 0.5 ? whole + 1 : whole;
-    if (kept == 0)
-        return 0.0;
-    // Both are exact, so the quotient is the double nearest the rounded decimal figure.
-    const double magnitude = kept / scale;
-    return value < 0 ? -magnitude : magnitude;
+    return roundShortestDecimal(value, qMax(digits, 0));
 }
 
 int TKCE4AddiCostUtils::GetBQAddiCostStyle(IKTBRecord *option)

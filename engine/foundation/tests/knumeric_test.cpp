@@ -33,9 +33,13 @@ TEST(Numeric, FRoundHalvesAwayFromZero)
         {2.675, 2, 2.68}, {-2.675, 2, -2.68}, {1.005, 2, 1.01}, {0.125, 2, 0.13},
         {2.5, 0, 3}, {-2.5, 0, -3}, {2.4, 0, 2}, {1.23449, 4, 1.2345}, {0.123456785, 8, 0.12345679},
         {1.23456789012, 10, 1.2345678901}, {2.5e-13, 10, 0}, {5.5, -1, 5.5}, {1e19, 2, 1e19}, {-1e19, 0, -1e19},
+        // Large figures gain no digit: by hand 10^12 has no cents, and a half of 10000000.005
+        // (stored as ...00499999895) still goes up.
+        {1e12, 2, 1e12}, {12345678901234.57, 2, 12345678901234.57}, {540000000.00004, 4, 540000000},
+        {68719476736.005, 2, 68719476736.01}, {-68719476736.005, 2, -68719476736.01}, {10000000.005, 2, 10000000.01},
     };
     for (const auto &c : cases)
-        EXPECT_DOUBLE_EQ(fRound(c.in, c.digits), c.out) << c.in << " " << c.digits;
+        EXPECT_EQ(fRound(c.in, c.digits), c.out) << c.in << " " << c.digits;
     EXPECT_DOUBLE_EQ(fRound(1.234567890149, 11, 1e-12), 1.23456789015);
     // A huge digit count neither changes the result nor builds a huge mask.
     EXPECT_DOUBLE_EQ(fRound(0.1, INT_MAX), fRound(0.1, 20));

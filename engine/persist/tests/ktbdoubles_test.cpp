@@ -217,12 +217,14 @@ TEST_F(ModelDoublesRoundTrip, ExtremeAndLongDoublesReadBackOnEveryRoad)
 }
 
 // A decimal of two places comes back as the model held it, in its padded text where that reads
-// back. (Rounding to two places moves a value of 2^36 or more, which keeps the decimals here
-// below that.)
+// back, also beyond 2^36, where a rounding by a fixed nudge in the last place moved the figure
+// at every load.
 TEST_F(ModelDoublesRoundTrip, DecimalsReadBackOnEveryRoad)
 {
-    const QVector<double> values = {1234567890.12, -99999.99, 21474836.47, 0.07, -0.01, 2.5, 0.0};
-    const char *const names[] = {"12 digits", "7 digits, negative", "10 digits", "0.07", "-0.01", "2.5", "zero"};
+    const QVector<double> values = {1234567890.12, -99999.99, 21474836.47, 0.07, -0.01, 2.5, 0.0,
+                                    12345678901234.57, -9876543210987.65, 68719476736.01};
+    const char *const names[] = {"12 digits", "7 digits, negative", "10 digits", "0.07", "-0.01", "2.5", "zero",
+                                 "16 digits", "16 digits, negative", "just above 2^36"};
     expectEveryRoadReads(values, names, dtDecimal);
     CKTBFieldSchema *fs = table->schema()->fieldSchemaAt(1);
     EXPECT_EQ(fs->precision(), 2);
@@ -233,7 +235,8 @@ TEST_F(ModelDoublesRoundTrip, DecimalsReadBackOnEveryRoad)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
-    for (const char *record : {">1,1234567890.12<", ">2,-99999.99<", ">4,0.07<", ">6,2.50<", ">7,0.00<"})
+    for (const char *record : {">1,1234567890.12<", ">2,-99999.99<", ">4,0.07<", ">6,2.50<", ">7,0.00<",
+                               ">8,12345678901234.57<", ">9,-9876543210987.65<", ">10,68719476736.01<"})
         EXPECT_TRUE(text.contains(record)) << record << "\n" << text.toStdString();
 }
 
