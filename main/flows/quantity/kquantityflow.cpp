@@ -96,11 +96,24 @@ QString chosenLevel2Name(const QString &selectedText, const QString &level1Name)
     return selectedText.mid(prefix.size());
 }
 
-QString level2CategoryCode(const QString &name)
+QString level2CategoryCode(const QString &name, const QString &level1Name)
 {
     if (name.isEmpty())
         return QString();
-    return g_mapProjCategoryLevel2.key(name);
+    // A level-2 name may repeat under other level-1 categories; a level-2 code begins with the
+    // code of its level-1 category.
+    const QString level1 = level1Name.isEmpty() ? QString() : g_mapProjCategoryLevel1.key(level1Name);
+    const QMap<QString, QString> level2 = g_mapProjCategoryLevel2.snapshot();
+    QString first;
+    for (auto it = level2.cbegin(); it != level2.cend(); ++it) {
+        if (it.value() != name)
+            continue;
+        if (level1.isEmpty() || it.key().startsWith(level1))
+            return it.key();
+        if (first.isEmpty())
+            first = it.key();
+    }
+    return first;
 }
 
 QJsonArray startRequestFloors(const QHash<int, QString> &areas, const QHash<int, QString> &kindById)

@@ -36,8 +36,9 @@ int autoSaveSettingPostsInFlight();
 // the chooser kept from the pick; empty when the text does not begin with it and "-" (names
 // may hold "-" themselves, so the text is never split).
 QString chosenLevel2Name(const QString &selectedText, const QString &level1Name);
-// The code of a level-2 name in g_mapProjCategoryLevel2, or empty.
-QString level2CategoryCode(const QString &name);
+// The code of a level-2 name in g_mapProjCategoryLevel2, or empty: the one under the level-1
+// category of that name when there is one, else the first of the name.
+QString level2CategoryCode(const QString &name, const QString &level1Name = QString());
 
 // The floors of a start request: one object per table area (floor ID to area text), with "ID"
 // (integer), "area" and, when known, "pos" (the floor's kind as text).

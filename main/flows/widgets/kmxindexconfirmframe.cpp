@@ -255,8 +255,14 @@ void KMXIndexConfirmFrame::slot_checkInfo()
     recordChanges(name, floorText, underText);
 
     // The chooser keeps the level-1 name of the pick (a name holding "-" stays whole); a
-    // pre-selected category has none: its text is "-" and the level-2 name.
-    const QString code = kflows::level2CategoryCode(kflows::chosenLevel2Name(category, m_categoryFrame->m_strParentName));
+    // pre-selected category has none: its text is "-" and the level-2 name, and its code is the
+    // remembered one (the name alone may belong to another level-1 category too).
+    const QString parent = m_categoryFrame->m_strParentName;
+    const QString level2Name = kflows::chosenLevel2Name(category, parent);
+    const QString remembered = rememberedCategory();
+    const QString code = parent.isEmpty() && !remembered.isEmpty() && g_mapProjCategoryLevel2.value(remembered) == level2Name
+                             ? remembered
+                             : kflows::level2CategoryCode(level2Name, parent);
     keepCategory(code);
 
     QJsonObject task;

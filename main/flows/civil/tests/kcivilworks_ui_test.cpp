@@ -88,7 +88,11 @@ struct Page {
         QApplication::setActiveWindow(&window);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
-    ~Page() { clearModals(); }
+    ~Page()
+    {
+        clearModals();
+        clearCategories();
+    }
     void pick(const QString &level2, const QString &level1)
     {
         Q_EMIT g_pNoticeBoard->sig_selectProName(page->categoryFrame()->id(), level2, level1);
@@ -273,7 +277,7 @@ TEST(FlowsCivilWorksUi, CategoryNamesAreTakenWholeAfterTheKeptLevel1Name)
         EXPECT_EQ(kflows::chosenLevel2Name(QString::fromUtf8(c.text), QString::fromUtf8(c.level1)), QString::fromUtf8(c.name))
             << c.text;
     }
-    fillCategories();
+    const FilledCategories categories;
     EXPECT_EQ(kflows::level2CategoryCode(QStringLiteral("高层-住宅")), QStringLiteral("0102"));
     EXPECT_EQ(kflows::level2CategoryCode(QString()), QString());
 }

@@ -1,4 +1,5 @@
 #include "kquantitytestsupport.h"
+#include "ktestsupport.h"
 
 #include "flows/civil/kmxcaluawidget.h"
 #include "flows/kopenprojfile.h"
@@ -67,6 +68,8 @@ void ensureApp()
         static char arg0[] = "flowsquantity_tests";
         static char *argv[] = {arg0, nullptr};
         auto *a = new QApplication(argc, argv);
+        // Deleted once the tests have run, before main returns.
+        ktest::deleteApplicationAfterTests();
         g_strAppPath = QStringLiteral(KMX_BIN);
         g_strLogPathFileName = runtime().path() + QStringLiteral("/kmx.log");
         g_strConfigFileName = runtime().path() + QStringLiteral("/config.ini");
@@ -179,6 +182,16 @@ void fillCategories()
     g_mapProjCategoryLevel2.insert(QStringLiteral("0201"), QStringLiteral("办公"));
     g_mapProjCategory.insert(QStringLiteral("1-A"), {QStringLiteral("住宅"), QStringLiteral("高层-住宅")});
     g_mapProjCategory.insert(QStringLiteral("2-B"), {QStringLiteral("办公")});
+}
+
+void clearCategories()
+{
+    g_mapProjCategoryLevel1.clear();
+    g_mapProjCategoryLevel2.clear();
+    g_mapProjCategory.clear();
+    g_pUserInfo->m_strKRBCategory.clear();
+    g_pUserInfo->m_strKVQCategory.clear();
+    g_pUserInfo->m_strKCECategory.clear();
 }
 
 bool logInAgainst(KWebServiceStandin &standin)

@@ -47,6 +47,15 @@ void storeCheck(const QString &uuid, const QString &json);
 // Two first-level categories with their second-level entries: "A" (code "01") holds "住宅" ("0101")
 // and "高层-住宅" ("0102"), "B" ("02") holds "办公" ("0201").
 void fillCategories();
+// Empties the category maps and the remembered categories of the three flows, as a test found them.
+void clearCategories();
+// fillCategories for a scope.
+struct FilledCategories {
+    FilledCategories() { fillCategories(); }
+    ~FilledCategories() { clearCategories(); }
+    FilledCategories(const FilledCategories &) = delete;
+    FilledCategories &operator=(const FilledCategories &) = delete;
+};
 
 // Points the program at the stand-in (service, account, network check) and logs the demo
 // account in through the action service; false when the login does not succeed.

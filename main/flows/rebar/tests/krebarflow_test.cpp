@@ -76,7 +76,11 @@ struct Page {
             tasks << QJsonDocument::fromJson(json.toUtf8()).object();
         });
     }
-    ~Page() { clearModals(); }
+    ~Page()
+    {
+        clearModals();
+        clearCategories();
+    }
     void next() { QTest::mouseClick(page->nextButton(), Qt::LeftButton); }
 };
 
@@ -185,6 +189,41 @@ TEST(FlowsRebarUi, ConfirmingSendsABooleanAutoSaveEveryTimeAndTheLevel2CodeOfAPr
     // A table ID without a stored floor gives an object without "pos".
     const QJsonArray lone = kflows::startRequestFloors({{99, QStringLiteral("5")}}, {});
     EXPECT_EQ(lone.at(0).toObject(), (QJsonObject{{"ID", 99}, {"area", "5"}}));
+}
+
+// A level-2 name may stand under two level-1 categories (here 住宅 under A, "0101", and under
+// 居住建筑, "101001"): a pick sends the code under the level-1 category picked, a pre-selection
+// the remembered code.
+TEST(FlowsRebarUi, ALevel2NameOfTwoLevel1CategoriesGoesAsTheOneChosen)
+{
+    struct Case {
+        const char *remembered;
+        const char *pickedLevel1; // empty: the pre-selection is kept
+        const char *code;
+    };
+    int n = 0;
+    for (const Case &c : {Case{"", "A", "0101"}, Case{"", "居住建筑", "101001"}, Case{"0101", "居住建筑", "101001"},
+                          Case{"101001", "", "101001"}, Case{"0101", "", "0101"}}) {
+        const QString uuid = QStringLiteral("rb-two-%1").arg(++n);
+        const QString picked = QString::fromUtf8(c.pickedLevel1);
+        g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
+        g_mapProjCategoryLevel2.insert(QStringLiteral("101001"), QStringLiteral("住宅"));
+        g_mapProjCategory.insert(QStringLiteral("3-居住建筑"), {QStringLiteral("住宅")});
+        g_pUserInfo->m_strKRBCategory = QString::fromUtf8(c.remembered);
+        {
+            Page p(uuid, threeFloors(uuid));
+            if (!picked.isEmpty())
+                Q_EMIT g_pNoticeBoard->sig_selectProName(uuid, QStringLiteral("住宅"), picked);
+            p.next();
+            ASSERT_EQ(p.tasks.size(), 1) << c.remembered << " " << c.pickedLevel1 << ": " << boxText(lastBox()).toStdString();
+            EXPECT_EQ(p.tasks.first().value("categorycode").toString(), QString::fromUtf8(c.code))
+                << c.remembered << " " << c.pickedLevel1;
+            EXPECT_EQ(g_pUserInfo->m_strKRBCategory, QString::fromUtf8(c.code));
+        }
+        g_hashSteelExtractorWidget.remove(uuid);
+        g_hashSteelCalProject.remove(uuid);
+    }
+    takeUsage();
 }
 
 TEST(FlowsRebarUi, ANegativeFloorAreaBringsTheWarningAndNothingIsSent)
@@ -297,7 +336,7 @@ TEST(FlowsRebarWindowUser, ARebarProjectIsConfirmedExtractedShownSavedAndClosedW
     ASSERT_TRUE(logInAgainst(standin)) << "login failed";
     g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
     g_pUserInfo->m_bAutoSave = false;
-    fillCategories();
+    const FilledCategories categories;
 
     QPointer<KMXSteelWidget> window =
         qobject_cast<KMXSteelWidget *>(openThroughCalculationPage(true, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/project.KRB")));

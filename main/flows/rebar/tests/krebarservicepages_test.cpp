@@ -35,6 +35,72 @@ using namespace kservicepages;
 
 namespace {
 
+// The reference data's categories as the login loads them, beside a level-1 category of other
+// data whose level-2 category has the same name 住宅; cleared again at the end.
+struct SessionCategories {
+    SessionCategories()
+    {
+        g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
+        g_mapProjCategoryLevel2.insert(QStringLiteral("101001"), QStringLiteral("住宅"));
+        g_mapProjCategory.insert(QStringLiteral("1-居住建筑"), {QStringLiteral("住宅")});
+        g_mapProjCategoryLevel1.insert(QStringLiteral("09"), QStringLiteral("其他建筑"));
+        g_mapProjCategoryLevel2.insert(QStringLiteral("0901"), QStringLiteral("住宅"));
+        g_mapProjCategory.insert(QStringLiteral("2-其他建筑"), {QStringLiteral("住宅")});
+    }
+    ~SessionCategories()
+    {
+        g_mapProjCategoryLevel1.clear();
+        g_mapProjCategoryLevel2.clear();
+        g_mapProjCategory.clear();
+        g_pUserInfo->m_strKRBCategory.clear();
+    }
+};
+
+// The shipped project.KRB run through the calculation page to the rebar frame; its category 住宅
+// picked under the level-1 category of that name, or, with an empty name, left as the page
+// pre-selects it. With pictures, the confirmation page is pictured there before it goes on.
+void runJob(QPointer<KMXSteelWidget> &window, const QString &level1, const QString &pictures = QString())
+{
+    window = qobject_cast<KMXSteelWidget *>(openThroughCalculationPage(true, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/project.KRB")));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, 90000));
+    KMXSteelConfirmFrame *page = window->confirmFrame();
+    if (!level1.isEmpty())
+        Q_EMIT g_pNoticeBoard->sig_selectProName(page->categoryFrame()->id(), QStringLiteral("住宅"), level1);
+    else
+        EXPECT_EQ(page->categoryFrame()->selectedText(), QStringLiteral("-住宅"));
+    // The page with its 下一步 button in the flow's full blue, as it looks ready to go on.
+    if (!pictures.isEmpty())
+        window->grab().save(pictures + QStringLiteral("/00-confirm.png"));
+    QTest::mouseClick(page->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 2; }, 120000)) << boxText(lastBox());
+    ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("钢筋指标")); }, 60000));
+}
+
+// The category the rebar frame shows for a job, by the stand-in's names of the codes uploaded.
+QString uploadedCategory(const KWebServiceStandin &standin, const QString &uuid)
+{
+    const QJsonObject info = uploaded(standin, uuid, "KRBProjInfo").value(0);
+    const QHash<QString, QString> categories = categoryNames();
+    return categories.value(info.value("categorycode1").toString()) + QLatin1Char('-') +
+           categories.value(info.value("categorycode2").toString());
+}
+
+// Saved from the strip's button first, the window closes without a prompt.
+void closeJob(QPointer<KMXSteelWidget> &window, bool save)
+{
+    if (save) {
+        clearModals();
+        QTest::mouseClick(window->titleFrame()->m_saveBtn, Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; }, 30000));
+        clearModals();
+    }
+    QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return window.isNull(); }, 5000));
+    clearModals();
+    endJobs();
+}
+
 void pagesOfTheSample(const QString &pictures)
 {
     ensureApp();
@@ -43,22 +109,10 @@ void pagesOfTheSample(const QString &pictures)
     ASSERT_TRUE(logInAgainst(standin));
     g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
     g_pUserInfo->m_bAutoSave = false;
-    g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
-    g_mapProjCategoryLevel2.insert(QStringLiteral("101001"), QStringLiteral("住宅"));
-    g_mapProjCategory.insert(QStringLiteral("1-居住建筑"), {QStringLiteral("住宅")});
-    QPointer<KMXSteelWidget> window =
-        qobject_cast<KMXSteelWidget *>(openThroughCalculationPage(true, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/project.KRB")));
-    ASSERT_TRUE(window);
+    const SessionCategories session;
+    QPointer<KMXSteelWidget> window;
+    ASSERT_NO_FATAL_FAILURE(runJob(window, QStringLiteral("居住建筑"), pictures));
     const QString uuid = window->uuid();
-    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, 90000));
-    KMXSteelConfirmFrame *page = window->confirmFrame();
-    Q_EMIT g_pNoticeBoard->sig_selectProName(page->categoryFrame()->id(), QStringLiteral("住宅"), QStringLiteral("居住建筑"));
-    // The page with its 下一步 button in the flow's full blue, as it looks ready to go on.
-    if (!pictures.isEmpty())
-        window->grab().save(pictures + QStringLiteral("/00-confirm.png"));
-    QTest::mouseClick(page->nextButton(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 2; }, 120000)) << boxText(lastBox());
-    ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("钢筋指标")); }, 60000));
 
     // What the library uploaded for the project.
     const QJsonObject head = uploaded(standin, uuid, "KRBProj").value(0);
@@ -66,10 +120,8 @@ void pagesOfTheSample(const QString &pictures)
     const QList<QJsonObject> elements = uploaded(standin, uuid, "KRBProjElement");
     ASSERT_FALSE(elements.isEmpty());
     const QStringList keys = uploadedKeys(standin, uuid);
-    const QHash<QString, QString> categories = categoryNames();
     const QString name = head.value("name").toString();
-    const QString category = categories.value(info.value("categorycode1").toString()) + QLatin1Char('-') +
-                             categories.value(info.value("categorycode2").toString());
+    const QString category = uploadedCategory(standin, uuid);
     EXPECT_EQ(category, QStringLiteral("居住建筑-住宅"));
     const QString area = number(info.value("floorarea").toDouble()) + QStringLiteral(" m2");
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
@@ -129,13 +181,7 @@ void pagesOfTheSample(const QString &pictures)
     EXPECT_TRUE(hasRow(mine.rows, {name, category, QStringLiteral("建筑面积 ") + area, today})) << mine.rows.join('\n').toStdString();
     EXPECT_EQ(leaks(mine.text, keys), QStringList());
 
-    QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
-    EXPECT_TRUE(spinUntil([&] { return window.isNull(); }, 5000));
-    clearModals();
-    endJobs();
-    g_mapProjCategoryLevel1.clear();
-    g_mapProjCategoryLevel2.clear();
-    g_mapProjCategory.clear();
+    closeJob(window, false);
 }
 
 } // namespace
@@ -143,6 +189,30 @@ void pagesOfTheSample(const QString &pictures)
 TEST(FlowsRebarServicePages, TheRebarFrameShowsTheNamedIndicesAndNoCodes)
 {
     pagesOfTheSample(QString());
+}
+
+// The second job of a session starts with the category of the first pre-selected: it goes to the
+// service as the category picked, not as another one of the same level-2 name.
+TEST(FlowsRebarServicePages, ASecondJobOfTheSessionKeepsThePickedCategory)
+{
+    ensureApp();
+    KWebServiceStandin standin;
+    ASSERT_TRUE(standin.start());
+    ASSERT_TRUE(logInAgainst(standin));
+    g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
+    g_pUserInfo->m_bAutoSave = false;
+    const SessionCategories session;
+    QPointer<KMXSteelWidget> first, second;
+    ASSERT_NO_FATAL_FAILURE(runJob(first, QStringLiteral("居住建筑")));
+    EXPECT_EQ(uploadedCategory(standin, first->uuid()), QStringLiteral("居住建筑-住宅"));
+    ASSERT_NO_FATAL_FAILURE(closeJob(first, true));
+
+    ASSERT_NO_FATAL_FAILURE(runJob(second, QString()));
+    const QString uuid = second->uuid();
+    EXPECT_EQ(uploadedCategory(standin, uuid), QStringLiteral("居住建筑-住宅"));
+    const Shown result = show(second->webFrame()->page()->mainFrame()->url().toString(), second->webFrame()->size());
+    EXPECT_TRUE(result.text.contains(QStringLiteral("居住建筑-住宅"))) << result.text.toStdString();
+    closeJob(second, true);
 }
 
 TEST(FlowsRebarServicePagesScreens, TheRebarFrameForAPerson)
