@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -267,6 +269,37 @@ KChildRun runInChild(const std::function<QByteArray()> &work)
             run.peakGrowthBytes = -1;
     }
     return run;
+}
+
+bool rerunAlone()
+{
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!info)
+        return false;
+    const QString name = QString::fromUtf8(info->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(info->name());
+    static const char kAlone[] = "KTB_RERUN_ALONE";
+    if (qEnvironmentVariable(kAlone) == name)
+        return false;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kAlone), name);
+    // The new run writes no report of its own over this one's.
+    environment.remove(QStringLiteral("GTEST_OUTPUT"));
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral("/proc/self/exe"),
+              {QStringLiteral("--gtest_filter=") + name, QStringLiteral("--gtest_also_run_disabled_tests")});
+    if (!run.waitForStarted(-1)) {
+        ADD_FAILURE() << "cannot run " << name.toStdString() << " alone: " << run.errorString().toStdString();
+        return true;
+    }
+    run.waitForFinished(-1);
+    const QByteArray output = run.readAll();
+    if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+        ADD_FAILURE() << name.toStdString() << " run alone in a new process failed:\n" << output.toStdString();
+    else if (!output.contains("[       OK ] " + name.toUtf8() + ' '))
+        [&] { GTEST_SKIP() << "run alone in a new process, it did not pass:\n" << output.toStdString(); }();
+    return true;
 }
 
 } // namespace ktest

@@ -63,6 +63,14 @@ struct KChildRun {
 KChildRun runInChild(const std::function<QByteArray()> &work);
 // Lets this process (a child of runInChild) take at most the given bytes more of address space:
 // a larger allocation then fails as it would on a machine out of memory. Not under the
-// sanitizers, whose shadow memory needs the address space.
+// sanitizers, whose shadow memory needs the address space. A forked child holds the heap of the
+// tests before it, whose free room an allocation takes first: a test that bounds the room starts
+// with rerunAlone.
 void limitAddressSpace(qint64 moreBytes);
+// Runs the current test again, alone, in a new process of this program (a fresh heap), and
+// reports that run's failure or skip here: true in the process that asked, whose test then
+// returns; false in the new process, whose test goes on.
+//     if (ktest::rerunAlone())
+//         return;
+bool rerunAlone();
 } // namespace ktest

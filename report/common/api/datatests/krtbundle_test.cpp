@@ -760,6 +760,8 @@ TEST_F(ReaderMemoryBound, AnAllocationFailureIsTheReadersOwnErrorNamingTheFile)
 {
     if (&__asan_init)
         GTEST_SKIP() << "the sanitizer's shadow memory needs the address space";
+    if (ktest::rerunAlone())
+        return;
     QFile f(path("large.xml"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(cellsBundle(1500, false));

@@ -234,6 +234,8 @@ TEST(ReaderMemoryBound, AnAllocationFailureIsTheReadersOwnErrorNamingTheFile)
 {
     if (&__asan_init)
         GTEST_SKIP() << "the sanitizer's shadow memory needs the address space";
+    if (ktest::rerunAlone())
+        return;
     QTemporaryDir dir;
     const QString single = dir.filePath(QStringLiteral("large.xml"));
     const QString list = dir.filePath(QStringLiteral("list.xml"));

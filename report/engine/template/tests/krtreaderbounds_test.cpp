@@ -247,6 +247,8 @@ TEST(ReaderMemoryBound, AnAllocationFailureIsTheReadersOwnErrorNamingTheFile)
 {
     if (&__asan_init)
         GTEST_SKIP() << "the sanitizer's shadow memory needs the address space";
+    if (ktest::rerunAlone())
+        return;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("large.xml"));
     QFile file(path);
