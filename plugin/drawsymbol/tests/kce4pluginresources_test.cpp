@@ -1,6 +1,7 @@
 // Every ":/" resource path the plug-in's sources name resolves in the library's resources.
 #include "drawsymbol/drawsymbol.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -16,9 +17,12 @@ TEST(PluginResources, EveryNamedPathResolves)
     QSet<QString> paths;
     QDirIterator it(QStringLiteral(KCE4_PLUGIN_SOURCE_DIR), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                     QDirIterator::Subdirectories);
+    const QDir root(QStringLiteral(KCE4_PLUGIN_SOURCE_DIR));
     while (it.hasNext()) {
         const QString file = it.next();
-        if (file.contains(QStringLiteral("/tests/")))
+        // Judged below the plug-in's folder: the checkout's own path may hold "/tests/".
+        const QString inPlugin = root.relativeFilePath(file);
+        if (inPlugin.startsWith(QLatin1String("tests/")) || inPlugin.contains(QLatin1String("/tests/")))
             continue;
         QFile source(file);
         ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << file.toStdString();

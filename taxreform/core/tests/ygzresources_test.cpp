@@ -2,6 +2,7 @@
 // every image it ships is a picture.
 #include "core/ygzresources.h"
 #include "ygzprojecttestsupport.h"
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
@@ -18,9 +19,12 @@ QMap<QString, QString> namedPaths()
     const QRegularExpression path(QStringLiteral(R"(:/[^"'() \t\r\n;,%]+\.(png|jpg|jpeg|gif|ico|svg|bmp))"));
     QDirIterator it(QStringLiteral(KTR_SOURCE_DIR), {"*.cpp", "*.h", "*.ui", "*.qss"}, QDir::Files,
                     QDirIterator::Subdirectories);
+    const QDir root(QStringLiteral(KTR_SOURCE_DIR));
     while (it.hasNext()) {
         const QString file = it.next();
-        if (file.contains(QLatin1String("/tests/")) || file.contains(QLatin1String("tests/")))
+        // Judged below the library's folder: the checkout's own path may hold "tests/".
+        const QString inLibrary = root.relativeFilePath(file);
+        if (inLibrary.startsWith(QLatin1String("tests/")) || inLibrary.contains(QLatin1String("/tests/")))
             continue;
         QFile source(file);
         if (!source.open(QIODevice::ReadOnly))
