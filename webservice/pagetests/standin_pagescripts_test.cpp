@@ -1,4 +1,5 @@
 #include "kwebservicestandin.h"
+#include "ktestsupport.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -26,6 +27,8 @@ void ensureApplication()
         static char name[] = "standin_pages_tests";
         static char *argv[] = {name, nullptr};
         new QApplication(argc, argv);
+        // Deleted once the tests have run, before main returns.
+        ktest::deleteApplicationAfterTests();
     }
 }
 

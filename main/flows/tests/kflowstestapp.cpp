@@ -1,4 +1,5 @@
 #include "kflowstestapp.h"
+#include "ktestsupport.h"
 
 #include "global/kglobalvars.h"
 #include "noticeboard/noticeboard.h"
@@ -30,6 +31,8 @@ void ensureApp()
         static char arg0[] = "flows_tests";
         static char *argv[] = {arg0, nullptr};
         auto *a = new QApplication(argc, argv);
+        // Deleted once the tests have run, before main returns.
+        ktest::deleteApplicationAfterTests();
         g_strAppPath = QStringLiteral(KMX_BIN);
         g_strLogPathFileName = runtime().path() + QStringLiteral("/kmx.log");
         g_strConfigFileName = runtime().path() + QStringLiteral("/config.ini");

@@ -1,6 +1,7 @@
 #include "shelltestsupport.h"
 
 #include "kshellwindows.h"
+#include "ktestsupport.h"
 
 #include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
@@ -40,8 +41,10 @@ void init()
     static int argc = 1;
     static char arg0[] = "shell_tests";
     static char *argv[] = {arg0, nullptr};
-    // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
+    // Deleted once the tests have run, before main returns: at exit its teardown would run after
+    // Qt's thread storage is gone.
     static QApplication *app = new QApplication(argc, argv);
+    ktest::deleteApplicationAfterTests();
     app->setQuitOnLastWindowClosed(false);
     getPathOrFileName();
     // The program folder's log and avatar files stay private to this test program.

@@ -14,6 +14,7 @@
 #include "kpasswordstore.h"
 #include "kpricingfixtures.h"
 #include "kshellwindows.h"
+#include "ktestsupport.h"
 #include "readconfigfile.h"
 #include "web/kce5webframe.h"
 #include "widgets/kmxiconlineedit.h"
@@ -317,6 +318,7 @@ protected:
         static char *argv[] = {arg0, nullptr};
         if (!QCoreApplication::instance())
             new QCoreApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
         ASSERT_TRUE(dir.isValid());
         QString error;
         ASSERT_TRUE(standin.start(&error)) << qPrintable(error);

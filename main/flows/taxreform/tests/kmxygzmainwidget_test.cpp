@@ -17,6 +17,7 @@
 #include "widgets/kmxbrokennetwidget.h"
 #include "kmxclicklabel.h"
 #include "klookcheck.h"
+#include "ktestsupport.h"
 
 #include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
@@ -70,6 +71,8 @@ void ensureApp()
         static char arg0[] = "flowstaxreform_tests";
         static char *argv[] = {arg0, nullptr};
         auto *a = new QApplication(argc, argv);
+        // Deleted once the tests have run, before main returns.
+        ktest::deleteApplicationAfterTests();
         g_strAppPath = QCoreApplication::applicationDirPath();
         g_strLogPathFileName = root + QStringLiteral("/kmx.log");
         g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");

@@ -1,4 +1,5 @@
 #include "kvaltestapp.h"
+#include "ktestsupport.h"
 
 #include "kshellwindows.h"
 #include "readconfigfile.h"
@@ -56,6 +57,8 @@ void ensureApp()
         static char arg0[] = "flowsvaluation_tests";
         static char *argv[] = {arg0, nullptr};
         auto *a = new QApplication(argc, argv);
+        // Deleted once the tests have run, before main returns.
+        ktest::deleteApplicationAfterTests();
         g_strLogPathFileName = runtime().path() + QStringLiteral("/kmx.log");
         g_strConfigFileName = runtime().path() + QStringLiteral("/config.ini");
         // Read at start, as the program does, before the tests set their addresses.
