@@ -19,7 +19,7 @@ DEB_PACKAGES := cmake ninja-build g++ lld ccache pkg-config qtbase5-dev libquazi
   fonts-noto-cjk qttranslations5-l10n imagemagick x11-utils tzdata libdeflate-dev libxtst-dev libxcb1-dev \
   libreoffice-calc poppler-utils qpdf qtbase5-private-dev libcups2-dev python3-xlrd
 
-.PHONY: deps configure build test run bench configure-sanitize build-sanitize test-sanitize test-tsan fuzz clean
+.PHONY: deps configure build test test-whole run bench configure-sanitize build-sanitize test-sanitize test-tsan fuzz clean
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -40,6 +40,12 @@ build: configure
 # Every test runs once: one that fails only now and then is a fault to find, not to retry.
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Every test program run whole, as a person runs it: no filter, each from an empty folder of its
+# own, offscreen, JOBS at a time (cmake/ktb_run_whole.sh). CTest runs suites or single tests from
+# the build tree, so a test that fails only after its neighbours or away from it passes there.
+test-whole: build
+	@bash cmake/ktb_run_whole.sh $(BUILD_DIR)/bin $(JOBS)
 
 # The web-service stand-in on loopback, the main program's configuration in $(BUILD_DIR)/run/
 # pointing at it, and the main program there (under xvfb-run without a display). ARGS go to the
