@@ -4,12 +4,16 @@
 // wait entries, calls the real ones and tells the sanitizer what each one means: taking a mutex
 // acquires what its last holder released, waking a wait condition releases to its waiters, and a
 // semaphore's release hands over to the acquire that takes it (Qt's semaphore waits on a futex of
-// its own, not on its mutex). GLib's main contexts hand over their making to the threads that wake
-// them.
+// its own, not on its mutex). A queued signal hands over from its emission to its slot. GLib's
+// main contexts hand over their making to the threads that wake them.
 // QThread::wait is the same hand-over inside Qt (a mutex and a wait condition the program never
 // calls), so the end of a thread that QThread::start began releases to the wait that sees it
 // finished, and to an isFinished that does. The sanitizer's entries are weak, so the library does
 // nothing harmful in programs without it.
+#include <QEvent>
+#include <QObject>
+#include <private/qobject_p.h>
+
 #include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
@@ -234,6 +238,44 @@ void _ZN10QSemaphore7releaseEi(void *self, int n)
     static auto real = next<void (*)(void *, int)>("_ZN10QSemaphore7releaseEi");
     release(self);
     real(self, n);
+}
+
+// A queued signal: the emitting thread posts the call to the receiver's thread under a mutex of
+// Qt's own, which its inline fast path and its calls inside Qt keep from this library. The
+// emission releases on the sender, and the call, delivered to the receiver's QObject::event,
+// acquires from it: what the emitting thread did before it emitted comes before the slot. (A
+// later emission of the same sender, made before the delivery, counts too.)
+void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(void *sender, const void *meta, int index, void **arguments)
+{
+    static auto real = next<void (*)(void *, const void *, int, void **)>("_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
+    release(sender);
+    real(sender, meta, index, arguments);
+}
+
+void _ZN11QMetaObject8activateEP7QObjectiPPv(void *sender, int index, void **arguments)
+{
+    static auto real = next<void (*)(void *, int, void **)>("_ZN11QMetaObject8activateEP7QObjectiPPv");
+    release(sender);
+    real(sender, index, arguments);
+}
+
+void _ZN11QMetaObject8activateEP7QObjectiiPPv(void *sender, int offset, int index, void **arguments)
+{
+    static auto real = next<void (*)(void *, int, int, void **)>("_ZN11QMetaObject8activateEP7QObjectiiPPv");
+    release(sender);
+    real(sender, offset, index, arguments);
+}
+
+// QObject::event(QEvent *), as the receivers' classes reach it (through their own tables or their
+// own event()).
+bool _ZN7QObject5eventEP6QEvent(QObject *self, QEvent *event)
+{
+    static auto real = next<bool (*)(QObject *, QEvent *)>("_ZN7QObject5eventEP6QEvent");
+    if (event && event->type() == QEvent::MetaCall) {
+        if (const QObject *sender = static_cast<const QAbstractMetaCallEvent *>(event)->sender())
+            acquire(const_cast<QObject *>(sender));
+    }
+    return real(self, event);
 }
 
 // GLib's main contexts, which Qt's event dispatcher makes per thread: a thread that wakes another's
