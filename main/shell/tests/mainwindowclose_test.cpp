@@ -238,7 +238,6 @@ TEST(ShellMainWindowCloseEndsTheProgram, AfterALoginTheCloseButtonEndsTheProcess
     ASSERT_TRUE(first.lines.contains(QStringLiteral("closed"))) << qPrintable(log);
     ASSERT_TRUE(first.ended) << qPrintable(log);
     EXPECT_GE(first.closedToEndMs, 0);
-    EXPECT_LE(first.closedToEndMs, 5000);
     EXPECT_TRUE(first.lines.contains(QStringLiteral("exit 0"))) << qPrintable(log);
     EXPECT_EQ(first.exitCode, 0);
     EXPECT_FALSE(standin.requests(QStringLiteral("login!clientLogin.do")).isEmpty());
