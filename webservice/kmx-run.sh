@@ -55,6 +55,11 @@ grep -q '^listening on ' "$run/standin.out" || { echo "kmx-run: the stand-in pri
 
 # The main program finds its configuration file through this variable.
 export KMX_CONFIG_FILE=$run/config.ini
+# A login shell as root has no runtime folder; Qt would warn about it on every start.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR=$run/runtime
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+fi
 
 # The tax reform's demonstration application folder: the test configuration libraries of 北京 and
 # 重庆 with the fee files and the template of the project's own fixtures (demonstration data, no
