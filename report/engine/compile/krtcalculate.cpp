@@ -317,10 +317,16 @@ void CKRTTranslator::finishLayout(CKRTExtendMatrix *x)
 
 void CKRTTranslator::clearListNumberFlags(CKRTExtendMatrix *x)
 {
+    // The macro under either of its names: the expression editor and a saved template write the
+    // identifier, and a cell left out here keeps the number it had before the rows were counted.
     const QString listNumber = QString::fromUtf8("列表序号");
+    const QString identifier = QStringLiteral("TableNumber");
     for (int r = 1; r < x->rowCount(); ++r)
         for (int c = 1; c < x->colCount(); ++c)
             if (CKRTExtendCell *s = x->extCell(c, r))
-                if (CKRTDesignCell *d = s->designCellObj(); d && d->lateCalculation && d->valueExpr().contains(listNumber))
-                    s->calcValue(false);
+                if (CKRTDesignCell *d = s->designCellObj(); d && d->lateCalculation) {
+                    const QString expr = d->valueExpr();
+                    if (expr.contains(listNumber) || expr.contains(identifier, Qt::CaseInsensitive))
+                        s->calcValue(false);
+                }
 }

@@ -130,6 +130,38 @@ TEST(ReportCompiler, LateCellsAreFoundInEitherCase)
     EXPECT_TRUE(t.hasLateCells());
 }
 
+// A table's list serial number counts its records from 1 whichever name the expression calls it
+// by: the Chinese one a user types, or the identifier the expression editor inserts and a saved
+// template holds.
+TEST(ReportCompiler, TheListSerialNumberCountsUnderEitherName)
+{
+    for (const char *serial : {"@列表序号", "@TableNumber", "@tablenumber", "@列表序号+10"}) {
+        SCOPED_TRACE(serial);
+        Compile run(4, 3, true);
+        auto *orders = new CKRTTableRegion;
+        orders->name = orders->dataSourceName = QStringLiteral("Orders");
+        orders->autoTree = false;
+        for (CKRTAttachRegion *part : {static_cast<CKRTAttachRegion *>(orders->tableFooter()),
+                                       static_cast<CKRTAttachRegion *>(orders->pageTotal()),
+                                       static_cast<CKRTAttachRegion *>(orders->pageBreak())})
+            part->visible = false;
+        run.table()->addRegion(orders);
+        run.table()->layoutRegions();
+        run.set("B1", "'No'");
+        run.set("C1", "'Order'");
+        run.set("B2", serial);
+        run.set("C2", "Orders.ID");
+        ASSERT_EQ(run.translate(), QString());
+        // The fixture's four orders in their key order, under the heading, numbered 1 to 4
+        // (11 to 14 with the 10 added).
+        const int offset = QByteArray(serial).endsWith("+10") ? 10 : 0;
+        QStringList want{QStringLiteral("No|Order")};
+        for (int i = 1; i <= 4; ++i)
+            want << QStringLiteral("%1|%2").arg(i + offset).arg(i);
+        EXPECT_EQ(run.rowsOf(2, 3), want);
+    }
+}
+
 TEST(ReportCompiler, ProgressTexts)
 {
     Compile run(3, 2);
