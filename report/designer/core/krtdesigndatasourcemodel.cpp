@@ -6,6 +6,7 @@
 #include "kvncommon/kvncommonfuncs.h"
 #include "kvntableview/kvntableroles.h"
 #include <QColor>
+#include <QCoreApplication>
 #include <memory>
 #include <utility>
 #include <QFont>
@@ -25,6 +26,7 @@ public:
 
     QUndoStack *undoStack = nullptr;
     KRTDesignMatrix *matrix = nullptr;
+    int reservedColumn = -1;
     // Held cell notices: the rectangle they span (empty: none yet).
     int holds = 0;
     bool stackHold = false;
@@ -89,6 +91,13 @@ QVariant extendDecoration(KRTDesignCell &cell)
     }
 }
 
+QString reservedColumnTip()
+{
+    return QCoreApplication::translate("KRTDesignDataSourceModel",
+                                       "The table fills this column itself and hides it in the preview and the exports; "
+                                       "type into the columns to its right.");
+}
+
 void appendItems(std::vector<QStandardItem *> &items, int count, bool columns)
 {
     for (int i = int(items.size()); i < count; ++i)
@@ -123,6 +132,15 @@ void KRTDesignDataSourceModel::setDesignMatrix(KRTDesignMatrix *matrix, QUndoSta
 
 KRTDesignMatrix *KRTDesignDataSourceModel::designMatrix() const { return d()->matrix; }
 
+void KRTDesignDataSourceModel::setReservedColumn(int column) { d()->reservedColumn = column > 0 ? column : -1; }
+
+int KRTDesignDataSourceModel::reservedColumn() const { return d()->reservedColumn; }
+
+bool KRTDesignDataSourceModel::isReservedColumn(int column) const
+{
+    return column > 0 && column == d()->reservedColumn;
+}
+
 QUndoStack *KRTDesignDataSourceModel::undoStack() const { return d()->undoStack; }
 
 QModelIndex KRTDesignDataSourceModel::index(int row, int column, const QModelIndex &parent) const
@@ -149,7 +167,11 @@ bool KRTDesignDataSourceModel::hasChildren(const QModelIndex &parent) const { re
 Qt::ItemFlags KRTDesignDataSourceModel::flags(const QModelIndex &index) const
 {
     // No flags at all outside the grid, as Qt's views expect.
-    return index.isValid() ? KorvanAbstractItemModel::flags(index) | Qt::ItemIsEditable : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (isReservedColumn(index.column()))
+        return KorvanAbstractItemModel::flags(index) & ~Qt::ItemIsEditable;
+    return KorvanAbstractItemModel::flags(index) | Qt::ItemIsEditable;
 }
 
 int KRTDesignDataSourceModel::colWidth(int column) const
@@ -204,6 +226,12 @@ QVariant KRTDesignDataSourceModel::data(const QModelIndex &index, int role) cons
     KRTDesignCell matrixCell = cell(column, row);
     if (matrixCell.isNull())
         return QVariant();
+    if (isReservedColumn(column)) {
+        if (role == Qt::BackgroundRole)
+            return QColor(0xEB, 0xEB, 0xEB);
+        if (role == Qt::ToolTipRole)
+            return reservedColumnTip();
+    }
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -286,6 +314,8 @@ bool KRTDesignDataSourceModel::setData(const QModelIndex &index, const QVariant 
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return false;
+    if (isReservedColumn(column))
+        return false;
     KRTDesignCell c = designCell(column, row);
     const QString oldText = krt::delQuoteAddEqual(designText(c));
     const QString newText = value.toString();
@@ -313,6 +343,8 @@ QVariant KRTDesignDataSourceModel::headerData(int section, Qt::Orientation orien
     const int count = horizontal ? columnCount() : rowCount();
     if (section >= count || section >= int(items.size()))
         return QVariant();
+    if (horizontal && role == Qt::ToolTipRole && isReservedColumn(section))
+        return reservedColumnTip();
     QStandardItem *item = items[size_t(section)];
     return item ? item->data(role) : KorvanAbstractItemModel::headerData(section, orientation, role);
 }
@@ -575,7 +607,7 @@ void KRTDesignDataSourceModel::recordStoredValue(KRTDesignCell &cell, int column
                                                  const QString &oldText, const QString &newText)
 {
     KRTDesignDataSourceModelPrivate *p = d();
-    if (!p->undoStack)
+    if (!p->undoStack || (isReservedColumn(column) && attribute <= dcaDisplayValueExpr))
         return;
     // The push runs the command at once, with nothing in between that could move the cell.
     p->pushedCell = std::addressof(cell);
@@ -589,6 +621,8 @@ void KRTDesignDataSourceModel::recordStoredValue(KRTDesignCell &cell, int column
 void KRTDesignDataSourceModel::setCellStoredValue(int column, int row, int attribute, const QString &storedText)
 {
     KRTDesignDataSourceModelPrivate *p = d();
+    if (isReservedColumn(column) && attribute <= dcaDisplayValueExpr)
+        return;
     if (p->pushedCell && p->pushedColumn == column && p->pushedRow == row) {
         KRTDesignCell *pushed = std::exchange(p->pushedCell, nullptr);
         p->pushedColumn = p->pushedRow = -1;

@@ -44,6 +44,12 @@ public:
     KRTDesignMatrix *designMatrix() const;
     QUndoStack *undoStack() const;
 
+    // A column the report fills and hides itself (a table's column 1): shown greyed, with a
+    // tip saying so, and no value or display value goes into it; -1, the default, for none.
+    void setReservedColumn(int column);
+    int reservedColumn() const;
+    bool isReservedColumn(int column) const;
+
     int colWidth(int column) const;
     int rowHeight(int row) const;
     // The cell standing for the position: a covered cell gives its merged area's origin.

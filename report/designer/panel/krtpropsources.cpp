@@ -403,6 +403,30 @@ KRTPropertieStandardItem *KRTPropertieDataSourceModel::propertyItem(const QModel
     return dynamic_cast<KRTPropertieStandardItem *>(itemFromIndex(index));
 }
 
+bool KRTPropertieDataSourceModel::lockedValueRow(const KRTPropertieDataType *row) const
+{
+    if (!row || (row->propertyId() != 1 && row->propertyId() != 2) || !m_selector || m_selector->kind() != esptCell)
+        return false;
+    const QList<QModelIndex> indexes = m_selector->indexes();
+    return !indexes.isEmpty() && indexes.first().isValid() && !(indexes.first().flags() & Qt::ItemIsEditable);
+}
+
+QVariant KRTPropertieDataSourceModel::data(const QModelIndex &index, int role) const
+{
+    // A value the grid does not let the cell take looks as read-only as it is.
+    if (role == Qt::BackgroundRole && index.column() > 0)
+        if (KRTPropertieStandardItem *item = propertyItem(index); item && lockedValueRow(item->dataType()))
+            return QBrush(kReadOnlyBack);
+    return QStandardItemModel::data(index, role);
+}
+
+Qt::ItemFlags KRTPropertieDataSourceModel::flags(const QModelIndex &index) const
+{
+    const Qt::ItemFlags base = QStandardItemModel::flags(index);
+    KRTPropertieStandardItem *item = propertyItem(index);
+    return item && lockedValueRow(item->dataType()) ? base & ~Qt::ItemIsEditable : base;
+}
+
 QList<QVariant> KRTPropertieDataSourceModel::rowOptions(const QStandardItem *item) const
 {
     auto *own = dynamic_cast<const KRTPropertieStandardItem *>(item);
@@ -520,6 +544,8 @@ void KRTPropertieDataSourceModel::recordUndo(KRTPropertieStandardItem *item, con
 bool KRTPropertieDataSourceModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     KRTPropertieStandardItem *item = propertyItem(index);
+    if (item && (role == Qt::EditRole || role == Qt::DisplayRole) && lockedValueRow(item->dataType()))
+        return false;
     QStandardItem *group = index.parent().isValid() ? itemFromIndex(index.parent()) : itemFromIndex(index);
     QVariant edited = value;
     if (edited.userType() == QMetaType::QFont)

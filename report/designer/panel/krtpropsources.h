@@ -124,6 +124,8 @@ public:
     void setDataSource(KRTPropSourceSelector *selector);
     void refreshValues();
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QList<QVariant> rowOptions(const QStandardItem *item) const;
 
     KRTPropSourceSelector *selector() const { return m_selector; }
@@ -136,6 +138,8 @@ private:
     void applyValue(KRTPropertieDataType *row, const QVariant &value);
     bool applyExpr(KRTPropertieDataType *row, const QVariant &value);
     void rewriteOther(QStandardItem *group, const QModelIndex &index, int column, KRTPropertieDataType *row);
+    // The row is the cell's value or display value and its grid does not let the cell be typed in.
+    bool lockedValueRow(const KRTPropertieDataType *row) const;
 
     QUndoStack *m_undoStack = nullptr;
     KRTPropSourceSelector *m_selector = nullptr;

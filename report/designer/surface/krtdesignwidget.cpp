@@ -299,6 +299,13 @@ bool KRTDesignWidget::loadBand(Grid &grid, KRTDesignMatrix matrix)
     grid.matrix = new KRTDesignMatrix(matrix);
     grid.model = new KRTDesignDataSourceModel(this);
     grid.model->setDesignMatrix(grid.matrix, m_undoStack);
+    // A table's column 1 carries the expressions the report generates for its rows, and the
+    // report never shows it.
+    if (&grid == m_grids[0]) {
+        KRTDetailBand detail = m_metaData.detailBand();
+        if (!detail.isNull() && detail.count() > 0 && detail.item(0).reportItemType() == ritTable)
+            grid.model->setReservedColumn(1);
+    }
     grid.view->setModel(grid.model);
     if (m_lastActive == grid.view && oldModel)
         m_lastActive = nullptr;
@@ -658,6 +665,7 @@ void KRTDesignWidget::currentChangedIn(Grid &grid, const QModelIndex &current)
         return;
     const QSignalBlocker quiet(m_formulaBox);
     m_formulaBox->setText(krt::delQuoteAddEqual(cell.valueExpr()));
+    m_formulaBox->setReadOnly(grid.model->isReservedColumn(current.column()));
     m_nameBox->setText(QStringLiteral("%1%2").arg(QChar(ushort(cell.col() + 64))).arg(cell.row()));
     notifyMainWindow(dstCell);
     const bool recordW = m_recordColumnWidth;
@@ -1311,6 +1319,9 @@ bool KRTDesignWidget::insertLine(bool column, int offset)
     if (!at.isValid())
         return false;
     const int position = (column ? at.column() : at.row()) + offset;
+    // Nothing goes before a table's own column either: it stays the table's.
+    if (column && g->model->reservedColumn() > 0 && position <= g->model->reservedColumn())
+        return false;
     if (m_undoStack) {
         if (column)
             recordInsertColUndo(g->model, position);
@@ -1368,6 +1379,9 @@ void KRTDesignWidget::deleteLines(bool column)
     if (!g)
         return;
     const auto deleteOne = [&](int line) {
+        // The column to its right would become the table's own, hidden one.
+        if (column && g->model->isReservedColumn(line))
+            return;
         if (m_undoStack)
             column ? recordDelColUndo(g->model, g->view, line) : recordDelRowUndo(g->model, g->view, line);
         else
@@ -1426,6 +1440,8 @@ void KRTDesignWidget::moveCurrent(bool column, int step)
     const int count = column ? m->columnCount() : m->rowCount();
     // Line 0 never moves, nor does anything move past the last line.
     if ((step < 0 && line <= 1) || (step > 0 && line + 1 >= count))
+        return;
+    if (column && (m->isReservedColumn(line) || m->isReservedColumn(line + step)))
         return;
     const int row = column ? at.row() : at.row() + step;
     const int col = column ? at.column() + step : at.column();
@@ -1506,6 +1522,10 @@ void KRTDesignWidget::selectedUnite()
     if (!g)
         return;
     QList<QModelIndex> cells = g->view->selectedIndexes();
+    // A merged area's value lives in its first column: one over a table's own column is hidden.
+    for (const QModelIndex &at : qAsConst(cells))
+        if (g->model->isReservedColumn(at.column()))
+            return;
     if (!cells.isEmpty())
         recordUniteUndo(g->model, g->view, cells);
 }

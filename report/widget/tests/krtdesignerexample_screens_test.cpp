@@ -1,7 +1,8 @@
 // For a person: the report example program's window, walked as a user walks it, with a picture of
 // the screen at every step in $KTB_SCREENS_DIR: the demo template over the demo data, the designer
-// over it, a heading typed in, the designer's preview, the edited report handed back, the export to
-// a workbook and a PDF, and a new report in the designer. An error box where a step expects success fails the step
+// over it, a heading typed in, a serial column typed beside the table's own greyed column A, the
+// designer's preview, the edited report handed back, the export to a workbook and a PDF (its page
+// rendered too), and a new report in the designer. An error box where a step expects success fails the step
 // with its text.
 #include "krtdesignerexample.h"
 #include "krtdesignermainwindowex.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolTip>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -139,6 +141,45 @@ TEST(ReportDesignerScreens, DemoTemplateDesignedPreviewedAndExportedForAPerson)
         EXPECT_TRUE(designer->isTemplateModified());
         shot("03-designer-heading");
 
+        // Column A is the table's own: it opens no editor, and its tip says why. The serial
+        // column goes into a column inserted before the codes.
+        const QModelIndex own = grid->model()->index(1, 1);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(own).center());
+        EXPECT_EQ(grid->currentEditor(), nullptr);
+        EXPECT_FALSE(own.flags() & Qt::ItemIsEditable);
+        const QModelIndex codes = grid->model()->index(1, 2);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(codes).center());
+        // Without a window manager the designer is made the active window by hand, as a click
+        // on it makes it; the insertion acts on the grid that has the focus.
+        QApplication::setActiveWindow(designer);
+        grid->setFocus();
+        const int columns = grid->model()->columnCount();
+        designer->beforeInsertColumn();
+        ASSERT_EQ(grid->model()->columnCount(), columns + 1);
+        for (const auto &typed : {std::make_pair(1, QStringLiteral("序号")), std::make_pair(2, QStringLiteral("=@列表序号"))}) {
+            const QModelIndex at = grid->model()->index(typed.first, 2);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+            grid->setFocus();
+            grid->edit(at);
+            auto *serial = qobject_cast<KVNAbstractButtonEdit *>(grid->currentEditor());
+            ASSERT_NE(serial, nullptr);
+            serial->lineEdit()->selectAll();
+            serial->lineEdit()->insert(typed.second);
+            QTest::keyClick(serial->lineEdit(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        noErrorBox(answers, "serial column typed");
+        // The picture: the serial cell current, column A greyed, and the tip a hover over A
+        // shows, put below the rows so that it covers none.
+        const QModelIndex serialCell = grid->model()->index(2, 2);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(serialCell).center());
+        EXPECT_EQ(designer->designWidget()->formulaBox()->text(), QStringLiteral("=@列表序号"));
+        const QRect below = grid->visualRect(grid->model()->index(2, 1));
+        QToolTip::showText(grid->viewport()->mapToGlobal(QPoint(below.left(), below.bottom() + 12)),
+                           own.data(Qt::ToolTipRole).toString(), grid->viewport());
+        shot("03b-designer-serial-column");
+        QToolTip::hideText();
+
         // The designer's own preview.
         designer->doPreview();
         noErrorBox(answers, "designer preview");
@@ -175,12 +216,20 @@ TEST(ReportDesignerScreens, DemoTemplateDesignedPreviewedAndExportedForAPerson)
         noErrorBox(answers, "export to PDF");
         const QStringList cells = workbookCells(book).split(QLatin1Char('\n'));
         // Every column of the sample, its codes too, and each of its five rows.
-        for (const char *expected : {"Code", "Material name", "Unit", "Qty", "Price", "C30", "Concrete C30", "Rebar HRB400",
-                                     "Brick MU10", "Mortar M7.5", "PVC pipe 110"})
-            EXPECT_TRUE(cells.contains(QLatin1String(expected))) << expected << "\n" << cells.join(QLatin1Char('|')).toStdString();
+        for (const char *expected : {"序号", "1", "5", "Code", "Material name", "Unit", "Qty", "Price", "C30", "Concrete C30",
+                                     "Rebar HRB400", "Brick MU10", "Mortar M7.5", "PVC pipe 110"})
+            EXPECT_TRUE(cells.contains(QString::fromUtf8(expected))) << expected << "\n" << cells.join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(cells.contains(QStringLiteral("Material")));
         EXPECT_EQ(pdfPages(pdf), 1);
         shot("06-exported");
+        // The PDF's page as a reader renders it.
+        {
+            QProcess render;
+            render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                                                      QStringLiteral("-singlefile"), pdf,
+                                                      g_shots + QStringLiteral("/06b-exported-pdf-page")});
+            EXPECT_TRUE(render.waitForFinished(60000) && render.exitCode() == 0);
+        }
 
         // A new report: the designer opens on an empty template over the same data.
         toolAction(window, QStringLiteral("New report"))->trigger();
