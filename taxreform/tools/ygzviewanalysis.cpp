@@ -72,6 +72,8 @@ YGZViewAnalysis::YGZViewAnalysis(QWidget *parent) : QWidget(parent)
     m_tree->setFixedWidth(200);
     m_tree->setColumnCount(1);
     m_tree->setHeaderLabel(QStringLiteral("1"));
+    // The kinds need no column title.
+    m_tree->setHeaderHidden(true);
     top->addWidget(m_tree);
     auto *right = new QVBoxLayout;
     right->setSpacing(0);
@@ -145,6 +147,8 @@ void YGZViewAnalysis::setResult(KTBTableDataSource *source)
 {
     m_view->setModel(source);
     m_result.reset(source);
+    if (source)
+        m_view->resizeColumnsToContents();
 }
 
 void YGZViewAnalysis::onItemChanged(QTreeWidgetItem *item, int)

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QTableView>
 #include <QTextEdit>
@@ -111,6 +112,12 @@ YGZViewReport::YGZViewReport(QWidget *parent) : QWidget(parent), m_source(new KT
     removeRow->setObjectName(QStringLiteral("pushButton_removeRow"));
     m_path = new QTextEdit(bar);
     m_path->setObjectName(QStringLiteral("textEdit"));
+    // The file's path, to read whole: broken anywhere over the bar's height, never typed into.
+    m_path->setReadOnly(true);
+    m_path->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_path->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_path->setMinimumWidth(240);
+    m_path->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     barLayout->addWidget(m_save);
     barLayout->addWidget(refresh);
     barLayout->addItem(new QSpacerItem(445, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
@@ -187,6 +194,7 @@ void YGZViewReport::showReportTable(const QString &table)
         return;
     m_source->setTable(m_reportModel, table);
     m_view->reset();
+    m_view->resizeColumnsToContents();
 }
 
 KTBTable YGZViewReport::currentTable() const
@@ -236,10 +244,26 @@ void YGZViewReport::on_doubleClicked(const QModelIndex &index)
 {
     if (m_current < 0 || m_current >= m_tables.size() || index.row() == 0 || !project())
         return;
+    // The key numbers the records; it holds no report item.
+    const KTBTable t = currentTable();
+    if (!t.isNull()) {
+        const KTBFieldSchemas fields = t.schema().fieldSchemas();
+        if (index.column() < fields.count() && fields.items(index.column()).fieldKind() == fkPrimaryKey)
+            return;
+    }
     if (!m_itemEditor) {
         m_itemEditor = new YGZViewReportItem;
         m_itemEditor->setWindowTitle(reportTr("单元编辑"));
         m_itemEditor->setDelegate(this);
+        // Over the middle of this window, whole on its screen.
+        if (const QScreen *screen = this->screen()) {
+            const QRect available = screen->availableGeometry();
+            QRect placed(QPoint(0, 0), m_itemEditor->size().boundedTo(available.size()));
+            placed.moveCenter(frameGeometry().center());
+            placed.moveLeft(qBound(available.left(), placed.left(), available.right() + 1 - placed.width()));
+            placed.moveTop(qBound(available.top(), placed.top(), available.bottom() + 1 - placed.height()));
+            m_itemEditor->move(placed.topLeft());
+        }
     }
     m_editedTable = m_tables.at(m_current).name;
     m_itemEditor->setCell(project()->ygzModel(), m_reportModel, m_editedTable, index.row(), index.column());
@@ -256,7 +280,15 @@ void YGZViewReport::onItemSaved(int row, int column, ReportItemData *item)
     const KTBRecord record = t.records(row - 1);
     if (column < 0 || column >= record.fieldCount())
         return;
-    record.setAsString(record.fields(column).fieldName(), item->toJson());
+    try {
+        record.setAsString(record.fields(column).fieldName(), item->toJson());
+    } catch (const KVNException &e) {
+        // A field that takes no text (a number) keeps its value; the user learns why.
+        qDebug().noquote() << "report view: the item was refused:" << e.message();
+        kmodal::messageBox(this, QMessageBox::Warning, QStringLiteral("KMX"),
+                           reportTr("此单元格不能存放报表项，未保存") + QStringLiteral(": ") + record.fields(column).fieldName());
+        return;
+    }
     if (m_current >= 0 && m_current < m_tables.size())
         showReportTable(m_tables.at(m_current).name);
     activateWindow();

@@ -236,6 +236,8 @@ void YGZWorkbench::onEditReport()
         m_report = new YGZViewReport(nullptr);
         m_report->setWindowTitle(benchTr("报表编辑"));
         m_report->installEventFilter(this);
+        // Wide enough for a report's columns and the file's path beside the buttons.
+        m_report->resize(qMax(m_report->width(), width()), qMax(m_report->height(), 600));
         placeToolWindow(m_report);
     }
     m_report->setProject(currentProject());

@@ -637,6 +637,48 @@ TEST_F(TaxReformRateManagerDefault, DemonstrationFolderListsTheTemplatesRates)
     YGZProject::setApplicationFolder(app.path());
 }
 
+// A report table's key numbers its records and a number field takes no item's text: the key
+// opens no editor, and an item saved into a number field is refused in a box, the field kept.
+TEST_F(TaxReformAnalystToolsUi, ReportViewLeavesTheKeyAndANumberFieldAsTheyAre)
+{
+    const QJsonObject report = model("DB", {table("T", {field("ID", "key"), field("X", "text"), field("N", "integer")}, {"X", "N"},
+                                                  QJsonArray{QJsonValue(QJsonArray{item(4, "x"), 7})})});
+    YGZProject *p = project({{"Report.KTB", report}});
+    addRow(p->ygzModel(), "BidNode", {{"BidNodeID", 100}, {"PID", 1}, {"NodeType", 2}, {"NodeName", "单位"}});
+    addRow(p->ygzModel(), "Summary", {{"BidNodeID", 100}, {"RateType", 0}, {"CostCode", "A"}});
+    Seam seam;
+    YGZViewReport view;
+    view.setAttribute(Qt::WA_DeleteOnClose, false);
+    view.show();
+    view.setProject(p);
+    QTableView *table = child<QTableView>(view, "tableView");
+    const QAbstractItemModel *cells = table->model();
+    ASSERT_EQ(rowTexts(cells, 0), (QStringList{"ID", "X", "N"}));
+    auto doubleClick = [&](int column) {
+        const QRect r = table->visualRect(cells->index(1, column));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, r.center());
+    };
+    doubleClick(0);
+    EXPECT_EQ(view.itemEditor(), nullptr);
+    doubleClick(2);
+    ASSERT_NE(view.itemEditor(), nullptr);
+    child<QRadioButton>(*view.itemEditor(), "radioButton_text")->click();
+    child<QLineEdit>(*view.itemEditor(), "lineEdit_text")->setText(QStringLiteral("y"));
+    click(*view.itemEditor(), "pushButton_save");
+    EXPECT_EQ(seam.boxes, QStringList{QStringLiteral("KMX|此单元格不能存放报表项，未保存: N")});
+    const KTBRecord record = view.reportModel().findTable(QStringLiteral("DB"), QStringLiteral("T")).records(0);
+    EXPECT_EQ(record.asInteger(QStringLiteral("N")), 7);
+    EXPECT_EQ(record.asInteger(QStringLiteral("ID")), 0);
+    // A text field takes the item.
+    doubleClick(1);
+    child<QLineEdit>(*view.itemEditor(), "lineEdit_text")->setText(QStringLiteral("z"));
+    click(*view.itemEditor(), "pushButton_save");
+    EXPECT_EQ(rowTexts(cells, 1).at(1), QStringLiteral("z"));
+    EXPECT_EQ(seam.boxes.size(), 1);
+    view.itemEditor()->hide();
+}
+
 // ---- Analysis view ----
 
 QJsonObject regionalModel(const QJsonArray &kinds)
