@@ -5,7 +5,9 @@
 // building), 城区 and 住宅, the conversion and each of the five tabs of the result page, whose
 // figures are the tile's, worked out here from the sample's resources and fee lines; closing ends
 // the program. TaxReformModesWorkbenchScreens: -w, the sample opened through the open dialog, the
-// same page and result, then the windows of the analyst tools over the converted project.
+// same page and result, then the windows of the analyst tools over the converted project: the
+// fee-summary templates, the Beijing report definitions with a cell in the item editor, and the
+// analysis kinds run over the units' resources, worked out here from the sample.
 // A step that does not come within its wait fails the test with a picture of the screen; a message
 // box where a step expects success fails it at once with the box's text.
 #include "kmxstartup.h"
@@ -25,6 +27,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTextEdit>
@@ -255,6 +258,120 @@ bool onScreen(QWidget *window)
     return screen.contains(window->frameGeometry());
 }
 
+QStringList cellsOf(const QAbstractItemModel *model, int row)
+{
+    QStringList cells;
+    for (int c = 0; model && c < model->columnCount(); ++c)
+        cells << model->data(model->index(row, c)).toString();
+    return cells;
+}
+
+// A double-click as the user makes it: the press chooses the cell the double-click opens.
+void doubleClickCell(QTableView *table, int row, int column)
+{
+    const QRect cell = table->visualRect(table->model()->index(row, column));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+void clickListRow(QListWidget *list, int row)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+}
+
+// 报表编辑: the Beijing folder's three report definitions, the cells of the cost-change rows and
+// of the cost-composition rows, and a cell's item in the item editor, left unsaved.
+void checkReportEditor(QWidget *report)
+{
+    const QString path = report->findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/Report.KTB")) && QFileInfo::exists(path)) << qPrintable(path);
+    auto *list = report->findChild<QListWidget *>(QStringLiteral("listWidget"));
+    auto *table = report->findChild<QTableView *>(QStringLiteral("tableView"));
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names << list->item(i)->text();
+    EXPECT_EQ(names, (QStringList{"造价变幅分析表", "造价汇总对比表", "造价与费用组成增减分析表"}));
+    // The 16 rows of the cost-change tab, each with the expression both sides evaluate.
+    EXPECT_EQ(cellsOf(table->model(), 0), (QStringList{"序号", "名称", "计算式", "ID"}));
+    EXPECT_EQ(table->model()->rowCount(), 1 + 16);
+    EXPECT_EQ(cellsOf(table->model(), 1).mid(0, 3), (QStringList{"一", ";分部分项工程费", "FBFX"}));
+    say(QStringLiteral("report tables: %1").arg(names.join(QLatin1Char(','))));
+    shot(QStringLiteral("06-report-editor"));
+    // The 21 rows of the cost-composition tab; its tax row takes SJ and XX.
+    clickListRow(list, 2);
+    const QAbstractItemModel *cells = table->model();
+    EXPECT_EQ(cells->rowCount(), 1 + 21);
+    EXPECT_EQ(cellsOf(cells, 16).mid(0, 6), (QStringList{"六", ";税金", "SJ", "XX", "增减额/营业税下", "----"}));
+    shot(QStringLiteral("06-report-editor-composition"));
+    // The VAT side of the tax row in the item editor: 增值税 with XX among the unit's VAT codes.
+    table->scrollTo(cells->index(16, 3));
+    doubleClickCell(table, 16, 3);
+    QWidget *editor = visibleTopLevel("YGZViewReportItem");
+    if (!editor || !QTest::qWaitForWindowExposed(editor))
+        stuck(QStringLiteral("the item editor did not show"));
+    EXPECT_TRUE(editor->findChild<QRadioButton *>(QStringLiteral("radioButton_zzs"))->isChecked());
+    EXPECT_EQ(editor->findChild<QComboBox *>(QStringLiteral("comboBox_zzs"))->currentText(), QStringLiteral("XX"));
+    EXPECT_TRUE(onScreen(editor));
+    shot(QStringLiteral("06-report-item-editor"));
+    QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("pushButton_cancel")), Qt::LeftButton);
+    report->close();
+}
+
+// 数据分析: the Beijing folder's analysis kinds over the resources of the unit converted last (both
+// units bill and measure the same): 人材机分类合计 gives the labour, materials and machines of the
+// bills and of the measures, 人材机汇总 each resource with its amounts, rate times quantity.
+void checkAnalysis(QWidget *analysis)
+{
+    auto *tree = analysis->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+    auto *editor = analysis->findChild<QTextEdit *>(QStringLiteral("textEdit_2"));
+    auto *table = analysis->findChild<QTableView *>(QStringLiteral("tableView"));
+    QStringList kinds;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        kinds << tree->topLevelItem(i)->text(0);
+    EXPECT_EQ(kinds, (QStringList{"人材机汇总", "人材机分类合计", "材料（含税）"}));
+    const auto run = [&](int kind) -> const QAbstractItemModel * {
+        if (kind >= tree->topLevelItemCount())
+            return nullptr;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(kind)).center());
+        EXPECT_TRUE(editor->toPlainText().startsWith(QStringLiteral("select "))) << qPrintable(editor->toPlainText());
+        QTest::mouseClick(analysis->findChild<QPushButton *>(QStringLiteral("pushButton_save")), Qt::LeftButton);
+        return table->model();
+    };
+    const Unit &unit = kUnits[1];
+    const QAbstractItemModel *sums = run(1);
+    EXPECT_EQ(cellsOf(sums, 0), (QStringList{"类别", "分部分项", "措施项目"}));
+    const struct {
+        const char *kind;
+        double bills, measures;
+    } expected[] = {{"人工", unit.rgf, unit.csrgf}, {"材料", unit.clf, unit.csclf}, {"机械", unit.jxf, unit.csjxf}};
+    for (const auto &e : expected) {
+        QStringList row;
+        for (int r = 1; sums && r < sums->rowCount(); ++r)
+            if (cellsOf(sums, r).value(0) == QString::fromUtf8(e.kind))
+                row = cellsOf(sums, r);
+        ASSERT_EQ(row.size(), 3) << e.kind;
+        EXPECT_DOUBLE_EQ(row.at(1).toDouble(), e.bills) << e.kind;
+        EXPECT_DOUBLE_EQ(row.at(2).toDouble(), e.measures) << e.kind;
+        say(QStringLiteral("%1: %2 / %3").arg(QString::fromUtf8(e.kind), row.at(1), row.at(2)));
+    }
+    shot(QStringLiteral("07-data-analysis"));
+    const QAbstractItemModel *resources = run(0);
+    EXPECT_EQ(cellsOf(resources, 0).value(4), QStringLiteral("分部分项合价"));
+    const struct {
+        const char *code;
+        double rate, bills, measures;
+    } rows[] = {{"J1", 10, 117, 10}, {"M1", 50, 50, 4}, {"M2", 20, 56.5, 0}, {"R1", 100, 10, 3}};
+    EXPECT_EQ(resources ? resources->rowCount() : 0, 1 + 4);
+    for (int i = 0; resources && i < 4 && i + 1 < resources->rowCount(); ++i) {
+        const QStringList row = cellsOf(resources, i + 1);
+        EXPECT_EQ(row.value(0), QLatin1String(rows[i].code));
+        EXPECT_DOUBLE_EQ(row.value(4).toDouble(), rows[i].rate * rows[i].bills) << rows[i].code;
+        EXPECT_DOUBLE_EQ(row.value(6).toDouble(), rows[i].rate * rows[i].measures) << rows[i].code;
+    }
+    shot(QStringLiteral("07-data-analysis-resources"));
+    analysis->close();
+}
+
 // The user, one step at a time as the windows come up.
 void playTheUser()
 {
@@ -376,14 +493,11 @@ void playTheUser()
                     const QAbstractItemModel *lines = table->findChild<QTableView *>(QStringLiteral("tableView"))->model();
                     EXPECT_TRUE(lines && lines->rowCount() > 1) << tool.button;
                 } else if (QWidget *report = window->inherits("YGZViewReport") ? window : nullptr) {
-                    // The province's report definitions, in the folder its configuration unpacked to.
-                    const QString path = report->findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText();
-                    EXPECT_TRUE(path.endsWith(QStringLiteral("/Report.KTB")) && QFileInfo(path).dir().exists()) << qPrintable(path);
+                    checkReportEditor(report);
+                    continue;
                 } else if (QWidget *analysis = window->inherits("YGZViewAnalysis") ? window : nullptr) {
-                    auto *tree = analysis->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
-                    if (tree && tree->topLevelItemCount() > 0)
-                        Q_EMIT tree->itemClicked(tree->topLevelItem(0), 0);
-                    QTest::mouseClick(analysis->findChild<QPushButton *>(QStringLiteral("pushButton_save")), Qt::LeftButton);
+                    checkAnalysis(analysis);
+                    continue;
                 }
                 shot(QLatin1String(tool.picture));
                 window->close();

@@ -574,6 +574,146 @@ QString withRateManagerData(const QString &templateDescription)
     return QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact));
 }
 
+// The Beijing folder's report definitions (Report.KTB), as the report editor lists them and as
+// the provinces that take their tables from a report read them: the rows of the Beijing tabs
+// written over the Beijing fee files' cost codes. Both fee files name their lines alike (FBFX,
+// RGF, ... HJ); the tax is SJ on one side and XX on the other, which HJ - SQZJ is on both; the
+// VAT file alone has the input tax lines KDJX, BKDJX and YNSE. A title's ";" stands for two
+// blanks of indent. The key goes last, so that the editor opens on the report's own columns.
+QJsonObject reportCell(int type, const QString &text)
+{
+    return QJsonObject{{"eType", type}, {"nAlign", type == 0 || type == 4 ? 0 : 1}, {"strFormat", ""}, {"strText", text}};
+}
+
+QString cellText(const QJsonObject &item) { return QString::fromUtf8(QJsonDocument(item).toJson(QJsonDocument::Compact)); }
+
+QJsonObject reportTable(const char *name, const char *displayName, const QVector<QPair<const char *, const char *>> &fields,
+                        const QJsonArray &rows)
+{
+    QJsonArray schema, columns;
+    for (const auto &field : fields) {
+        schema.append(QJsonObject{{"name", QString::fromLatin1(field.first)}, {"displayName", QString::fromUtf8(field.second)},
+                                  {"type", "text"}, {"unicode", true}});
+        columns.append(QString::fromLatin1(field.first));
+    }
+    schema.append(QJsonObject{{"name", "ID"}, {"kind", "key"}});
+    return QJsonObject{{"name", QString::fromLatin1(name)}, {"displayName", QString::fromUtf8(displayName)},
+                       {"fields", schema}, {"columns", columns}, {"rows", rows}};
+}
+
+QJsonObject beijingReport()
+{
+    enum { Expression = 0, Vat = 1, BusinessTax = 2, Invalid = 3, Text = 4 };
+    const QJsonObject none = reportCell(Invalid, QStringLiteral("----"));
+    const QJsonObject rate = reportCell(Text, QStringLiteral("增减额/营业税下"));
+    // 造价变幅分析表: label, title, the figure of both sides.
+    const struct {
+        const char *label, *title, *code;
+    } change[] = {{"一", ";分部分项工程费", "FBFX"}, {"1", ";;人工费", "RGF"},     {"2", ";;材料费", "CLF"},
+                  {"3", ";;机械费", "JXF"},          {"4", ";;管理费", "GLF"},      {"5", ";;利润", "LR"},
+                  {"二", ";措施项目费", "CSXM"},     {"6", ";;人工费", "CSRGF"},    {"7", ";;材料费", "CSCLF"},
+                  {"8", ";;机械费", "CSJXF"},        {"9", ";;管理费", "CSGLF"},    {"10", ";;利润", "CSLR"},
+                  {"三", ";其他项目费", "QTXM"},     {"四", ";规费", "GF"},          {"五", ";税金", "HJ-SQZJ"},
+                  {"六", ";总造价", "HJ"}};
+    QJsonArray changeRows;
+    for (const auto &row : change)
+        changeRows.append(QJsonArray{cellText(reportCell(Text, QString::fromUtf8(row.label))),
+                                     cellText(reportCell(Text, QString::fromUtf8(row.title))),
+                                     cellText(reportCell(Expression, QString::fromUtf8(row.code)))});
+    // 造价汇总对比表: the cost of both sides, the materials and machines over the business-tax
+    // cost, the input tax over the materials and machines under VAT.
+    const QString materialsAndMachines = QStringLiteral("(CLF+JXF+CSCLF+CSJXF)");
+    const QJsonArray summaryRows{QJsonArray{cellText(reportCell(Expression, QStringLiteral("HJ"))),
+                                            cellText(reportCell(Expression, QStringLiteral("HJ"))),
+                                            cellText(reportCell(Expression, materialsAndMachines + QStringLiteral("/HJ"))),
+                                            cellText(reportCell(Expression, QStringLiteral("(KDJX+BKDJX)/") + materialsAndMachines))}};
+    // 造价与费用组成增减分析表: label, title, the business-tax and the VAT line (null: "----"), and
+    // the input tax the materials and machines carry (null: none shown).
+    const struct {
+        const char *label, *title, *yys, *zzs, *inputTax;
+    } composition[] = {{"一", ";分部分项工程费", "FBFX", "FBFX", nullptr},
+                       {"1", ";;人工费", "RGF", "RGF", nullptr},
+                       {"2", ";;材料费", "CLF", "CLF", "SCLKD-CLKD"},
+                       {"3", ";;机械费", "JXF", "JXF", "SJXF-JXF"},
+                       {"4", ";;管理费", "GLF", "GLF", nullptr},
+                       {"5", ";;利润", "LR", "LR", nullptr},
+                       {"二", ";措施项目费", "CSXM", "CSXM", nullptr},
+                       {"6", ";;人工费", "CSRGF", "CSRGF", nullptr},
+                       {"7", ";;材料费", "CSCLF", "CSCLF", "SCSCLF-CSCLF"},
+                       {"8", ";;机械费", "CSJXF", "CSJXF", "SCSJXF-CSJXF"},
+                       {"9", ";;管理费", "CSGLF", "CSGLF", nullptr},
+                       {"10", ";;利润", "CSLR", "CSLR", nullptr},
+                       {"三", ";其他项目费", "QTXM", "QTXM", nullptr},
+                       {"四", ";规费", "GF", "GF", nullptr},
+                       {"五", ";税前造价", "SQZJ", "SQZJ", nullptr},
+                       {"六", ";税金", "SJ", "XX", nullptr},
+                       {"11", ";;进项税（可抵扣）", nullptr, "KDJX", nullptr},
+                       {"12", ";;进项税（不可抵扣）", nullptr, "BKDJX", nullptr},
+                       {"13", ";;应纳税额", nullptr, "YNSE", nullptr},
+                       {"七", ";工程造价", "HJ", "HJ", nullptr},
+                       // The fee files have no line of it: both sides 0, as the Beijing tab shows.
+                       {"八", ";修正利润", "", "", nullptr}};
+    QJsonArray compositionRows;
+    for (const auto &row : composition) {
+        const bool both = row.yys != nullptr;
+        compositionRows.append(QJsonArray{
+            cellText(reportCell(Text, QString::fromUtf8(row.label))), cellText(reportCell(Text, QString::fromUtf8(row.title))),
+            cellText(both ? reportCell(BusinessTax, QString::fromLatin1(row.yys)) : none),
+            cellText(reportCell(Vat, QString::fromLatin1(row.zzs))), cellText(both ? rate : none),
+            cellText(row.inputTax ? reportCell(Expression, QString::fromLatin1(row.inputTax)) : none)});
+    }
+    const QJsonArray tables{
+        reportTable("ZJBF_FXB", "造价变幅分析表", {{"XH", "序号"}, {"MC", "名称"}, {"DXGC", "计算式"}}, changeRows),
+        reportTable("ZJHZ", "造价汇总对比表",
+                    {{"YYSX", "营业税下"}, {"ZZSX", "增值税下"}, {"YYSCJZB", "营业税下材机占比"}, {"ZZSZHSL", "增值税综合税率"}},
+                    summaryRows),
+        reportTable("ZJZC_DBFXB", "造价与费用组成增减分析表",
+                    {{"XH", "序号"}, {"MC", "名称"}, {"YYSX", "营业税下"}, {"ZZSX", "增值税下"}, {"ZJBHL", "造价变化率"}, {"JXSE", "进项税额"}},
+                    compositionRows)};
+    return QJsonObject{{"databases", QJsonArray{QJsonObject{{"name", "DB"}, {"tables", tables}}}}};
+}
+
+// The Beijing folder's regional special model: the analysis kinds and their scripts, over the
+// resources of the unit converted last, which the conversion copies into this model because a
+// stored script names them. No command runs that script for Beijing, and the model holds no
+// rates or fee rules, so the conversion's figures stay as they are.
+const char *const kAnalysisResources =
+    "select Code As 编码, Description As 名称, MarketRate As 市场价, BQResQuantity As 分部分项数量, BQMarketAmount As 分部分项合价, "
+    "MeasureResQuantity As 措施数量, MeasureMarketAmount As 措施合价 from Resource where (not NeedListDetail) and (not IsSysDeltaRes) "
+    "order by 编码";
+// Cost types 1 labour, 3 machines, the others materials, as the conversion's readers take them.
+const char *const kAnalysisCostTypes =
+    "select IIF(CostTypeID=1, '人工', IIF(CostTypeID=3, '机械', '材料')) As 类别, Sum(BQMarketAmount) As 分部分项, "
+    "Sum(MeasureMarketAmount) As 措施项目 from Resource where (not NeedListDetail) and (not IsSysDeltaRes) group by 类别";
+const char *const kAnalysisMaterials =
+    "select Code As 编码, Description As 名称, BQMarketAmount + MeasureMarketAmount As 合价 from Resource "
+    "where (CostTypeID in [2,4,5]) and (not NeedListDetail) and (not IsSysDeltaRes) order by 编码";
+
+QJsonObject beijingRegionalSpecial()
+{
+    const QJsonObject kinds{{"name", "FXLX"},
+                            {"fields", QJsonArray{QJsonObject{{"name", "FXLXID"}, {"kind", "key"}},
+                                                  QJsonObject{{"name", "MC"}, {"type", "string"}, {"unicode", true}},
+                                                  QJsonObject{{"name", "FXSJJBID"}, {"type", "integer"}}}},
+                            {"columns", QJsonArray{"MC", "FXSJJBID"}},
+                            {"rows", QJsonArray{QJsonArray{"人材机汇总", 1}, QJsonArray{"人材机分类合计", 2}, QJsonArray{"材料（含税）", 3}}}};
+    const QJsonObject scripts{{"name", "FXSJJB"},
+                              {"fields", QJsonArray{QJsonObject{{"name", "FXSJJBID"}, {"kind", "key"}},
+                                                    QJsonObject{{"name", "LoadScript"}, {"type", "text"}, {"unicode", true}}}},
+                              {"columns", QJsonArray{"FXSJJBID", "LoadScript"}},
+                              {"rows", QJsonArray{QJsonArray{1, kAnalysisResources}, QJsonArray{2, kAnalysisCostTypes},
+                                                  QJsonArray{3, kAnalysisMaterials}}}};
+    const QJsonObject stored{{"name", "ScriptStore"},
+                             {"fields", QJsonArray{QJsonObject{{"name", "ScriptStoreID"}, {"kind", "key"}},
+                                                   QJsonObject{{"name", "LoadScript"}, {"type", "text"}, {"unicode", true}},
+                                                   QJsonObject{{"name", "FieldName"}, {"type", "string"}},
+                                                   QJsonObject{{"name", "DataSource"}, {"type", "integer"}},
+                                                   QJsonObject{{"name", "TableName"}, {"type", "string"}}}},
+                             {"columns", QJsonArray{"LoadScript", "FieldName", "DataSource", "TableName"}},
+                             {"rows", QJsonArray{QJsonArray{kAnalysisResources, "", 1, "Resource"}}}};
+    return QJsonObject{{"databases", QJsonArray{QJsonObject{{"name", "DB"}, {"tables", QJsonArray{kinds, scripts, stored}}}}}};
+}
+
 } // namespace
 
 bool writeDemonstrationFolder(const QString &folder, QString *error)
@@ -597,6 +737,13 @@ bool writeDemonstrationFolder(const QString &folder, QString *error)
         if (!path.endsWith(QLatin1String(".FY")))
             chongqingEntries.append(entry);
     }
+    // The analyst tools' files of the Beijing folder.
+    QJsonObject models = description.value(QLatin1String("models")).toObject();
+    models.insert(QStringLiteral("bjreport"), beijingReport());
+    models.insert(QStringLiteral("bjregional"), beijingRegionalSpecial());
+    description.insert(QStringLiteral("models"), models);
+    entries.append(QJsonObject{{"name", "Report.KTB"}, {"model", "bjreport"}, {"format", "binary"}});
+    entries.append(QJsonObject{{"name", "RegionalSpecial.KTB"}, {"model", "bjregional"}, {"format", "binary"}});
     outputs.append(QJsonObject{{"path", "Beijing.zip"}, {"zip", QJsonObject{{"entries", entries}}}});
     outputs.append(QJsonObject{{"path", "Chongqing.zip"}, {"zip", QJsonObject{{"entries", chongqingEntries}}}});
     description.insert(QStringLiteral("outputs"), outputs);

@@ -1,0 +1,382 @@
+// The analyst tools of the workbench over the Beijing sample as make run's demonstration folder
+// converts it, offscreen: 编辑报表 lists the Beijing folder's report definitions with their cells,
+// an item edited in the item editor and saved reaches the file and the result tab that takes its
+// rows from it; 数据分析 lists the folder's analysis kinds, loads a kind's script on a click and
+// shows what it finds in the units' resources that the conversion copied. Every expected figure
+// is worked out here from the sample's resources and fee lines.
+#include "core/ygzproject.h"
+#include "core/ygzresources.h"
+#include "global/kglobalvars.h"
+#include "ktaxreformfixtures.h"
+#include "result/reportitemdata.h"
+#include "result/viewygzresult.h"
+#include "taxreformseam.h"
+#include "tools/ygzviewanalysis.h"
+#include "tools/ygzviewreport.h"
+#include "tools/ygzviewreportitem.h"
+#include "view/viewygzmain.h"
+#include "view/ygzworkbench.h"
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace taxreformmodestools_test {
+
+using taxreformseam::Seam;
+
+QApplication *application()
+{
+    static int argc = 1;
+    static char arg0[] = "taxreform_view_tests";
+    static char *argv[] = {arg0, nullptr};
+    static QTemporaryDir home;
+    static QApplication *app = []() -> QApplication * {
+        if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return existing;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
+        auto *instance = new QApplication(argc, argv);
+        ygzRegisterResources();
+        return instance;
+    }();
+    return app;
+}
+
+class ViewAccess : public ViewYGZMain {
+public:
+    static YGZProject *projectOf(ViewYGZMain *view) { return static_cast<ViewAccess *>(view)->project(); }
+};
+
+template <typename T> T *child(QWidget *parent, const char *name)
+{
+    T *found = parent ? parent->findChild<T *>(QLatin1String(name)) : nullptr;
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+QStringList rowTexts(const QAbstractItemModel *model, int row)
+{
+    QStringList out;
+    for (int c = 0; model && c < model->columnCount(); ++c)
+        out << model->data(model->index(row, c)).toString();
+    return out;
+}
+
+// The rows of a model whose first cell is the given text.
+QStringList rowStarting(const QAbstractItemModel *model, const QString &first)
+{
+    for (int r = 0; model && r < model->rowCount(); ++r)
+        if (model->data(model->index(r, 0)).toString() == first)
+            return rowTexts(model, r);
+    return {};
+}
+
+// The sample's units as the demonstration fee files compute them. Both units bill labour R1
+// 100 x 10, steel M1 50 x 50 (17 % input tax), sand M2 20 x 56.5 (3 %, not deductible) and
+// machines J1 10 x 117 (17 %); overhead 50 + 20 and profit 30 + 10 of the bill items; measures
+// labour 100 x 3, steel 50 x 4, machines 10 x 10, overhead 40, profit 20. 建筑工程 prices its
+// measures item by item (their materials and machines lose their tax under VAT), 装饰工程 by
+// rate; other items and levies 500 and 100, and 200 and 50.
+struct Unit {
+    const char *name;
+    double qtxm, gf;
+    bool itemisedMeasures;
+    double rgf() const { return 100 * 10; }
+    double steel() const { return 50 * 50; }
+    double sand() const { return 20 * 56.5; }
+    double machines() const { return 10 * 117; }
+    double csclf() const { return 50 * 4; }
+    double csjxf() const { return 10 * 10; }
+    double sqzj() const { return rgf() + steel() + sand() + machines() + 70 + 40 + 100 * 3 + csclf() + csjxf() + 40 + 20 + qtxm + gf; }
+    double hj() const { return sqzj() * 1.0341; }
+    double zsqzj() const
+    {
+        const double measures = itemisedMeasures ? (csclf() + csjxf()) / 1.17 : csclf() + csjxf();
+        return rgf() + steel() / 1.17 + sand() + machines() / 1.17 + 70 + 40 + 100 * 3 + measures + 40 + 20 + qtxm + gf;
+    }
+    double zhj() const { return zsqzj() * 1.11; }
+};
+const Unit kUnits[] = {{"建筑工程", 500, 100, true}, {"装饰工程", 200, 50, false}};
+constexpr double kArea = 500;
+
+QString cents(double value) { return QString::number(value, 'f', 2); }
+
+class TaxReformModesAnalystTools : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { application(); }
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(ktaxreform::writeDemonstrationFolder(demo.filePath(QStringLiteral("app")), &error)) << error.toStdString();
+        YGZProject::setApplicationFolder(demo.filePath(QStringLiteral("app")));
+        g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
+        bench = new YGZWorkbench;
+        bench->setAttribute(Qt::WA_DeleteOnClose, false);
+        bench->show();
+    }
+    void TearDown() override
+    {
+        delete bench;
+        g_mapProjCity.remove(QStringLiteral("bj"));
+        YGZProject::setApplicationFolder(QString());
+    }
+    // Opens the sample through the open dialog and converts it on the Beijing page with 城区
+    // and 住宅, as the user does.
+    void convertSample()
+    {
+        seam.choices << QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5");
+        QTest::mouseClick(button("pushButton_openFile"), Qt::LeftButton);
+        ViewYGZMain *view = bench->mainView();
+        QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmBeijing, 60000);
+        QWidget *page = nullptr;
+        QWidget *client = view->findChild<QWidget *>(QStringLiteral("widgetClient"));
+        for (QWidget *w : client->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                page = w;
+        ASSERT_NE(page, nullptr);
+        for (const QString &choice : {QStringLiteral("城区"), QStringLiteral("住宅")}) {
+            bool chosen = false;
+            for (QComboBox *box : page->findChildren<QComboBox *>())
+                if (box->isVisible() && box->findText(choice) >= 0 && !chosen) {
+                    box->setCurrentIndex(box->findText(choice));
+                    chosen = true;
+                }
+            ASSERT_TRUE(chosen) << qPrintable(choice);
+        }
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("onStart")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::Result, 120000);
+        EXPECT_TRUE(seam.boxes.isEmpty()) << qPrintable(seam.boxes.join(QLatin1Char(';')));
+        project = ViewAccess::projectOf(view);
+        ASSERT_NE(project, nullptr);
+    }
+    QPushButton *button(const char *name) { return child<QPushButton>(bench, name); }
+    // The four tables of the result page as it shows them now.
+    QJsonArray shownTables()
+    {
+        QJsonObject json;
+        bench->mainView()->resultPage()->writeAnalysisTables(json);
+        return json.value(QLatin1String("analysisTables")).toArray();
+    }
+    // The tables of the result page for the converted project with its province read as this one.
+    QJsonArray tablesAs(const QString &province)
+    {
+        const KTBRecord info = project->ygzModel().findTable(QStringLiteral("DB"), QStringLiteral("ProjectInfo")).records(0);
+        const QString own = info.asString(QStringLiteral("Province"));
+        info.setAsString(QStringLiteral("Province"), province);
+        bench->mainView()->resultPage()->setProject(project);
+        const QJsonArray tables = shownTables();
+        info.setAsString(QStringLiteral("Province"), own);
+        bench->mainView()->resultPage()->setProject(project);
+        return tables;
+    }
+
+    QTemporaryDir demo;
+    Seam seam;
+    QPointer<YGZWorkbench> bench;
+    YGZProject *project = nullptr;
+};
+
+// The rows of a result table's JSON by their first cell (without its indent).
+QHash<QString, QStringList> rowsOf(const QJsonValue &table)
+{
+    QHash<QString, QStringList> rows;
+    for (const QJsonValue &row : table.toObject().value(QLatin1String("data")).toArray()) {
+        QStringList cells;
+        for (const QJsonValue &cell : row.toArray())
+            cells << cell.toString();
+        rows.insert(cells.value(0).trimmed(), cells);
+    }
+    return rows;
+}
+
+// 编辑报表: the province folder's three report definitions with the cells of the Beijing tabs'
+// rows. The Beijing tabs keep their fixed rows whatever the report says; a province that takes
+// its rows from the report gets the Beijing tables from these definitions, and an edit saved
+// in the editor changes what its cost-summary tab shows.
+TEST_F(TaxReformModesAnalystTools, ReportEditorListsTheBeijingDefinitionsAndASavedEditReachesTheTab)
+{
+    ASSERT_NO_FATAL_FAILURE(convertSample());
+    const QJsonArray beijing = shownTables();
+    ASSERT_EQ(beijing.size(), 4);
+
+    QTest::mouseClick(button("pushButton_editReport"), Qt::LeftButton);
+    YGZViewReport *report = bench->reportWindow();
+    ASSERT_NE(report, nullptr);
+    auto *list = child<QListWidget>(report, "listWidget");
+    QStringList names;
+    for (int i = 0; list && i < list->count(); ++i)
+        names << list->item(i)->text();
+    EXPECT_EQ(names, (QStringList{"造价变幅分析表", "造价汇总对比表", "造价与费用组成增减分析表"}));
+    const QString path = child<QTextEdit>(report, "textEdit")->toPlainText();
+    EXPECT_EQ(path, project->provinceConfigFolder() + QStringLiteral("Report.KTB"));
+    EXPECT_TRUE(QFile::exists(path)) << qPrintable(path);
+
+    // 造价变幅分析表 first: its column titles, then one row per row of the Beijing tab (16), each
+    // with the expression both sides evaluate; the tax is HJ - SQZJ on both.
+    auto *table = child<QTableView>(report, "tableView");
+    const QAbstractItemModel *cells = table->model();
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(rowTexts(cells, 0), (QStringList{"序号", "名称", "计算式", "ID"}));
+    ASSERT_EQ(cells->rowCount(), 1 + 16);
+    EXPECT_EQ(rowTexts(cells, 1).mid(0, 3), (QStringList{"一", ";分部分项工程费", "FBFX"}));
+    EXPECT_EQ(rowTexts(cells, 15).mid(0, 3), (QStringList{"五", ";税金", "HJ-SQZJ"}));
+    EXPECT_EQ(rowTexts(cells, 16).mid(0, 3), (QStringList{"六", ";总造价", "HJ"}));
+    const QHash<QString, QStringList> change = rowsOf(beijing.at(2));
+    for (int r = 1; r < cells->rowCount(); ++r)
+        EXPECT_TRUE(change.contains(rowTexts(cells, r).at(0))) << r;
+    // 造价与费用组成增减分析表: 21 rows, the input-tax lines on the VAT side only.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    cells = table->model();
+    EXPECT_EQ(rowTexts(cells, 0), (QStringList{"序号", "名称", "营业税下", "增值税下", "造价变化率", "进项税额", "ID"}));
+    ASSERT_EQ(cells->rowCount(), 1 + 21);
+    EXPECT_EQ(rowTexts(cells, 17).mid(0, 6), (QStringList{"11", ";;进项税（可抵扣）", "----", "KDJX", "----", "----"}));
+    EXPECT_EQ(rowTexts(cells, 3).mid(0, 6), (QStringList{"2", ";;材料费", "CLF", "CLF", "增减额/营业税下", "SCLKD-CLKD"}));
+
+    // Read by a province that takes its tables from the report, the definitions give the Beijing
+    // tab's figures: cost summary, cost composition, cost change.
+    const QJsonArray asReport = tablesAs(QStringLiteral("河北"));
+    ASSERT_EQ(asReport.size(), 4);
+    for (int t = 0; t < 3; ++t)
+        EXPECT_EQ(asReport.at(t).toObject().value(QLatin1String("data")), beijing.at(t).toObject().value(QLatin1String("data")))
+            << qPrintable(beijing.at(t).toObject().value(QLatin1String("tableName")).toString());
+
+    // 造价汇总对比表's 增值税下 becomes the cost before tax: double-click the cell, the item editor
+    // shows its expression, type the new one, 保存 there and in the report view.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    cells = table->model();
+    ASSERT_EQ(rowTexts(cells, 0).mid(0, 4), (QStringList{"营业税下", "增值税下", "营业税下材机占比", "增值税综合税率"}));
+    ASSERT_EQ(rowTexts(cells, 1).mid(0, 4),
+              (QStringList{"HJ", "HJ", "(CLF+JXF+CSCLF+CSJXF)/HJ", "(KDJX+BKDJX)/(CLF+JXF+CSCLF+CSJXF)"}));
+    table->scrollTo(cells->index(1, 1));
+    // The view takes a double-click on the cell its press chose.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cells->index(1, 1)).center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cells->index(1, 1)).center());
+    YGZViewReportItem *editor = report->itemEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(child<QRadioButton>(editor, "radioButton_expr")->isChecked());
+    auto *expression = child<QTextEdit>(editor, "textEdit_expr");
+    EXPECT_EQ(expression->toPlainText(), QStringLiteral("HJ"));
+    expression->setPlainText(QStringLiteral("SQZJ"));
+    QTest::mouseClick(child<QPushButton>(editor, "pushButton_save"), Qt::LeftButton);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(rowTexts(table->model(), 1).at(1), QStringLiteral("SQZJ"));
+    QTest::mouseClick(child<QPushButton>(report, "pushButton_save"), Qt::LeftButton);
+    KTBModel saved;
+    ASSERT_TRUE(loadModelFile(saved, path, 0));
+    ReportItemData item;
+    item.fromJson(saved.findTable(QStringLiteral("DB"), QStringLiteral("ZJHZ")).records(0).asString(QStringLiteral("ZZSX")));
+    EXPECT_EQ(item.eType, 0);
+    EXPECT_EQ(item.strText, QStringLiteral("SQZJ"));
+
+    // The tab that reads the report: 增值税下 is now each unit's VAT cost before tax per m2, the
+    // difference follows; 营业税下 stays the cost with business tax.
+    const QHash<QString, QStringList> summary = rowsOf(tablesAs(QStringLiteral("河北")).at(0));
+    double yys = 0, zzs = 0;
+    for (const Unit &u : kUnits) {
+        const QStringList row = summary.value(QString::fromUtf8(u.name));
+        ASSERT_GE(row.size(), 4) << u.name;
+        EXPECT_EQ(row.at(1), cents(u.hj() / kArea)) << u.name;
+        EXPECT_EQ(row.at(2), cents(u.zsqzj() / kArea)) << u.name;
+        EXPECT_EQ(row.at(3), cents((u.zsqzj() - u.hj()) / kArea)) << u.name;
+        yys += u.hj();
+        zzs += u.zsqzj();
+    }
+    EXPECT_EQ(summary.value(QStringLiteral("单项工程")).value(2), cents(zzs / kArea));
+    // The Beijing tab keeps its fixed rows: the cost with VAT.
+    const QHash<QString, QStringList> own = rowsOf(shownTables().at(0));
+    EXPECT_EQ(own.value(QStringLiteral("单项工程")).value(1), cents(yys / kArea));
+    EXPECT_EQ(own.value(QStringLiteral("单项工程")).value(2), cents((kUnits[0].zhj() + kUnits[1].zhj()) / kArea));
+    EXPECT_TRUE(seam.boxes.isEmpty()) << qPrintable(seam.boxes.join(QLatin1Char(';')));
+}
+
+// 数据分析: the Beijing folder's three kinds; a click shows the kind's script, 运行当前脚本 the
+// resources of the unit converted last (both units bill and measure the same resources).
+TEST_F(TaxReformModesAnalystTools, AnalysisKindsRunOverTheConvertedUnitsResources)
+{
+    ASSERT_NO_FATAL_FAILURE(convertSample());
+    QTest::mouseClick(button("pushButton_Analysis"), Qt::LeftButton);
+    YGZViewAnalysis *analysis = bench->analysisWindow();
+    ASSERT_NE(analysis, nullptr);
+    auto *tree = child<QTreeWidget>(analysis, "treeWidget");
+    auto *editor = child<QTextEdit>(analysis, "textEdit_2");
+    auto *table = child<QTableView>(analysis, "tableView");
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    const auto run = [&](int kind) -> const QAbstractItemModel * {
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(kind)).center());
+        EXPECT_TRUE(editor->toPlainText().startsWith(QStringLiteral("select "))) << kind;
+        EXPECT_EQ(table->model(), nullptr) << kind;
+        QTest::mouseClick(child<QPushButton>(analysis, "pushButton_save"), Qt::LeftButton);
+        return table->model();
+    };
+    const auto number = [](const QAbstractItemModel *m, int row, int column) { return m->data(m->index(row, column)).toString().toDouble(); };
+
+    // 人材机汇总: the resources the conversion took (not the one listed by its details), by code;
+    // each amount is the market rate times the quantity.
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("人材机汇总"));
+    const QAbstractItemModel *resources = run(0);
+    ASSERT_NE(resources, nullptr);
+    EXPECT_EQ(rowTexts(resources, 0),
+              (QStringList{"编码", "名称", "市场价", "分部分项数量", "分部分项合价", "措施数量", "措施合价"}));
+    const struct {
+        const char *code, *name;
+        double rate, bills, measures;
+    } expected[] = {{"J1", "机械", 10, 117, 10}, {"M1", "钢筋", 50, 50, 4}, {"M2", "砂", 20, 56.5, 0}, {"R1", "人工", 100, 10, 3}};
+    ASSERT_EQ(resources->rowCount(), 1 + 4);
+    for (int i = 0; i < 4; ++i) {
+        const auto &e = expected[i];
+        EXPECT_EQ(rowTexts(resources, i + 1).mid(0, 2), (QStringList{e.code, QString::fromUtf8(e.name)})) << i;
+        EXPECT_DOUBLE_EQ(number(resources, i + 1, 2), e.rate) << e.code;
+        EXPECT_DOUBLE_EQ(number(resources, i + 1, 3), e.bills) << e.code;
+        EXPECT_DOUBLE_EQ(number(resources, i + 1, 4), e.rate * e.bills) << e.code;
+        EXPECT_DOUBLE_EQ(number(resources, i + 1, 5), e.measures) << e.code;
+        EXPECT_DOUBLE_EQ(number(resources, i + 1, 6), e.rate * e.measures) << e.code;
+    }
+
+    // 人材机分类合计: labour, materials (steel and sand) and machines of the bills and of the
+    // measures: what the unit's fee lines RGF, CLF, JXF and CSRGF, CSCLF, CSJXF carry.
+    const QAbstractItemModel *kinds = run(1);
+    ASSERT_NE(kinds, nullptr);
+    EXPECT_EQ(rowTexts(kinds, 0), (QStringList{"类别", "分部分项", "措施项目"}));
+    EXPECT_EQ(kinds->rowCount(), 1 + 3);
+    const struct {
+        const char *kind;
+        double bills, measures;
+    } sums[] = {{"人工", 100 * 10, 100 * 3}, {"材料", 50 * 50 + 20 * 56.5, 50 * 4}, {"机械", 10 * 117, 10 * 10}};
+    for (const auto &s : sums) {
+        const QStringList row = rowStarting(kinds, QString::fromUtf8(s.kind));
+        ASSERT_EQ(row.size(), 3) << s.kind;
+        EXPECT_DOUBLE_EQ(row.at(1).toDouble(), s.bills) << s.kind;
+        EXPECT_DOUBLE_EQ(row.at(2).toDouble(), s.measures) << s.kind;
+    }
+
+    // 材料（含税）: each material's bills and measures together.
+    const QAbstractItemModel *materials = run(2);
+    ASSERT_NE(materials, nullptr);
+    ASSERT_EQ(materials->rowCount(), 1 + 2);
+    EXPECT_EQ(rowTexts(materials, 1).mid(0, 2), (QStringList{"M1", "钢筋"}));
+    EXPECT_DOUBLE_EQ(number(materials, 1, 2), 50 * 50 + 50 * 4);
+    EXPECT_EQ(rowTexts(materials, 2).mid(0, 2), (QStringList{"M2", "砂"}));
+    EXPECT_DOUBLE_EQ(number(materials, 2, 2), 20 * 56.5);
+    EXPECT_TRUE(seam.boxes.isEmpty()) << qPrintable(seam.boxes.join(QLatin1Char(';')));
+}
+
+} // namespace taxreformmodestools_test
