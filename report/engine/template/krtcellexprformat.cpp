@@ -1,7 +1,9 @@
 #include "krtcellexprformat.h"
 #include "krterrors.h"
+#include "krtdeferredsave.h"
 #include "krtexprparser.h"
 #include "krtkeptcells.h"
+#include "krtpagexml.h"
 #include "kvnxml/kvnxml.h"
 #include <QBuffer>
 #include <QDomDocument>
@@ -269,6 +271,14 @@ bool CKRTCellExprFormat::isEqual(const CKRTCellExprFormat &other) const
     return true;
 }
 
+uint CKRTCellExprFormat::textsHash() const
+{
+    uint key = 0;
+    for (size_t i = 0; i < size_t(typeCount); ++i)
+        key = key * 31 + qHash(exprText(m_slots, i));
+    return key;
+}
+
 void CKRTCellExprFormat::setParserOwners(IKRTDesignMatrix *matrix, IKRTDesignCell *cell)
 {
     exprSetOwners(m_slots, matrix, cell);
@@ -287,27 +297,50 @@ HRESULT CKRTCellExprFormatPool::_QueryInterface(REFIID iid, void **out)
     return KNoRefInterfaceObject::_QueryInterface(iid, out);
 }
 
+void CKRTCellExprFormatPool::clear()
+{
+    m_formats.clear();
+    m_byTexts.clear();
+    m_byAddress.clear();
+}
+
+int CKRTCellExprFormatPool::findEqual(const CKRTCellExprFormat &format, uint hash) const
+{
+    // The pool holds no two equal formats: the first equal one found is the one.
+    for (auto it = m_byTexts.constFind(hash); it != m_byTexts.cend() && it.key() == hash; ++it)
+        if (m_formats[size_t(it.value())]->isEqual(format))
+            return it.value();
+    return -1;
+}
+
+void CKRTCellExprFormatPool::append(CKRTCellExprFormat *from, uint hash)
+{
+    const int index = int(m_formats.size());
+    m_formats.emplace_back(new CKRTCellExprFormat);
+    m_formats.back()->assign(from);
+    m_byTexts.insert(hash, index);
+    m_byAddress.insert(m_formats.back().get(), index);
+}
+
 CKRTCellExprFormat *CKRTCellExprFormatPool::findOrAdd(CKRTCellExprFormat *format)
 {
     if (format->isDefault())
         return format;
-    for (const auto &f : m_formats)
-        if (f->isEqual(*format))
-            return f.get();
-    m_formats.emplace_back(new CKRTCellExprFormat);
-    m_formats.back()->assign(format);
+    const uint hash = format->textsHash();
+    const int found = findEqual(*format, hash);
+    if (found >= 0)
+        return m_formats[size_t(found)].get();
+    append(format, hash);
     return m_formats.back().get();
 }
 
 int CKRTCellExprFormatPool::indexOf(const CKRTCellExprFormat *format, bool byValue) const
 {
-    for (size_t i = 0; i < m_formats.size(); ++i)
-        if (m_formats[i].get() == format)
-            return int(i);
+    const auto member = m_byAddress.constFind(format);
+    if (member != m_byAddress.cend())
+        return member.value();
     if (byValue && format)
-        for (size_t i = 0; i < m_formats.size(); ++i)
-            if (m_formats[i]->isEqual(*format))
-                return int(i);
+        return findEqual(*format, format->textsHash());
     return -1;
 }
 
@@ -322,22 +355,14 @@ void CKRTCellExprFormatPool::loadFromXMLNode(const QDomElement &element)
 {
     clear();
     CKRTCellExprFormat scratch;
-    // Equal formats share one entry, as findOrAdd keeps them; the texts' hash finds the equal one
-    // without comparing each format of a long list with all before it.
-    QMultiHash<uint, int> byTexts;
+    // Equal formats share one entry, as findOrAdd keeps them.
     const auto add = [&](const QDomElement &e) {
         scratch.loadFromXMLNode(e);
         if (scratch.isDefault())
             return;
-        uint key = 0;
-        for (int t = 0; t < CKRTCellExprFormat::typeCount; ++t)
-            key = key * 31 + qHash(scratch.expr(KRTFormatType(t)));
-        for (auto it = byTexts.constFind(key); it != byTexts.cend() && it.key() == key; ++it)
-            if (m_formats[size_t(it.value())]->isEqual(scratch))
-                return;
-        byTexts.insert(key, int(m_formats.size()));
-        m_formats.emplace_back(new CKRTCellExprFormat);
-        m_formats.back()->assign(&scratch);
+        const uint hash = scratch.textsHash();
+        if (findEqual(scratch, hash) < 0)
+            append(&scratch, hash);
     };
     const QByteArray *kept = KRTDeferredCells::textOf(element);
     if (!kept) {
@@ -366,6 +391,15 @@ void CKRTCellExprFormatPool::loadFromXMLNode(const QDomElement &element)
 
 void CKRTCellExprFormatPool::saveToXMLNode(QDomElement &element)
 {
+    if (KRTDeferredSave *deferred = KRTDeferredSave::current()) {
+        deferred->add(element, [this, name = element.tagName()](krtpagexml::Writer &w) {
+            w.start(name);
+            for (const auto &f : m_formats)
+                w.part(QStringLiteral("CellFormat"), [&](QDomElement &e) { f->saveToXMLNode(e); });
+            w.end();
+        });
+        return;
+    }
     for (const auto &f : m_formats) {
         QDomElement child = addChild(element, QStringLiteral("CellFormat"));
         f->saveToXMLNode(child);

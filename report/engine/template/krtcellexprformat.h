@@ -7,6 +7,8 @@
 #include "ikrttemplate.h"
 #include "kinterfaceobject.h"
 #include "krtcomptr.h"
+#include <QHash>
+#include <QMultiHash>
 #include <QString>
 #include <array>
 #include <memory>
@@ -63,6 +65,8 @@ public:
     CKRTExprParser *madeParserObj(int type) const;
     bool isDefault() const;
     bool isEqual(const CKRTCellExprFormat &other) const;
+    // Equal formats give equal hashes.
+    uint textsHash() const;
     const std::vector<int> &activeTypes() const { return m_activeTypes; }
     // Every parser evaluates against these objects (not held).
     void setParserOwners(IKRTDesignMatrix *matrix, IKRTDesignCell *cell);
@@ -86,7 +90,7 @@ public:
     // A default format is answered as itself and never pooled.
     CKRTCellExprFormat *findOrAdd(CKRTCellExprFormat *format);
     int indexOf(const CKRTCellExprFormat *format, bool byValue) const;
-    void clear() { m_formats.clear(); }
+    void clear();
     int count() const { return int(m_formats.size()); }
     // std::out_of_range outside the list.
     CKRTCellExprFormat *formatObj(int index) const;
@@ -98,7 +102,15 @@ protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
 
 private:
+    int findEqual(const CKRTCellExprFormat &format, uint hash) const;
+    void append(CKRTCellExprFormat *from, uint hash);
+
     std::vector<std::unique_ptr<CKRTCellExprFormat>> m_formats;
+    // Where each format stands, by its texts' hash and by its address: a lookup compares a format
+    // with the few of equal hash, not with every format of a long list (a save looks up every
+    // cell's format).
+    QMultiHash<uint, int> m_byTexts;
+    QHash<const CKRTCellExprFormat *, int> m_byAddress;
 };
 
 class CKRTCellExprOption : public KNoRefInterfaceObject, public IKRTCellExprOption, public IXMLPersistent {
