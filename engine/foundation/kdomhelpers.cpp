@@ -64,10 +64,15 @@ void writeNodeText(const QDomElement &element, const QString &name, bool isDefau
     setChildText(element, name, text);
 }
 
-void writeAttrText(const QDomElement &element, const QString &name, bool isDefault, const QString &text)
+// Whether a default value is left out: only while the element does not hold the attribute.
+// Asked before the value's text is made, which for a default is most of a writer's cost.
+bool skipsDefault(const QDomElement &element, const QString &name, bool isDefault)
 {
-    if (isDefault && !element.hasAttribute(name))
-        return;
+    return isDefault && !element.hasAttribute(name);
+}
+
+void writeAttrText(const QDomElement &element, const QString &name, const QString &text)
+{
     QDomElement e = element;
     e.setAttribute(name, text);
 }
@@ -199,27 +204,32 @@ void writeFloatToXMLNode(const QDomElement &element, const QString &name, double
 void writeStrToXMLAttr(const QDomElement &element, const QString &name, const QString &value,
                        const QString &defaultValue)
 {
-    writeAttrText(element, name, value == defaultValue, value);
+    if (!skipsDefault(element, name, value == defaultValue))
+        writeAttrText(element, name, value);
 }
 
 void writeBoolToXMLAttr(const QDomElement &element, const QString &name, bool value, bool defaultValue)
 {
-    writeAttrText(element, name, value == defaultValue, boolText(value));
+    if (!skipsDefault(element, name, value == defaultValue))
+        writeAttrText(element, name, boolText(value));
 }
 
 void writeIntToXMLAttr(const QDomElement &element, const QString &name, int value, int defaultValue)
 {
-    writeAttrText(element, name, value == defaultValue, intToStr(value));
+    if (!skipsDefault(element, name, value == defaultValue))
+        writeAttrText(element, name, intToStr(value));
 }
 
 void writeUIntToXMLAttr(const QDomElement &element, const QString &name, uint value, uint defaultValue)
 {
-    writeAttrText(element, name, value == defaultValue, QString::number(value));
+    if (!skipsDefault(element, name, value == defaultValue))
+        writeAttrText(element, name, QString::number(value));
 }
 
 void writeFloatToXMLAttr(const QDomElement &element, const QString &name, double value, double defaultValue)
 {
-    writeAttrText(element, name, sameValue(value, defaultValue, kFloatEpsilon), floatToStr(value));
+    if (!skipsDefault(element, name, sameValue(value, defaultValue, kFloatEpsilon)))
+        writeAttrText(element, name, floatToStr(value));
 }
 
 void clearNodes(const QDomElement &element)

@@ -283,8 +283,12 @@ void CKRTCellFormat::loadFromXML(const QDomElement &e)
 
 void CKRTCellFormat::saveToXML(QDomElement &e) const
 {
-    const CKRTCellFormatValues d;
+    // Made once: its font name is a text of its own.
+    static const CKRTCellFormatValues d;
     const CKRTCellFormatValues &v = *m_record;
+    // Nothing to write: every value is the default and none is written yet.
+    if (v == d && !e.hasAttributes())
+        return;
     const auto flag = [&](const QString &name, uint32_t bit) {
         writeBoolToXMLAttr(e, name, v.fontStyles & bit, d.fontStyles & bit);
     };

@@ -149,8 +149,11 @@ void CKRTCellOption::loadFromXML(const QDomElement &e)
 
 void CKRTCellOption::saveToXML(QDomElement &e) const
 {
-    const CKRTCellOptionValues d;
+    static const CKRTCellOptionValues d;
     const CKRTCellOptionValues &v = *m_record;
+    // Nothing to write: every value is the default and none is written yet.
+    if (v == d && !e.hasAttributes())
+        return;
     writeBoolToXMLAttr(e, kOptBreakAfterRow, v.breakAfterRow, d.breakAfterRow);
     writeBoolToXMLAttr(e, kOptBreakAfterCol, v.breakAfterCol, d.breakAfterCol);
     writeBoolToXMLAttr(e, kOptVisible, v.cellVisible, d.cellVisible);

@@ -76,18 +76,23 @@ void KRTGridTestMatrix::saveToXMLNode(QDomElement &element)
 {
     CKRTViewMatrix::saveToXMLNode(element);
     QDomElement cells = addChild(element, kFixCells);
+    // A cell that writes nothing of its own is left out, and its element serves the next cell:
+    // a grid of new cells makes no element per cell.
+    QDomElement child;
     for (int r = 0; r < rowCount(); ++r)
         for (int c = 0; c < colCount(); ++c) {
             CKRTCell *cell = cellObj(c, r);
             if (!cell)
                 continue;
-            QDomElement child = addChild(cells, kFixCell);
+            if (child.isNull() || child.hasChildNodes())
+                child = element.ownerDocument().createElement(kFixCell);
+            cell->saveToXML(child);
+            if (child.attributes().count() == 0)
+                continue;
             writeIntToXMLAttr(child, kFixRow, r, 0);
             writeIntToXMLAttr(child, kFixCol, c, 0);
-            cell->saveToXML(child);
-            const int own = int(child.hasAttribute(kFixRow)) + int(child.hasAttribute(kFixCol));
-            if (child.attributes().count() == own)
-                cells.removeChild(child);
+            cells.appendChild(child);
+            child = QDomElement();
         }
     if (!cells.hasChildNodes())
         element.removeChild(cells);
