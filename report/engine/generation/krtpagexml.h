@@ -1,7 +1,7 @@
 #pragma once
 // The result-page files written straight as text, laid out as the DOM saver lays them out (one
-// element a line, one space of indent a level, the same escapes), without building a document
-// of every cell first.
+// element a line, one space of indent a level, or as many as asked, the same escapes), without
+// building a document of every cell first.
 #include <QByteArray>
 #include <QDomDocument>
 #include <QDomElement>
@@ -19,7 +19,7 @@ struct NotPlain {};
 
 class Writer {
 public:
-    explicit Writer(QByteArray &out) : m_out(out) {}
+    explicit Writer(QByteArray &out, int indentWidth = 1) : m_out(out), m_indentWidth(indentWidth) {}
 
     // The declaration the DOM saver writes first.
     void declaration() { m_out += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"; }
@@ -80,6 +80,14 @@ public:
     // A part the DOM writers built, whole, its attributes in the DOM's own order.
     void element(const QDomElement &e)
     {
+        element(e, [](const QDomElement &) { return false; });
+    }
+    // As element, but where written(part) is true for an element within, the call wrote that
+    // part in its place.
+    template <class Written> void element(const QDomElement &e, const Written &written)
+    {
+        if (written(e))
+            return;
         if (!e.namespaceURI().isEmpty())
             throw NotPlain();
         start(e.tagName());
@@ -93,7 +101,7 @@ public:
         for (QDomNode n = e.firstChild(); !n.isNull(); n = n.nextSibling()) {
             if (!n.isElement())
                 throw NotPlain();
-            element(n.toElement());
+            element(n.toElement(), written);
         }
         end();
     }
@@ -119,7 +127,7 @@ private:
     }
     void indent(size_t depth)
     {
-        for (size_t i = 0; i < depth; ++i)
+        for (size_t i = 0; i < depth * size_t(m_indentWidth); ++i)
             m_out += ' ';
     }
     // The attribute escapes of the DOM saver: &, <, the quote, tab and line ends always, '>'
@@ -159,6 +167,7 @@ private:
     }
 
     QByteArray &m_out;
+    int m_indentWidth;
     std::vector<QByteArray> m_names; // the open elements, outermost first
     bool m_tagOpen = false;
     QDomDocument m_scratch;

@@ -1,5 +1,7 @@
 #include "krtdesignmatrix.h"
 #include <QBuffer>
+#include "krtdeferredsave.h"
+#include "krtpagexml.h"
 #include <QDomDocument>
 #include <functional>
 #include <QXmlStreamReader>
@@ -1398,6 +1400,33 @@ void CKRTDesignMatrix::saveToXMLNode(QDomElement &element)
 {
     CKRTViewMatrix::saveToXMLNode(element);
     QDomElement cells = addChild(element, kDcCells);
+    if (KRTDeferredSave *deferred = KRTDeferredSave::current()) {
+        deferred->add(cells, [this](krtpagexml::Writer &w) {
+            // The list only when a cell writes more than its place, as below.
+            bool open = false;
+            QDomDocument scratch;
+            for (int r = 0; r < CKRTViewMatrix::rowCount(); ++r)
+                for (int c = 0; c < CKRTViewMatrix::colCount(); ++c) {
+                    CKRTDesignCell *x = designCellObj(c, r);
+                    if (!x)
+                        continue;
+                    QDomElement child = scratch.createElement(kDcCell);
+                    writeIntToXMLAttr(child, kDcRow, r, 0);
+                    writeIntToXMLAttr(child, kDcCol, c, 0);
+                    x->saveToXML(child);
+                    const int own = int(child.hasAttribute(kDcRow)) + int(child.hasAttribute(kDcCol));
+                    if (child.attributes().count() == own)
+                        continue;
+                    if (!open)
+                        w.start(kDcCells);
+                    open = true;
+                    w.element(child);
+                }
+            if (open)
+                w.end();
+        });
+        return;
+    }
     for (int r = 0; r < CKRTViewMatrix::rowCount(); ++r)
         for (int c = 0; c < CKRTViewMatrix::colCount(); ++c) {
             CKRTDesignCell *x = designCellObj(c, r);

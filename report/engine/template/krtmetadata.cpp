@@ -4,11 +4,13 @@
 #include "krtcellformat.h"
 #include "krtcelloption.h"
 #include "krtconsts.h"
+#include "krtdeferredsave.h"
 #include "krtdesignmatrix.h"
 #include "krterrors.h"
 #include "krtmetadatastore.h"
 #include "krtoptions.h"
 #include "krtpagesetting.h"
+#include "krtpagexml.h"
 #include "krtparameters.h"
 #include "krtreportitem.h"
 #include "krtrimsetting.h"
@@ -163,6 +165,22 @@ bool mdStreamTemplate(const QByteArray &bytes, QDomDocument &document, KRTDeferr
 }
 
 } // namespace
+
+namespace {
+thread_local KRTDeferredSave *t_deferredSave = nullptr;
+}
+
+KRTDeferredSave::KRTDeferredSave() : m_previous(t_deferredSave) { t_deferredSave = this; }
+KRTDeferredSave::~KRTDeferredSave() { t_deferredSave = m_previous; }
+KRTDeferredSave *KRTDeferredSave::current() { return t_deferredSave; }
+
+const KRTDeferredSave::Write *KRTDeferredSave::writerOf(const QDomElement &element) const
+{
+    for (const auto &item : m_items)
+        if (item.first == element)
+            return &item.second;
+    return nullptr;
+}
 
 const QString CKRTMetaData::engineVersionText = QStringLiteral("4.1.0");
 
@@ -388,6 +406,26 @@ QString CKRTMetaData::xML()
 
 QByteArray CKRTMetaData::fileBytes()
 {
+    // Written straight, as the document saver lays it out, the long lists an element at a time;
+    // a document that holds more than elements and attributes is saved whole instead.
+    try {
+        KRTDeferredSave deferred;
+        QDomDocument doc = createXMLDocument(false, false);
+        QDomElement root = doc.createElement(kMdReport);
+        doc.appendChild(root);
+        saveToXMLNode(root);
+        QByteArray text;
+        krtpagexml::Writer w(text, 4);
+        w.declaration();
+        w.element(root, [&](const QDomElement &e) {
+            const KRTDeferredSave::Write *write = deferred.writerOf(e);
+            if (write)
+                (*write)(w);
+            return write != nullptr;
+        });
+        return text;
+    } catch (const krtpagexml::NotPlain &) {
+    }
     QDomDocument doc = createXMLDocument(false, false);
     QDomElement root = doc.createElement(kMdReport);
     doc.appendChild(root);
