@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -378,6 +379,26 @@ void BM_template_formats(benchmark::State &state)
         "formats " + QByteArray::number(last + 2) + " last " + QByteArray::number(last));
 }
 
+// Saving a template of many distinct formats, read once here: each child saves it. The saved
+// text lists every format again; "us_per_format" stays the same from 5 to 20 MB while the save
+// grows linearly, and the peak over the file's size is the reader's bound.
+void BM_template_formats_save(benchmark::State &state)
+{
+    const int mb = int(state.range(0));
+    const QString path = fileOf("template_formats", mb);
+    const int rows = madeCountOf("template_formats", mb);
+    static std::map<int, std::unique_ptr<CKRTMetaData>> loaded;
+    std::unique_ptr<CKRTMetaData> &t = loaded[mb];
+    if (!t) {
+        t.reset(new CKRTMetaData);
+        t->loadFromFile(path);
+    }
+    reportChecked(
+        state, path, [&] { return "formats " + QByteArray::number(t->fileBytes().count("<CellFormat ")); },
+        "formats " + QByteArray::number(60 * rows + 1));
+    state.counters["us_per_format"] = state.counters["cpu_s"] * 1e6 / (60.0 * rows + 1);
+}
+
 void BM_container_formats(benchmark::State &state)
 {
     const QString path = fileOf("container_formats", int(state.range(0)));
@@ -605,6 +626,14 @@ KRB_READER(BM_template, "engine:template");
 KRB_READER(BM_stream_template, "qxmlstream:template");
 KRB_READER(BM_template_formats, "engine:template_formats");
 KRB_READER(BM_stream_template_formats, "qxmlstream:template_formats");
+BENCHMARK(BM_template_formats_save)
+    ->Name("engine:template_formats_save")
+    ->Arg(5)
+    ->Arg(10)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 KRB_READER(BM_container, "engine:container");
 KRB_READER(BM_stream_container, "qxmlstream:container");
 KRB_READER(BM_container_formats, "engine:container_formats");
