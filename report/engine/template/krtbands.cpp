@@ -185,18 +185,21 @@ CKRTPageBand *CKRTPageBandGroup::pageBandObj(int type) const
     return nullptr;
 }
 
+std::vector<int> CKRTPageBandGroup::shownBandTypes() const
+{
+    switch (m_displayType) {
+    case pdtSame: return {pbtSamePage};
+    case pdtOddEven: return {pbtOddPage, pbtEvenPage};
+    case pdtFirstOthers: return {pbtFirstPage, pbtOthersPage};
+    case pdtFirstOnly: return {pbtFirstPage};
+    default: return {};
+    }
+}
+
 void CKRTPageBandGroup::saveToXMLNode(QDomElement &element)
 {
     writeIntToXMLAttr(element, kBdDisplayType, m_displayType, 0);
-    std::vector<int> used;
-    switch (m_displayType) {
-    case pdtSame: used = {pbtSamePage}; break;
-    case pdtOddEven: used = {pbtOddPage, pbtEvenPage}; break;
-    case pdtFirstOthers: used = {pbtFirstPage, pbtOthersPage}; break;
-    case pdtFirstOnly: used = {pbtFirstPage}; break;
-    default: break;
-    }
-    for (int t : used) {
+    for (int t : shownBandTypes()) {
         QDomElement child = addChild(element, krtconst::pageBandTypeNames.at(t));
         pageBandObj(t)->saveToXMLNode(child);
     }

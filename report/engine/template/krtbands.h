@@ -103,6 +103,8 @@ public:
     IKRTPageBand *pageBand(KRTPageBandType type) override { return pageBandObj(type); }
     void setDisplayType(KRTPageDisplayType type) override { m_displayType = type; }
     CKRTPageBand *pageBandObj(int type) const;
+    // The bands the display type shows, the ones its file holds.
+    std::vector<int> shownBandTypes() const;
 
     void loadFromXMLNode(const QDomElement &element) override;
     void saveToXMLNode(QDomElement &element) override;

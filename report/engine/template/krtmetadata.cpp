@@ -69,6 +69,12 @@ void mdCollectFormats(CKRTCellExprFormatPool *pool, CKRTDesignMatrix *m)
                 pool->findOrAdd(x->exprFormatObj());
 }
 
+void mdCollectBandFormats(CKRTCellExprFormatPool *pool, const CKRTBand *band)
+{
+    for (int i = 0; i < band->count(); ++i)
+        mdCollectFormats(pool, band->itemObj(i)->designMatrixObj());
+}
+
 QByteArray mdDocumentBytes(const QDomDocument &doc, int indent)
 {
     QByteArray bytes;
@@ -345,12 +351,15 @@ void CKRTMetaData::saveToXMLNode(QDomElement &element)
     }
     m_waterMark->saveToXMLNode(element);
 
+    // The formats of the grids the file holds: every item of the detail band and of each page
+    // band its display type shows. A format of another grid would be listed without a cell to
+    // name it, and a cell of a grid left out would name none.
     m_exprFormatPool->clear();
-    mdCollectFormats(m_exprFormatPool.get(), m_detailBand->designMatrixObj());
+    mdCollectBandFormats(m_exprFormatPool.get(), m_detailBand.get());
     for (CKRTPageBandGroup *group : {m_pageBands->headerObj(), m_pageBands->footerObj()})
-        for (int t = pbtSamePage; t <= pbtOthersPage; ++t)
+        for (int t : group->shownBandTypes())
             if (CKRTPageBand *band = group->pageBandObj(t))
-                mdCollectFormats(m_exprFormatPool.get(), band->designMatrixObj());
+                mdCollectBandFormats(m_exprFormatPool.get(), band);
 
     struct Part {
         const QString &tag;

@@ -96,4 +96,37 @@ TEST(TemplateFileWriter, EveryCellOfManyDistinctFormatsKeepsItsOwnThroughTheFile
     EXPECT_EQ(read.fileBytes(), file);
 }
 
+// The format list holds the formats of the grids the file holds, no more and no fewer: a page
+// band its display type leaves out lists none (a list entry no cell names is gone once the
+// file is read, and the next save differs), and a second item of the detail band keeps its
+// cells' formats.
+TEST(TemplateFileWriter, TheFormatListIsThatOfTheGridsTheFileHolds)
+{
+    CKRTMetaData t;
+    CKRTPageBandGroup *header = t.pageBandsObj()->headerObj();
+    header->setDisplayType(pdtOddEven);
+    // The same-page band is not shown, so not written.
+    header->pageBandObj(pbtSamePage)->designMatrixObj()->designCellObj(0, 0)->exprFormatObj()->setExpr(
+        ftFontColor, QStringLiteral("111"));
+    header->pageBandObj(pbtOddPage)->designMatrixObj()->designCellObj(0, 0)->exprFormatObj()->setExpr(
+        ftFontColor, QStringLiteral("222"));
+    CKRTDesignMatrix *second = t.detailBandObj()->addItem(ritGrid)->designMatrixObj();
+    second->setColCount(2);
+    second->setRowCount(1);
+    second->designCellObj(1, 0)->exprFormatObj()->setExpr(ftFontColor, QStringLiteral("333"));
+    const QByteArray file = t.fileBytes();
+    EXPECT_FALSE(file.contains("FontColor=\"111\""));
+    EXPECT_TRUE(file.contains("FontColor=\"222\""));
+    EXPECT_TRUE(file.contains("FontColor=\"333\""));
+    CKRTMetaData read;
+    read.loadFromBytes(file);
+    ASSERT_EQ(read.detailBandObj()->count(), 2);
+    EXPECT_EQ(read.detailBandObj()->itemObj(1)->designMatrixObj()->designCellObj(1, 0)->exprFormatObj()->expr(ftFontColor),
+              QStringLiteral("333"));
+    EXPECT_EQ(read.pageBandsObj()->headerObj()->pageBandObj(pbtOddPage)->designMatrixObj()->designCellObj(0, 0)
+                  ->exprFormatObj()->expr(ftFontColor),
+              QStringLiteral("222"));
+    EXPECT_EQ(read.fileBytes(), file);
+}
+
 } // namespace krttemplatewriter_test
