@@ -66,7 +66,8 @@ for c in $cases; do
         line "export (6798 cells)" "$(echo "$e / $en" | bc -l)" "$(echo "$p / $pn" | bc -l)"
         ;;
     bid)
-        p=$(count bid-peer bench_interchange_bid '^loadfiles:' '*Fixture::loadAll*')
+        # seeModel, the check's look at the last run's models, toggles the count off again.
+        p=$(count bid-peer bench_interchange_bid '^loadfiles:' '*Fixture::loadAll*' '*seeModel*')
         pn=$(calls bid-peer 'Fixture::loadAll')
         pi=$(echo "$p / $pn" | bc -l)
         e=$(count bid-import bench_interchange_bid '^engine:import' 'gDoXMLFileToKTB')

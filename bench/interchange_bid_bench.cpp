@@ -2,8 +2,9 @@
 // (KTB_INTERCHANGE_BID_BENCH_BILLS changes the count), and gExportKTBToXML of the folder it
 // writes, through the library as the pricing-file library loads it; beside the engine loading
 // the 21 model files. The peak memory of each call, measured in a child process, is reported.
-// Outside the timing the bills of the models written, of the models the peer loads and of the
-// document exported are each compared with the bills the bid was written with.
+// Outside the timing the bills of the models written, of the models the peer loaded in its last
+// timed run and of the document exported are each compared with the bills the bid was written
+// with, and the tables of the models the peer loaded with those of the models written.
 #include "benchpeakmemory.h"
 #include "benchratio.h"
 #include "ktbengineutils.h"
@@ -90,6 +91,40 @@ void addModelBills(IKTBModel *model, benchratio::Bag &bag)
         const auto number = [&](const char *name) { return ktbf::fieldByName(bill.get(), QString::fromLatin1(name))->asFloat(); };
         bag.add(billDigest(text("Code"), text("Name"), text("Unit"), number("Qty"), number("Price"), normsOf[text("Code")]));
     }
+}
+
+// What a model holds beyond its bills: each table's name and record count, by database.
+void addModelTables(const QString &file, IKTBModel *model, benchratio::Bag &bag)
+{
+    benchratio::Digest d;
+    d.text(file.toStdString());
+    for (int i = 0; i < model->databaseCount(); ++i) {
+        KTBDatabasePtr database = adoptIntf(model->databases(i));
+        KIntfPtr<IKTBTables> tables = adoptIntf(database->tables());
+        d.text(database->name().toStdString()).integer(tables->count());
+        for (int t = 0; t < tables->count(); ++t) {
+            KTBTablePtr table = adoptIntf(tables->items(t));
+            d.text(table->name().toStdString()).integer(table->recordCount());
+        }
+    }
+    bag.add(d);
+}
+
+// The bills and the tables of the models a side loaded.
+struct ModelsSeen {
+    benchratio::Bag bills, tables;
+};
+
+// With a state, inside its timed loop, and the timing paused. Not inlined, so that
+// callgrind_road.sh can leave it out of loadAll's count.
+__attribute__((noinline)) void seeModel(benchmark::State *state, const QString &file, IKTBModel *model, ModelsSeen &seen)
+{
+    if (state)
+        state->PauseTiming();
+    addModelBills(model, seen.bills);
+    addModelTables(file, model, seen.tables);
+    if (state)
+        state->ResumeTiming();
 }
 
 // The bills of an exported document: Bill elements with their Norm children.
@@ -192,27 +227,31 @@ struct Fixture {
                               kgbk::encode(rules + QStringLiteral("BidExportRule.xml")).constData(),
                               kgbk::encode(rules + QStringLiteral("SubExportRule.xml")).constData());
     }
-    void loadAll()
+    // The 21 model loads the peer times; with seen, each model is also looked at while it is
+    // loaded, the timing paused, and freed as in every run.
+    void loadAll(benchmark::State *state = nullptr, ModelsSeen *seen = nullptr)
     {
         KTBEnginePtr engine = adoptIntf(GetEngine(QStringLiteral(KTB_ENGINE_LIBRARY)));
         for (const QString &name : QDir(models).entryList(QDir::Files)) {
             KTBModelPtr model = adoptIntf(engine->createModel(false, nullptr));
             queryIntf<IKTBModelPersistent>(model.get(), IID_IKTBModelPersistent)->loadFromFile(models + name, false, 0);
             benchmark::DoNotOptimize(model.get());
+            if (seen)
+                seeModel(state, name, model.get(), *seen);
         }
     }
-    // The loads of loadAll, each model's bills put into a bag: the check, apart from the work
-    // callgrind_road.sh counts by loadAll's name.
-    std::string billsOfModels()
+    // The models the engine wrote, read back apart from the work callgrind_road.sh counts by
+    // loadAll's name.
+    ModelsSeen modelsWritten()
     {
         KTBEnginePtr engine = adoptIntf(GetEngine(QStringLiteral(KTB_ENGINE_LIBRARY)));
-        benchratio::Bag bag;
+        ModelsSeen seen;
         for (const QString &name : QDir(models).entryList(QDir::Files)) {
             KTBModelPtr model = adoptIntf(engine->createModel(false, nullptr));
             queryIntf<IKTBModelPersistent>(model.get(), IID_IKTBModelPersistent)->loadFromFile(models + name, false, 0);
-            addModelBills(model.get(), bag);
+            seeModel(nullptr, name, model.get(), seen);
         }
-        return bagText(bag);
+        return seen;
     }
 };
 
@@ -235,7 +274,9 @@ void BM_ToModels(benchmark::State &state)
         if (f.toModels() != 0)
             state.SkipWithError("gDoXMLFileToKTB failed");
     // The models it wrote, read back.
-    benchratio::agree("engine", "import", f.billsOfModels());
+    const ModelsSeen written = f.modelsWritten();
+    benchratio::agree("engine", "import", bagText(written.bills));
+    benchratio::agree("engine", "import tables", bagText(written.tables));
     state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { f.toModels(); });
     label(state);
 }
@@ -255,9 +296,13 @@ void BM_ToXML(benchmark::State &state)
 void BM_LoadModels(benchmark::State &state)
 {
     Fixture &f = fixture();
+    // What the last timed run loaded is what the check compares.
+    ModelsSeen seen;
+    benchmark::IterationCount left = state.max_iterations;
     for (auto _ : state)
-        f.loadAll();
-    benchratio::agree("loadfiles", "import", f.billsOfModels());
+        f.loadAll(&state, --left == 0 ? &seen : nullptr);
+    benchratio::agree("loadfiles", "import", bagText(seen.bills));
+    benchratio::agree("loadfiles", "import tables", bagText(seen.tables));
     state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { f.loadAll(); });
     label(state);
 }
