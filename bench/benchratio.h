@@ -72,6 +72,8 @@ public:
         return bytes(text, size_t(n));
     }
     Digest &integer(long long value) { return bytes(&value, sizeof value); }
+    // A figure both sides read from the same store, not computed: its bits.
+    Digest &exact(double value) { return bytes(&value, sizeof value); }
     unsigned long long value() const { return m_hash; }
     std::string hex() const
     {

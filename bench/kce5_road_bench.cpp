@@ -12,7 +12,10 @@
 //                          2, 1), one run each: the time per relation shows whether it stays linear.
 // The first iteration of each case also checks, outside the timing, that the bodies are the
 // job's documents as QJsonDocument writes them (only the relations' fresh ids differ); for the
-// all-items case only when KCE5_ROAD_CHECK_ALL is set, as that reference takes minutes.
+// all-items case only when KCE5_ROAD_CHECK_ALL is set, as that reference takes minutes. The
+// realistic case's first iteration also keeps what the road read from the models (the project
+// tree, and each unit's bill items, resources and norms), which must be what the peer's last
+// timed run loaded.
 #include "benchratio.h"
 
 #include "calc/kcalculator.h"
@@ -24,6 +27,7 @@
 
 #include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
+#include "global/kindexrecords.h"
 #include "global/kjobdata.h"
 #include "global/kmatchresult.h"
 #include "ktb/ktbhandles.h"
@@ -67,6 +71,115 @@ qint64 &roadBodyBytes()
     return bytes;
 }
 
+// The rows of the models as both sides hold them, each unit's row led by the unit's id: a side
+// that reads fewer models, one twice, or another value does not agree.
+struct ModelRows {
+    benchratio::Bag nodes, bills, resources, norms;
+
+    void node(const QString &id, const QString &name, int type, double floorArea)
+    {
+        benchratio::Digest d;
+        d.text(id.toStdString()).text(name.toStdString()).integer(type).exact(floorArea);
+        nodes.add(d);
+    }
+    void bill(const QString &unit, const QString &code, const QString &measure, double quantity, double amount)
+    {
+        benchratio::Digest d;
+        d.text(unit.toStdString()).text(code.toStdString()).text(measure.toStdString()).exact(quantity).exact(amount);
+        bills.add(d);
+    }
+    void resource(const QString &unit, const QString &code, const QString &measure, double quantity, double rate)
+    {
+        benchratio::Digest d;
+        d.text(unit.toStdString()).text(code.toStdString()).text(measure.toStdString()).exact(quantity).exact(rate);
+        resources.add(d);
+    }
+    void norm(const QString &unit, int ownerKind, const QString &code, const QString &measure, double quantity)
+    {
+        benchratio::Digest d;
+        d.text(unit.toStdString()).integer(ownerKind).text(code.toStdString()).text(measure.toStdString()).exact(quantity);
+        norms.add(d);
+    }
+    void agree(const char *side) const
+    {
+        const auto text = [](const benchratio::Bag &bag) {
+            benchratio::Digest d;
+            bag.into(d);
+            return d.hex();
+        };
+        benchratio::agree(side, "models: project tree", text(nodes));
+        benchratio::agree(side, "models: bill items", text(bills));
+        benchratio::agree(side, "models: resources", text(resources));
+        benchratio::agree(side, "models: norms", text(norms));
+    }
+};
+
+// What the road read from the models into the job.
+void addJobRows(const KThreadData &job, ModelRows &rows)
+{
+    for (const KKCEFileData *file : job.fileDatas)
+        for (const KBidNodeData *node : file->bidNodes)
+            rows.node(node->bidNodeId, node->nodeName, node->nodeType, node->floorArea);
+    const KQueryKCEData &query = *job.queryData;
+    const auto unitOf = [&query](const QString &uuid) {
+        const KBidnodeRecord *unit = query.bidNodeRecords.value(uuid);
+        return unit ? unit->bidNodeId : QStringLiteral("?");
+    };
+    for (const KBQItemRecord *b : query.billItems)
+        rows.bill(unitOf(b->bidNodeUuid), b->code, b->unit, b->quantity, b->amount);
+    for (const KResourceRecord *r : query.resources)
+        rows.resource(unitOf(r->bidNodeUuid), r->code, r->unit, r->quantity, r->marketRate);
+    for (const KNormalItemRecord *n : query.normItems)
+        rows.norm(unitOf(n->bidNodeUuid), n->ownerKind, n->code, n->unit, n->quantity);
+}
+
+// What one loaded model holds of those rows: the bid model's project tree, or the unit's tables
+// (a unit model is named by its node's id, KCE_<id>.KTB). Invalid numbers read as 0, as the
+// road reads them.
+void addModelRows(const QString &file, const KTBModel &model, ModelRows &rows)
+{
+    const QString db = QStringLiteral("BusinessDB");
+    const auto number = [](const KTBRecord &r, int field) { return r.isInvalidOf(field) ? 0.0 : r.asFloatOf(field); };
+    if (file.compare(QLatin1String("Bid.KTB"), Qt::CaseInsensitive) == 0) {
+        const KTBTable t = model.findTable(db, QStringLiteral("BidNode"));
+        const int id = t.fieldIndex(QStringLiteral("BidNodeID")), name = t.fieldIndex(QStringLiteral("NodeName")),
+                  type = t.fieldIndex(QStringLiteral("NodeType")), area = t.fieldIndex(QStringLiteral("FloorArea"));
+        for (int i = 0; i < t.recordCount(); ++i) {
+            const KTBRecord r = t.records(i);
+            rows.node(r.asStringOf(id), r.asStringOf(name), int(r.asInt64Of(type)), number(r, area));
+        }
+        return;
+    }
+    const QString unit = file.mid(4, file.size() - 8);
+    const KTBTable bills = model.findTable(db, QStringLiteral("FBFX:BQItem"));
+    const int code = bills.fieldIndex(QStringLiteral("Code")), addiCode = bills.fieldIndex(QStringLiteral("AddiCode")),
+              measure = bills.fieldIndex(QStringLiteral("Unit")), quantity = bills.fieldIndex(QStringLiteral("Quantity")),
+              amount = bills.fieldIndex(QStringLiteral("Amount"));
+    for (int i = 0; i < bills.recordCount(); ++i) {
+        const KTBRecord r = bills.records(i);
+        // A bill's additional code leads its code.
+        const QString prefix = addiCode >= 0 && !r.isNullOf(addiCode) ? r.asStringOf(addiCode) : QString();
+        rows.bill(unit, prefix + r.asStringOf(code), r.asStringOf(measure), r.asFloatOf(quantity), r.asFloatOf(amount));
+    }
+    const KTBTable resources = model.findTable(db, QStringLiteral("Resource"));
+    const int resCode = resources.fieldIndex(QStringLiteral("Code")), resUnit = resources.fieldIndex(QStringLiteral("Unit")),
+              resQuantity = resources.fieldIndex(QStringLiteral("Quantity")),
+              rate = resources.fieldIndex(QStringLiteral("MarketRate"));
+    for (int i = 0; i < resources.recordCount(); ++i) {
+        const KTBRecord r = resources.records(i);
+        rows.resource(unit, r.asStringOf(resCode), r.asStringOf(resUnit), number(r, resQuantity), number(r, rate));
+    }
+    for (const auto &kind : {std::make_pair("FBFX:NormItem", 1), std::make_pair("CSXM:NormItem", 2)}) {
+        const KTBTable norms = model.findTable(db, QString::fromLatin1(kind.first));
+        const int normCode = norms.fieldIndex(QStringLiteral("Code")), normUnit = norms.fieldIndex(QStringLiteral("Unit")),
+                  normQuantity = norms.fieldIndex(QStringLiteral("Quantity"));
+        for (int i = 0; i < norms.recordCount(); ++i) {
+            const KTBRecord r = norms.records(i);
+            rows.norm(unit, kind.second, r.asStringOf(normCode), r.asStringOf(normUnit), number(r, normQuantity));
+        }
+    }
+}
+
 // False when a body is not its document's text.
 bool sameAsDocuments(KMatchingCalcResults &results, KUploadDatas &project)
 {
@@ -99,7 +212,8 @@ QJsonObject shareOf(const QJsonObject &reply, int share)
     return out;
 }
 
-void road(benchmark::State &state, const QString &replyPath, bool check, bool keepTexts, int share = 1)
+void road(benchmark::State &state, const QString &replyPath, bool check, bool keepTexts, int share = 1,
+          bool checkRows = false)
 {
     // No request leaves the process: the upload-flag check goes to a closed port and its reply
     // is never waited for.
@@ -124,6 +238,16 @@ void road(benchmark::State &state, const QString &replyPath, bool check, bool ke
             for (KBidNodeData *node : file->bidNodes)
                 node->checked = node->nodeType == 2;
         worker->slot_nextGetQueryData(uuid);
+        if (checkRows) {
+            timed += Clock::now() - since;
+            state.PauseTiming();
+            ModelRows rows;
+            addJobRows(*job, rows);
+            rows.agree("engine");
+            checkRows = false;
+            state.ResumeTiming();
+            since = Clock::now();
+        }
         QList<KBidnodeRecord *> nodes = job->queryData->bidNodeRecords.values();
         ktemplate::applyMatch(reply, nodes, 1);
         for (const auto &kind : ktemplate::readData(reply, true)) {
@@ -193,12 +317,24 @@ void load(benchmark::State &state)
         state.SkipWithError("the large fixture has not 21 models");
         return;
     }
-    for (auto _ : state)
+    // The last timed run's models are what the check compares, each looked at with the timing
+    // paused before it is freed as in every run.
+    ModelRows rows;
+    benchmark::IterationCount left = state.max_iterations;
+    for (auto _ : state) {
+        const bool last = --left == 0;
         for (const QString &name : models) {
             KTBModel model;
             getKTBModel(model, QDir(folder).filePath(name));
             benchmark::DoNotOptimize(model.intf());
+            if (last) {
+                state.PauseTiming();
+                addModelRows(name, model, rows);
+                state.ResumeTiming();
+            }
         }
+    }
+    rows.agree("loadfiles");
 }
 
 void compressAlone(benchmark::State &state)
@@ -221,7 +357,7 @@ void compressAlone(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(road, realistic, kReply, true, false)->Name("engine:large")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(road, realistic, kReply, true, false, 1, true)->Name("engine:large")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(load)->Name("loadfiles:models")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(road, allitems, kReplyAllItems, qEnvironmentVariableIsSet("KCE5_ROAD_CHECK_ALL"), true)
     ->Name("engine:large-allitems")
