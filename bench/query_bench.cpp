@@ -16,7 +16,9 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -203,6 +205,23 @@ Digest expected(Kind kind, int rows)
     return d;
 }
 
+// Empty when the price sum is the one the statement must give, else what differs. A scan of the
+// table adds the same doubles in the table's order on every side, so its sum must be the same
+// double. A lookup's rows come in its index's order: two sums of the same n positive values in
+// other orders differ by at most n * epsilon of their sum (twice that is allowed), some 1e-8 at
+// a million rows, so a price changed by a cent still fails.
+std::string priceMismatch(Kind kind, const Digest &got, const Digest &want)
+{
+    const bool tableOrder = kind != ByCode && kind != ByCatQty;
+    const double allowed = tableOrder ? 0.0 : 2.0 * double(want.rows) * DBL_EPSILON * std::fabs(want.sumPrice);
+    if (std::fabs(got.sumPrice - want.sumPrice) <= allowed)
+        return std::string();
+    char text[160];
+    std::snprintf(text, sizeof text, "price sum %.17g instead of %.17g (%s)", got.sumPrice, want.sumPrice,
+                  tableOrder ? "both added in the table's order" : "beyond the rounding of another order");
+    return text;
+}
+
 // Empty when the digest is what the statement must give, else what differs.
 std::string mismatch(Kind kind, const Digest &got, const Digest &want)
 {
@@ -212,10 +231,9 @@ std::string mismatch(Kind kind, const Digest &got, const Digest &want)
     case Filter:
     case ByCode:
     case ByCatQty:
-        if (got.sumId != want.sumId || got.sumQty != want.sumQty || got.textBytes != want.textBytes ||
-            std::fabs(got.sumPrice - want.sumPrice) > 1e-6 * std::max(1.0, std::fabs(want.sumPrice)))
+        if (got.sumId != want.sumId || got.sumQty != want.sumQty || got.textBytes != want.textBytes)
             return "values differ from the source rows";
-        break;
+        return priceMismatch(kind, got, want);
     case Group:
     case Distinct:
     case CountGroup:
@@ -229,9 +247,7 @@ std::string mismatch(Kind kind, const Digest &got, const Digest &want)
             return "rows are not in the order asked for";
         break;
     case Computed:
-        if (std::fabs(got.sumPrice - want.sumPrice) > 1e-6 * std::max(1.0, std::fabs(want.sumPrice)))
-            return "values differ from the source rows";
-        break;
+        return priceMismatch(kind, got, want);
     case ComputedFilter:
         if (got.sumQty != want.sumQty)
             return "values differ from the source rows";
