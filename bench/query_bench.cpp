@@ -208,8 +208,8 @@ Digest expected(Kind kind, int rows)
 // Empty when the price sum is the one the statement must give, else what differs. A scan of the
 // table adds the same doubles in the table's order on every side, so its sum must be the same
 // double. A lookup's rows come in its index's order: two sums of the same n positive values in
-// other orders differ by at most n * epsilon of their sum (twice that is allowed), some 1e-8 at
-// a million rows, so a price changed by a cent still fails.
+// other orders differ by at most n * epsilon of their sum (twice that is allowed; 3e-8 for the
+// 1,250 rows found among a million), so a price changed by a cent still fails.
 std::string priceMismatch(Kind kind, const Digest &got, const Digest &want)
 {
     const bool tableOrder = kind != ByCode && kind != ByCatQty;
