@@ -1,6 +1,6 @@
 // The comparison workbook of 10 projects × 3,000 match records: the export through the
 // workbook layer beside raw libxlsxwriter writing the same cells with the same formats. Both
-// workbooks must hold the same texts.
+// workbooks must hold the same texts, and the same figure in each number cell.
 #include "benchratio.h"
 
 #include "kdiffexceldatasource.h"
@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <dlfcn.h>
 #include <memory>
 #include <vector>
@@ -120,10 +121,49 @@ QSet<QString> cellTexts(const QString &path)
     return texts;
 }
 
+// The number cells of a workbook, by reference ("B2") and sheet; shared-string, Boolean and
+// inline cells carry a type and are left out.
+QMap<QString, double> cellNumbers(const QString &path)
+{
+    QMap<QString, double> numbers;
+    for (int sheet = 1;; ++sheet) {
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheet)});
+        unzip.waitForFinished(-1);
+        const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+        if (unzip.exitCode() != 0 || xml.isEmpty())
+            return numbers;
+        static const QRegularExpression cell(QStringLiteral("<c r=\"([A-Z]+[0-9]+)\"([^>]*)><v>([^<]*)</v></c>"));
+        for (auto m = cell.globalMatch(xml); m.hasNext();) {
+            const QRegularExpressionMatch c = m.next();
+            if (!c.captured(2).contains(QLatin1String(" t=")))
+                numbers.insert(QString::number(sheet) + QLatin1Char('!') + c.captured(1), c.captured(3).toDouble());
+        }
+    }
+}
+
+// The same cells with the same figures: libxlsxwriter writes a number to 16 significant digits,
+// the workbook layer the shortest text that reads back as it.
+bool sameNumbers(const QMap<QString, double> &a, const QMap<QString, double> &b)
+{
+    if (a.keys() != b.keys())
+        return false;
+    for (auto it = a.cbegin(); it != a.cend(); ++it)
+        if (std::abs(it.value() - b.value(it.key())) > 1e-15 * std::abs(it.value()))
+            return false;
+    return true;
+}
+
 QSet<QString> &engineTexts()
 {
     static QSet<QString> texts;
     return texts;
+}
+
+QMap<QString, double> &engineNumbers()
+{
+    static QMap<QString, double> numbers;
+    return numbers;
 }
 
 void BM_Engine(benchmark::State &state)
@@ -140,8 +180,9 @@ void BM_Engine(benchmark::State &state)
             cells += size_t(d.source->rowCount(s) * d.source->colCount(s));
     }
     engineTexts() = cellTexts(dir.path() + QStringLiteral("/engine.xlsx"));
-    if (engineTexts().isEmpty())
-        state.SkipWithError("the workbook holds no texts");
+    engineNumbers() = cellNumbers(dir.path() + QStringLiteral("/engine.xlsx"));
+    if (engineTexts().isEmpty() || engineNumbers().isEmpty())
+        state.SkipWithError("the workbook holds no texts or no figures");
     state.SetLabel(std::to_string(cells) + " cells");
 }
 
@@ -167,7 +208,9 @@ struct Peer {
     decltype(&format_set_diag_border) setDiagBorder = get<decltype(&format_set_diag_border)>("format_set_diag_border");
     decltype(&format_set_text_wrap) setWrap = get<decltype(&format_set_text_wrap)>("format_set_text_wrap");
     decltype(&format_set_indent) setIndent = get<decltype(&format_set_indent)>("format_set_indent");
+    decltype(&format_set_num_format) setNumFormat = get<decltype(&format_set_num_format)>("format_set_num_format");
     decltype(&worksheet_write_string) writeString = get<decltype(&worksheet_write_string)>("worksheet_write_string");
+    decltype(&worksheet_write_number) writeNumber = get<decltype(&worksheet_write_number)>("worksheet_write_number");
     decltype(&worksheet_set_row) setRow = get<decltype(&worksheet_set_row)>("worksheet_set_row");
     decltype(&worksheet_set_column) setColumn = get<decltype(&worksheet_set_column)>("worksheet_set_column");
 };
@@ -184,7 +227,11 @@ struct Peer {
                 x.setRow(sheet, lxw_row_t(r + 1), src.rowHeight(s, r), nullptr);
                 const int colour = src.rowColor(s, r), indent = r > 0 && c == 0 ? src.indentValue(s, r) : 0;
                 const bool head = r == 0, corner = head && c == 0, left = !head && c == 0;
-                const QString key = QStringLiteral("%1|%2|%3|%4|%5").arg(colour).arg(indent).arg(head).arg(corner).arg(left);
+                // A figure is a number cell shown with two decimals, as the workbook layer writes it.
+                double value = 0;
+                const bool figure = src.cellNumber(s, r, c, &value) && std::isfinite(value);
+                const QString key =
+                    QStringLiteral("%1|%2|%3|%4|%5|%6").arg(colour).arg(indent).arg(head).arg(corner).arg(left).arg(figure);
                 lxw_format *&f = formats[key];
                 if (!f) {
                     f = x.addFormat(book);
@@ -202,8 +249,13 @@ struct Peer {
                     }
                     if (indent)
                         x.setIndent(f, uint8_t(indent));
+                    if (figure)
+                        x.setNumFormat(f, "0.00");
                 }
-                x.writeString(sheet, lxw_row_t(r + 1), lxw_col_t(c + 1), src.getCellData(s, r, c).toUtf8().constData(), f);
+                if (figure)
+                    x.writeNumber(sheet, lxw_row_t(r + 1), lxw_col_t(c + 1), value, f);
+                else
+                    x.writeString(sheet, lxw_row_t(r + 1), lxw_col_t(c + 1), src.getCellData(s, r, c).toUtf8().constData(), f);
             }
             x.setColumn(sheet, lxw_col_t(c + 1), lxw_col_t(c + 1), src.colWidth(s, c), nullptr);
         }
@@ -233,6 +285,8 @@ void BM_Xlsxwriter(benchmark::State &state)
         writePeer(x, src, path, siteUrl);
     if (!engineTexts().isEmpty() && cellTexts(QString::fromUtf8(path)) != engineTexts())
         state.SkipWithError("the workbooks hold other texts");
+    else if (!engineNumbers().isEmpty() && !sameNumbers(cellNumbers(QString::fromUtf8(path)), engineNumbers()))
+        state.SkipWithError("the workbooks hold other figures");
 }
 
 } // namespace
