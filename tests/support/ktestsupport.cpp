@@ -197,6 +197,8 @@ qint64 KCostProbe::peakGrowthBytes() const
 extern "C" void __asan_init() __attribute__((weak));
 extern "C" void __tsan_init() __attribute__((weak));
 
+bool underSanitizer() { return &__asan_init || &__tsan_init; }
+
 void limitAddressSpace(qint64 moreBytes)
 {
     long pages = 0;

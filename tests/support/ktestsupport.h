@@ -61,6 +61,9 @@ struct KChildRun {
     double cpuSeconds = 0;
 };
 KChildRun runInChild(const std::function<QByteArray()> &work);
+// True in a process with AddressSanitizer or ThreadSanitizer loaded (the libraries under test
+// of the sanitizer tree): their allocators make a memory peak meaningless.
+bool underSanitizer();
 // Lets this process (a child of runInChild) take at most the given bytes more of address space:
 // a larger allocation then fails as it would on a machine out of memory. Not under the
 // sanitizers, whose shadow memory needs the address space. A forked child holds the heap of the

@@ -4,6 +4,7 @@
 // a reader that needed more would fail for want of memory instead of saying why.
 #include "ktbfileforms.h"
 #include "ktbmodelfixture.h"
+#include "ktestsupport.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -115,7 +116,9 @@ TEST_F(CutFileMemoryBound, AModelFileCutPartWayIsRefusedWithinTenTimesItsSizeOnE
                       .arg(cut.count('\n') + 1)
                       .arg(cut.size() - cut.lastIndexOf('\n') - 1);
         EXPECT_EQ(run.outcome.toStdString(), "refused: " + expected.toStdString()) << label;
-        EXPECT_LE(run.peak, room) << label << ": peak " << (run.peak >> 20) << " MB for a file of "
+        // The sanitizers' allocator and quarantine hold far more than the reader does.
+        if (!ktest::underSanitizer())
+            EXPECT_LE(run.peak, room) << label << ": peak " << (run.peak >> 20) << " MB for a file of "
                                   << (cut.size() >> 20) << " MB";
     }
 }

@@ -2,6 +2,7 @@
 // and the refusal costs no more than ten times the cut file. Each file is made and read in a
 // fresh process (the probe) whose address space leaves room for ten times the file and no more:
 // a reader that needed more would fail for want of memory instead of saying why.
+#include "ktestsupport.h"
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -92,7 +93,9 @@ TEST(CutFileMemoryBound, AReportFileCutPartWayIsRefusedWithinTenTimesItsSizeWith
         if (c.column)
             expected = expected.arg(end - lineStart);
         EXPECT_EQ(run.outcome.toStdString(), "refused: " + expected.toStdString()) << c.shape;
-        EXPECT_LE(run.peak, room) << c.shape << ": peak " << (run.peak >> 20) << " MB for a file of "
+        // The sanitizers' allocator and quarantine hold far more than the reader does.
+        if (!ktest::underSanitizer())
+            EXPECT_LE(run.peak, room) << c.shape << ": peak " << (run.peak >> 20) << " MB for a file of "
                                   << (part.size() >> 20) << " MB";
     }
 }
