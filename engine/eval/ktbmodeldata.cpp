@@ -14,7 +14,6 @@
 #include "ktbrecordinterfaces.h"
 #include "ktbtableinterfaces.h"
 #include "kxpexception.h"
-#include "kxmlcheck.h"
 #include <QDomDocument>
 
 namespace {
@@ -146,27 +145,11 @@ void CKXPTableData::setAsString(const QString &value)
     if (packed.isEmpty() || !CKVNZlib::uncompress(&source, &expanded)) // bounded by the expansion limit
         kxpError(getKTBi18nStr("Internal Error: uncompress failed!"), -1);
     expanded.seek(0);
-    QDomDocument document;
-    const QByteArray text = expanded.readAll();
-    if (g_tableText.readTempTableText) {
-        IKTBTable *table = g_tableText.readTempTableText(text, QStringLiteral("2.5.12"));
-        if (!table)
-            kxpError(getKTBi18nStr("Table text does not hold a table"), -1);
-        try {
-            setAsInterface(table);
-        } catch (...) {
-            table->Release();
-            throw;
-        }
-        table->Release();
-        return;
-    }
-    // The document parser recurses per level: a table text nested too deep is none.
-    if (!checkXMLText(text, nullptr, kXMLMaxNesting) || !document.setContent(text))
-        kxpError(getKTBi18nStr("Table text is not an XML document"), -1);
-    if (!g_tableText.readTempTable)
+    // The text is read as every road reads a temporary-table document, references beyond the
+    // basic plane included.
+    if (!g_tableText.readTempTableText)
         kxpError(getKTBi18nStr("The XML form of tables is not installed"), -1);
-    IKTBTable *table = g_tableText.readTempTable(document, QStringLiteral("2.5.12"));
+    IKTBTable *table = g_tableText.readTempTableText(expanded.readAll(), QStringLiteral("2.5.12"));
     if (!table)
         kxpError(getKTBi18nStr("Table text does not hold a table"), -1);
     try {

@@ -21,21 +21,6 @@ void writeTableText(QDomDocument &document, IKTBTable *table)
     CKTBModelXMLWriter().writeTempTable(document, source, true);
 }
 
-IKTBTable *readTableText(const QDomDocument &document, const QString &formatVersion)
-{
-    KVNXMLDocument copy;
-    if (!copy.setContent(document.toString(-1)))
-        return nullptr;
-    CKTBTempTable *table = newTempTable(nullptr, nullptr);
-    table->AddRef();
-    try {
-        CKTBFormatVersion(formatVersion, false).loadTempTableDocument(copy, table);
-    } catch (...) {
-        table->Release();
-        throw;
-    }
-    return static_cast<IKTBTable *>(table);
-}
 IKTBTable *readTableTextBytes(const QByteArray &text, const QString &formatVersion)
 {
     CKTBTempTable *table = newTempTable(nullptr, nullptr);
@@ -60,7 +45,6 @@ void ktbInstallTableTextServices()
 {
     KTBTableTextServices services;
     services.writeTable = &writeTableText;
-    services.readTempTable = &readTableText;
     services.readTempTableText = &readTableTextBytes;
     ktbSetTableTextServices(services);
 }
