@@ -396,10 +396,14 @@ void KXMLParser::parse(QIODevice *stream)
                 fail(KVNXMLMsg::ClosingTagUnmatched, pos);
             if (characterData && !m_treeless) {
                 const OpenElement &open = openAt.back();
+                // Beside elements only a text of nothing but blanks is none; any other text keeps
+                // all of its blanks, those after the last element too.
                 if (!open.hasChild)
                     m_currentNode->appendRawBytes(open.blanks);
                 else if (!m_currentNode->rawText().isEmpty() && allXmlBlanks(m_currentNode->text()))
                     m_currentNode->setRawText(QString());
+                else if (!m_currentNode->rawText().isEmpty())
+                    m_currentNode->appendRawBytes(open.blanks);
             }
             CKVNXMLNode *closed = m_currentNode;
             m_currentNode = m_currentNode->d()->parent;

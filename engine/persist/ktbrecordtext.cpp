@@ -123,9 +123,11 @@ void KTBRecordTextReader::fillRecord(CKTBRecord *record, const QString &text)
             applyPiece(i, m_table->schema()->fieldSchemaAt(i)->fieldKind(), pieces.at(i));
         return;
     }
-    // Pieces beyond the stored fields have nowhere to go; missing ones leave their fields as
-    // they are.
-    const int count = qMin(pieces.size(), m_map.indexes.size());
+    // One piece per stored field, as without the flag: a line of more or fewer is no record of
+    // this table.
+    if (pieces.size() != m_map.indexes.size())
+        ktbErrorFmt(getKTBi18nStr(KTBRecordTextMsg::FieldCountMismatch), m_table->name(), KTBCode::Unnumbered);
+    const int count = pieces.size();
     for (int j = 0; j < count; ++j)
         applyPiece(m_map.indexes.at(j), m_map.kinds.at(j), pieces.at(j));
 }

@@ -1,5 +1,7 @@
 #include "ktbxmldocreader.h"
 #include "kconvert.h"
+#include "kmemorystream.h"
+#include "kvnexception.h"
 #include "kdomhelpers.h"
 #include "ki18n.h"
 #include "ktextfuncs.h"
@@ -26,6 +28,7 @@
 #include "ktbrecord.h"
 #include "ktbrecordinput.h"
 #include "ktbrecordproxy.h"
+#include "ktbrecordstreams.h"
 #include "ktbrecordtext.h"
 #include "ktbruledefs.h"
 #include "ktbscripts.h"
@@ -791,16 +794,45 @@ void CKTBFormatVersion::loadTable(const KVNXMLNode &element, CKTBTable *table)
         fail(KTBXmlDocMsg::NodeNull);
     setVersion(documentVersion(element));
     // The table holds what the document holds: the schema and records it held before go.
-    if (table->mode() != CKTBTable::mdDesign) {
-        table->setMode(CKTBTable::mdLoading);
-        table->clear();
+    const auto empty = [table] {
+        if (table->mode() != CKTBTable::mdDesign) {
+            table->setMode(CKTBTable::mdLoading);
+            table->clear();
+        }
+        table->setMode(CKTBTable::mdDesign);
+        table->schema()->clear();
+    };
+    // A refused document leaves the table as it was: its image in the table's own binary form
+    // is kept until the document has been read.
+    KBlockMemoryStream image(QIODevice::ReadWrite);
+    const int32_t mode = table->mode();
+    bool kept = false;
+    try {
+        CKTBTableStreamBuilder(true).saveToDevice(&image, table, true);
+        kept = true;
+    } catch (const KVNException &) {
+        // A table that cannot be written out is loaded without the safety net.
     }
-    table->setMode(CKTBTable::mdDesign);
-    table->schema()->clear();
-    readTableSchemaElement(element, table);
-    table->setMode(CKTBTable::mdLoading);
-    readTableData(element, table);
-    table->setMode(CKTBTable::mdOperating);
+    try {
+        empty();
+        readTableSchemaElement(element, table);
+        table->setMode(CKTBTable::mdLoading);
+        readTableData(element, table);
+        table->setMode(CKTBTable::mdOperating);
+    } catch (...) {
+        if (kept) {
+            try {
+                empty();
+                image.seek(0);
+                CKTBTableStreamBuilder(true).loadFromDevice(&image, table, -1, false);
+                if (table->mode() != mode)
+                    table->setMode(mode);
+            } catch (...) {
+                // The document's own error says more than the restore's.
+            }
+        }
+        throw;
+    }
 }
 
 void CKTBFormatVersion::loadTempTableDocument(const KVNXMLDocument &document, CKTBTable *table)

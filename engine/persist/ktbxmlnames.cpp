@@ -195,9 +195,74 @@ KTBXmlLevel ktbXmlChildLevel(KTBXmlLevel parent, QStringView qualifiedName)
     return ktbxnFixedChild(parent, qualifiedName);
 }
 
+namespace {
+
+// The levels whose children are one object's properties, each given once.
+bool ktbxnHoldsProperties(KTBXmlLevel level)
+{
+    switch (level) {
+    case KTBXmlLevel::Model:
+    case KTBXmlLevel::Database:
+    case KTBXmlLevel::Table:
+    case KTBXmlLevel::TableSchema:
+    case KTBXmlLevel::FieldSchema:
+    case KTBXmlLevel::Definition:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The streaming reader reads an object's texts in one run that its collections end: after the
+// databases of a model, the tables of a database or a schema's first collection, it reads no
+// text of that object, which the document reader still finds.
+bool ktbxnEndsTexts(KTBXmlLevel parent, KTBXmlLevel level)
+{
+    switch (parent) {
+    case KTBXmlLevel::Model: return level == KTBXmlLevel::Databases;
+    case KTBXmlLevel::Database: return level == KTBXmlLevel::Tables;
+    case KTBXmlLevel::TableSchema: return level == KTBXmlLevel::Definitions || level == KTBXmlLevel::Definition ||
+                                          level == KTBXmlLevel::FieldSchemas;
+    default: return false;
+    }
+}
+
+bool ktbxnIsText(KTBXmlLevel parent, KTBXmlLevel level, QStringView name)
+{
+    switch (parent) {
+    case KTBXmlLevel::Model:
+    case KTBXmlLevel::Database: return level == KTBXmlLevel::Free || level == KTBXmlLevel::Definitions;
+    case KTBXmlLevel::TableSchema:
+        return level == KTBXmlLevel::Free || ktbxnIsOneOf(name, {"c:ExtPropDefs"});
+    default: return false;
+    }
+}
+
+} // namespace
+
+void KTBXmlNameCheck::judgeOrder(const QXmlStreamReader &reader, KTBXmlLevel parent, KTBXmlLevel level)
+{
+    const auto refuse = [&reader](const QString &reason) {
+        ktbxnRefuse(ktbxnPlace(reason, reader.lineNumber(), reader.columnNumber()));
+    };
+    Held &held = m_held[size_t(m_depth)];
+    const QStringView name = reader.qualifiedName();
+    // Of two values one reader takes the first, the other the last.
+    for (const QString &seen : held.names)
+        if (name.compare(seen, Qt::CaseInsensitive) == 0)
+            refuse(QStringLiteral("element \"%1\" is given twice").arg(name.toString()));
+    held.names.push_back(name.toString());
+    const bool text = ktbxnIsText(parent, level, name);
+    if (text && !held.closing.isEmpty())
+        refuse(QStringLiteral("element \"%1\" after \"%2\"").arg(name.toString(), held.closing));
+    if (!text && held.closing.isEmpty() && ktbxnEndsTexts(parent, level))
+        held.closing = name.toString();
+}
+
 void KTBXmlNameCheck::reset()
 {
     m_levels.assign(1, KTBXmlLevel::Document);
+    m_held.assign(1, Held());
     m_depth = 0;
     m_databases = false;
     m_stray.clear();
@@ -225,6 +290,8 @@ void KTBXmlNameCheck::open(const QXmlStreamReader &reader)
     }
     if (level == KTBXmlLevel::Unknown)
         ktbxnRefuse(place(QStringLiteral("unknown element \"%1\"").arg(reader.qualifiedName().toString())));
+    if (ktbxnHoldsProperties(parent) && level != KTBXmlLevel::Stray)
+        judgeOrder(reader, parent, level);
     if (parent == KTBXmlLevel::Model) {
         if (level == KTBXmlLevel::Databases)
             m_databases = true;
@@ -233,10 +300,16 @@ void KTBXmlNameCheck::open(const QXmlStreamReader &reader)
                                 .arg(reader.qualifiedName().toString()));
     }
     ++m_depth;
-    if (m_levels.size() <= size_t(m_depth))
+    if (m_levels.size() <= size_t(m_depth)) {
         m_levels.push_back(level);
-    else
+        m_held.emplace_back();
+    } else {
         m_levels[size_t(m_depth)] = level;
+    }
+    if (ktbxnHoldsProperties(level)) {
+        m_held[size_t(m_depth)].names.clear();
+        m_held[size_t(m_depth)].closing.clear();
+    }
 }
 
 void KTBXmlNameCheck::finish() const

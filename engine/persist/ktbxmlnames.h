@@ -199,8 +199,9 @@ KTBXmlLevel ktbXmlChildLevel(KTBXmlLevel parent, QStringView qualifiedName);
 
 // Follows the elements of a model document as they open and close and refuses, as an invalid
 // model document naming the element and its line: nesting deeper than kMaxXMLNestingDepth, an
-// element the vocabulary does not know where the children are fixed, and (at finish) stray
-// elements at the model level of a document without databases.
+// element the vocabulary does not know where the children are fixed, a property given twice in
+// one object, a property after the collection that ends an object's properties, and (at finish)
+// stray elements at the model level of a document without databases.
 class KTBXmlNameCheck {
 public:
     // A temporary-table document is judged when its root is "KTBTempTable"; the readers read
@@ -219,7 +220,16 @@ public:
     int depth() const { return m_depth; }
 
 private:
+    // What an open element of a fixed level has held so far: the names of its children, and the
+    // first child that only what the streaming reader reads in one run may precede.
+    struct Held {
+        std::vector<QString> names;
+        QString closing;
+    };
+    void judgeOrder(const QXmlStreamReader &reader, KTBXmlLevel parent, KTBXmlLevel level);
+
     std::vector<KTBXmlLevel> m_levels{KTBXmlLevel::Document};
+    std::vector<Held> m_held{Held()};
     Kind m_kind;
     int m_depth = 0;
     bool m_databases = false;

@@ -21,8 +21,9 @@ using ktbtest::dumpModel;
 namespace {
 
 // The places a case writes into: the root's first children, the table schema, one field
-// schema, the table's data.
-enum Slot { RootSlot, SchemaSlot, FieldSlot, DataSlot, SlotCount };
+// schema, the table's data; in a model document only, the database after its tables and the
+// root after the databases.
+enum Slot { RootSlot, SchemaSlot, FieldSlot, DataSlot, DatabaseSlot, TailSlot, SlotCount };
 
 struct Parts {
     QByteArray slots[SlotCount];
@@ -90,7 +91,15 @@ QByteArray modelDocument(const Parts &p, int *slotLine)
         line += 1 + p.slots[RootSlot].count('\n');
     }
     head += "<c:Databases>\n<o:Database>\n<a:Name>D</a:Name>\n<c:Tables>\n<o:Table TableKind=\"0\">\n";
-    return head + tableLines(p, line + 5, slotLine) + "</o:Table>\n</c:Tables>\n</o:Database>\n</c:Databases>\n</KTBModel>\n";
+    QByteArray body = head + tableLines(p, line + 5, slotLine) + "</o:Table>\n</c:Tables>\n";
+    slotLine[DatabaseSlot] = 1 + body.count('\n');
+    if (!p.slots[DatabaseSlot].isEmpty())
+        body += p.slots[DatabaseSlot] + "\n";
+    body += "</o:Database>\n</c:Databases>\n";
+    slotLine[TailSlot] = 1 + body.count('\n');
+    if (!p.slots[TailSlot].isEmpty())
+        body += p.slots[TailSlot] + "\n";
+    return body + "</KTBModel>\n";
 }
 
 // The temporary-table document of the same table.
@@ -130,6 +139,18 @@ QString rowsOf(CKTBTable *table)
         out << values.join('|');
     }
     return out.join('\n');
+}
+
+// All a held table shows: its mode, its schema's texts and fields, its records.
+QString heldTableOf(CKTBTable *table)
+{
+    QStringList fields;
+    CKTBTableSchema *schema = table->schema();
+    for (int f = 0; f < schema->fieldCount(); ++f) {
+        CKTBFieldSchema *fs = schema->fieldSchemaAt(f);
+        fields << QStringLiteral("%1:%2:%3:%4").arg(fs->fieldName()).arg(fs->fieldKind()).arg(fs->dataType()).arg(fs->aliasName());
+    }
+    return QStringLiteral("mode %1 fields %2\n").arg(table->mode()).arg(fields.join(',')) + rowsOf(table);
 }
 
 // What a model road read: the model's own texts, then table T.
@@ -240,6 +261,8 @@ struct Case {
     bool crlf = false;
     // A refusal of the table document that the model roads read as modelTexts and rows.
     bool modelReads = false;
+    // Only a model document holds what the case writes.
+    bool modelOnly = false;
 };
 
 Parts withSlot(Slot s, const QByteArray &text, Parts p = Parts())
@@ -322,6 +345,85 @@ std::vector<Case> cases()
                    withSlot(SchemaSlot, "<a:Remark>\n" + QByteArray("<b>").repeated(300) + QByteArray("</b>").repeated(300) + "\n</a:Remark>",
                             withRecords(kPlainRecords)),
                    nullptr, nullptr, "elements are nested more than 256 levels deep", SchemaSlot, 1});
+    // A record the document refuses after others have been read: every table road leaves the
+    // table it loads into as it was.
+    out.push_back({"a value line short of a value",
+                   withRecords("<c:Records Format=\"1\">\n<o:Record>1,'Steel','钢'</o:Record>\n<o:Record>2,'Wood'</o:Record>\n</c:Records>"),
+                   nullptr, nullptr, "Table [T] 's record data and the number of fields does not match", DataSlot, -1});
+    out.push_back({"a value line with a value too many",
+                   withRecords("<c:Records Format=\"1\">\n<o:Record>1,'Steel','钢'</o:Record>\n<o:Record>2,'Wood','Oak',''</o:Record>\n</c:Records>"),
+                   nullptr, nullptr, "Table [T] 's record data and the number of fields does not match", DataSlot, -1});
+    out.push_back({"a value line with a value its field cannot hold",
+                   withRecords("<c:Records Format=\"1\">\n<o:Record>1,'Steel','钢'</o:Record>\n<o:Record>x,'Wood','Oak'</o:Record>\n</c:Records>"),
+                   nullptr, nullptr, "Invalid integer [x]", DataSlot, -1});
+    out.push_back({"a field element its field cannot hold",
+                   withRecords("<c:Records>\n<o:Record><ID>1</ID><Name>Steel</Name><Memo>钢</Memo></o:Record>\n"
+                               "<o:Record><ID>y</ID><Name>Wood</Name><Memo>Oak</Memo></o:Record>\n</c:Records>"),
+                   nullptr, nullptr, "Invalid integer [y]", DataSlot, -1});
+    out.push_back({"a character beyond the basic plane as a reference",
+                   withRecords("<c:Records Format=\"1\">\n<o:Record>1,'&#x20000;','&#x1F600;x'</o:Record>\n</c:Records>"),
+                   kModelTexts, "schema T|||\n1|\U00020000|\U0001F600x"});
+    // One object's property given twice: one reader would take the first, the other the last.
+    out.push_back({"a schema text given twice",
+                   withSlot(SchemaSlot, "<a:AliasName>one</a:AliasName>\n<a:AliasName>two</a:AliasName>", withRecords(kPlainRecords)),
+                   nullptr, nullptr, "element \"a:AliasName\" is given twice", SchemaSlot, 1});
+    out.push_back({"a field schema text given twice",
+                   withSlot(FieldSlot, "<a:AliasName>one</a:AliasName>\n<a:ALIASNAME>two</a:ALIASNAME>", withRecords(kPlainRecords)),
+                   nullptr, nullptr, "element \"a:ALIASNAME\" is given twice", FieldSlot, 1});
+    // The streaming reader reads a schema's texts before its collections.
+    out.push_back({"a schema text after a collection",
+                   withSlot(SchemaSlot,
+                            "<c:ConstDefs><o:ConstDef><a:Code>K</a:Code><a:Value>1</a:Value></o:ConstDef></c:ConstDefs>\n"
+                            "<a:AliasName>late</a:AliasName>",
+                            withRecords(kPlainRecords)),
+                   nullptr, nullptr, "element \"a:AliasName\" after \"c:ConstDefs\"", SchemaSlot, 1});
+    out.push_back({"schema texts in another order around their properties",
+                   withSlot(SchemaSlot,
+                            "<a:ExtData>e</a:ExtData>\n<c:ExtPropDefs><o:ExtPropDef><a:Code>X</a:Code><a:Value>1</a:Value>"
+                            "</o:ExtPropDef></c:ExtPropDefs>\n<a:AliasName>al</a:AliasName>",
+                            withRecords(kPlainRecords)),
+                   kModelTexts, "schema T|al||e\n1|Steel|钢\n2|Wood|Oak"});
+    // The model's own texts: each once, before the databases.
+    const auto modelCase = [&out](const char *name, Slot slot, const QByteArray &text, const char *modelTexts,
+                                  const char *refusal = nullptr, int lineInSlot = 0) {
+        Case c{name, withSlot(slot, text, withRecords(kPlainRecords)), modelTexts, kSteelRows, refusal, slot, lineInSlot};
+        c.modelOnly = true;
+        out.push_back(c);
+    };
+    modelCase("model texts in another order, a stray element among them", RootSlot,
+              "<a:Remark>r</a:Remark>\n<o:Stray/>\n<a:AliasName>al</a:AliasName>\n<a:ExtData>e</a:ExtData>", "model M|al||e|r");
+    modelCase("a model text given twice", RootSlot, "<a:ExtData>one</a:ExtData>\n<a:ExtData>two</a:ExtData>", nullptr,
+              "element \"a:ExtData\" is given twice", 1);
+    modelCase("a model text given twice about a stray element", RootSlot,
+              "<a:Remark>one</a:Remark>\n<o:Stray/>\n<a:Remark>two</a:Remark>", nullptr, "element \"a:Remark\" is given twice", 2);
+    modelCase("the model's name given twice", RootSlot, "<a:Name>N</a:Name>", nullptr, "element \"a:Name\" is given twice");
+    modelCase("the model's mode given twice", RootSlot, "<a:Mode>2</a:Mode>\n<a:Mode>0</a:Mode>", nullptr,
+              "element \"a:Mode\" is given twice", 1);
+    modelCase("the model's property definitions given twice", RootSlot,
+              "<c:ExtPropDefs><o:ExtPropDef><a:Code>A</a:Code></o:ExtPropDef></c:ExtPropDefs>\n"
+              "<c:ExtPropDefs><o:ExtPropDef><a:Code>B</a:Code></o:ExtPropDef></c:ExtPropDefs>",
+              nullptr, "element \"c:ExtPropDefs\" is given twice", 1);
+    modelCase("a model text after the databases", TailSlot, "<a:ExtData>late</a:ExtData>", nullptr,
+              "element \"a:ExtData\" after \"c:Databases\"");
+    modelCase("the model's mode after the databases", TailSlot, "<a:Mode>0</a:Mode>", nullptr,
+              "element \"a:Mode\" after \"c:Databases\"");
+    modelCase("the model's property definitions after the databases", TailSlot,
+              "<c:ExtPropDefs><o:ExtPropDef><a:Code>B</a:Code></o:ExtPropDef></c:ExtPropDefs>", nullptr,
+              "element \"c:ExtPropDefs\" after \"c:Databases\"");
+    modelCase("the databases given twice", TailSlot, "<c:Databases><o:Database><a:Name>E</a:Name><c:Tables/></o:Database></c:Databases>",
+              nullptr, "element \"c:Databases\" is given twice");
+    modelCase("a stray element after the databases", TailSlot, "<o:Stray><a:ExtData>x</a:ExtData></o:Stray>", kModelTexts);
+    modelCase("a database text after the tables", DatabaseSlot, "<a:ExtData>late</a:ExtData>", nullptr,
+              "element \"a:ExtData\" after \"c:Tables\"");
+    // A text beside elements: all of its own characters, unless they are only blanks.
+    modelCase("a blank after the last element of a text", RootSlot, "<a:ExtData>x<b/> </a:ExtData>", "model M|||x |");
+    modelCase("a blank between elements of a text", RootSlot, "<a:ExtData>x<b/> <c/></a:ExtData>", "model M|||x |");
+    modelCase("a blank as a reference after an element of a text", RootSlot, "<a:ExtData>x<b/>&#32;</a:ExtData>",
+              "model M|||x |");
+    modelCase("a blank as a reference before an element of a text", RootSlot, "<a:ExtData>&#32;<b/>x</a:ExtData>",
+              "model M||| x|");
+    modelCase("only blanks, one a reference, beside an element", RootSlot, "<a:ExtData>&#32;<b/> </a:ExtData>", kModelTexts);
+    modelCase("a text of blanks and references without elements", RootSlot, "<a:ExtData> &#32; </a:ExtData>", "model M|||   |");
     return out;
 }
 
@@ -382,6 +484,8 @@ TEST_F(ModelFileOneReading, EveryRoadGivesTheSameValuesOrTheSameRefusal)
             }
             held->Release();
         }
+        if (c.modelOnly)
+            continue;
         const QString tablePath = write("t.xml", texts.table);
         for (const TableRoad &road : kTableRoads) {
             const std::string what = std::string(c.name) + ", " + road.name;
@@ -391,18 +495,19 @@ TEST_F(ModelFileOneReading, EveryRoadGivesTheSameValuesOrTheSameRefusal)
                 // What the table held before: another schema and record.
                 Parts other = withRecords("<c:Records Format=\"1\"><o:Record>9,'Old','x'</o:Record></c:Records>");
                 other.slots[SchemaSlot] = "<a:AliasName>Held</a:AliasName><a:Remark>r</a:Remark><a:ExtData>e</a:ExtData>";
+                other.slots[FieldSlot] = "<a:AliasName>HeldMemo</a:AliasName>";
                 int unused[SlotCount];
                 QByteArray text = tableDocument(other, unused);
                 QBuffer device(&text);
                 device.open(QIODevice::ReadOnly);
                 held->loadFromDevice(&device, 0);
             }
-            const QString before = rowsOf(held);
-            ASSERT_EQ(before.toStdString(), "schema T|Held|r|e\n9|Old|x");
+            const QString before = heldTableOf(held);
+            ASSERT_EQ(before.toStdString(), "mode 2 fields ID:0:2:,Name:2:0:,Memo:2:10:HeldMemo\nschema T|Held|r|e\n9|Old|x");
             const QString failure = failureOf([&] { road.load(held, tablePath, texts.table); });
             if (c.refusal) {
                 EXPECT_NE(failure.indexOf(expectedRefusal(c, texts.tableLine)), -1) << what << ": " << failure.toStdString();
-                EXPECT_EQ(rowsOf(held).toStdString(), before.toStdString()) << what;
+                EXPECT_EQ(heldTableOf(held).toStdString(), before.toStdString()) << what;
             } else {
                 EXPECT_EQ(failure.toStdString(), "") << what;
                 EXPECT_EQ(rowsOf(held).toStdString(), c.rows) << what;
