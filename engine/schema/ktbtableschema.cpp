@@ -319,6 +319,12 @@ CKTBFieldSchema *CKTBTableSchema::firstPrimaryKeyField() const
 
 void CKTBTableSchema::checkPrimaryKey()
 {
+    // A layout copy keeps the records of a schema that passed its own kind's check (a temporary
+    // table's may have no key), which this check would refuse.
+    if (m_layoutOnly) {
+        m_primaryKeyCache = firstPrimaryKeyField();
+        return;
+    }
     m_primaryKeyCache = nullptr;
     CKTBFieldSchema *key = nullptr;
     const int32_t n = fieldCount();

@@ -517,6 +517,69 @@ TEST_F(ModelFileOneReading, EveryRoadGivesTheSameValuesOrTheSameRefusal)
     }
 }
 
+namespace {
+// A temporary-table document of one table Free (Memo, no key field) and the records it holds.
+QByteArray keylessDocument(const QByteArray &records)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KTBTempTable DataFormatVersion=\"2.5.12\" xmlns:a=\"attribute\" "
+           "xmlns:c=\"collection\" xmlns:o=\"object\">\n<o:TableSchema><a:Name>Free</a:Name><c:FieldSchemas>\n"
+           "<o:FieldSchema FieldKind=\"2\"><a:FieldName>Memo</a:FieldName><a:DataType>0</a:DataType></o:FieldSchema>\n"
+           "</c:FieldSchemas></o:TableSchema>\n<o:TableData><c:Records Format=\"1\">" +
+           records + "</c:Records></o:TableData>\n</KTBTempTable>\n";
+}
+} // namespace
+
+// A temporary table without a key field (as a query's result is) reads a document, or keeps what
+// it held when the document is refused, as one with a key does; so does a keyed one reading a
+// document without a key.
+TEST_F(ModelFileOneReading, TablesWithoutAKeyAreReadAndKeptAlike)
+{
+    int lines[SlotCount];
+    const QByteArray keyed = tableDocument(withRecords(kPlainRecords), lines);
+    const QByteArray keyedRefused = tableDocument(withRecords("<c:Records Format=\"1\"><o:Record>1,'Steel','钢'</o:Record>"
+                                                              "<o:Record>2,'Wood'</o:Record></c:Records>"),
+                                                  lines);
+    const struct {
+        const char *name;
+        QByteArray held;
+    } helds[] = {{"keyed", keyed}, {"keyless", keylessDocument("<o:Record>'old'</o:Record>")}};
+    const struct {
+        const char *name;
+        QByteArray text;
+        const char *reading; // null: refused, the held table unchanged
+    } documents[] = {
+        {"keyed", keyed, kSteelRows},
+        {"keyed, refused", keyedRefused, nullptr},
+        {"keyless", keylessDocument("<o:Record>'a'</o:Record><o:Record>'b'</o:Record>"), "schema Free|||\na\nb"},
+        {"keyless, refused", keylessDocument("<o:Record>'a'</o:Record><o:Record>'b','c'</o:Record>"), nullptr},
+    };
+    for (const auto &h : helds) {
+        for (const auto &d : documents) {
+            const QString path = write("t.xml", d.text);
+            for (const TableRoad &road : kTableRoads) {
+                const std::string what = std::string(h.name) + " table, " + d.name + " document, " + road.name;
+                CKTBTempTable *held = newTempTable(nullptr, nullptr);
+                held->AddRef();
+                QByteArray text = h.held;
+                QBuffer device(&text);
+                device.open(QIODevice::ReadOnly);
+                held->loadFromDevice(&device, 0);
+                const QString before = heldTableOf(held);
+                const QString failure = failureOf([&] { road.load(held, path, d.text); });
+                if (d.reading) {
+                    EXPECT_EQ(failure.toStdString(), "") << what;
+                    EXPECT_EQ(rowsOf(held).toStdString(), d.reading) << what;
+                } else {
+                    EXPECT_NE(failure.indexOf(QLatin1String("'s record data and the number of fields does not match")), -1)
+                        << what << ": " << failure.toStdString();
+                    EXPECT_EQ(heldTableOf(held).toStdString(), before.toStdString()) << what;
+                }
+                held->Release();
+            }
+        }
+    }
+}
+
 // A model file without the optional texts, loaded over a model that holds them: the model holds
 // what the file holds and nothing of what it held.
 TEST_F(ModelFileOneReading, TextsTheFileLeavesOutAreNotKept)
