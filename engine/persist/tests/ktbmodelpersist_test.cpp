@@ -345,12 +345,20 @@ TEST_F(ModelPersist, BatchedRecordsReadAsTheWholeTree)
     // packed blocks keep the whole tree.
     EXPECT_EQ(batched.join(QLatin1Char(' ')).toStdString(),
               "form 4 form 4 version 2.3.8 form 4 version 1.7.13 /fuzz/seeds/modelxml/chunks /fuzz/seeds/modelxml/old_field_elements "
+              "/fuzz/seeds/modelxml/one_reading_blanks_beside_elements /fuzz/seeds/modelxml/one_reading_database_text_after_tables "
+              "/fuzz/seeds/modelxml/one_reading_schema_text_after_collection /fuzz/seeds/modelxml/one_reading_text_after_databases "
+              "/fuzz/seeds/modelxml/one_reading_text_twice /fuzz/seeds/modelxml/one_reading_value_line_short "
               "/fuzz/seeds/modelxml/passed_by /fuzz/seeds/modelxml/plain /fuzz/seeds/xmldocreader/older.xml "
+              "/fuzz/seeds/xmldocreader/one_reading_blanks_beside_elements.xml "
               "/fuzz/seeds/xmldocreader/one_reading_character_data.xml /fuzz/seeds/xmldocreader/one_reading_crlf.xml "
+              "/fuzz/seeds/xmldocreader/one_reading_database_text_after_tables.xml "
               "/fuzz/seeds/xmldocreader/one_reading_element_in_value.xml "
               "/fuzz/seeds/xmldocreader/one_reading_field_character_data.xml "
               "/fuzz/seeds/xmldocreader/one_reading_nested_records.xml /fuzz/seeds/xmldocreader/one_reading_other_prefix.xml "
+              "/fuzz/seeds/xmldocreader/one_reading_schema_text_after_collection.xml "
+              "/fuzz/seeds/xmldocreader/one_reading_text_after_databases.xml /fuzz/seeds/xmldocreader/one_reading_text_twice.xml "
               "/fuzz/seeds/xmldocreader/one_reading_unknown_between_records.xml "
+              "/fuzz/seeds/xmldocreader/one_reading_value_line_short.xml "
               "/fuzz/seeds/xmldocreader/passed_by.xml /fuzz/seeds/xmldocreader/text_records.xml");
     // Through the file, the simple data flag reads the batches; the last line is worked out above.
     model->saveAs(path("m.xml"), 4);
