@@ -3,6 +3,7 @@
 #include "kadwindow.h"
 #include "kmxmainstarter.h"
 #include "kstandin.h"
+#include "ktestsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,7 +30,12 @@ void initApplication()
     static int argc = 1;
     static char arg0[] = "kadwindow_tests";
     static char *argv[] = {arg0, nullptr};
-    static QApplication app(argc, argv);
+    if (!QCoreApplication::instance()) {
+        // Deleted once the tests have run, before main returns: a static object would be
+        // destroyed after Qt's own globals.
+        new QApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
+    }
 }
 
 QRect area()

@@ -1,5 +1,6 @@
 // The main program's variant of the advertisement window: the same show, but a click does nothing.
 #include "kadwindow.h"
+#include "ktestsupport.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -19,7 +20,12 @@ void initApplication()
     static int argc = 1;
     static char arg0[] = "kadwindow_main_tests";
     static char *argv[] = {arg0, nullptr};
-    static QApplication app(argc, argv);
+    if (!QCoreApplication::instance()) {
+        // Deleted once the tests have run, before main returns: a static object would be
+        // destroyed after Qt's own globals.
+        new QApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
+    }
 }
 
 struct Probe : KAdWindow {

@@ -4,6 +4,7 @@
 #include "kmxmainstarter.h"
 #include "knoticecounters.h"
 #include "kstandin.h"
+#include "ktestsupport.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -26,7 +27,12 @@ void initApplication()
     static int argc = 1;
     static char arg0[] = "kmxnotice_tests";
     static char *argv[] = {arg0, nullptr};
-    static QCoreApplication app(argc, argv);
+    if (!QCoreApplication::instance()) {
+        // Deleted once the tests have run, before main returns: a static object would be
+        // destroyed after Qt's own globals.
+        new QCoreApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
+    }
 }
 
 const QDate kDay(2024, 5, 20);

@@ -4,6 +4,7 @@
 #include "kmxinstallservice.h"
 #include "kmxmainstarter.h"
 #include "kstandin.h"
+#include "ktestsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,7 +34,12 @@ void initApplication()
     static int argc = 1;
     static char arg0[] = "kmxnotice_widgets_tests";
     static char *argv[] = {arg0, nullptr};
-    static QApplication app(argc, argv);
+    if (!QCoreApplication::instance()) {
+        // Deleted once the tests have run, before main returns: a static object would be
+        // destroyed after Qt's own globals.
+        new QApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
+    }
     QApplication::setQuitOnLastWindowClosed(false);
 }
 

@@ -2,6 +2,7 @@
 // stand-in beside it and a service manager stand-in (a systemctl on PATH) that answers or not.
 #include "kregistry.h"
 #include "kstandin.h"
+#include "ktestsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,7 +48,12 @@ public:
         static int argc = 1;
         static char arg0[] = "locatorhost_tests";
         static char *argv[] = {arg0, nullptr};
-        static QCoreApplication app(argc, argv);
+        if (!QCoreApplication::instance()) {
+            // Deleted once the tests have run, before main returns: a static object would be
+            // destroyed after Qt's own globals.
+            new QCoreApplication(argc, argv);
+            ktest::deleteApplicationAfterTests();
+        }
 
         folder = m_root.path() + "/my folder";
         const QString bin = m_root.path() + "/bin";
