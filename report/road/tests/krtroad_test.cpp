@@ -330,15 +330,18 @@ TEST_F(ReportRoadEndToEnd, PagesShowEachCityWithItsOrdersSumsAndTheTitleParamete
     EXPECT_TRUE(title.cellFormat().fontIsBold());
 }
 
-// The rectangle of a result cell on its paper at zoom 100, its right and bottom lines included.
-QRect cellRect(KRTPrevMatrix m, int col, int row)
+// The rectangle of a result cell on its paper at zoom 100, its right and bottom lines included:
+// inside the frame of a grid with lines (line 1) every shown column and row takes its size and
+// a line, as the page builder lays the grid out; a grid without lines (line 0) has no frame.
+QRect cellRect(KRTPrevMatrix m, int col, int row, int line = 1)
 {
-    int x = m.left() + 1, y = m.top() + 1;
+    const auto share = [line](int size) { return size > 0 ? size + line : 0; };
+    int x = m.left() + line, y = m.top() + line;
     for (int c = 0; c < col; ++c)
-        x += m.colWidths(c);
+        x += share(m.colWidths(c));
     for (int r = 0; r < row; ++r)
-        y += m.rowHeights(r);
-    return QRect(x, y, m.colWidths(col), m.rowHeights(row));
+        y += share(m.rowHeights(r));
+    return QRect(x, y, share(m.colWidths(col)), share(m.rowHeights(row)));
 }
 
 bool isInk(QRgb pixel) { return qGray(pixel) < 128; }
@@ -383,12 +386,12 @@ void expectFirstPaperAsDesigned(const QImage &shot, KRTPageContainer pages)
     EXPECT_TRUE(isInk(shot.pixel(cellRect(body, 3, 2).right(), city.center().y())));
 
     // The title at 16 points stands well above the nine-point texts of the body.
-    QRect title = cellRect(header, 1, 1);
-    title.setRight(cellRect(header, 3, 1).right());
+    QRect title = cellRect(header, 1, 1, 0);
+    title.setRight(cellRect(header, 3, 1, 0).right());
     const int titleInk = inkHeight(shot, title), orderInk = inkHeight(shot, cellRect(body, 1, 1));
     EXPECT_GE(orderInk, 6);
     EXPECT_GE(titleInk, orderInk + 5) << titleInk << " against " << orderInk;
-    EXPECT_GT(inkHeight(shot, cellRect(header, 4, 1)), 0); // the page number
+    EXPECT_GT(inkHeight(shot, cellRect(header, 4, 1, 0)), 0); // the page number
 }
 
 TEST_F(ReportRoadEndToEnd, PaperShowsTheHeadFillTheMergedCityRowAndTheLargeTitle)

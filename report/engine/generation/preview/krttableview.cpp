@@ -434,10 +434,11 @@ void KRTTableView::refresh()
     if (m) {
         const int rows = m->rowCount();
         const int cols = m->columnCount();
+        m_sectionLine = gridExtent();
         for (int r = 0; r < rows; ++r) {
-            setRowHeight(r, m->index(r, 0).data(KVNRoleRowHeight).toInt(), true);
+            setCellHeight(r, m->index(r, 0).data(KVNRoleRowHeight).toInt());
             for (int c = 0; c < cols; ++c)
-                setColumnWidth(c, m->index(0, c).data(KVNRoleColumnWidth).toInt());
+                setCellWidth(c, m->index(0, c).data(KVNRoleColumnWidth).toInt());
         }
     }
     tablePrivate()->source = gridSource();
@@ -468,7 +469,52 @@ void KRTTableView::addQueryCellValueEvent(KRTQueryCellValueEvent *event)
 void KRTTableView::setGridLineWidthKept(int width)
 {
     m_requestedLineWidth = width;
+    setSectionLineWidth(width);
+}
+
+int KRTTableView::cellWidth(int column) const
+{
+    const int section = columnWidth(column);
+    return section > 0 ? qMax(0, section - m_sectionLine) : 0;
+}
+
+int KRTTableView::cellHeight(int row) const
+{
+    const int section = rowHeight(row);
+    return section > 0 ? qMax(0, section - m_sectionLine) : 0;
+}
+
+void KRTTableView::setCellWidth(int column, int width)
+{
+    setColumnWidth(column, width > 0 ? clampedSectionSize(double(width) + m_sectionLine) : 0);
+}
+
+void KRTTableView::setCellHeight(int row, int height)
+{
+    setRowHeight(row, height > 0 ? clampedSectionSize(double(height) + m_sectionLine) : 0, true);
+}
+
+void KRTTableView::setSectionLineWidth(int width)
+{
+    QAbstractItemModel *m = model();
+    const int cols = m ? m->columnCount() : 0;
+    const int rows = m ? m->rowCount() : 0;
+    QVector<int> widths(cols), heights(rows);
+    for (int c = 0; c < cols; ++c)
+        widths[c] = cellWidth(c);
+    for (int r = 0; r < rows; ++r)
+        heights[r] = cellHeight(r);
     setGridLineWidth(width);
+    if (gridExtent() == m_sectionLine)
+        return;
+    m_sectionLine = gridExtent();
+    // A grid without rows has had no sizes set: its sections stay as they are.
+    if (rows == 0)
+        return;
+    for (int c = 0; c < cols; ++c)
+        setCellWidth(c, widths[c]);
+    for (int r = 0; r < rows; ++r)
+        setCellHeight(r, heights[r]);
 }
 
 void KRTTableView::setZoom(int zoom)
@@ -499,9 +545,9 @@ void KRTTableView::storeBaseSizes()
     m_baseWidths.resize(cols);
     m_baseHeights.resize(rows);
     for (int c = 0; c < cols; ++c)
-        m_baseWidths[c] = columnWidth(c);
+        m_baseWidths[c] = cellWidth(c);
     for (int r = 0; r < rows; ++r)
-        m_baseHeights[r] = rowHeight(r);
+        m_baseHeights[r] = cellHeight(r);
     m_baseLineWidth = gridLineWidth();
     m_basePos = pos();
     m_baseStored = true;
@@ -514,11 +560,11 @@ void KRTTableView::restoreBaseSizes()
     QAbstractItemModel *m = model();
     const int cols = m ? qMin(m->columnCount(), m_baseWidths.size()) : 0;
     const int rows = m ? qMin(m->rowCount(), m_baseHeights.size()) : 0;
+    setSectionLineWidth(m_baseLineWidth);
     for (int c = 0; c < cols; ++c)
-        setColumnWidth(c, m_baseWidths[c]);
+        setCellWidth(c, m_baseWidths[c]);
     for (int r = 0; r < rows; ++r)
-        setRowHeight(r, m_baseHeights[r], true);
-    setGridLineWidth(m_baseLineWidth);
+        setCellHeight(r, m_baseHeights[r]);
     move(m_basePos);
 }
 
@@ -527,9 +573,9 @@ void KRTTableView::applyZoom(int zoom)
     const double f = zoom / 100.0;
     move(clampedSectionSize(std::ceil(x() * f)), clampedSectionSize(std::ceil(y() * f)));
     if (m_requestedLineWidth > 0)
-        setGridLineWidth(m_requestedLineWidth);
+        setSectionLineWidth(m_requestedLineWidth);
     else if (gridLineWidth() > 0)
-        setGridLineWidth(1);
+        setSectionLineWidth(1);
     zoomColumnWidths(zoom);
     zoomRowHeights(zoom);
 }
@@ -545,31 +591,31 @@ void KRTTableView::zoomColumnWidths(int zoom)
     qint64 sum = 0;
     int sized = 0;
     for (int c = 0; c < n; ++c)
-        if (columnWidth(c) > 0) {
-            sum += columnWidth(c);
+        if (cellWidth(c) > 0) {
+            sum += cellWidth(c);
             ++sized;
         }
     qint64 target = qint64(g) * sized + qint64(std::floor(double(sum) * f));
     for (int c = 0; c < n; ++c) {
-        const int w = columnWidth(c);
+        const int w = cellWidth(c);
         if (w > 0) {
             const int nw = clampedSectionSize(std::ceil(w * f));
-            setColumnWidth(c, nw);
+            setCellWidth(c, nw);
             target -= g + nw;
         }
     }
     const int d = clampedSectionSize(std::floor(double(target) / n));
     if (d != 0)
         for (int c = 0; c < n; ++c)
-            if (qint64(columnWidth(c)) + d > 0) {
-                setColumnWidth(c, clampedSectionSize(double(columnWidth(c)) + d));
+            if (qint64(cellWidth(c)) + d > 0) {
+                setCellWidth(c, clampedSectionSize(double(cellWidth(c)) + d));
                 target -= d;
             }
     if (target > 0 && target <= n - 1)
         for (int c = 0; c < target; ++c) {
-            if (columnWidth(c) <= 0)
+            if (cellWidth(c) <= 0)
                 break;
-            setColumnWidth(c, columnWidth(c) + 1);
+            setCellWidth(c, cellWidth(c) + 1);
         }
 }
 
@@ -583,29 +629,29 @@ void KRTTableView::zoomRowHeights(int zoom)
     const double f = zoom / 100.0;
     qint64 sum = 0;
     for (int r = 0; r < n; ++r)
-        if (rowHeight(r) > 0)
-            sum += g + rowHeight(r);
+        if (cellHeight(r) > 0)
+            sum += g + cellHeight(r);
     qint64 target = qint64(std::floor(double(sum) * f));
     for (int r = 0; r < n; ++r) {
-        const int h = rowHeight(r);
+        const int h = cellHeight(r);
         if (h > 0) {
             const int nh = clampedSectionSize(std::ceil(h * f));
-            setRowHeight(r, nh, true);
+            setCellHeight(r, nh);
             target -= g + nh;
         }
     }
     const int d = clampedSectionSize(std::floor(double(target) / n));
     if (d != 0)
         for (int r = 0; r < n; ++r)
-            if (qint64(rowHeight(r)) + d > 0) {
-                setRowHeight(r, clampedSectionSize(double(rowHeight(r)) + d), true);
+            if (qint64(cellHeight(r)) + d > 0) {
+                setCellHeight(r, clampedSectionSize(double(cellHeight(r)) + d));
                 target -= d;
             }
     if (target > 0 && target <= n - 1)
         for (int r = 1; r < n && r < target; ++r) {
-            if (rowHeight(r) <= 0)
+            if (cellHeight(r) <= 0)
                 break;
-            setRowHeight(r, rowHeight(r) + 1, true);
+            setCellHeight(r, cellHeight(r) + 1);
         }
 }
 
@@ -618,11 +664,11 @@ void KRTTableView::fitToContents()
     const int cols = m ? m->columnCount() : 0;
     const int rows = m ? m->rowCount() : 0;
     for (int c = 0; c < cols; ++c)
-        if (columnWidth(c) > 0)
-            w += columnWidth(c) + g;
+        if (cellWidth(c) > 0)
+            w += cellWidth(c) + g;
     for (int r = 0; r < rows; ++r)
-        if (rowHeight(r) > 0)
-            h += rowHeight(r) + g;
+        if (cellHeight(r) > 0)
+            h += cellHeight(r) + g;
     resize(int(qMin<qint64>(w, QWIDGETSIZE_MAX)), int(qMin<qint64>(h, QWIDGETSIZE_MAX)));
 }
 

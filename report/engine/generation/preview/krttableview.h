@@ -106,6 +106,10 @@ public:
     void setZoom(int zoom);
     int zoom() const { return m_zoom; }
     void fitToContents();
+    // A cell's own width and height, as the grid has them. A shown column or row also takes a
+    // grid line, so its section is that much larger, as the page builder laid the grid out.
+    int cellWidth(int column) const;
+    int cellHeight(int row) const;
     KRTGridDataSource *gridSource() const;
     // The width of a cell side: 0 left, 1 top, 2 right, 3 bottom; 0 without data.
     int lineWidth(const QModelIndex &index, int side) const;
@@ -132,6 +136,10 @@ private:
     void applyZoom(int zoom);
     void zoomColumnWidths(int zoom);
     void zoomRowHeights(int zoom);
+    void setCellWidth(int column, int width);
+    void setCellHeight(int row, int height);
+    // Sets the grid line width and lets every section take the new line beside its cell.
+    void setSectionLineWidth(int width);
     void drawCellSideLine(QPainter *painter, const QRect &rect, const QRegion &region, const QModelIndex &index, int side);
 
     QAbstractItemModel *m_model = nullptr;
@@ -146,6 +154,8 @@ private:
     int m_frameLineWidth = 1;
     bool m_printTree = true;
     int m_lastLeftWidth = 0;
+    // The grid line width the sections hold beside their cells.
+    int m_sectionLine = 0;
 };
 
 // The page background shared by the views of a preview: the watermark's back image and text,

@@ -38,14 +38,14 @@ struct Fixture {
     {
         QVector<int> out;
         for (int c = 0; c < grid->colCount(); ++c)
-            out << view->columnWidth(c);
+            out << view->cellWidth(c);
         return out;
     }
     QVector<int> heights() const
     {
         QVector<int> out;
         for (int r = 0; r < grid->rowCount(); ++r)
-            out << view->rowHeight(r);
+            out << view->cellHeight(r);
         return out;
     }
 };
