@@ -99,6 +99,47 @@ TEST_F(AccountDialogsTest, ShellAccountDialogsLogOutWithoutJobsReturnsToTheLogin
     delete login;
 }
 
+// Without a compositor a transparent pixel shows black: the pop-up is cut to its balloon, the
+// box from 12 pixels down and the arrow whose tip is at (18, 0), and every pixel it keeps is
+// painted opaque. The offscreen platform has no compositor.
+TEST_F(AccountDialogsTest, ShellAccountDialogsPopUpShowsOnlyItsOpaqueBalloonWithoutACompositor)
+{
+    KMXUserInfoDialog popup;
+    popup.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    ASSERT_FALSE(popup.windowsBlend());
+    const int w = popup.width(), h = popup.height();
+    ASSERT_EQ(QSize(w, h), QSize(279, 320));
+    const QRegion shown = popup.mask();
+    const struct {
+        QPoint at;
+        bool kept;
+    } points[] = {
+        {{18, 1}, true},       // the arrow's tip
+        {{12, 11}, true},      // the arrow near its foot
+        {{0, 12}, true},       // the box's top left corner
+        {{w - 1, h - 1}, true}, // its shadowed bottom right corner
+        {{w / 2, h / 2}, true},
+        {{0, 0}, false},       // beside the arrow
+        {{30, 11}, false},
+        {{w / 2, 5}, false},   // the band above the box
+        {{w - 1, 11}, false},
+    };
+    for (const auto &p : points)
+        EXPECT_EQ(shown.contains(p.at), p.kept) << p.at.x() << "," << p.at.y();
+    const QImage picture = popup.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(picture.size(), QSize(w, h));
+    int transparent = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (shown.contains(QPoint(x, y)) && qAlpha(picture.pixel(x, y)) < 255)
+                ++transparent;
+    EXPECT_EQ(transparent, 0);
+    // The box is white inside its outline.
+    EXPECT_EQ(picture.pixel(w / 2, h / 2), qRgb(255, 255, 255));
+    popup.close();
+}
+
 TEST_F(AccountDialogsTest, ShellAccountDialogsLogOutAsksTheJobsOnce)
 {
     KMXUserInfoDialog popup;

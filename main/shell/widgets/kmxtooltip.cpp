@@ -1,9 +1,13 @@
 #include "kmxtooltip.h"
 
+#include <QGuiApplication>
 #include <QLayout>
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygon>
+#include <QRegion>
+#include <QScreen>
+#include <qpa/qplatformnativeinterface.h>
 
 KMXToolTip::KMXToolTip(QWidget *parent) : QDialog(parent)
 {
@@ -22,6 +26,44 @@ void KMXToolTip::setBorderColor(const QColor &color)
     m_borderColor = color;
 }
 
+bool KMXToolTip::windowsBlend() const
+{
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    QScreen *where = screen();
+    return native && where && native->nativeResourceForScreen(QByteArrayLiteral("compositingenabled"), where);
+}
+
+QRegion KMXToolTip::balloonRegion(const QSize &size)
+{
+    const int w = size.width();
+    const int h = size.height();
+    // The arrow a pixel wider than its outline, so that no pixel of the outline falls outside.
+    const QRegion arrow(QPolygon({QPoint(9, 13), QPoint(18, -1), QPoint(27, 13)}));
+    return QRegion(0, 12, w, h - 12) | arrow;
+}
+
+void KMXToolTip::updateShape()
+{
+    // Without a compositor the transparent band above the box shows black: the window is cut to
+    // the balloon instead, so what lies below shows there.
+    if (windowsBlend())
+        clearMask();
+    else
+        setMask(balloonRegion(size()));
+}
+
+void KMXToolTip::showEvent(QShowEvent *event)
+{
+    updateShape();
+    QDialog::showEvent(event);
+}
+
+void KMXToolTip::resizeEvent(QResizeEvent *event)
+{
+    updateShape();
+    QDialog::resizeEvent(event);
+}
+
 void KMXToolTip::mousePressEvent(QMouseEvent *)
 {
     close();
@@ -30,9 +72,15 @@ void KMXToolTip::mousePressEvent(QMouseEvent *)
 void KMXToolTip::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    const bool blend = windowsBlend();
+    // Unblended, a half-covered pixel of an edge would show dark: the balloon is painted opaque.
+    painter.setRenderHint(QPainter::Antialiasing, blend);
     const int w = width();
     const int h = height();
+    if (!blend) {
+        painter.setClipRegion(balloonRegion(size()));
+        painter.fillRect(rect(), Qt::white);
+    }
     if (hasShadow(size())) {
         const QPixmap right = QPixmap(QStringLiteral(":/images/Resources/shadow_right.png")).scaled(20, h - 40, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         painter.drawPixmap(QRect(w - 3, 12, 3, h - 15), right);
