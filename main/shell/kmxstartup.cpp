@@ -36,6 +36,7 @@
 #include "kqttranslator.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QIcon>
 #include <QDesktopWidget>
 #include <QDir>
@@ -434,7 +435,6 @@ QString maskSecrets(const QString &text)
     return masked;
 }
 
-namespace {
 // Trace lines of the program's parts go to the program log; the console keeps what a user or an
 // administrator must see. A message that quotes an address (a browser that could not be started,
 // a failed request) never shows the secrets its query may carry.
@@ -442,14 +442,19 @@ void routeMessages(QtMsgType type, const QMessageLogContext &, const QString &ra
 {
     const QString text = maskSecrets(raw);
     if (type == QtDebugMsg || type == QtInfoMsg) {
-        writeLog(text);
+        // The switch modes and the prologue run before a start names the log: their lines go
+        // to the program's log file all the same, without naming it for the rest of the program.
+        if (g_strLogPathFileName.isEmpty())
+            writeTxtFile(kglobal::programLogFile(),
+                         {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz ")) + text});
+        else
+            writeLog(text);
         return;
     }
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     if (type == QtFatalMsg)
         std::abort();
 }
-} // namespace
 
 int runMain(int argc, char **argv)
 {

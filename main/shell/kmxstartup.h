@@ -2,6 +2,7 @@
 // Start-up of the main program: the prologue every mode shares, the switch modes, the single
 // instance with its hand-over, and the normal and pricing-program starts.
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 
 class QApplication;
@@ -70,5 +71,9 @@ int runMain(int argc, char **argv);
 
 // The text with the values of token and password query items replaced by "***".
 QString maskSecrets(const QString &text);
+
+// The program's message handler: debug and info lines go to the program's log (the log path the
+// start set, else the program's log file), warnings and worse to the console; secrets masked.
+void routeMessages(QtMsgType type, const QMessageLogContext &context, const QString &raw);
 
 } // namespace kshell

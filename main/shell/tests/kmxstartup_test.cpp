@@ -11,6 +11,7 @@
 #include "kregistry.h"
 #include "kwinmsgwindow.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,6 +23,11 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace kmxstartup_test {
@@ -182,6 +188,81 @@ TEST(ShellStartupModes, PricingArgumentsLogTheFactsOnlyWhenRead)
     EXPECT_TRUE(shortList.m_strFilePath.isEmpty());
     EXPECT_FALSE(QFile::exists(log));
     EXPECT_EQ(factsLogLines(KFromOtherAppArgument()).value(0), QStringLiteral("0"));
+}
+
+// What the program's message handler writes: to the console (standard error, caught in a file
+// meanwhile) and to the log files.
+struct RoutedLines {
+    QByteArray console;
+    QStringList namedLog, programLog;
+};
+
+RoutedLines routeOne(QtMsgType type, const QString &text, const QString &namedLog)
+{
+    const QString programLog = kglobal::programLogFile();
+    QFile::remove(programLog);
+    if (!namedLog.isEmpty())
+        QFile::remove(namedLog);
+    const QString saved = g_strLogPathFileName;
+    g_strLogPathFileName = namedLog;
+    QTemporaryDir dir;
+    const QByteArray caught = QFile::encodeName(dir.filePath(QStringLiteral("stderr")));
+    std::fflush(stderr);
+    const int console = dup(2);
+    const int file = open(caught.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, 2);
+    close(file);
+    kshell::routeMessages(type, QMessageLogContext(), text);
+    std::fflush(stderr);
+    dup2(console, 2);
+    close(console);
+    g_strLogPathFileName = saved;
+    RoutedLines out;
+    QFile read(QString::fromLocal8Bit(caught));
+    if (read.open(QIODevice::ReadOnly))
+        out.console = read.readAll();
+    out.namedLog = readTxtFile(namedLog);
+    out.programLog = readTxtFile(programLog);
+    QFile::remove(programLog);
+    if (!namedLog.isEmpty())
+        QFile::remove(namedLog);
+    return out;
+}
+
+TEST(ShellStartupModes, DeveloperLinesGoToTheProgramsLogNeverToTheConsole)
+{
+    shelltest::init();
+    QTemporaryDir dir;
+    const QString named = dir.filePath(QStringLiteral("named-log.txt"));
+    const struct {
+        QtMsgType type;
+        bool startNamedTheLog; // a normal start names it; the switch modes do not
+        bool console, inNamed, inProgram;
+    } cases[] = {
+        {QtDebugMsg, true, false, true, false},
+        {QtInfoMsg, true, false, true, false},
+        {QtDebugMsg, false, false, false, true},
+        {QtInfoMsg, false, false, false, true},
+        {QtWarningMsg, true, true, false, false},
+        {QtCriticalMsg, false, true, false, false},
+    };
+    const QString text = QStringLiteral("template item 010101 土方 m3 open?token=abc");
+    const QString masked = QStringLiteral("template item 010101 土方 m3 open?token=***");
+    for (const auto &c : cases) {
+        const RoutedLines out = routeOne(c.type, text, c.startNamedTheLog ? named : QString());
+        const auto logged = [&](const QStringList &lines) {
+            return lines.size() == 1 && lines.at(0).endsWith(QLatin1Char(' ') + masked)
+                   && QDateTime::fromString(lines.at(0).left(23), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).isValid();
+        };
+        const std::string what = std::to_string(int(c.type)) + (c.startNamedTheLog ? " named" : " unnamed");
+        EXPECT_EQ(out.console, c.console ? masked.toLocal8Bit() + '\n' : QByteArray()) << what;
+        EXPECT_EQ(logged(out.namedLog), c.inNamed) << what << " " << out.namedLog.join('|').toStdString();
+        EXPECT_EQ(logged(out.programLog), c.inProgram) << what << " " << out.programLog.join('|').toStdString();
+        if (!c.inNamed)
+            EXPECT_TRUE(out.namedLog.isEmpty()) << what;
+        if (!c.inProgram)
+            EXPECT_TRUE(out.programLog.isEmpty()) << what;
+    }
 }
 
 TEST(ShellStartupModes, YgzWarnsAboutMissingFilesAndKeepsTheRest)
