@@ -253,13 +253,13 @@ QString KMXValuaResultTitle::countOf(View view) const
 
 void KMXValuaResultTitle::refreshFromJob()
 {
-    m_pThreadData = g_pMapThreadData ? g_pMapThreadData->value(m_strUuid) : nullptr;
-    if (!m_pThreadData)
+    const KThreadData *data = g_pMapThreadData ? g_pMapThreadData->value(m_strUuid) : nullptr;
+    if (!data)
         return;
-    m_bSaved = m_pThreadData->indexSaved;
-    m_strExamScore = QString::number(m_pThreadData->checkScore);
-    m_strProblemCount = QString::number(m_pThreadData->problemCount);
-    if (const KMatchResult *match = m_pThreadData->matchResult) {
+    m_bSaved = data->indexSaved;
+    m_strExamScore = QString::number(data->checkScore);
+    m_strProblemCount = QString::number(data->problemCount);
+    if (const KMatchResult *match = data->matchResult) {
         m_strProjName = match->name;
         int count = 0;
         for (const KMatchResultChildRecord *r : match->results) {
@@ -425,10 +425,12 @@ void KMXValuaResultTitle::slot_changeResultTitleNum(const QString &uuid, const Q
         (left ? m_leftNumLabel : m_rightNumLabel)->setText(num);
         placeSideNumber(left);
     }
-    if (m_pThreadData || (g_pMapThreadData && (m_pThreadData = g_pMapThreadData->value(m_strUuid)))) {
+    // Looked up now: the job's record goes when its thread is cleared away, and a title still
+    // shown then must not write into it.
+    if (KThreadData *data = g_pMapThreadData ? g_pMapThreadData->value(m_strUuid) : nullptr) {
         bool ok = false;
         const int value = num.trimmed().toInt(&ok, 10);
-        m_pThreadData->problemCount = ok ? value : 0;
+        data->problemCount = ok ? value : 0;
     }
 }
 

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QString>
 
-class KThreadData;
 class QLabel;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -90,7 +89,6 @@ private:
     bool m_bProblemNotMain = true;
     bool m_bExamNotMain = true;
     bool m_bSaved = false;
-    KThreadData *m_pThreadData = nullptr;
     View m_mainView = ExamView;
     View m_leftView = ProblemView;
     View m_rightView = ResultView;

@@ -191,6 +191,32 @@ TEST(FlowsValuaResultTitle, NumbersArePlacedByTheirLength)
     EXPECT_EQ(title.m_iconNumLabel->text(), QStringLiteral("100"));
 }
 
+// The job's record is freed when its finished thread is cleared away, while a title of the job
+// may still be shown: a later count reaches only the record the job has then, or none.
+TEST(FlowsValuaResultTitle, ACountAfterTheRecordIsGoneReachesOnlyTheRecordOfNow)
+{
+    const QString uuid = QStringLiteral("r-gone");
+    auto *first = new KThreadData;
+    first->uuid = uuid;
+    first->problemCount = 4;
+    g_pMapThreadData->insert(uuid, first);
+    KMXValuaResultTitle title(uuid);
+    title.setResultType(uuid, 0);
+    Q_EMIT g_pNoticeBoard->sig_changeResultTitleNum(uuid, QStringLiteral("6"));
+    EXPECT_EQ(first->problemCount, 6);
+    {
+        // A new record in its place (made while the old one still exists, so not at its address).
+        Job second(uuid, 80, 4, 1);
+        delete first;
+        Q_EMIT g_pNoticeBoard->sig_changeResultTitleNum(uuid, QStringLiteral("7"));
+        EXPECT_EQ(second.data->problemCount, 7);
+    }
+    Q_EMIT g_pNoticeBoard->sig_changeResultTitleNum(uuid, QStringLiteral("9"));
+    EXPECT_EQ(title.m_iconNumLabel->text(), QStringLiteral("9"));
+    EXPECT_EQ(title.problemCountText(), QStringLiteral("9"));
+    EXPECT_FALSE(g_pMapThreadData->contains(uuid));
+}
+
 TEST(FlowsValuaResultTitle, SwapsKeepEveryViewInOnePlaceWithOneEventAndOneSignalEach)
 {
     Job job(QStringLiteral("r-4"), 88, 4, 12);
