@@ -14,7 +14,6 @@
 #include "kvaltestapp.h"
 #include "kvalwebsupport.h"
 #include "kwebservicestandin.h"
-#include "pages/kflowwindows.h"
 #include "pages/kyjcenterwidget.h"
 #include "web/kmxsavecomfirmdlg.h"
 #include "web/webframe.h"
@@ -73,6 +72,18 @@ void clickButton(WebFrame *frame, const QString &label)
                          .arg(label));
 }
 
+// The pricing windows of the job that are open.
+QList<KMXValuaWidget *> pricingWindows(const QString &uuid)
+{
+    QList<KMXValuaWidget *> found;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *window = qobject_cast<KMXValuaWidget *>(w);
+        if (window && window->uuid() == uuid)
+            found << window;
+    }
+    return found;
+}
+
 void saveShot(QWidget *w, const QString &pictures, const char *name)
 {
     if (pictures.isEmpty())
@@ -118,16 +129,18 @@ void myIndicesAfterASave(const QString &pictures)
     ASSERT_TRUE(waitFor([&] { return textOf(centre->m_navigationFrame).contains(QStringLiteral("刷新")); }));
     saveShot(centre.get(), pictures, "01-my-indices-before.png");
 
+    // The centre's calculation page opens the job's window, as in the program: the test drives
+    // that one and frees it (a second window of its own would share the job and outlive the test).
     KOpenProjFile opener;
     kflows::registerPricingFlowWindow();
-    std::unique_ptr<KMXValuaWidget> window;
-    auto openConnection = QObject::connect(&opener, &KOpenProjFile::sig_openKCE5FileOk, [&](const QString &uuid) {
-        window.reset(qobject_cast<KMXValuaWidget *>(kshell::createFlowWindow(kshell::FlowKind::Pricing, {uuid})));
-        kshell::showFlowWindow(window.get());
-    });
+    QString uuid;
+    auto openConnection = QObject::connect(&opener, &KOpenProjFile::sig_openKCE5FileOk, [&uuid](const QString &id) { uuid = id; });
     opener.openKCE5File(QStringLiteral(KMX_PRICING_FIXTURES) + QStringLiteral("/sample.KCE5"));
-    ASSERT_TRUE(window);
-    const QString uuid = window->uuid();
+    QObject::disconnect(openConnection);
+    ASSERT_FALSE(uuid.isEmpty());
+    const QList<KMXValuaWidget *> opened = pricingWindows(uuid);
+    ASSERT_EQ(opened.size(), 1);
+    std::unique_ptr<KMXValuaWidget> window(opened.first());
     ASSERT_TRUE(waitFor([&] { return window->currentPage() == window->treePage(); }));
     QTreeWidget *tree = window->treePage()->tree()->trees().value(0)->treeWidget();
     clickCheck(tree, tree->topLevelItem(0));
@@ -187,7 +200,6 @@ void myIndicesAfterASave(const QString &pictures)
     QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { QThread *t = g_mapThread.value(uuid); return !t || t->isFinished(); }, 20000));
     opener.deleteFinishedJobs();
-    QObject::disconnect(openConnection);
     window.reset();
     centre.reset();
     g_mapProjCategoryLevel1.clear();
