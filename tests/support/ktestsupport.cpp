@@ -20,16 +20,27 @@
 namespace ktest {
 
 namespace {
+// Constant-initialised, so a request made while another file's statics are initialised holds.
+bool g_deleteApplication = false;
+
 class ApplicationTeardown : public ::testing::Environment {
 public:
-    void TearDown() override { delete QCoreApplication::instance(); }
+    void TearDown() override
+    {
+        if (g_deleteApplication)
+            delete QCoreApplication::instance();
+    }
 };
+
+// Registered while the program loads: most programs ask from inside another environment's SetUp,
+// while GoogleTest walks its list of environments, which adding one there would move under it.
+::testing::Environment *const g_applicationTeardown = ::testing::AddGlobalTestEnvironment(new ApplicationTeardown);
 } // namespace
 
 bool deleteApplicationAfterTests()
 {
-    static ::testing::Environment *const teardown = ::testing::AddGlobalTestEnvironment(new ApplicationTeardown);
-    return teardown != nullptr;
+    g_deleteApplication = true;
+    return g_applicationTeardown != nullptr;
 }
 
 QByteArray hex(const char *text)
