@@ -547,6 +547,51 @@ private:
     qint64 m_charsFed = 0;
 };
 
+// The texts of one object's children by their local name, as met; the name check lets each
+// stand once. They are set afterwards in the order the document reader sets them, so that a
+// document is read alike, and refused by the same item first, whatever order its items stand
+// in.
+class Items {
+public:
+    void take(const QString &local, QString text) { m_items.push_back({local, std::move(text)}); }
+    bool has(const char *local) const { return find(local) != nullptr; }
+    QString text(const char *local) const
+    {
+        const QString *t = find(local);
+        return t ? *t : QString();
+    }
+    bool flag(const char *local, bool def) const
+    {
+        const QString *t = find(local);
+        return t ? strToBool(*t) : def;
+    }
+    // A number a document gives must be one.
+    int number(const char *local, int def) const
+    {
+        const QString *t = find(local);
+        return t ? strToInt(*t) : def;
+    }
+    int plain(const char *local, int def) const
+    {
+        const QString *t = find(local);
+        return t ? plainInt(*t) : def;
+    }
+
+private:
+    const QString *find(const char *local) const
+    {
+        for (const Item &item : m_items)
+            if (same(item.local, local))
+                return &item.text;
+        return nullptr;
+    }
+    struct Item {
+        QString local;
+        QString text;
+    };
+    std::vector<Item> m_items;
+};
+
 struct MasterEntry {
     QString masterName;
     bool aggregate = false;
@@ -577,20 +622,23 @@ private:
     void tableSchema(CKTBTableSchema *ts, int tableKind, int depth);
     void fieldSchemas(CKTBTableSchema *ts, int depth);
     void fieldSchema(CKTBTableSchema *ts, int depth);
-    bool commonItem(CKTBFieldSchema *fs, bool &typeRead, bool &uniRead, bool &trimRead, bool &precisionRead);
-    void commonPart(CKTBFieldSchema *fs);
-    void dataPart(CKTBFieldSchema *fs);
-    void normalItems(CKTBFieldSchema *fs);
-    void foreignKeyItems(CKTBFieldSchema *fs);
-    void expressionItems(CKTBFieldSchema *fs);
-    void calcItems(CKTBFieldSchema *fs);
+    void setBaseItems(CKTBFieldSchema *fs, int kind, const Items &t);
+    void setDataItems(CKTBFieldSchema *fs, const Items &t);
+    void setFieldItems(CKTBFieldSchema *fs, int kind, const Items &t);
     QString convertExpression(const QString &text);
+    Items childTexts();
+    template <class F> void eachItem(F item);
     void extProps(CKVNExtPropDefs *list);
     void constants(CKTBTableConstDefs *list);
-    void scripts(CKTBScripts *list);
-    void customMacros(CKTBCustomMacroDefs *list);
-    void keyValueMacro(CKTBKeyValueMacroSchema *def);
-    void rules(CKTBRuleDefsBase *list, bool readonly);
+    std::vector<std::pair<QString, QString>> scripts();
+    void setScripts(CKTBScripts *list, const std::vector<std::pair<QString, QString>> &items);
+    struct MacroItem {
+        QString index;
+        Items texts;
+    };
+    std::vector<MacroItem> customMacros();
+    void setCustomMacros(CKTBCustomMacroDefs *list, const std::vector<MacroItem> &items);
+    void setRules(CKTBRuleDefsBase *list, const std::vector<Items> &items, bool readonly);
     void masterDefs(CKTBTableSchema *ts);
     void completeForeignKeys(CKTBDatabase *db);
     void qualifyQuestionMarksOf(CKTBTable *t);
@@ -620,114 +668,111 @@ private:
 
 // ---- definitions ----
 
+// The texts of the current element's children; the cursor ends on its end tag.
+Items Reader::childTexts()
+{
+    Items items;
+    while (c.next() && c.isStart()) {
+        const QString local = c.local();
+        items.take(local, c.text());
+    }
+    return items;
+}
+
+// Every element child of a collection is one of its items, whatever its name, as the document
+// reader takes them.
+template <class F> void Reader::eachItem(F item)
+{
+    while (c.next() && c.isStart())
+        item();
+}
+
 void Reader::extProps(CKVNExtPropDefs *list)
 {
     list->clear();
-    while (c.next() && c.is(ExtPropDef)) {
+    eachItem([&] {
+        const Items t = childTexts();
         CKVNExtPropDef *def = list->insert(-1);
-        while (c.next()) {
-            if (c.is(Code))
-                def->setCode(c.text());
-            else if (c.is(Value))
-                def->setValue(c.text());
-            else
-                break;
-        }
-    }
+        def->setCode(t.text("Code"));
+        def->setValue(t.text("Value"));
+    });
 }
 
 void Reader::constants(CKTBTableConstDefs *list)
 {
     list->clear();
-    while (c.next() && c.is(ConstDef)) {
+    eachItem([&] {
+        const Items t = childTexts();
         CKTBConstDef *def = list->insertConst(-1);
-        while (c.next()) {
-            if (c.is(Code))
-                def->setCode(c.text());
-            else if (c.is(Description))
-                def->setDescription(c.text());
-            else if (c.is(Value))
-                def->setValue(c.text());
-            else
-                break;
-        }
-    }
+        def->setCode(t.text("Code"));
+        def->setDescription(t.text("Description"));
+        def->setValue(t.text("Value"));
+    });
 }
 
-void Reader::scripts(CKTBScripts *list)
+std::vector<std::pair<QString, QString>> Reader::scripts()
+{
+    std::vector<std::pair<QString, QString>> out;
+    eachItem([&] {
+        QString name = c.attribute(Name);
+        out.emplace_back(std::move(name), c.text());
+    });
+    return out;
+}
+
+void Reader::setScripts(CKTBScripts *list, const std::vector<std::pair<QString, QString>> &items)
 {
     list->clear();
-    while (c.next() && c.is(Script)) {
+    for (const auto &item : items) {
         CKTBScript *script = list->insertScript(-1);
-        script->setName(c.attribute(Name));
-        script->setText(c.text());
+        script->setName(item.first);
+        script->setText(item.second);
     }
 }
 
-void Reader::customMacros(CKTBCustomMacroDefs *list)
+std::vector<Reader::MacroItem> Reader::customMacros()
 {
-    while (c.next() && c.isLocal("CustomMacroDef")) {
-        IKTBCustomMacroDef *added = list->insert(-1);
-        added->Release(); // the list keeps its own reference
+    std::vector<MacroItem> out;
+    eachItem([&] {
+        MacroItem item;
+        item.index = c.attribute(IndexAttr).trimmed();
+        item.texts = childTexts();
+        out.push_back(std::move(item));
+    });
+    return out;
+}
+
+void Reader::setCustomMacros(CKTBCustomMacroDefs *list, const std::vector<MacroItem> &items)
+{
+    for (const MacroItem &item : items) {
+        list->insert(-1)->Release(); // the list keeps its own reference
         CKTBCustomMacroDef *def = list->macroAt(list->count() - 1);
-        const QString index = c.attribute(IndexAttr);
-        if (!index.isEmpty())
-            def->setIndex(strToInt(index));
-        while (c.next()) {
-            if (c.isLocal("Code"))
-                def->setCode(c.text());
-            else if (c.isLocal("AliasCode"))
-                def->setAlias(c.text());
-            else if (c.isLocal("Description"))
-                def->setDescription(c.text());
-            else if (c.isLocal("ValueExpr"))
-                def->setExpression(convertExpression(c.text()));
-            else if (c.isLocal("ExtData"))
-                def->setExtData(c.text());
-            else if (c.isLocal("Remark"))
-                def->setRemark(c.text());
-            else
-                break;
-        }
+        if (!item.index.isEmpty())
+            def->setIndex(strToInt(item.index));
+        def->setCode(item.texts.text("Code"));
+        def->setAlias(item.texts.text("AliasCode"));
+        def->setDescription(item.texts.text("Description"));
+        def->setExpression(convertExpression(item.texts.text("ValueExpr")));
+        def->setExtData(item.texts.text("ExtData"));
+        def->setRemark(item.texts.text("Remark"));
     }
     list->sortByIndex();
 }
 
-void Reader::keyValueMacro(CKTBKeyValueMacroSchema *def)
+void Reader::setRules(CKTBRuleDefsBase *list, const std::vector<Items> &items, bool readonly)
 {
-    while (c.next()) {
-        if (c.isLocal("CodeFieldName"))
-            def->setCodeFieldName(c.text());
-        else if (c.isLocal("DescriptionFieldName"))
-            def->setDescriptionFieldName(c.text());
-        else if (c.isLocal("ValueFieldName"))
-            def->setValueFieldName(c.text());
-        else
-            break;
-    }
-}
-
-void Reader::rules(CKTBRuleDefsBase *list, bool readonly)
-{
-    while (c.next() && c.isLocal("RuleDef")) {
+    for (const Items &t : items) {
         CKTBRuleDef *rule = list->insertRule(-1);
-        auto *ro = readonly ? dynamic_cast<CKTBReadonlyRuleDef *>(rule) : nullptr;
-        while (c.next()) {
-            if (c.isLocal("Name"))
-                rule->setName(c.text());
-            else if (!readonly && c.isLocal("Constraint"))
-                rule->setConstraint(c.text());
-            else if (ro && c.isLocal("RecordConstraint"))
-                ro->setRecordConstraint(c.text());
-            else if (ro && c.isLocal("FieldConstraint"))
-                ro->setFieldConstraint(c.text());
-            else if (c.isLocal("ConstraintErrMsg"))
-                rule->setConstraintErrMsg(c.text());
-            else if (c.isLocal("Remark"))
-                rule->setRemark(c.text());
-            else
-                break;
+        rule->setName(t.text("Name"));
+        if (readonly) {
+            auto *ro = static_cast<CKTBReadonlyRuleDef *>(rule);
+            ro->setRecordConstraint(t.text("RecordConstraint"));
+            ro->setFieldConstraint(t.text("FieldConstraint"));
+        } else {
+            rule->setConstraint(t.text("Constraint"));
         }
+        rule->setConstraintErrMsg(t.text("ConstraintErrMsg"));
+        rule->setRemark(t.text("Remark"));
     }
 }
 
@@ -735,18 +780,13 @@ void Reader::masterDefs(CKTBTableSchema *ts)
 {
     QVector<MasterEntry> &pending = m_masters[ts];
     pending.clear();
-    while (c.next() && c.is(MasterDef)) {
+    eachItem([&] {
+        const Items t = childTexts();
         MasterEntry entry;
-        while (c.next()) {
-            if (c.is(MasterName))
-                entry.masterName = c.text();
-            else if (c.is(Aggregate))
-                entry.aggregate = strToBool(c.text());
-            else
-                break;
-        }
+        entry.masterName = t.text("MasterName");
+        entry.aggregate = t.flag("Aggregate", false);
         pending.append(entry);
-    }
+    });
 }
 
 // ---- model, databases, tables ----
@@ -773,6 +813,7 @@ void Reader::body()
     m_model->setRequiredTriggerDLLFiles(QString());
     m_model->extPropDefsObj()->clear();
     m_model->constDefsObj()->clear();
+    Items texts;
     while (c.next()) {
         if (c.is(Version)) {
             // The root's attribute, which chose the reader, decides; the element only without it,
@@ -780,20 +821,11 @@ void Reader::body()
             const QString text = c.text();
             if (!m_rootVersion)
                 m_versionText = text;
-        }
-        else if (c.is(Name))
-            m_model->setName(c.text());
-        else if (c.is(AliasName))
-            m_model->setAliasName(c.text());
-        else if (c.is(DisplayName))
-            m_model->setDisplayName(c.text());
-        else if (c.is(ExtData))
-            m_model->setExtData(c.text());
-        else if (c.is(Remark))
-            m_model->setRemark(c.text());
-        else if (c.is(RequiredTriggerDLLFiles))
-            m_model->setRequiredTriggerDLLFiles(c.text());
-        else if (c.is(ExtPropDefs))
+        } else if (c.is(Name) || c.is(AliasName) || c.is(DisplayName) || c.is(ExtData) || c.is(Remark) ||
+                   c.is(RequiredTriggerDLLFiles)) {
+            const QString local = c.local();
+            texts.take(local, c.text());
+        } else if (c.is(ExtPropDefs))
             extProps(m_model->extPropDefsObj());
         else if (c.is(ConstDefs))
             constants(m_model->constDefsObj());
@@ -810,8 +842,12 @@ void Reader::body()
     m_version = evaluateVersion(m_versionText);
     if (below(v.v1_0_2))
         throw KTBException(fill(kVersionRefused, m_versionText), -1);
-    if (below(v.v1_1_7))
-        m_model->setName(QStringLiteral("Model"));
+    m_model->setName(below(v.v1_1_7) ? QStringLiteral("Model") : texts.text("Name"));
+    m_model->setAliasName(texts.text("AliasName"));
+    m_model->setDisplayName(texts.text("DisplayName"));
+    m_model->setExtData(texts.text("ExtData"));
+    m_model->setRemark(texts.text("Remark"));
+    m_model->setRequiredTriggerDLLFiles(texts.text("RequiredTriggerDLLFiles"));
 
     const bool databases = (c.isStart() && c.is(Databases)) || c.seek(Databases);
     c.refuseStrays();
@@ -841,30 +877,35 @@ void Reader::body()
 void Reader::database(CKTBDatabase *db)
 {
     db->tableList()->clear();
-    db->setLogCommand(true);
     const char *tablesName = below(v.v1_9_17) ? DataSets : Tables;
+    Items texts;
+    std::vector<std::pair<QString, QString>> scriptItems;
+    bool scriptsGiven = false;
     while (c.next()) {
-        if (c.is(Name))
-            db->setNameDirect(c.text());
-        else if (c.is(AliasName))
-            db->setAliasNameDirect(c.text());
-        else if (c.is(DisplayName))
-            db->setDisplayName(c.text());
-        else if (c.is(ExtData))
-            db->setExtData(c.text());
-        else if (c.is(Remark))
-            db->setRemark(c.text());
-        else if (c.is(LogCommand))
-            db->setLogCommand(strToBool(c.text()));
-        else if (c.is(ExtPropDefs))
+        if (c.is(Name) || c.is(AliasName) || c.is(DisplayName) || c.is(ExtData) || c.is(Remark) || c.is(LogCommand)) {
+            const QString local = c.local();
+            texts.take(local, c.text());
+        } else if (c.is(ExtPropDefs))
             extProps(db->extPropDefList());
         else if (c.is(ConstDefs))
             constants(db->constDefList());
-        else if (c.is(Scripts))
-            scripts(db->scriptList());
-        else
+        else if (c.is(Scripts)) {
+            scriptItems = scripts();
+            scriptsGiven = true;
+        } else
             break;
     }
+    // Set through the checks a database's own setters make, as the document reader sets them.
+    if (db->name().isEmpty())
+        db->setName(texts.text("Name"));
+    if (db->aliasName().isEmpty())
+        db->setAliasName(texts.text("AliasName"));
+    db->setDisplayName(texts.text("DisplayName"));
+    db->setExtData(texts.text("ExtData"));
+    if (scriptsGiven)
+        setScripts(db->scriptList(), scriptItems);
+    db->setRemark(texts.text("Remark"));
+    db->setLogCommand(texts.flag("LogCommand", true));
     bool more = true;
     if (c.isStart() && c.is(tablesName)) {
         more = c.next();
@@ -961,94 +1002,115 @@ void Reader::tableSchema(CKTBTableSchema *ts, int tableKind, int depth)
         throw KTBException(getKTBi18nStr(kTooDeep).replace(QLatin1String("%d"),
                                                            QString::number(CKTBModelSAXReader::MaxSchemaDepth)),
                            -1);
-    // A property the document leaves out has the vocabulary's default, which a new schema's own
-    // defaults are not in every case.
-    ts->setCommandEnable(false);
-    ts->setApplyUpdateEnabled(true);
-    ts->setRowRefEnable(false);
-    ts->setPrimaryKeyMinVal(QVariant(qulonglong(0)));
+    Items texts;
     while (c.next()) {
-        if (c.is(NameSpace))
-            ts->setNameSpace(c.text());
-        else if (c.is(Name))
-            ts->setName(c.text());
-        else if (c.is(AliasName))
-            ts->setAliasName(c.text());
-        else if (c.is(DisplayName))
-            ts->setDisplayName(c.text());
-        else if (c.is(Catalog))
-            ts->setCatalog(c.text());
-        else if (c.is(Remark))
-            ts->setRemark(c.text());
-        else if (c.is(ExtData))
-            ts->setExtData(c.text());
-        else if (c.is(ExtPropDefs))
+        if (c.is(NameSpace) || c.is(Name) || c.is(AliasName) || c.is(DisplayName) || c.is(Catalog) || c.is(Remark) ||
+            c.is(ExtData) || c.is(CommandEnable) || c.is(ApplyUpdateEnabled) || c.is(RowRefEnable) ||
+            c.is(PrimaryKeyMinVal) || c.is(KeyValueMacroFriendTableNames) || c.is(RecordMacroFriendTableNames)) {
+            const QString local = c.local();
+            texts.take(local, c.text());
+        } else if (c.is(ExtPropDefs))
             extProps(ts->extPropDefsObject());
-        else if (c.is(CommandEnable))
-            ts->setCommandEnable(strToBool(c.text()));
-        else if (c.is(ApplyUpdateEnabled))
-            ts->setApplyUpdateEnabled(strToBool(c.text()));
-        else if (c.is(RowRefEnable))
-            ts->setRowRefEnable(strToBool(c.text()));
-        else if (c.is(PrimaryKeyMinVal))
-            ts->setPrimaryKeyMinVal(QVariant(qulonglong(strToUInt64(c.text()))));
-        else if (c.is(KeyValueMacroFriendTableNames))
-            ts->setKeyValueMacroFriendTableNames(c.text());
-        else if (c.is(RecordMacroFriendTableNames)) {
-            const QString names = c.text();
-            if (ts->keyValueMacroFriendTableNames().isEmpty())
-                ts->setKeyValueMacroFriendTableNames(names);
-        } else
+        else
             break;
     }
-    if (below(v.v2_0_0))
-        ts->setCommandEnable(true);
+    // A property the document leaves out has the vocabulary's default, which a new schema's own
+    // defaults are not in every case.
+    ts->setNameSpace(texts.text("NameSpace"));
+    ts->setName(texts.text("Name"));
+    ts->setAliasName(texts.text("AliasName"));
+    ts->setDisplayName(texts.text("DisplayName"));
+    ts->setCatalog(texts.text("Catalog"));
+    ts->setRemark(texts.text("Remark"));
+    ts->setExtData(texts.text("ExtData"));
+    ts->setCommandEnable(below(v.v2_0_0) ? true : texts.flag("CommandEnable", false));
+    ts->setApplyUpdateEnabled(texts.flag("ApplyUpdateEnabled", true));
+    ts->setPrimaryKeyMinVal(QVariant(qulonglong(texts.has("PrimaryKeyMinVal") ? strToUInt64(texts.text("PrimaryKeyMinVal")) : 0)));
+    ts->setRowRefEnable(texts.flag("RowRefEnable", false));
+    ts->setKeyValueMacroFriendTableNames(texts.has("KeyValueMacroFriendTableNames")
+                                             ? texts.text("KeyValueMacroFriendTableNames")
+                                             : texts.text("RecordMacroFriendTableNames"));
+    // The field schemas are read as they come; the schema's other collections are kept and set
+    // after them, in the order the document reader sets them (a constant is judged against the
+    // fields, and a field against the constants).
+    std::vector<MacroItem> tableMacros, recordMacros;
+    bool keyValueGiven = false;
+    Items keyValue;
+    bool constantsGiven = false;
+    std::vector<Items> constantItems;
+    const char *const ruleNames[] = {InsertRuleDefs, DeleteRuleDefs, MoveRuleDefs, ModifyRuleDefs, ReadonlyRuleDefs};
+    bool rulesGiven[5] = {};
+    std::vector<Items> ruleItems[5];
     while (c.isStart()) {
-        if (c.is(TableCustomMacroDefs) || c.is(RecordCustomMacroDefs)) {
-            if (ts->customMacroDefsObject())
-                customMacros(ts->customMacroDefsObject());
-            else
-                c.skipElement();
-        } else if (c.is(KeyValueMacroDef) || c.is(RecordMacroDef)) {
-            if (ts->keyValueMacroSchema())
-                keyValueMacro(ts->keyValueMacroSchema());
-            else
-                c.skipElement();
+        if (c.is(TableCustomMacroDefs))
+            tableMacros = customMacros();
+        else if (c.is(RecordCustomMacroDefs))
+            recordMacros = customMacros();
+        else if (c.is(KeyValueMacroDef) || c.is(RecordMacroDef)) {
+            // The element of the newer name counts where both stand.
+            const bool newer = c.is(KeyValueMacroDef);
+            Items t = childTexts();
+            if (newer || !keyValueGiven)
+                keyValue = std::move(t);
+            keyValueGiven = true;
         } else if (c.is(ConstDefs)) {
-            if (ts->constDefsObject())
-                constants(ts->constDefsObject());
-            else
-                c.skipElement();
-        } else if (c.is(InsertRuleDefs) || c.is(DeleteRuleDefs) || c.is(MoveRuleDefs) || c.is(ModifyRuleDefs)
-                   || c.is(ReadonlyRuleDefs)) {
-            CKTBRuleDefsBase *list = c.is(InsertRuleDefs)   ? ts->insertRuleDefsObject()
-                                     : c.is(DeleteRuleDefs) ? ts->deleteRuleDefsObject()
-                                     : c.is(MoveRuleDefs)   ? ts->moveRuleDefsObject()
-                                     : c.is(ModifyRuleDefs) ? static_cast<CKTBRuleDefsBase *>(ts->modifyRuleDefsObject())
-                                                            : ts->readonlyRuleDefsObject();
-            if (list)
-                rules(list, c.is(ReadonlyRuleDefs));
-            else
-                c.skipElement();
-        }
-        else if (c.is(FieldSchemas))
+            constantsGiven = true;
+            eachItem([&] { constantItems.push_back(childTexts()); });
+        } else if (c.is(FieldSchemas))
             fieldSchemas(ts, depth);
         else if (c.is(MasterDefs)) {
             if (below(v.v1_8_16) && tableKind != tkNestedTable && tableKind != tkTempTable)
                 masterDefs(ts);
             else
                 c.skipElement();
-        } else
-            break;
+        } else {
+            bool rule = false;
+            for (int i = 0; i < 5 && !rule; ++i)
+                if (c.is(ruleNames[i])) {
+                    rule = true;
+                    rulesGiven[i] = true;
+                    eachItem([&] { ruleItems[i].push_back(childTexts()); });
+                }
+            if (!rule)
+                break;
+        }
         if (!c.next())
             break;
     }
+    if (CKTBCustomMacroDefs *macros = ts->customMacroDefsObject()) {
+        if (!tableMacros.empty())
+            setCustomMacros(macros, tableMacros);
+        if (!recordMacros.empty())
+            setCustomMacros(macros, recordMacros);
+    }
+    if (keyValueGiven && ts->keyValueMacroSchema()) {
+        CKTBKeyValueMacroSchema *def = ts->keyValueMacroSchema();
+        def->setCodeFieldName(keyValue.text("CodeFieldName"));
+        def->setDescriptionFieldName(keyValue.text("DescriptionFieldName"));
+        def->setValueFieldName(keyValue.text("ValueFieldName"));
+    }
+    if (constantsGiven && ts->constDefsObject()) {
+        CKTBTableConstDefs *list = ts->constDefsObject();
+        list->clear();
+        for (const Items &t : constantItems) {
+            CKTBConstDef *def = list->insertConst(-1);
+            def->setCode(t.text("Code"));
+            def->setDescription(t.text("Description"));
+            def->setValue(t.text("Value"));
+        }
+    }
+    CKTBRuleDefsBase *const ruleLists[] = {ts->insertRuleDefsObject(), ts->deleteRuleDefsObject(),
+                                           ts->moveRuleDefsObject(),
+                                           static_cast<CKTBRuleDefsBase *>(ts->modifyRuleDefsObject()),
+                                           ts->readonlyRuleDefsObject()};
+    for (int i = 0; i < 5; ++i)
+        if (rulesGiven[i] && ruleLists[i])
+            setRules(ruleLists[i], ruleItems[i], i == 4);
 }
 
 void Reader::fieldSchemas(CKTBTableSchema *ts, int depth)
 {
-    while (c.next() && c.isStart() && c.isLocal("FieldSchema"))
-        fieldSchema(ts, depth);
+    eachItem([&] { fieldSchema(ts, depth); });
     if (!below(v.v1_8_16))
         return;
     CKTBFieldSchemas *fields = ts->fieldSchemaList();
@@ -1084,249 +1146,123 @@ QString Reader::convertExpression(const QString &text)
     return out;
 }
 
-bool Reader::commonItem(CKTBFieldSchema *fs, bool &typeRead, bool &uniRead, bool &trimRead, bool &precisionRead)
+// What every kind reads: names, texts, the data type and what it brings.
+void Reader::setBaseItems(CKTBFieldSchema *fs, int kind, const Items &t)
 {
-    const int kind = fs->fieldKind();
-    auto typeBound = [&](bool decimalOnly) {
-        if (!typeRead) {
-            fs->setDataType(dtString);
-            typeRead = true;
-        }
-        const int type = fs->dataType();
-        return decimalOnly ? type == dtDecimal : (type == dtString || type == dtText);
-    };
-    if (c.isLocal("FieldName"))
-        fs->setFieldName(c.text());
-    else if (c.isLocal("AliasName"))
-        fs->setAliasName(c.text());
-    else if (c.isLocal("DisplayName"))
-        fs->setDisplayName(c.text());
-    else if (c.isLocal("Hint"))
-        fs->setHint(c.text());
-    else if (c.isLocal("Remark"))
-        fs->setRemark(c.text());
-    else if (c.isLocal("ExtData"))
-        fs->setExtData(c.text());
-    else if (c.isLocal("ApplyUpdateEnabled")) {
-        const QString text = c.text();
-        if (kind != fkCalc)
-            fs->setApplyUpdateEnabled(strToBool(text));
-    } else if (c.isLocal("ExtPropDefs"))
-        extProps(fs->extPropDefsObject());
-    else if (c.isLocal("DataType")) {
-        fs->setDataType(plainInt(c.text()));
-        typeRead = true;
-    } else if (c.isLocal("Precision")) {
-        const QString text = c.text();
-        if (typeBound(true)) {
-            fs->setPrecision(uint8_t(strToInt(text)));
-            precisionRead = true;
-        }
-    } else if (c.isLocal("IgnoreZero")) {
-        const QString text = c.text();
-        if (typeBound(true) && !below(v.v1_3_8))
-            fs->setIgnoreZero(strToBool(text));
-    } else if (c.isLocal("IsUniCode")) {
-        const QString text = c.text();
-        if (typeBound(false)) {
-            fs->setIsUniCode(strToBool(text));
-            uniRead = true;
-        }
-    } else if (c.isLocal("TrimSpace")) {
-        const QString text = c.text();
-        if (typeBound(false)) {
-            fs->setTrimSpace(strToBool(text));
-            trimRead = true;
-        }
-    } else if (c.isLocal("CaseSensitive")) {
-        const QString text = c.text();
-        if (typeBound(false))
-            fs->setCaseSensitive(strToBool(text));
-    } else if (c.isLocal("StrLength")) {
-        const QString text = c.text();
-        if (typeBound(false))
-            fs->setStrLength(int16_t(strToInt(text)));
-    } else
-        return false;
-    return true;
-}
-
-void Reader::commonPart(CKTBFieldSchema *fs)
-{
-    if (fs->fieldKind() != fkCalc)
-        fs->setApplyUpdateEnabled(true);
-    bool typeRead = false, uniRead = false, trimRead = false, precisionRead = false;
-    while (c.next() && c.isStart() && commonItem(fs, typeRead, uniRead, trimRead, precisionRead)) {
-    }
-    if (!typeRead)
-        fs->setDataType(dtString);
-    const int type = fs->dataType();
+    fs->setFieldName(t.text("FieldName"));
+    fs->setAliasName(t.text("AliasName"));
+    fs->setDisplayName(t.text("DisplayName"));
+    fs->setHint(t.text("Hint"));
+    fs->setRemark(t.text("Remark"));
+    if (kind != fkCalc)
+        fs->setApplyUpdateEnabled(t.flag("ApplyUpdateEnabled", true));
+    fs->setExtData(t.text("ExtData"));
+    const int type = t.plain("DataType", dtString);
+    fs->setDataType(type);
     if (type == dtDecimal) {
-        if (below(v.v1_3_8))
-            fs->setIgnoreZero(true);
-        if (!precisionRead)
-            fs->setPrecision(0);
+        fs->setPrecision(uint8_t(t.number("Precision", 0)));
+        fs->setIgnoreZero(below(v.v1_3_8) ? true : t.flag("IgnoreZero", false));
     } else if (type == dtString || type == dtText) {
-        if (!uniRead)
-            fs->setIsUniCode(false);
-        if (!trimRead)
-            fs->setTrimSpace(true);
+        fs->setIsUniCode(t.flag("IsUniCode", false));
+        fs->setStrLength(int16_t(t.number("StrLength", 0)));
+        fs->setTrimSpace(t.flag("TrimSpace", true));
+        fs->setCaseSensitive(t.flag("CaseSensitive", false));
     }
 }
 
-void Reader::dataPart(CKTBFieldSchema *fs)
+// What the kinds that hold data read besides: the requirement, the lookup and the expressions
+// of the read-only state and the default.
+void Reader::setDataItems(CKTBFieldSchema *fs, const Items &t)
 {
-    commonPart(fs);
-    const bool kindRead = !below(v.v1_4_9);
-    if (kindRead && c.isStart() && c.isLocal("LookupKind")) {
-        fs->setLookupKind(strToInt(c.text()));
-        c.next();
+    fs->setRequired(t.flag("Required", false));
+    fs->setRequiredErrMsg(t.text("RequiredErrMsg"));
+    fs->setLookupList(t.text("LookupList"));
+    fs->setLookupSQL(t.text("LookupSQL"));
+    fs->setLookupTableName(t.text("LookupTableName"));
+    fs->setLookupResult(t.text("LookupResult"));
+    fs->setLookupDescription(t.text("LookupDescription"));
+    fs->setLookupCondition(t.text("LookupCondition"));
+    QString nullText = t.text("LookupNullStr");
+    if (m_version == v.v2_1_0 && !nullText.isEmpty()) {
+        if (nullText.size() > 2 && nullText.count(QLatin1Char('\'')) == 2 && nullText.startsWith(QLatin1Char('\''))
+            && nullText.endsWith(QLatin1Char('\'')))
+            nullText = nullText.mid(1, nullText.size() - 2);
+        else
+            nullText.prepend(QLatin1Char('='));
     }
-    while (c.isStart()) {
-        if (c.isLocal("Required"))
-            fs->setRequired(strToBool(c.text()));
-        else if (c.isLocal("RequiredErrMsg"))
-            fs->setRequiredErrMsg(c.text());
-        else if (c.isLocal("LookupList"))
-            fs->setLookupList(c.text());
-        else if (c.isLocal("LookupSQL"))
-            fs->setLookupSQL(c.text());
-        else if (c.isLocal("LookupTableName"))
-            fs->setLookupTableName(c.text());
-        else if (c.isLocal("LookupResult"))
-            fs->setLookupResult(c.text());
-        else if (c.isLocal("LookupDescription"))
-            fs->setLookupDescription(c.text());
-        else if (c.isLocal("LookupCondition"))
-            fs->setLookupCondition(c.text());
-        else if (c.isLocal("LookupNullStr"))
-            fs->setLookupNullStr(c.text());
-        else if (c.isLocal("ReadonlyExpr"))
-            fs->setReadonlyExpr(c.text());
-        else if (c.isLocal("DefaultExpr"))
-            fs->setDefaultExpr(c.text());
-        else if (c.isLocal("LookupKind")) {
-            const QString text = c.text();
-            if (kindRead)
-                fs->setLookupKind(strToInt(text));
-        } else
-            break;
-        if (!c.next())
-            break;
-    }
-    if (!kindRead)
+    fs->setLookupNullStr(nullText);
+    if (below(v.v1_4_9))
         fs->setLookupKind(fs->lookupTableName().isEmpty() ? 0 : 1);
-    if (m_version == v.v2_1_0) {
-        const QString nullText = fs->lookupNullStr();
-        if (!nullText.isEmpty()) {
-            if (nullText.size() > 2 && nullText.count(QLatin1Char('\'')) == 2 && nullText.startsWith(QLatin1Char('\''))
-                && nullText.endsWith(QLatin1Char('\'')))
-                fs->setLookupNullStr(nullText.mid(1, nullText.size() - 2));
-            else
-                fs->setLookupNullStr(QLatin1Char('=') + nullText);
+    else
+        fs->setLookupKind(t.number("LookupKind", 0));
+    fs->setReadonlyExpr(t.text("ReadonlyExpr"));
+    fs->setDefaultExpr(t.text("DefaultExpr"));
+}
+
+void Reader::setFieldItems(CKTBFieldSchema *fs, int kind, const Items &t)
+{
+    switch (kind) {
+    case fkPrimaryKey:
+        setBaseItems(fs, kind, t);
+        fs->setIsUniqueErrMsg(t.text("IsUniqueErrMsg"));
+        break;
+    case fkNormalData:
+    case fkEnum:
+        setBaseItems(fs, kind, t);
+        setDataItems(fs, t);
+        fs->setIsIndexField(t.flag("IsIndexField", false));
+        fs->setIsUnique(t.flag("IsUnique", false));
+        fs->setIsUniqueErrMsg(t.text("IsUniqueErrMsg"));
+        fs->setConstraint(t.text("Constraint"));
+        fs->setConstraintErrMsg(t.text("ConstraintErrMsg"));
+        if (kind == fkEnum) {
+            if (auto *e = dynamic_cast<IKTBEnumFieldSchema *>(fs)) {
+                // Names written on lines of their own are as many names.
+                QString names = t.text("EnumNames");
+                names.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+                if (below(v.v1_4_9))
+                    names.replace(QLatin1Char(';'), QLatin1Char('\r'));
+                e->setEnumNames(names);
+            }
         }
+        break;
+    case fkForeignKey:
+        setBaseItems(fs, kind, t);
+        setDataItems(fs, t);
+        fs->setIsUnique(t.flag("IsUnique", false));
+        fs->setIsUniqueErrMsg(t.text("IsUniqueErrMsg"));
+        if (auto *fk = dynamic_cast<IKTBForeignKeyFieldSchema *>(fs)) {
+            fk->setAggregate(t.flag("Aggregate", false));
+            fk->setMasterTableName(t.text("MasterTableName"));
+            fk->setRelationship(t.number("Relationship", 0));
+        }
+        fs->setConstraintErrMsg(t.text("ConstraintErrMsg"));
+        break;
+    case fkExpr:
+    case fkNullExprData:
+        setBaseItems(fs, kind, t);
+        setDataItems(fs, t);
+        if (auto *x = dynamic_cast<IKTBNullExprDataFieldSchema *>(fs)) {
+            x->setCalcResultApplyUpdateEnabled(t.flag("CalcResultApplyUpdateEnabled", false));
+            fs->setReadonlyExpr(t.text("ReadonlyExpr"));
+            fs->setDefaultExpr(t.text("DefaultExpr"));
+            x->setNullExpr(convertExpression(t.text("NullExpr")));
+        }
+        fs->setConstraintErrMsg(t.text("ConstraintErrMsg"));
+        break;
+    case fkCalc:
+        setBaseItems(fs, kind, t);
+        if (auto *calc = dynamic_cast<IKTBCalcFieldSchema *>(fs)) {
+            calc->setCalcResultApplyUpdateEnabled(t.flag("CalcResultApplyUpdateEnabled", false));
+            const bool staticExpr = below(v.v1_1_7) && t.has("StaticExpr");
+            calc->setCalcExpr(convertExpression(t.text(staticExpr ? "StaticExpr" : "CalcExpr")));
+        }
+        break;
+    case fkNestedTable:
+        setBaseItems(fs, kind, t);
+        break;
+    default: break;
     }
-}
-
-void Reader::normalItems(CKTBFieldSchema *fs)
-{
-    while (c.isStart()) {
-        if (c.isLocal("IsIndexField"))
-            fs->setIsIndexField(strToBool(c.text()));
-        else if (c.isLocal("IsUnique"))
-            fs->setIsUnique(strToBool(c.text()));
-        else if (c.isLocal("IsUniqueErrMsg"))
-            fs->setIsUniqueErrMsg(c.text());
-        else if (c.isLocal("Constraint"))
-            fs->setConstraint(c.text());
-        else if (c.isLocal("ConstraintErrMsg"))
-            fs->setConstraintErrMsg(c.text());
-        else
-            break;
-        if (!c.next())
-            break;
-    }
-}
-
-void Reader::foreignKeyItems(CKTBFieldSchema *fs)
-{
-    auto *fk = dynamic_cast<IKTBForeignKeyFieldSchema *>(fs);
-    while (c.isStart()) {
-        if (c.isLocal("IsUnique"))
-            fs->setIsUnique(strToBool(c.text()));
-        else if (c.isLocal("IsUniqueErrMsg"))
-            fs->setIsUniqueErrMsg(c.text());
-        else if (c.isLocal("Aggregate")) {
-            const bool value = strToBool(c.text());
-            if (fk)
-                fk->setAggregate(value);
-        } else if (c.isLocal("MasterTableName")) {
-            const QString value = c.text();
-            if (fk)
-                fk->setMasterTableName(value);
-        } else if (c.isLocal("Relationship")) {
-            const int value = strToInt(c.text());
-            if (fk)
-                fk->setRelationship(value);
-        } else if (c.isLocal("ConstraintErrMsg"))
-            fs->setConstraintErrMsg(c.text());
-        else
-            break;
-        if (!c.next())
-            break;
-    }
-}
-
-void Reader::expressionItems(CKTBFieldSchema *fs)
-{
-    auto *x = dynamic_cast<IKTBNullExprDataFieldSchema *>(fs);
-    while (c.isStart()) {
-        if (c.isLocal("CalcResultApplyUpdateEnabled")) {
-            const bool value = strToBool(c.text());
-            if (x)
-                x->setCalcResultApplyUpdateEnabled(value);
-        } else if (c.isLocal("ReadonlyExpr"))
-            fs->setReadonlyExpr(c.text());
-        else if (c.isLocal("DefaultExpr"))
-            fs->setDefaultExpr(c.text());
-        else if (c.isLocal("NullExpr")) {
-            const QString value = c.text();
-            if (x)
-                x->setNullExpr(value);
-        } else if (c.isLocal("ConstraintErrMsg"))
-            fs->setConstraintErrMsg(c.text());
-        else
-            break;
-        if (!c.next())
-            break;
-    }
-    if (x)
-        x->setNullExpr(convertExpression(x->nullExpr()));
-}
-
-void Reader::calcItems(CKTBFieldSchema *fs)
-{
-    auto *calc = dynamic_cast<IKTBCalcFieldSchema *>(fs);
-    QString calcExpr, staticExpr;
-    bool staticRead = false;
-    while (c.isStart()) {
-        if (c.isLocal("CalcResultApplyUpdateEnabled")) {
-            const bool value = strToBool(c.text());
-            if (calc)
-                calc->setCalcResultApplyUpdateEnabled(value);
-        } else if (c.isLocal("CalcExpr"))
-            calcExpr = c.text();
-        else if (c.isLocal("StaticExpr")) {
-            staticExpr = c.text();
-            staticRead = true;
-        } else
-            break;
-        if (!c.next())
-            break;
-    }
-    const QString expr = below(v.v1_1_7) && staticRead ? staticExpr : calcExpr;
-    if (calc)
-        calc->setCalcExpr(convertExpression(expr));
 }
 
 void Reader::fieldSchema(CKTBTableSchema *ts, int depth)
@@ -1342,50 +1278,30 @@ void Reader::fieldSchema(CKTBTableSchema *ts, int depth)
     if (below(v.v1_8_16) && kind >= 2)
         kind -= 1;
     CKTBFieldSchema *fs = ts->fieldSchemaList()->insertField(-1, kind);
-    switch (kind) {
-    case fkPrimaryKey:
-        commonPart(fs);
-        if (c.isStart() && c.isLocal("IsUniqueErrMsg")) {
-            fs->setIsUniqueErrMsg(c.text());
-            c.next();
-        }
-        break;
-    case fkForeignKey:
-        dataPart(fs);
-        foreignKeyItems(fs);
-        break;
-    case fkNormalData:
-    case fkEnum:
-        dataPart(fs);
-        normalItems(fs);
-        if (kind == fkEnum && c.isStart() && c.isLocal("EnumNames")) {
-            QString names = c.text();
-            names.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-            if (below(v.v1_4_9))
-                names.replace(QLatin1Char(';'), QLatin1Char('\r'));
-            if (auto *e = dynamic_cast<IKTBEnumFieldSchema *>(fs))
-                e->setEnumNames(names);
-            c.next();
-        }
-        break;
-    case fkExpr:
-    case fkNullExprData:
-        dataPart(fs);
-        expressionItems(fs);
-        break;
-    case fkCalc:
-        commonPart(fs);
-        calcItems(fs);
-        break;
-    case fkNestedTable:
-        commonPart(fs);
-        if (CKTBTableSchema *nested = fs->nestedTableSchema()) {
-            if (c.isStart() && c.isLocal("TableSchema"))
+    // The items stand in any order; what the field's kind does not read is passed by. A nested
+    // schema ends them (the name check refuses a text after it), so the field's own items are
+    // set before it is read, as the document reader sets them.
+    Items texts;
+    bool set = false;
+    while (c.next() && c.isStart()) {
+        if (c.is(ExtPropDefs))
+            extProps(fs->extPropDefsObject());
+        else if (c.is(TableSchema)) {
+            if (!set)
+                setFieldItems(fs, kind, texts);
+            set = true;
+            CKTBTableSchema *nested = kind == fkNestedTable ? fs->nestedTableSchema() : nullptr;
+            if (nested)
                 tableSchema(nested, tkNestedTable, depth + 1);
+            else
+                c.skipElement();
+        } else {
+            const QString local = c.local();
+            texts.take(local, c.text());
         }
-        break;
-    default: break;
     }
+    if (!set)
+        setFieldItems(fs, kind, texts);
     if (below(v.v1_8_16) && firstKind == 2) {
         if (auto *fk = dynamic_cast<IKTBForeignKeyFieldSchema *>(fs)) {
             fk->setMasterTableName(qualifiedNameOf(ts));
@@ -1394,7 +1310,6 @@ void Reader::fieldSchema(CKTBTableSchema *ts, int depth)
         }
     }
 }
-
 void Reader::completeForeignKeys(CKTBDatabase *db)
 {
     CKTBTables *tables = db->tableList();
