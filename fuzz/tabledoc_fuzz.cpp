@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             CKTBFormatVersion reader(QStringLiteral("2.5.12"), false);
             if (!batched || !reader.loadTempTableText(bytes, table)) {
                 input.seek(0);
-                const KVNXMLDocument document = readKVNXMLDocument(&input);
+                const KVNXMLDocument document = readTableKVNXMLDocument(&input);
                 reader.loadTempTableDocument(document, table);
             }
             QBuffer output(&out);
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString whole = load(false);
     if (whole != load(true))
         __builtin_trap();
-    // A document of another root is none, and leaves any table as it is.
+    // A document without a root is none, and leaves any table as it is.
     static const QByteArray untouched = [&saved] {
         CKTBTempTable *table = newTempTable(nullptr, nullptr);
         table->AddRef();

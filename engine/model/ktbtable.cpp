@@ -1393,7 +1393,7 @@ void CKTBTable::loadFromDevice(QIODevice *device, int32_t option)
     if (auto *buffer = qobject_cast<QBuffer *>(device))
         if (reader.loadTempTableText(buffer->data(), this))
             return;
-    const KVNXMLDocument document = readKVNXMLDocument(device);
+    const KVNXMLDocument document = readTableKVNXMLDocument(device);
     reader.loadTempTableDocument(document, this);
 }
 

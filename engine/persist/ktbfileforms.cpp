@@ -515,7 +515,7 @@ QDomDocument readDomDocumentFromFile(const QString &path)
 
 namespace {
 
-KVNXMLDocument readKVNXMLDocumentOf(QIODevice *device, bool modelDocument)
+KVNXMLDocument readKVNXMLDocumentOf(QIODevice *device, KTBXmlNameCheck::Kind kind)
 {
     if (!device)
         return KVNXMLDocument();
@@ -530,28 +530,34 @@ KVNXMLDocument readKVNXMLDocumentOf(QIODevice *device, bool modelDocument)
     std::unique_ptr<QIODevice> utf8 = ktbDocumentInUtf8(source);
     if (utf8)
         source = utf8.get();
-    if (modelDocument)
-        ktbCheckModelDocumentNames(source);
-    else
-        ktbCheckTableDocumentNames(source);
+    ktbCheckDocumentNames(source, kind);
     source->seek(0);
     return parseTextDocument(source);
 }
 
-KVNXMLDocument readKVNXMLDocumentFromFileOf(const QString &path, bool modelDocument)
+KVNXMLDocument readKVNXMLDocumentFromFileOf(const QString &path, KTBXmlNameCheck::Kind kind)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return KVNXMLDocument();
-    return readKVNXMLDocumentOf(&file, modelDocument);
+    return readKVNXMLDocumentOf(&file, kind);
 }
 
 } // namespace
 
-KVNXMLDocument readKVNXMLDocument(QIODevice *device) { return readKVNXMLDocumentOf(device, false); }
-KVNXMLDocument readKVNXMLDocumentFromFile(const QString &path) { return readKVNXMLDocumentFromFileOf(path, false); }
-KVNXMLDocument readModelKVNXMLDocument(QIODevice *device) { return readKVNXMLDocumentOf(device, true); }
-KVNXMLDocument readModelKVNXMLDocumentFromFile(const QString &path) { return readKVNXMLDocumentFromFileOf(path, true); }
+using Names = KTBXmlNameCheck;
+KVNXMLDocument readKVNXMLDocument(QIODevice *device) { return readKVNXMLDocumentOf(device, Names::AnyDocument); }
+KVNXMLDocument readKVNXMLDocumentFromFile(const QString &path) { return readKVNXMLDocumentFromFileOf(path, Names::AnyDocument); }
+KVNXMLDocument readModelKVNXMLDocument(QIODevice *device) { return readKVNXMLDocumentOf(device, Names::ModelDocument); }
+KVNXMLDocument readModelKVNXMLDocumentFromFile(const QString &path)
+{
+    return readKVNXMLDocumentFromFileOf(path, Names::ModelDocument);
+}
+KVNXMLDocument readTableKVNXMLDocument(QIODevice *device) { return readKVNXMLDocumentOf(device, Names::TableDocument); }
+KVNXMLDocument readTableKVNXMLDocumentFromFile(const QString &path)
+{
+    return readKVNXMLDocumentFromFileOf(path, Names::TableDocument);
+}
 
 bool saveDomDocument(const QDomDocument &document, const QString &path)
 {

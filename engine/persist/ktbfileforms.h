@@ -50,6 +50,10 @@ KVNXMLDocument readKVNXMLDocumentFromFile(const QString &path);
 // The same for a model document: its element names are checked first (ktbCheckModelDocumentNames).
 KVNXMLDocument readModelKVNXMLDocument(QIODevice *device);
 KVNXMLDocument readModelKVNXMLDocumentFromFile(const QString &path);
+// The same for a temporary-table document, which the table roads read: one of another root is
+// refused with that root's name and line.
+KVNXMLDocument readTableKVNXMLDocument(QIODevice *device);
+KVNXMLDocument readTableKVNXMLDocumentFromFile(const QString &path);
 bool saveDomDocument(const QDomDocument &document, const QString &path);
 
 // The root element of a text document, which decides its form: its qualified name and its

@@ -31,7 +31,7 @@ IKTBTable *readTableTextBytes(const QByteArray &text, const QString &formatVersi
             QByteArray bytes = text;
             QBuffer device(&bytes);
             device.open(QIODevice::ReadOnly);
-            reader.loadTempTableDocument(readKVNXMLDocument(&device), table);
+            reader.loadTempTableDocument(readTableKVNXMLDocument(&device), table);
         }
     } catch (...) {
         table->Release();

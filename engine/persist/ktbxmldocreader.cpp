@@ -65,8 +65,20 @@ QString text(const KVNXMLNode &node, const char *name, const QString &def = QStr
 {
     return readStrFromXMLNode(node, str(name), def);
 }
-bool flag(const KVNXMLNode &node, const char *name, bool def) { return readBoolFromXMLNode(node, str(name), def); }
+// A truth value as the streaming reader reads it: "True", "T..." or "1..." is true.
+bool flag(const KVNXMLNode &node, const char *name, bool def)
+{
+    const KVNXMLNode item = findChildNode(node, str(name));
+    return item.isNull() ? def : strToBool(item.text());
+}
 int integer(const KVNXMLNode &node, const char *name, int def) { return readIntFromXMLNode(node, str(name), def); }
+// A number a document gives must be one: a precision or a length read as 0 for a damaged text
+// would change the figures the field holds.
+int number(const KVNXMLNode &node, const char *name, int def)
+{
+    const KVNXMLNode item = findChildNode(node, str(name));
+    return item.isNull() ? def : strToInt(item.text());
+}
 // An XML attribute as a decimal integer; absent or not a number gives 0.
 int attrInt(const KVNXMLNode &node, const char *name)
 {
@@ -255,7 +267,8 @@ void SchemaReader::readTableSchema(const KVNXMLNode &e, CKTBTableSchema *schema,
     readExtPropDefs(child(e, ExtPropDefs), schema->extPropDefsObject());
     schema->setCommandEnable(below(v.v2_0_0) ? true : flag(e, CommandEnable, false));
     schema->setApplyUpdateEnabled(flag(e, ApplyUpdateEnabled, true));
-    schema->setPrimaryKeyMinVal(QVariant(qulonglong(readUInt64FromXMLNode(e, str(PrimaryKeyMinVal), 0))));
+    const KVNXMLNode minimum = child(e, PrimaryKeyMinVal);
+    schema->setPrimaryKeyMinVal(QVariant(qulonglong(minimum.isNull() ? 0 : strToUInt64(minimum.text()))));
     schema->setRowRefEnable(flag(e, RowRefEnable, false));
     schema->setKeyValueMacroFriendTableNames(!child(e, KeyValueMacroFriendTableNames).isNull()
                                                  ? text(e, KeyValueMacroFriendTableNames)
@@ -301,8 +314,9 @@ void SchemaReader::readCustomMacroDefs(const KVNXMLNode &collection, CKTBCustomM
     eachChild(collection, [&](const KVNXMLNode &item) {
         list->insert(-1)->Release(); // the list holds its own reference
         CKTBCustomMacroDef *def = list->macroAt(list->count() - 1);
-        if (item.hasAttribute(str(IndexAttr)))
-            def->setIndex(strToIntDef(item.attribute(str(IndexAttr)).trimmed(), 0));
+        const QString index = item.hasAttribute(str(IndexAttr)) ? item.attribute(str(IndexAttr)).trimmed() : QString();
+        if (!index.isEmpty())
+            def->setIndex(strToInt(index));
         def->setCode(text(item, Code));
         def->setAlias(text(item, AliasCode));
         def->setDescription(text(item, Description));
@@ -408,11 +422,11 @@ void SchemaReader::readBase(const KVNXMLNode &e, CKTBFieldSchema *fs, int kind)
     const int dataType = integer(e, DataType, dtString);
     fs->setDataType(dataType);
     if (dataType == dtDecimal) {
-        fs->setPrecision(uint8_t(integer(e, Precision, 0)));
+        fs->setPrecision(uint8_t(number(e, Precision, 0)));
         fs->setIgnoreZero(below(versions().v1_3_8) ? true : flag(e, IgnoreZero, false));
     } else if (dataType == dtString || dataType == dtText) {
         fs->setIsUniCode(flag(e, IsUniCode, false));
-        fs->setStrLength(int16_t(integer(e, StrLength, 0)));
+        fs->setStrLength(int16_t(number(e, StrLength, 0)));
         fs->setTrimSpace(flag(e, TrimSpace, true));
         fs->setCaseSensitive(flag(e, CaseSensitive, false));
     }
@@ -441,7 +455,7 @@ void SchemaReader::readDataBase(const KVNXMLNode &e, CKTBFieldSchema *fs)
     if (below(v.v1_4_9))
         fs->setLookupKind(fs->lookupTableName().isEmpty() ? lkNone : lkTable);
     else
-        fs->setLookupKind(integer(e, LookupKind, lkNone));
+        fs->setLookupKind(number(e, LookupKind, lkNone));
     fs->setReadonlyExpr(text(e, ReadonlyExpr));
     fs->setDefaultExpr(text(e, DefaultExpr));
 }
@@ -470,7 +484,9 @@ void SchemaReader::readByKind(const KVNXMLNode &e, CKTBFieldSchema *fs, int kind
     case fkEnum:
         readNormal(e, fs);
         if (auto *en = dynamic_cast<IKTBEnumFieldSchema *>(fs)) {
-            en->setEnumNames(text(e, EnumNames));
+            // Names written on lines of their own are as many names: the parser reads a line end
+            // as a line feed, which the names' setter drops.
+            en->setEnumNames(text(e, EnumNames).replace(QLatin1Char('\n'), QLatin1Char('\r')));
             if (below(versions().v1_4_9)) {
                 QString names = en->enumNames();
                 en->setEnumNames(names.replace(QLatin1Char(';'), QLatin1Char('\r')));
@@ -485,7 +501,7 @@ void SchemaReader::readByKind(const KVNXMLNode &e, CKTBFieldSchema *fs, int kind
         if (auto *fk = dynamic_cast<IKTBForeignKeyFieldSchema *>(fs)) {
             fk->setAggregate(flag(e, Aggregate, false));
             fk->setMasterTableName(text(e, MasterTableName));
-            fk->setRelationship(integer(e, Relationship, 0));
+            fk->setRelationship(number(e, Relationship, 0));
         }
         fs->setConstraintErrMsg(text(e, ConstraintErrMsg));
         break;
@@ -840,8 +856,16 @@ void CKTBFormatVersion::loadTempTableDocument(const KVNXMLDocument &document, CK
     if (document.isNull() || !table)
         return;
     const KVNXMLNode root = document.documentElement();
-    if (!root.isNull() && same(root.tagName(), TempTableRoot))
-        loadTable(root, table);
+    if (root.isNull())
+        return;
+    // A document of another root holds no table: refused, in the words of the name check that
+    // the readers of table documents run first (with the root's line there), and not read as
+    // an empty success.
+    if (!same(root.tagName(), TempTableRoot))
+        throw KTBException(getKTBi18nStr("Invalid XML model document: %s")
+                               .replace(QLatin1String("%s"), QStringLiteral("unknown element \"%1\"").arg(root.tagName())),
+                           -1);
+    loadTable(root, table);
 }
 
 KTBBatchedDocument::KTBBatchedDocument() = default;
@@ -909,7 +933,7 @@ void CKTBFormatVersion::loadTempTableFile(const QString &path, CKTBTable *table)
         return;
     if (!QFileInfo(path).isFile())
         failWith(KTBModelMsg::FileNotExist, path);
-    const KVNXMLDocument document = readKVNXMLDocumentFromFile(path);
+    const KVNXMLDocument document = readTableKVNXMLDocumentFromFile(path);
     if (!document.isNull())
         loadTempTableDocument(document, table);
 }

@@ -221,6 +221,10 @@ bool ktbxnEndsTexts(KTBXmlLevel parent, KTBXmlLevel level)
     switch (parent) {
     case KTBXmlLevel::Model: return level == KTBXmlLevel::Databases;
     case KTBXmlLevel::Database: return level == KTBXmlLevel::Tables;
+    // The streaming reader reads a table's data after its schema, and a nested schema after the
+    // items of its field.
+    case KTBXmlLevel::Table: return level == KTBXmlLevel::TableData;
+    case KTBXmlLevel::FieldSchema: return level == KTBXmlLevel::TableSchema;
     case KTBXmlLevel::TableSchema: return level == KTBXmlLevel::Definitions || level == KTBXmlLevel::Definition ||
                                           level == KTBXmlLevel::FieldSchemas;
     default: return false;
@@ -231,7 +235,9 @@ bool ktbxnIsText(KTBXmlLevel parent, KTBXmlLevel level, QStringView name)
 {
     switch (parent) {
     case KTBXmlLevel::Model:
-    case KTBXmlLevel::Database: return level == KTBXmlLevel::Free || level == KTBXmlLevel::Definitions;
+    case KTBXmlLevel::Database:
+    case KTBXmlLevel::FieldSchema: return level == KTBXmlLevel::Free || level == KTBXmlLevel::Definitions;
+    case KTBXmlLevel::Table: return level == KTBXmlLevel::TableSchema;
     case KTBXmlLevel::TableSchema:
         return level == KTBXmlLevel::Free || ktbxnIsOneOf(name, {"c:ExtPropDefs"});
     default: return false;
@@ -279,8 +285,10 @@ void KTBXmlNameCheck::open(const QXmlStreamReader &reader)
     // Records and texts are most of a document: their content costs no name comparison.
     KTBXmlLevel level =
         parent == KTBXmlLevel::Free ? KTBXmlLevel::Free : ktbXmlChildLevel(parent, reader.qualifiedName());
-    if (parent == KTBXmlLevel::Document && m_kind == TableDocument)
-        level = ktbxnIsOneOf(reader.qualifiedName(), {"KTBTempTable"}) ? KTBXmlLevel::TempTable : KTBXmlLevel::Free;
+    if (parent == KTBXmlLevel::Document && m_kind != ModelDocument) {
+        const bool table = ktbxnIsOneOf(reader.qualifiedName(), {"KTBTempTable"});
+        level = table ? KTBXmlLevel::TempTable : m_kind == TableDocument ? KTBXmlLevel::Unknown : KTBXmlLevel::Free;
+    }
     if (level == KTBXmlLevel::Records) {
         QStringView format = reader.attributes().value(QLatin1String("Format"));
         if (format.isEmpty())
@@ -358,6 +366,7 @@ void ktbxnCheckNames(QIODevice *device, KTBXmlNameCheck::Kind kind)
 
 void ktbCheckModelDocumentNames(QIODevice *device) { ktbxnCheckNames(device, KTBXmlNameCheck::ModelDocument); }
 void ktbCheckTableDocumentNames(QIODevice *device) { ktbxnCheckNames(device, KTBXmlNameCheck::TableDocument); }
+void ktbCheckDocumentNames(QIODevice *device, KTBXmlNameCheck::Kind kind) { ktbxnCheckNames(device, kind); }
 void ktbCheckTableDocumentNames(const QByteArray &text)
 {
     QByteArray bytes = text;

@@ -204,9 +204,10 @@ KTBXmlLevel ktbXmlChildLevel(KTBXmlLevel parent, QStringView qualifiedName);
 // stray elements at the model level of a document without databases.
 class KTBXmlNameCheck {
 public:
-    // A temporary-table document is judged when its root is "KTBTempTable"; the readers read
-    // nothing of a document with another root.
-    enum Kind { ModelDocument, TableDocument };
+    // A temporary-table document's root must be "KTBTempTable": a document of another root is
+    // refused, instead of read as no table. Any document is judged as a temporary table's when
+    // its root is one, and by nothing else otherwise.
+    enum Kind { ModelDocument, TableDocument, AnyDocument };
     explicit KTBXmlNameCheck(Kind kind = ModelDocument) : m_kind(kind) {}
     void reset();
     // The reader stands on the element's start tag; its place is read only for a refusal.
@@ -242,6 +243,7 @@ private:
 void ktbCheckModelDocumentNames(QIODevice *device);
 // The same for a temporary-table document.
 void ktbCheckTableDocumentNames(QIODevice *device);
+void ktbCheckDocumentNames(QIODevice *device, KTBXmlNameCheck::Kind kind);
 void ktbCheckTableDocumentNames(const QByteArray &text);
 // The refusal of a document that is not well formed: the reader's reason and where it stopped.
 [[noreturn]] void ktbRefuseMalformedDocument(const QXmlStreamReader &reader);

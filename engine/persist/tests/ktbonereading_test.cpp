@@ -9,6 +9,11 @@
 #include "kzlibdevice.h"
 #include "ktbmodeldata.h"
 #include "ktbtemptable.h"
+#include "ktbenumfieldschema.h"
+#include "ktbconstants.h"
+#include "ktbconstdefs.h"
+#include "ktbextprops.h"
+#include "ktbmacrodefs.h"
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,15 +26,18 @@ using ktbtest::dumpModel;
 namespace {
 
 // The places a case writes into: the root's first children, the table schema, one field
-// schema, the table's data; in a model document only, the database after its tables and the
-// root after the databases.
-enum Slot { RootSlot, SchemaSlot, FieldSlot, DataSlot, DatabaseSlot, TailSlot, SlotCount };
+// schema, the table's data, the table before its schema and the field schemas before the first;
+// in a model document only, the database after its tables and the root after the databases. The
+// root's own line is the document's.
+enum Slot { RootSlot, SchemaSlot, FieldSlot, DataSlot, DatabaseSlot, TailSlot, TableSlot, FieldsSlot, DocumentSlot, SlotCount };
 
 struct Parts {
     QByteArray slots[SlotCount];
     QByteArray declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
     QByteArray version = "2.5.12";
     QByteArray extraNamespace; // declared on the root
+    QByteArray database = "<a:Name>D</a:Name>"; // the database's texts, on one line
+    QByteArray tableRoot = "KTBTempTable";
 };
 
 // Records 1|Steel|钢 and 2|Wood|Oak in value lines.
@@ -53,10 +61,12 @@ QByteArray tableLines(const Parts &p, int firstLine, int *slotLine)
         if (!p.slots[s].isEmpty())
             add(p.slots[s]);
     };
+    slot(TableSlot);
     add("<o:TableSchema>");
     add("<a:Name>T</a:Name>");
     slot(SchemaSlot);
     add("<c:FieldSchemas>");
+    slot(FieldsSlot);
     add("<o:FieldSchema FieldKind=\"0\"><a:FieldName>ID</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema>");
     add("<o:FieldSchema FieldKind=\"2\"><a:FieldName>Name</a:FieldName><a:DataType>0</a:DataType>"
         "<a:TrimSpace>False</a:TrimSpace></o:FieldSchema>");
@@ -90,7 +100,8 @@ QByteArray modelDocument(const Parts &p, int *slotLine)
         head += p.slots[RootSlot] + "\n";
         line += 1 + p.slots[RootSlot].count('\n');
     }
-    head += "<c:Databases>\n<o:Database>\n<a:Name>D</a:Name>\n<c:Tables>\n<o:Table TableKind=\"0\">\n";
+    slotLine[DocumentSlot] = 2;
+    head += "<c:Databases>\n<o:Database>\n" + p.database + "\n<c:Tables>\n<o:Table TableKind=\"0\">\n";
     QByteArray body = head + tableLines(p, line + 5, slotLine) + "</o:Table>\n</c:Tables>\n";
     slotLine[DatabaseSlot] = 1 + body.count('\n');
     if (!p.slots[DatabaseSlot].isEmpty())
@@ -105,14 +116,15 @@ QByteArray modelDocument(const Parts &p, int *slotLine)
 // The temporary-table document of the same table.
 QByteArray tableDocument(const Parts &p, int *slotLine)
 {
-    QByteArray head = p.declaration + "\n<KTBTempTable " + rootAttributes(p) + ">\n";
+    QByteArray head = p.declaration + "\n<" + p.tableRoot + " " + rootAttributes(p) + ">\n";
     int line = 3;
+    slotLine[DocumentSlot] = 2;
     slotLine[RootSlot] = line;
     if (!p.slots[RootSlot].isEmpty()) {
         head += p.slots[RootSlot] + "\n";
         line += 1 + p.slots[RootSlot].count('\n');
     }
-    return head + tableLines(p, line, slotLine) + "</KTBTempTable>\n";
+    return head + tableLines(p, line, slotLine) + "</" + p.tableRoot + ">\n";
 }
 
 QString failureOf(const std::function<void()> &run)
@@ -133,12 +145,48 @@ QString rowsOf(CKTBTable *table)
     for (int r = 0; r < table->recordCount(); ++r) {
         QStringList values;
         for (int f = 0; f < schema->fieldCount(); ++f) {
+            // A nested table is no value of its own.
+            if (schema->fieldSchemaAt(f)->fieldKind() == fkNestedTable)
+                continue;
             const QVariant v = table->recordAt(r)->fieldAsVariant(schema->fieldSchemaAt(f));
             values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
         }
         out << values.join('|');
     }
     return out.join('\n');
+}
+
+// What a schema holds beyond its texts and values: every field's name, kind and type, the
+// items of one field, and the definitions.
+QString detailOf(CKTBTable *table, const QString &fieldName)
+{
+    CKTBTableSchema *schema = table->schema();
+    QStringList fields;
+    QString field;
+    for (int f = 0; f < schema->fieldCount(); ++f) {
+        CKTBFieldSchema *fs = schema->fieldSchemaAt(f);
+        fields << QStringLiteral("%1:%2:%3").arg(fs->fieldName()).arg(fs->fieldKind()).arg(fs->dataType());
+        if (fs->fieldName() != fieldName)
+            continue;
+        auto *e = dynamic_cast<IKTBEnumFieldSchema *>(fs);
+        const bool text = fs->dataType() == dtString || fs->dataType() == dtText;
+        field = QStringLiteral("%1%2 required %3 message %4 remark %5%6")
+                    .arg(fs->fieldName(),
+                         text ? QStringLiteral(" length %1 trim %2").arg(fs->strLength()).arg(int(fs->trimSpace())) : QString())
+                    .arg(int(fs->required()))
+                    .arg(fs->constraintErrMsg(), fs->remark(), e ? QStringLiteral(" enum ") + e->enumNames().replace('\r', '/') : QString());
+    }
+    QStringList defs;
+    if (CKVNExtPropDefs *props = schema->extPropDefsObject())
+        for (int i = 0; i < props->count(); ++i)
+            defs << QStringLiteral("prop %1=%2").arg(props->itemAt(i)->code(), props->itemAt(i)->value());
+    if (CKTBTableConstDefs *constants = schema->constDefsObject())
+        for (int i = 0; i < constants->count(); ++i)
+            defs << QStringLiteral("const %1=%2").arg(constants->constAt(i)->code(), constants->constAt(i)->value());
+    if (CKTBCustomMacroDefs *macros = schema->customMacroDefsObject())
+        for (int i = 0; i < macros->count(); ++i)
+            defs << QStringLiteral("macro %1=%2").arg(macros->macroAt(i)->code(), macros->macroAt(i)->expression());
+    return fields.join(',') + QLatin1Char('\n') + field + QLatin1Char('\n') + defs.join(',');
 }
 
 // All a held table shows: its mode, its schema's texts and fields, its records.
@@ -170,6 +218,7 @@ struct ModelRoad {
     const char *name;
     std::function<void(CKTBModel *, const QString &)> load;
     bool version238 = false; // the file is read as one of format version 2.3.8
+    bool simple = false;     // the simple-data flag, which reads no custom macros
 };
 
 void documentReader(CKTBModel *m) { m->setOption(QVariant(2), QVariant(true)); }
@@ -181,8 +230,8 @@ const ModelRoad kModelRoads[] = {
     {"document batches", [](CKTBModel *m, const QString &p) { documentReader(m); m->loadFromFile(p); }},
     {"document tree", [](CKTBModel *m, const QString &p) { documentReader(m); m->loadXmlFile(p, false); }},
     {"version 2.3.8", [](CKTBModel *m, const QString &p) { m->loadFromFile(p); }, true},
-    {"simple data batches", [](CKTBModel *m, const QString &p) { m->loadFromFile(p, true, 0); }},
-    {"simple data tree", [](CKTBModel *m, const QString &p) { m->loadXmlFile(p, true); }},
+    {"simple data batches", [](CKTBModel *m, const QString &p) { m->loadFromFile(p, true, 0); }, false, true},
+    {"simple data tree", [](CKTBModel *m, const QString &p) { m->loadXmlFile(p, true); }, false, true},
 };
 
 struct TableRoad {
@@ -263,6 +312,13 @@ struct Case {
     bool modelReads = false;
     // Only a model document holds what the case writes.
     bool modelOnly = false;
+    // The database's name every model road reads, and when set, the detail of table T (detailOf)
+    // with the items of field detailField.
+    const char *database = "D";
+    const char *detail = nullptr;
+    const char *detailField = "Memo";
+    // The case is one of custom macros, which the simple-data roads pass by.
+    bool macros = false;
 };
 
 Parts withSlot(Slot s, const QByteArray &text, Parts p = Parts())
@@ -424,6 +480,101 @@ std::vector<Case> cases()
               "model M||| x|");
     modelCase("only blanks, one a reference, beside an element", RootSlot, "<a:ExtData>&#32;<b/> </a:ExtData>", kModelTexts);
     modelCase("a text of blanks and references without elements", RootSlot, "<a:ExtData> &#32; </a:ExtData>", "model M|||   |");
+
+    // A database's texts go through the database's own checks on every road.
+    const auto databaseCase = [&out](const char *name, const QByteArray &texts, const char *database, const char *refusal) {
+        Parts p = withRecords(kPlainRecords);
+        p.database = texts;
+        Case c{name, p, kModelTexts, kSteelRows, refusal, DataSlot, -1};
+        c.modelOnly = true;
+        c.database = database;
+        out.push_back(c);
+    };
+    databaseCase("a database name the name rules refuse", "<a:Name>Busine's</a:Name>", "",
+                 "[Busine's] errorDatabase NameCan only contain letter/figure/underline");
+    databaseCase("a database alias the name rules refuse", "<a:Name>D</a:Name><a:AliasName>a b</a:AliasName>", "",
+                 "[a b] errorDatabase AliasCan only contain letter/figure/underline/Chinese");
+    databaseCase("a database name between blanks", "<a:Name> D2 </a:Name>", "D2", nullptr);
+    {
+        // Read as no table, the table left as it was, it was a failure reported as success.
+        Parts p = withRecords(kPlainRecords);
+        p.tableRoot = "KTBModel";
+        Case c{"a table document of another root", p, kModelTexts, kSteelRows, "unknown element \"KTBModel\"", DocumentSlot, 0};
+        c.modelReads = true;
+        out.push_back(c);
+    }
+
+    // A field schema's items in any order, those of another kind passed by, its numbers numbers.
+    const auto detailCase = [&out](const char *name, Slot slot, const QByteArray &text, const char *detail,
+                                   const QByteArray &records = kPlainRecords, const char *field = "Memo") {
+        Case c{name, withSlot(slot, text, withRecords(records)), kModelTexts, kSteelRows};
+        c.detail = detail;
+        c.detailField = field;
+        out.push_back(c);
+    };
+    detailCase("a data item before the data type", FieldSlot, "<a:Required>True</a:Required>",
+               "ID:0:2,Name:2:0,Memo:2:10\nMemo length 0 trim 0 required 1 message  remark \n");
+    detailCase("an item of another kind before a data item", FieldSlot,
+               "<a:CalcExpr>1</a:CalcExpr>\n<a:ConstraintErrMsg>bad</a:ConstraintErrMsg>\n<a:Remark>r</a:Remark>",
+               "ID:0:2,Name:2:0,Memo:2:10\nMemo length 0 trim 0 required 0 message bad remark r\n");
+    detailCase("a truth value written as 1", FieldSlot, "<a:Required>1</a:Required>",
+               "ID:0:2,Name:2:0,Memo:2:10\nMemo length 0 trim 0 required 1 message  remark \n");
+    {
+        const QByteArray elements = "<c:Records>\n<o:Record><ID>1</ID><Name>Steel</Name><Memo>钢</Memo></o:Record>\n"
+                                    "<o:Record><ID>2</ID><Name>Wood</Name><Memo>Oak</Memo></o:Record>\n</c:Records>";
+        detailCase("a nested-table field before the others", FieldsSlot,
+                   "<o:FieldSchema FieldKind=\"7\"><a:FieldName>Sub</a:FieldName><a:DataType>12</a:DataType><o:TableSchema>"
+                   "<a:Name>Sub</a:Name><c:FieldSchemas><o:FieldSchema FieldKind=\"0\"><a:FieldName>K</a:FieldName>"
+                   "<a:DataType>2</a:DataType></o:FieldSchema></c:FieldSchemas></o:TableSchema></o:FieldSchema>",
+                   "Sub:7:12,ID:0:2,Name:2:0,Memo:2:10\nMemo length 0 trim 0 required 0 message  remark \n", elements);
+        Case c{"an enumeration's names on lines of their own",
+               withSlot(FieldsSlot,
+                        "<o:FieldSchema FieldKind=\"3\"><a:FieldName>E</a:FieldName><a:DataType>2</a:DataType>"
+                        "<a:EnumNames>A\nB|C</a:EnumNames></o:FieldSchema>",
+                        withRecords(elements)),
+               kModelTexts, "schema T|||\n<null>|1|Steel|钢\n<null>|2|Wood|Oak"};
+        c.detail = "E:3:2,ID:0:2,Name:2:0,Memo:2:10\nE required 0 message  remark  enum A/B/C\n";
+        c.detailField = "E";
+        out.push_back(c);
+    }
+    out.push_back({"a length that is no number", withSlot(FieldSlot, "<a:StrLength>x</a:StrLength>", withRecords(kPlainRecords)),
+                   nullptr, nullptr, "Invalid integer [x]", FieldSlot, -1});
+    out.push_back({"a key's least value that is no number",
+                   withSlot(SchemaSlot, "<a:PrimaryKeyMinVal>x</a:PrimaryKeyMinVal>", withRecords(kPlainRecords)), nullptr, nullptr,
+                   "Invalid integer [x]", SchemaSlot, -1});
+    out.push_back({"a field text after its nested schema",
+                   withSlot(FieldSlot, "<o:TableSchema><a:Name>N</a:Name></o:TableSchema>", withRecords(kPlainRecords)), nullptr,
+                   nullptr, "element \"a:DataType\" after \"o:TableSchema\"", FieldSlot, 1});
+    {
+        // The streaming reader reads a table's schema before its data.
+        Case c{"a table's data before its schema",
+               withSlot(TableSlot, "<o:TableData><c:Records Format=\"1\"><o:Record>7,'A','B'</o:Record></c:Records></o:TableData>",
+                        withRecords(kPlainRecords)),
+               nullptr, nullptr, "element \"o:TableSchema\" after \"o:TableData\"", TableSlot, 1};
+        c.modelOnly = true;
+        out.push_back(c);
+    }
+    // A definition's items in any order, those it does not read passed by; every item of a
+    // collection one of its items.
+    detailCase("a definition item's text it does not read, before those it reads", SchemaSlot,
+               "<c:ExtPropDefs><o:ExtPropDef><a:Description>d</a:Description><a:Code>K</a:Code><a:Value>V</a:Value>"
+               "</o:ExtPropDef></c:ExtPropDefs>",
+               "ID:0:2,Name:2:0,Memo:2:10\nMemo length 0 trim 0 required 0 message  remark \nprop K=V");
+    detailCase("an item of another name in a collection", SchemaSlot,
+               "<c:ConstDefs><o:ExtPropDef><a:Code>K</a:Code><a:Value>1</a:Value></o:ExtPropDef></c:ConstDefs>",
+               "ID:0:2,Name:2:0,Memo:2:10\nMemo length 0 trim 0 required 0 message  remark \nconst K=1");
+    detailCase("a custom macro's text it does not read, before those it reads", SchemaSlot,
+               "<c:TableCustomMacroDefs><o:CustomMacroDef><a:Value>v</a:Value><a:Code>K</a:Code><a:ValueExpr>1</a:ValueExpr>"
+               "</o:CustomMacroDef></c:TableCustomMacroDefs>",
+               "ID:0:2,Name:2:0,Memo:2:10\nMemo length 0 trim 0 required 0 message  remark \nmacro K=1");
+    out.back().macros = true;
+    out.push_back({"a custom macro's index that is no number",
+                   withSlot(SchemaSlot,
+                            "<c:TableCustomMacroDefs><o:CustomMacroDef index=\"x\"><a:Code>K</a:Code><a:ValueExpr>1</a:ValueExpr>"
+                            "</o:CustomMacroDef></c:TableCustomMacroDefs>",
+                            withRecords(kPlainRecords)),
+                   nullptr, nullptr, "Invalid integer [x]", SchemaSlot, -1});
+    out.back().macros = true;
     return out;
 }
 
@@ -475,12 +626,22 @@ TEST_F(ModelFileOneReading, EveryRoadGivesTheSameValuesOrTheSameRefusal)
             held->setMode(mOperating);
             const QString before = dumpModel(held);
             const QString failure = failureOf([&] { road.load(held, road.version238 ? path238 : path); });
-            if (c.refusal && !c.modelReads) {
+            if (c.macros && road.simple) {
+                EXPECT_EQ(failure.toStdString(), "") << what;
+                EXPECT_EQ(readingOf(held).toStdString(), std::string(kModelTexts) + "\n" + kSteelRows) << what;
+            } else if (c.refusal && !c.modelReads) {
                 EXPECT_NE(failure.indexOf(expectedRefusal(c, texts.modelLine)), -1) << what << ": " << failure.toStdString();
                 EXPECT_EQ(dumpModel(held).toStdString(), before.toStdString()) << what;
             } else {
                 EXPECT_EQ(failure.toStdString(), "") << what;
                 EXPECT_EQ(readingOf(held).toStdString(), std::string(c.modelTexts) + "\n" + c.rows) << what;
+                if (held->databaseCount() == 1) {
+                    EXPECT_EQ(held->databaseAt(0)->name().toStdString(), c.database) << what;
+                    if (c.detail && held->databaseAt(0)->tableList()->count() == 1)
+                        EXPECT_EQ(detailOf(held->databaseAt(0)->tableList()->tableAt(0), QLatin1String(c.detailField)).toStdString(),
+                                  c.detail)
+                            << what;
+                }
             }
             held->Release();
         }
@@ -511,6 +672,8 @@ TEST_F(ModelFileOneReading, EveryRoadGivesTheSameValuesOrTheSameRefusal)
             } else {
                 EXPECT_EQ(failure.toStdString(), "") << what;
                 EXPECT_EQ(rowsOf(held).toStdString(), c.rows) << what;
+                if (c.detail)
+                    EXPECT_EQ(detailOf(held, QLatin1String(c.detailField)).toStdString(), c.detail) << what;
             }
             held->Release();
         }

@@ -120,12 +120,13 @@ TEST_F(TableDocs, TemporaryTablesRoundTripThroughFilesAndDevices)
     copy.t->loadFromDevice(&device, 0);
     EXPECT_EQ(dump(copy.t), dump(source.t));
 
-    // A document with another root is not a temporary-table document: nothing is read.
-    QByteArray other("<?xml version=\"1.0\"?><KTBModel/>");
+    // A document with another root is not a temporary-table document: refused, the table as it was.
+    QByteArray other("<?xml version=\"1.0\"?>\n<KTBModel/>");
     QBuffer otherDevice(&other);
     otherDevice.open(QIODevice::ReadOnly);
     Temp untouched;
-    untouched.t->loadFromDevice(&otherDevice, 0);
+    EXPECT_EQ(messageOf([&] { untouched.t->loadFromDevice(&otherDevice, 0); }).toStdString(),
+              "Invalid XML model document: unknown element \"KTBModel\" (line 2, column 11)");
     EXPECT_EQ(untouched.t->schema()->fieldCount(), 0);
 }
 
@@ -174,7 +175,7 @@ TEST_F(TableDocs, RecordBatchesReadAsTheWholeTree)
         {"document type", "<!DOCTYPE KTBTempTable>" + lines("<o:Record>1,'a',1</o:Record>").mid(plain.indexOf("?>") + 2), false},
         // Refused before either road, with the place the stream reader stops at.
         {"not well formed", lines("<o:Record>1,'a',1</o:Recor>"), true, false},
-        {"another root", "<KTBModel><o:TableData><c:Records Format=\"1\"><o:Record>1,'a'</o:Record></c:Records></o:TableData></KTBModel>", true},
+        {"another root", "<KTBModel><o:TableData><c:Records Format=\"1\"><o:Record>1,'a'</o:Record></c:Records></o:TableData></KTBModel>", true, false},
     };
     for (const auto &c : cases) {
         Temp whole;
@@ -182,7 +183,7 @@ TEST_F(TableDocs, RecordBatchesReadAsTheWholeTree)
         QBuffer device(&text);
         device.open(QIODevice::ReadOnly);
         const QString wholeError = messageOf([&] {
-            const KVNXMLDocument document = readKVNXMLDocument(&device);
+            const KVNXMLDocument document = readTableKVNXMLDocument(&device);
             CKTBFormatVersion(QStringLiteral("1.0.0"), false).loadTempTableDocument(document, whole.t);
         });
         Temp batched;
