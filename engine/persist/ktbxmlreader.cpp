@@ -1656,9 +1656,12 @@ void Reader::run(int requestedMode, bool fast)
         }
     } flags{context};
     m_model->setMode(mLoading);
+    // Only a document saved in the operating period vouches for its data: one without a mode has
+    // its rules checked, as the document reader checks them.
+    const bool vouched = m_modeGiven && m_targetMode == 2;
     if (context) {
-        context->setSkipFieldRefresh(m_targetMode == 2);
-        context->setSuspendDeferredRules(m_targetMode == 2);
+        context->setSkipFieldRefresh(vouched);
+        context->setSuspendDeferredRules(vouched);
     }
     c.restart();
     for (int i = 0; i < m_model->databaseCount(); ++i)

@@ -575,6 +575,12 @@ std::vector<Case> cases()
                             withRecords(kPlainRecords)),
                    nullptr, nullptr, "Invalid integer [x]", SchemaSlot, -1});
     out.back().macros = true;
+    // A document that gives no mode does not vouch for its data: its rules are checked.
+    out.push_back({"a value twice in a unique field, the document giving no mode",
+                   withSlot(FieldSlot, "<a:IsUnique>True</a:IsUnique>",
+                            withRecords("<c:Records Format=\"1\">\n<o:Record>1,'Steel','x'</o:Record>\n"
+                                        "<o:Record>2,'Wood','x'</o:Record>\n</c:Records>")),
+                   nullptr, nullptr, "Table[T] in error: data in field[Memo] are not unique", DataSlot, -1});
     return out;
 }
 
