@@ -18,8 +18,7 @@
 #include "krtpagecontainer.h"
 #include "krtreportitem.h"
 #include "kfixturedescription.h"
-#include "krtengineloader.h"
-#include "krtmemorydatasource.h"
+#include "krtlargefiles.h"
 #include "krtreportbuilder.h"
 #include "ktb/ktb.h"
 #include "ktb/ktbtypes.h"
@@ -27,11 +26,9 @@
 #include "kuvmgr.h"
 #include "kxpengine/kxpengine.h"
 #include <QBuffer>
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <QXmlStreamReader>
 #include <cstdio>
 #include <functional>
@@ -46,108 +43,6 @@ QTemporaryDir &folder()
     return dir;
 }
 
-// The cells of a designer's row written again, as the designer lays them out, up to the size;
-// with formats, every cell has a format of its own (bold, its own font colour) in the list.
-QByteArray templateText(qint64 size, int *rowsMade = nullptr, bool formats = false)
-{
-    CKRTMetaData t;
-    CKRTDesignMatrix *grid = t.detailBandObj()->designMatrixObj();
-    grid->setColCount(60);
-    grid->setRowCount(2);
-    for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < 60; ++c)
-            grid->designCellObj(c, r)->setValueExpr(QStringLiteral("=Orders.Amount%1 * %2").arg(c).arg(r));
-    const QByteArray two = t.fileBytes();
-    QDomDocument doc;
-    doc.setContent(two);
-    const QDomElement cells = doc.documentElement()
-                                  .firstChildElement(QStringLiteral("Detail"))
-                                  .firstChildElement(QStringLiteral("Grid"))
-                                  .firstChildElement(QStringLiteral("Cells"));
-    QList<QDomElement> rowCells;
-    for (QDomElement e = cells.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        if (e.attribute(QStringLiteral("Row")) == QLatin1String("1"))
-            rowCells << e;
-    QByteArray body;
-    QByteArray list;
-    int rows = 0;
-    for (; body.size() + list.size() < size; ++rows)
-        for (QDomElement e : rowCells) {
-            e.setAttribute(QStringLiteral("Row"), rows);
-            if (formats) {
-                const int n = rows * rowCells.size() + e.attribute(QStringLiteral("Col")).toInt();
-                // After the one format the page bands' cells share.
-                e.setAttribute(QStringLiteral("CellFormat"), n + 2);
-                list += "        <CellFormat FontIsBold=\"True\" FontColor=\"" + QByteArray::number(n) + "\"/>\n";
-            }
-            const QString value = e.attribute(QStringLiteral("Value"));
-            e.setAttribute(QStringLiteral("Value"), value.left(value.lastIndexOf(QLatin1Char(' ')) + 1) + QString::number(rows));
-            QString one;
-            QTextStream out(&one);
-            e.save(out, 4);
-            out.flush();
-            for (const QString &line : one.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-                body += QByteArray(16, ' ') + line.toUtf8() + '\n';
-        }
-    const int detail = two.indexOf("<Detail");
-    const int from = two.indexOf("<Cells>", detail) + 7;
-    const int to = two.indexOf("</Cells>", from);
-    QByteArray text = two.left(from) + '\n' + body + two.mid(two.lastIndexOf('\n', to) + 1);
-    const int count = text.indexOf("RowCount=\"2\"", text.indexOf("<Grid", detail));
-    if (rowsMade)
-        *rowsMade = rows;
-    text.replace(count, 12, "RowCount=\"" + QByteArray::number(rows) + "\"");
-    return formats ? text.insert(text.lastIndexOf('\n', text.indexOf("</CellFormats>")) + 1, list) : text;
-}
-
-// With formats, one page whose cells each have a format of their own, listed up to the size.
-QByteArray containerText(qint64 size, bool formats = false, int *made = nullptr)
-{
-    if (formats) {
-        KComPtr<CKRTPageContainer> c(new CKRTPageContainer);
-        CKRTPrevMatrix *g = c->appendPage()->appendGrid();
-        g->setColCount(1);
-        g->setRowCount(1);
-        g->cellAt(0, 0)->format().setFontIsBold(true);
-        const QByteArray one = c->fileBytes(ffXML);
-        const int at = one.indexOf("<CellFormat ", one.indexOf("<CellFormat ") + 1);
-        const int end = one.indexOf('\n', at) + 1;
-        const QByteArray line = one.mid(one.lastIndexOf('\n', at) + 1, end - one.lastIndexOf('\n', at) - 1);
-        QByteArray list;
-        int n = 0;
-        for (; list.size() < size; ++n)
-            list += QByteArray(line).replace("<CellFormat ", "<CellFormat FontColor=\"" + QByteArray::number(n) + "\" ");
-        if (made)
-            *made = n + 1;
-        return one.left(one.lastIndexOf('\n', at) + 1) + list + one.mid(end);
-    }
-    KComPtr<CKRTPageContainer> c(new CKRTPageContainer);
-    CKRTPrevMatrix *g = c->appendPage()->appendGrid();
-    g->setColCount(6);
-    g->setRowCount(12);
-    for (int r = 0; r < 12; ++r)
-        for (int col = 0; col < 6; ++col) {
-            g->cellAt(col, r)->format().assign(nullptr);
-            g->cellAt(col, r)->setValue(QString::number(r * 10 + col));
-        }
-    const QByteArray one = c->fileBytes(ffXML);
-    const int from = one.indexOf("<Page>");
-    const int to = one.indexOf("</Page>") + 7;
-    return one.left(from) + one.mid(from, to - from).repeated(int(size / (to - from)) + 1) + one.mid(to);
-}
-
-// Containers of result pages as a list file writes them, up to the size.
-QByteArray containerListText(qint64 size)
-{
-    const QByteArray one = containerText(1);
-    const int from = one.indexOf("<PageContainer");
-    const int body = one.indexOf('\n', from) + 1;
-    const int close = one.lastIndexOf("</PageContainer>");
-    const QByteArray inner = one.mid(body, close - body);
-    const QByteArray item = " <PageContainer Version=\"4.0\">\n" + inner + " </PageContainer>\n";
-    return one.left(from) + "<PageContainers>\n" + item.repeated(int(size / item.size()) + 1) + "</PageContainers>\n";
-}
-
 QByteArray settingsText(qint64 size)
 {
     QFile f(QStringLiteral(KTB_SOURCE_DIR "/units/tests/fixtures/UnitConfig.xml"));
@@ -156,47 +51,6 @@ QByteArray settingsText(qint64 size)
     const int from = whole.indexOf("<Config ");
     const int to = whole.lastIndexOf("</Config>") + 9;
     return whole.left(from) + whole.mid(from, to - from).repeated(int(size / (to - from)) + 1) + whole.mid(to);
-}
-
-// The template's text as the template part of a bundle whose data store is empty.
-QByteArray bundleText(qint64 size, int *rows, bool formats = false)
-{
-    const QByteArray t = templateText(size, rows, formats);
-    const int open = t.indexOf("<Report");
-    const int close = t.lastIndexOf("</Report>");
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CKRTReportBuilder>\n <DataStore/>\n <MetaData" +
-           t.mid(open + 7, close - open - 7) + "</MetaData>\n</CKRTReportBuilder>\n";
-}
-
-// A bundle's plain text whose one data source holds records of ten fields up to the size, as
-// plain value lines (as a model library writes them uncompressed), each record its own key.
-QByteArray recordsBundleText(qint64 size, int *records)
-{
-    KRTDataStore store = krtEngine(QString()).createDataStore();
-    auto *source = new KRTMemoryDataSource(QStringLiteral("Items"));
-    KRTDataSource held(static_cast<IKRTDataSource *>(source), true);
-    source->addField(QStringLiteral("ID"), rfkPrimaryKey, rdtInteger);
-    for (int f = 1; f < 10; ++f)
-        source->addField(QStringLiteral("F%1").arg(f), rfkData, f % 2 ? rdtString : rdtFloat);
-    QVariantList values{1};
-    for (int f = 1; f < 10; ++f)
-        values << (f % 2 ? QVariant(QStringLiteral("项目%1").arg(f)) : QVariant(f * 0.25));
-    source->addRecord(values);
-    store.add(held, QString(), QString());
-    CKRTReportBuilder b;
-    b.setDataStore(store);
-    b.setMetaData(krtEngine(QString()).createMetaData(ritGrid));
-    const QByteArray one = b.xmlString().toUtf8();
-    const QByteArray line = "<o:Record>%1,'\xE9\xA1\xB9\xE7\x9B\xAE" "1',0.5,'\xE9\xA1\xB9\xE7\x9B\xAE" "3',1,'\xE9\xA1\xB9\xE7\x9B\xAE" "5',1.5,'\xE9\xA1\xB9\xE7\x9B\xAE" "7',2,'\xE9\xA1\xB9\xE7\x9B\xAE" "9'</o:Record>\n";
-    const int from = one.indexOf("<a:CompressData>");
-    const int end = one.indexOf("</o:TableData>");
-    QByteArray body = "<a:CompressData>False</a:CompressData>\n<c:Records Format=\"1\">\n";
-    body.reserve(int(size + 4096));
-    int n = 0;
-    for (; body.size() < size; ++n)
-        body += QByteArray(line).replace("%1", QByteArray::number(n + 1));
-    *records = n;
-    return one.left(from) + body + "</c:Records>\n" + one.mid(end);
 }
 
 const char kFeeModel[] = R"({"models": {"fee": {"databases": [{"name": "BusinessDB", "tables": [{"name": "Summary",
@@ -256,14 +110,14 @@ const QString &fileOf(const char *reader, int mb)
     const qint64 size = qint64(mb) << 20;
     const std::string kind(reader);
     int lines = 0;
-    const QByteArray text = kind == "template"           ? templateText(size)
-                            : kind == "template_formats" ? templateText(size, &lines, true)
-                            : kind == "container"        ? containerText(size)
-                            : kind == "container_formats" ? containerText(size, true, &lines)
-                            : kind == "container_list"   ? containerListText(size)
-                            : kind == "bundle"           ? bundleText(size, &lines)
-                            : kind == "bundle_formats"   ? bundleText(size, &lines, true)
-                            : kind == "bundle_records"   ? recordsBundleText(size, &lines)
+    const QByteArray text = kind == "template"           ? krtfixture::largeTemplateTextOfSize(size)
+                            : kind == "template_formats" ? krtfixture::largeTemplateTextOfSize(size, true, &lines)
+                            : kind == "container"        ? krtfixture::largeContainerText(size)
+                            : kind == "container_formats" ? krtfixture::largeContainerText(size, true, &lines)
+                            : kind == "container_list"   ? krtfixture::largeContainerListText(size)
+                            : kind == "bundle"           ? krtfixture::largeBundleText(size, false, &lines)
+                            : kind == "bundle_formats"   ? krtfixture::largeBundleText(size, true, &lines)
+                            : kind == "bundle_records"   ? krtfixture::largeRecordsBundleText(size, &lines)
                             : kind == "fee"              ? feeText(size, &lines)
                                                          : settingsText(size);
     madeCount()[key] = lines;
@@ -490,6 +344,32 @@ void BM_bundle_records(benchmark::State &state)
 }
 
 // As the tax-reform fee-file loader reads a fee file: a model with commands, parsers built at once.
+KTBModel loadFee(const QString &path)
+{
+    KTBModel model = ktbEngine().createModel(true, KXPEngine());
+    model.setDelayBuildParser(false);
+    KTBModelPersistent(model).loadFromFile(path, true, true);
+    return model;
+}
+
+// The model XML through the model's XML file entry, which programs reach through the model's
+// persistence interface; false without that interface.
+bool loadModelXml(KTBModel &model, const QString &path)
+{
+    void *out = nullptr;
+    if (model.intf()->QueryInterface(IID_IKTBModelPersistent, &out) != S_OK)
+        return false;
+    auto *persistent = static_cast<IKTBModelPersistent *>(out);
+    try {
+        persistent->loadXmlFile(path, false);
+    } catch (...) {
+        persistent->Release();
+        throw;
+    }
+    persistent->Release();
+    return true;
+}
+
 void BM_fee(benchmark::State &state)
 {
     const QString path = fileOf("fee", int(state.range(0)));
@@ -497,16 +377,13 @@ void BM_fee(benchmark::State &state)
     reportChecked(
         state, path,
         [&] {
-            KTBModel model = ktbEngine().createModel(true, KXPEngine());
-            model.setDelayBuildParser(false);
-            KTBModelPersistent(model).loadFromFile(path, true, true);
+            KTBModel model = loadFee(path);
             return "lines " + QByteArray::number(model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary")).recordCount());
         },
         "lines " + QByteArray::number(lines));
 }
 
-// The fee file's model XML through the model's XML file entry, which programs reach through the
-// model's persistence interface.
+// The fee file's model XML through the model's XML file entry.
 void BM_modelxml(benchmark::State &state)
 {
     const QString path = fileOf("fee", int(state.range(0)));
@@ -515,30 +392,30 @@ void BM_modelxml(benchmark::State &state)
         state, path,
         [&] {
             KTBModel model = ktbEngine().createModel(true, KXPEngine());
-            void *out = nullptr;
-            if (model.intf()->QueryInterface(IID_IKTBModelPersistent, &out) != S_OK)
+            if (!loadModelXml(model, path))
                 return QByteArray("no persistence interface");
-            auto *persistent = static_cast<IKTBModelPersistent *>(out);
-            persistent->loadXmlFile(path, false);
-            persistent->Release();
             return "lines " + QByteArray::number(model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary")).recordCount());
         },
         "lines " + QByteArray::number(lines));
 }
 
+// A bare stream-reader pass over the file's elements and attributes.
+void streamPass(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    QXmlStreamReader r(&f);
+    long long attributes = 0;
+    while (!r.atEnd())
+        if (r.readNext() == QXmlStreamReader::StartElement)
+            attributes += r.attributes().size();
+    benchmark::DoNotOptimize(attributes);
+}
+
 void BM_stream(benchmark::State &state, const char *reader)
 {
     const QString path = fileOf(reader, int(state.range(0)));
-    report(state, path, [&] {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        QXmlStreamReader r(&f);
-        long long attributes = 0;
-        while (!r.atEnd())
-            if (r.readNext() == QXmlStreamReader::StartElement)
-                attributes += r.attributes().size();
-        benchmark::DoNotOptimize(attributes);
-    });
+    report(state, path, [&] { streamPass(path); });
 }
 
 void BM_stream_template(benchmark::State &state) { BM_stream(state, "template"); }
@@ -561,35 +438,13 @@ void BM_cut(benchmark::State &state, const char *reader)
     // The model's XML file entry reads the fee file.
     const QString path = cutFileOf(kind == "modelxml_loadXmlFile" ? "fee" : reader, mb);
     const std::function<void()> load = [&] {
-        if (kind == "template" || kind == "template_formats") {
-            CKRTMetaData t;
-            t.loadFromFile(path);
-        } else if (kind == "container" || kind == "container_formats") {
-            KComPtr<CKRTPageContainer> c(new CKRTPageContainer);
-            c->loadFromFile(path);
-        } else if (kind == "container_list") {
-            KComPtr<CKRTPageContainers> c(new CKRTPageContainers);
-            c->loadFromFile(path);
-        } else if (kind == "bundle" || kind == "bundle_formats" || kind == "bundle_records") {
-            CKRTReportBuilder b;
-            b.loadFromFile(path);
-        } else if (kind == "fee") {
-            KTBModel model = ktbEngine().createModel(true, KXPEngine());
-            model.setDelayBuildParser(false);
-            KTBModelPersistent(model).loadFromFile(path, true, true);
+        if (krtfixture::loadReportFile(QString::fromStdString(kind), path))
+            return;
+        if (kind == "fee") {
+            loadFee(path);
         } else if (kind == "modelxml_loadXmlFile") {
             KTBModel model = ktbEngine().createModel(true, KXPEngine());
-            void *out = nullptr;
-            if (model.intf()->QueryInterface(IID_IKTBModelPersistent, &out) != S_OK)
-                return;
-            auto *persistent = static_cast<IKTBModelPersistent *>(out);
-            try {
-                persistent->loadXmlFile(path, false);
-            } catch (...) {
-                persistent->Release();
-                throw;
-            }
-            persistent->Release();
+            loadModelXml(model, path);
         } else {
             QString reason;
             if (!KUV::KUVMgr::parseUnitConfigXMLFile(path, false, &reason))
@@ -608,16 +463,7 @@ void BM_cut(benchmark::State &state, const char *reader)
 void BM_stream_cut(benchmark::State &state, const char *reader)
 {
     const QString path = cutFileOf(std::string(reader) == "modelxml_loadXmlFile" ? "fee" : reader, int(state.range(0)));
-    report(state, path, [&] {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        QXmlStreamReader r(&f);
-        long long attributes = 0;
-        while (!r.atEnd())
-            if (r.readNext() == QXmlStreamReader::StartElement)
-                attributes += r.attributes().size();
-        benchmark::DoNotOptimize(attributes);
-    });
+    report(state, path, [&] { streamPass(path); });
 }
 
 #define KRB_READER(fn, name)                                                                                    \

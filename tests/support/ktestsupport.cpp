@@ -315,4 +315,44 @@ bool rerunAlone()
     return true;
 }
 
+int probeRead(const std::function<QByteArray(const QString &path)> &read, const QString &warm, const QString &file,
+              qint64 room)
+{
+    const QByteArray warmed = read(warm);
+    if (warmed != "loaded") {
+        std::fprintf(stderr, "the warm-up file did not load: %s\n", warmed.constData());
+        return 4;
+    }
+    if (!&__asan_init)
+        limitAddressSpace(room);
+    qint64 peak = 0;
+    QByteArray outcome;
+    {
+        const KCostProbe probe;
+        outcome = read(file);
+        peak = probe.peakGrowthBytes();
+    }
+    std::printf("peak %lld\n%s\n", static_cast<long long>(peak), outcome.constData());
+    std::fflush(stdout);
+    return 0;
+}
+
+KProbeRun runProbe(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    KProbeRun run;
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        run.errors = p.errorString().toUtf8() + "\n" + p.readAllStandardError();
+        return run;
+    }
+    run.ran = true;
+    const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+    if (lines.size() >= 2 && lines[0].startsWith("peak ")) {
+        run.peak = lines[0].mid(5).toLongLong();
+        run.outcome = QString::fromUtf8(lines[1]);
+    }
+    return run;
+}
+
 } // namespace ktest

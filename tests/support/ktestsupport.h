@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace ktest {
@@ -76,4 +77,22 @@ void limitAddressSpace(qint64 moreBytes);
 //     if (ktest::rerunAlone())
 //         return;
 bool rerunAlone();
+
+// A reader probe is a program of its own that reads one file in a fresh process: a process forked
+// from a test program would inherit its heap. Its body: reads the small warm-up file first (what a
+// first load sets up once is then in place), bounds the address space to what the process holds
+// and the room (not under AddressSanitizer, whose shadow memory needs it), reads the file and
+// prints "peak <growth of the peak resident memory>" and the read's outcome on two lines. `read`
+// answers "loaded" or what the reader raised. Returns the probe's exit code: 0, or 4 when the
+// warm-up file did not load.
+int probeRead(const std::function<QByteArray(const QString &path)> &read, const QString &warm, const QString &file,
+              qint64 room);
+// One run of a probe program, waited for to its end.
+struct KProbeRun {
+    bool ran = false; // the probe ended normally with code 0
+    qint64 peak = -1; // the printed peak growth, when it read a file
+    QString outcome;  // the read's outcome
+    QByteArray errors; // its standard error, when it did not run
+};
+KProbeRun runProbe(const QString &program, const QStringList &arguments);
 } // namespace ktest

@@ -7,7 +7,6 @@
 #include "ktestsupport.h"
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace ktbcutfiles_test {
@@ -26,29 +25,9 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
-struct ProbeRun {
-    bool ran = false;
-    qint64 peak = -1;
-    QString outcome;
-    QByteArray errors;
-};
-
-ProbeRun probe(const QString &road, const QString &warm, const QString &file, qint64 room)
+ktest::KProbeRun probe(const QString &road, const QString &warm, const QString &file, qint64 room)
 {
-    QProcess p;
-    p.start(QStringLiteral(KTB_READER_PROBE), {road, warm, file, QString::number(room)});
-    ProbeRun run;
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        run.errors = p.readAllStandardError();
-        return run;
-    }
-    const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
-    run.ran = lines.size() >= 2 && lines[0].startsWith("peak ");
-    if (run.ran) {
-        run.peak = lines[0].mid(5).toLongLong();
-        run.outcome = QString::fromUtf8(lines[1]);
-    }
-    return run;
+    return ktest::runProbe(QStringLiteral(KTB_READER_PROBE), {road, warm, file, QString::number(room)});
 }
 
 struct CutFileMemoryBound : ktbtest::ModelFixture {
@@ -106,9 +85,9 @@ TEST_F(CutFileMemoryBound, AModelFileCutPartWayIsRefusedWithinTenTimesItsSizeOnE
         ASSERT_TRUE(writeAll(path("cut.xml"), cut));
         ASSERT_TRUE(writeAll(path("warm.xml"), modelText(4096, c.version)));
         const qint64 room = 10 * qint64(cut.size());
-        const ProbeRun run = probe(QString::fromLatin1(c.road), path("warm.xml"), path("cut.xml"), room);
+        const ktest::KProbeRun run = probe(QString::fromLatin1(c.road), path("warm.xml"), path("cut.xml"), room);
         const std::string label = std::string(c.road) + " " + c.version.constData();
-        ASSERT_TRUE(run.ran) << label << ": " << run.errors.constData();
+        ASSERT_TRUE(run.ran && run.peak >= 0) << label << ": " << run.errors.constData();
         const QString expected =
             qstrcmp(c.road, "tree") == 0
                 ? QString::fromUtf8("XML标识符不匹配，错误位置 %1").arg(open)

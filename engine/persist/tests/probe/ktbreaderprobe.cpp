@@ -1,8 +1,6 @@
-// Reads one model file on one road in a process of its own, for the tests of what a refused file
-// costs: a process forked from a test program would inherit its heap. A small whole file is read
-// first on the same road, so that what a first load sets up once is in place; then the address
-// space is bounded to what the process holds and the given room, and the file is read. Prints
-// the growth of the peak resident memory during that read, then what it raised (or "loaded").
+// Reads one model file on one road in a process of its own (ktest::probeRead), for the tests of
+// what a refused file costs; the small warm-up file is read first on the same road. Prints the
+// growth of the peak resident memory during the read, then what it raised (or "loaded").
 //   ktb_reader_probe <road> <warm-up file> <file> <room in bytes>
 // Roads: stream (loadFromFile), document (the document reader), simple (loadFromFile with the
 // simple-data flag, as fee files are read), xmlfile (loadXmlFile), tree (the file as a document
@@ -18,8 +16,6 @@
 #include <QStringList>
 #include <cstdio>
 #include <new>
-
-extern "C" void __asan_init() __attribute__((weak));
 
 namespace {
 
@@ -64,22 +60,8 @@ int main(int argc, char **argv)
     IKTBEngine *engine = nullptr;
     if (ktbGetEngine(&engine) != 0)
         return 3;
-    const QByteArray warm = readOnRoad(engine, args[1], args[2]);
-    if (warm != "loaded") {
-        std::fprintf(stderr, "the warm-up file did not load: %s\n", warm.constData());
-        return 4;
-    }
-    // The sanitizers' shadow memory needs the address space.
-    if (!&__asan_init)
-        ktest::limitAddressSpace(args[4].toLongLong());
-    qint64 peak = 0;
-    QByteArray outcome;
-    {
-        const ktest::KCostProbe probe;
-        outcome = readOnRoad(engine, args[1], args[3]);
-        peak = probe.peakGrowthBytes();
-    }
+    const int code = ktest::probeRead([&](const QString &path) { return readOnRoad(engine, args[1], path); }, args[2],
+                                      args[3], args[4].toLongLong());
     engine->Release();
-    std::printf("peak %lld\n%s\n", static_cast<long long>(peak), outcome.constData());
-    return 0;
+    return code;
 }

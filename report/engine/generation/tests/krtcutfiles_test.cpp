@@ -4,36 +4,12 @@
 // a reader that needed more would fail for want of memory instead of saying why.
 #include "ktestsupport.h"
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace krtcutfiles_test {
 
-struct ProbeRun {
-    bool ran = false;
-    qint64 peak = -1;
-    QString outcome;
-    QByteArray errors;
-};
-
-ProbeRun probe(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(KRT_READER_PROBE), args);
-    ProbeRun run;
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        run.errors = p.readAllStandardError();
-        return run;
-    }
-    const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
-    run.ran = true;
-    if (lines.size() >= 2 && lines[0].startsWith("peak ")) {
-        run.peak = lines[0].mid(5).toLongLong();
-        run.outcome = QString::fromUtf8(lines[1]);
-    }
-    return run;
-}
+ktest::KProbeRun probe(const QStringList &args) { return ktest::runProbe(QStringLiteral(KRT_READER_PROBE), args); }
 
 QByteArray readAll(const QString &path)
 {
@@ -87,7 +63,7 @@ TEST(CutFileMemoryBound, AReportFileCutPartWayIsRefusedWithinTenTimesItsSizeWith
             ASSERT_EQ(f.write(part), part.size());
         }
         const qint64 room = 10 * qint64(part.size());
-        const ProbeRun run = probe({QStringLiteral("read"), shape, warm, cut, QString::number(room)});
+        const ktest::KProbeRun run = probe({QStringLiteral("read"), shape, warm, cut, QString::number(room)});
         ASSERT_TRUE(run.ran) << c.shape << ": " << run.errors.constData();
         QString expected = QString::fromUtf8(c.lead).arg(part.count('\n') + 1);
         if (c.column)

@@ -6,14 +6,13 @@
 #include "krtcomptr.h"
 #include "krtdesignmatrix.h"
 #include "krterrors.h"
+#include "krtlargefiles.h"
 #include "krtmetadata.h"
 #include "krtpagesetting.h"
 #include "krtparameters.h"
 #include "krtprevmatrix.h"
 #include "ktestsupport.h"
-#include <QDomDocument>
 #include <QFile>
-#include <QTextStream>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -41,60 +40,6 @@ QByteArray nested(const QByteArray &head, const QByteArray &tail, int depth)
     for (int i = 0; i < depth; ++i)
         text += "</a>";
     return text + tail;
-}
-
-// A template as the designer writes it: rows x 60 cells, each with an expression. The cells of the
-// designer's second row are written again, as the designer writes them, for every row; with
-// formats, each cell has a format of its own (bold, its own font colour), listed in the pool.
-QByteArray largeTemplate(int rows, bool formats = false)
-{
-    CKRTMetaData t;
-    CKRTDesignMatrix *grid = t.detailBandObj()->designMatrixObj();
-    grid->setColCount(60);
-    grid->setRowCount(2);
-    for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < 60; ++c)
-            grid->designCellObj(c, r)->setValueExpr(QStringLiteral("=Orders.Amount%1 * %2").arg(c).arg(r));
-    const QByteArray two = t.fileBytes();
-    QDomDocument doc;
-    doc.setContent(two);
-    const QDomElement cells = doc.documentElement()
-                                  .firstChildElement(QStringLiteral("Detail"))
-                                  .firstChildElement(QStringLiteral("Grid"))
-                                  .firstChildElement(QStringLiteral("Cells"));
-    QList<QDomElement> rowCells;
-    for (QDomElement e = cells.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        if (e.attribute(QStringLiteral("Row")) == QLatin1String("1"))
-            rowCells << e;
-    // Each cell as the writer lays it out at its depth in the file.
-    QByteArray body;
-    QByteArray list;
-    for (int r = 0; r < rows; ++r)
-        for (QDomElement e : rowCells) {
-            e.setAttribute(QStringLiteral("Row"), r);
-            if (formats) {
-                const int n = r * 60 + e.attribute(QStringLiteral("Col")).toInt();
-                // After the one format the page bands' cells share.
-                e.setAttribute(QStringLiteral("CellFormat"), n + 2);
-                list += "        <CellFormat FontIsBold=\"True\" FontColor=\"" + QByteArray::number(n) + "\"/>\n";
-            }
-            const QString value = e.attribute(QStringLiteral("Value"));
-            e.setAttribute(QStringLiteral("Value"), value.left(value.lastIndexOf(QLatin1Char(' ')) + 1) + QString::number(r));
-            QString one;
-            QTextStream out(&one);
-            e.save(out, 4);
-            out.flush();
-            for (const QString &line : one.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-                body += QByteArray(16, ' ') + line.toUtf8() + '\n';
-        }
-    const int detail = two.indexOf("<Detail");
-    const int from = two.indexOf("<Cells>", detail) + 7;
-    const int to = two.indexOf("</Cells>", from);
-    QByteArray text = two.left(from) + '\n' + body + two.mid(two.lastIndexOf('\n', to) + 1);
-    const int tag = text.indexOf("<Grid", detail);
-    const int count = text.indexOf("RowCount=\"2\"", tag);
-    text.replace(count, 12, "RowCount=\"" + QByteArray::number(rows) + "\"");
-    return formats ? text.insert(text.lastIndexOf('\n', text.indexOf("</CellFormats>")) + 1, list) : text;
 }
 
 TEST(DeepNesting, TemplateTextsNestedBeyondTheLimitAreRefusedInAChild)
@@ -181,7 +126,7 @@ TEST(FailedLoadKeepsData, ARefusedFileLeavesTheWatermarkDataSourcesAndParameters
 
 TEST(ReaderMemoryBound, ALargeTemplateLoadsWithinTenTimesItsSize)
 {
-    const QByteArray bytes = largeTemplate(3000);
+    const QByteArray bytes = krtfixture::largeTemplateText(3000);
     ASSERT_GT(bytes.size(), 15 << 20);
     const ktest::KChildRun run = ktest::runInChild([&] {
         CKRTMetaData t;
@@ -197,7 +142,7 @@ TEST(ReaderMemoryBound, ALargeTemplateLoadsWithinTenTimesItsSize)
 
 TEST(ReaderMemoryBound, ATemplateOfManyFormatsLoadsWithinTenTimesItsSize)
 {
-    const QByteArray bytes = largeTemplate(2100, true);
+    const QByteArray bytes = krtfixture::largeTemplateText(2100, true);
     ASSERT_GT(bytes.size(), 20 << 20);
     const ktest::KChildRun run = ktest::runInChild([&] {
         CKRTMetaData t;
@@ -253,7 +198,7 @@ TEST(ReaderMemoryBound, AnAllocationFailureIsTheReadersOwnErrorNamingTheFile)
     const QString path = dir.filePath(QStringLiteral("large.xml"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(largeTemplate(1500));
+    file.write(krtfixture::largeTemplateText(1500));
     file.close();
     const ktest::KChildRun run = ktest::runInChild([&] {
         // Room to read the file, not to build its 90,000 cells.
