@@ -1,6 +1,7 @@
 #pragma once
 // The one application object of the engine's test program, and the folder the program works in.
 #include "katsupport.h"
+#include "ktestsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,9 +25,10 @@ inline void initApplication()
     static int argc = 1;
     static char arg0[] = "kat_tests";
     static char *argv[] = {arg0, nullptr};
-    // Never destroyed: at exit Qt's own statics may already be gone (the order depends on which
-    // Qt modules the program links), and the application's destructor would still use them.
+    // Deleted once the tests have run: destroyed among the statics at exit it would find Qt's own
+    // already gone (the order depends on which Qt modules the program links).
     static QApplication *app = new QApplication(argc, argv);
+    ktest::deleteApplicationAfterTests();
     (void)app;
 }
 

@@ -7,6 +7,7 @@
 #include "katregistry.h"
 #include "kattoolkit.h"
 #include "knativewin.h"
+#include "ktestsupport.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -35,6 +36,7 @@ QApplication &application()
     static char arg0[] = "kat_nativewin_xvfb";
     static char *argv[] = {arg0, nullptr};
     static QApplication *app = new QApplication(argc, argv);
+    ktest::deleteApplicationAfterTests();
     return *app;
 }
 

@@ -11,6 +11,7 @@
 #include "kvncommon/kvncommonfuncs.h"
 #include "styles/kvnbasestyle.h"
 #include "themeengine/kvnthemeengine.h"
+#include "ktestsupport.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -29,11 +30,11 @@ inline QApplication &app()
     static int argc = 1;
     static char arg0[] = "kuv_dialog_tests";
     static char *argv[] = {arg0, nullptr};
-    // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
     static QApplication *instance = [] {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         auto *created = new QApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
         initRegistStyleFactory();
         setCurrentTheme(QStringLiteral("Blue"));
         return created;

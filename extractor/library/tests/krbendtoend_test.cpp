@@ -3,6 +3,7 @@
 #include "kmxlibraryexports.h"
 #include "kmxreportreceiver.h"
 #include "kwebservicestandin.h"
+#include "ktestsupport.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -26,7 +27,9 @@ QCoreApplication &rebarApp()
     static QTemporaryDir runtime;
     static QCoreApplication *a = [] {
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        return new QCoreApplication(argc, argv);
+        auto *created = new QCoreApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
+        return created;
     }();
     return *a;
 }

@@ -7,6 +7,7 @@
 #include "global/kglobalvars.h"
 #include "ktb/ktb.h"
 #include "noticeboard/noticeboard.h"
+#include "ktestsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,6 +39,7 @@ void ensureApp()
         static char arg0[] = "compare_tests";
         static char *argv[] = {arg0, nullptr};
         auto *a = new QApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
         g_strAppPath = QCoreApplication::applicationDirPath();
         g_strLogPathFileName = root + QStringLiteral("/kmx.log");
         // Nothing here may reach a real server; the end-to-end test points it at the stand-in.

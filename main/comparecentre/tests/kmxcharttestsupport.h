@@ -4,6 +4,7 @@
 #include "comparecentre/charts/ikmxhistogramdatasource.h"
 #include "comparecentre/charts/kmxbarchartdatasource.h"
 #include "comparecentre/charts/kmxchartlegenddatasource.h"
+#include "ktestsupport.h"
 
 #include <QApplication>
 #include <QColor>
@@ -19,9 +20,8 @@ inline void initApplication()
     static int argc = 1;
     static char arg0[] = "comparecentre_tests";
     static char *argv[] = {arg0, nullptr};
-    // Kept for the life of the process, as the program's own: destroyed among the other statics
-    // at exit it would leave the widgets' fonts and caches unreachable behind it.
     static QApplication *app = new QApplication(argc, argv);
+    ktest::deleteApplicationAfterTests();
     (void)app;
 }
 

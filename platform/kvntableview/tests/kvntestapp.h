@@ -1,5 +1,7 @@
 #pragma once
 // The application of the table-view tests: widgets offscreen unless a display is asked for.
+#include "ktestsupport.h"
+
 #include <QApplication>
 
 namespace kvntestapp {
@@ -11,7 +13,9 @@ inline QApplication &app()
     static QApplication *instance = [] {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
+        auto *created = new QApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
+        return created;
     }();
     return *instance;
 }

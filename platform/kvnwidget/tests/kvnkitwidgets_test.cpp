@@ -1,6 +1,7 @@
 // The scroll style's look values, the date-time edit's style sheet and popup, and the custom
 // combo box's popup sizing hook.
 #include "kvnwidget/kvnkitwidgets.h"
+#include "ktestsupport.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -55,7 +56,9 @@ QApplication &app()
     static QApplication *instance = [] {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
+        auto *created = new QApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
+        return created;
     }();
     return *instance;
 }

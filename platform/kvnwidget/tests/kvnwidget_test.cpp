@@ -1,6 +1,7 @@
 // The pickers and the button editors, driven by keys and clicks offscreen.
 #include "kvnwidget/kvnbuttonedit.h"
 #include "kvnwidget/kvnpickers.h"
+#include "ktestsupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,7 +27,9 @@ QApplication &app()
     static QApplication *instance = [] {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
+        auto *created = new QApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
+        return created;
     }();
     return *instance;
 }

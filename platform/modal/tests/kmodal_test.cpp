@@ -1,6 +1,7 @@
 // The platform's modal seam: message boxes and file dialogs reach the answerer without a loop;
 // without one, windows run modally and return their own result.
 #include "modal/kmodal.h"
+#include "ktestsupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,7 +27,9 @@ QApplication &app()
     static QApplication *instance = [] {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
+        auto *created = new QApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
+        return created;
     }();
     return *instance;
 }

@@ -5,6 +5,7 @@
 #include "global/kgetproxy.h"
 #include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
+#include "ktestsupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -25,6 +26,7 @@ void app()
     static char *argv[] = {arg0, nullptr};
     if (!QCoreApplication::instance()) {
         static QCoreApplication *application = new QCoreApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
         (void)application;
     }
 }

@@ -1,6 +1,7 @@
 // The draw symbols painting into offscreen images.
 #include "drawsymbol/drawsymbol.h"
 #include "vasto/vastoerror.h"
+#include "ktestsupport.h"
 
 #include <QDir>
 #include <QFont>
@@ -17,8 +18,10 @@ void ensureApplication()
     static int argc = 1;
     static char name[] = "drawsymbol_test";
     static char *argv[] = {name, nullptr};
-    if (!QGuiApplication::instance())
+    if (!QGuiApplication::instance()) {
         new QGuiApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
+    }
     DrawSymbolStartup();
 }
 

@@ -6,6 +6,7 @@
 #include "krtcomptr.h"
 #include "krtorderslinesreport.h"
 #include "lib/klibraryloader.h"
+#include "ktestsupport.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -44,7 +45,11 @@ void guiApp()
         static int argc = 1;
         static char name[] = "krtengine_tests";
         static char *argv[] = {name, nullptr};
-        return qApp ? static_cast<QGuiApplication *>(qApp) : new QGuiApplication(argc, argv);
+        if (qApp)
+            return static_cast<QGuiApplication *>(qApp);
+        auto *created = new QGuiApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
+        return created;
     }();
     (void)app;
 }

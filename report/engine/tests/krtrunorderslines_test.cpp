@@ -10,6 +10,7 @@
 #include "krtorderslinesreport.h"
 #include "krtprogressevent.h"
 #include "lib/klibraryloader.h"
+#include "ktestsupport.h"
 #include <QGuiApplication>
 #include <QLibrary>
 #include <QTemporaryDir>
@@ -29,8 +30,10 @@ IKRTEngine *engine()
         static int argc = 1;
         static char name[] = "krtengine_tests";
         static char *argv[] = {name, nullptr};
-        if (!qApp)
+        if (!qApp) {
             new QGuiApplication(argc, argv);
+            ktest::deleteApplicationAfterTests();
+        }
         QString error;
         static std::unique_ptr<QLibrary> lib = klib::loadLibrary(klib::programFolder(), QStringLiteral("KRTEngine.dll"), &error);
         EXPECT_TRUE(lib) << qPrintable(error);

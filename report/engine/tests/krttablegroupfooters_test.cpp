@@ -9,6 +9,7 @@
 #include "krtcomptr.h"
 #include "krtjsondata.h"
 #include "lib/klibraryloader.h"
+#include "ktestsupport.h"
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,8 +36,10 @@ IKRTEngine *engine()
         static int argc = 1;
         static char name[] = "krtengine_tests";
         static char *argv[] = {name, nullptr};
-        if (!qApp)
+        if (!qApp) {
             new QGuiApplication(argc, argv);
+            ktest::deleteApplicationAfterTests();
+        }
         QString error;
         static std::unique_ptr<QLibrary> lib = klib::loadLibrary(klib::programFolder(), QStringLiteral("KRTEngine.dll"), &error);
         IKRTEngine *out = nullptr;

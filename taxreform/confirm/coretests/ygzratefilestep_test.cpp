@@ -3,6 +3,7 @@
 // rules, and the floor-area texts.
 #include "../tests/confirmfixtures.h"
 #include "confirm/confirmspecs.h"
+#include "ktestsupport.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <cmath>
@@ -22,6 +23,7 @@ void setUpApplication()
     if (!QCoreApplication::instance()) {
         confirmfixtures::privateUserFolders();
         new QCoreApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
     }
 }
 

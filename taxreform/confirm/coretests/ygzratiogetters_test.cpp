@@ -2,6 +2,7 @@
 // walks of the two rate-file provinces, quotes in texts, bad trees and missing files.
 #include "../tests/confirmfixtures.h"
 #include "confirm/ygzratiogetter.h"
+#include "ktestsupport.h"
 #include <QCoreApplication>
 #include <functional>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ void setUpGetters()
     if (!QCoreApplication::instance()) {
         confirmfixtures::privateUserFolders();
         new QCoreApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
     }
 }
 

@@ -2,6 +2,7 @@
 // catalogues with shared descriptions, quotes, null parents and a parent cycle.
 #include "../tests/confirmfixtures.h"
 #include "confirm/ygzratioselector.h"
+#include "ktestsupport.h"
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@ void setUpSelection()
     if (!QCoreApplication::instance()) {
         confirmfixtures::privateUserFolders();
         new QCoreApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "confirm/viewygzconfirmyn.h"
 #include "confirmfixtures.h"
 #include "core/ygzresources.h"
+#include "ktestsupport.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -34,6 +35,7 @@ void application()
     static bool once = (confirmfixtures::privateUserFolders(), true);
     (void)once;
     static QApplication *app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
+    ktest::deleteApplicationAfterTests();
     (void)app;
     ygzRegisterResources();
 }

@@ -12,6 +12,7 @@
 #include "confirmfixtures.h"
 #include "core/ygzresources.h"
 #include "global/kglobalfuncs.h"
+#include "ktestsupport.h"
 #include <QApplication>
 #include <algorithm>
 #include <QComboBox>
@@ -37,10 +38,10 @@ void application()
     static int argc = 1;
     static char arg0[] = "taxreform_confirm_tests";
     static char *argv[] = {arg0, nullptr};
-    // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
     static bool once = (confirmfixtures::privateUserFolders(), true);
     (void)once;
     static QApplication *app = new QApplication(argc, argv);
+    ktest::deleteApplicationAfterTests();
     (void)app;
     ygzRegisterResources();
 }

@@ -2,6 +2,7 @@
 // relay, and that the constructor's text is never shown.
 #include "core/ygzprogress.h"
 #include "core/ygzresources.h"
+#include "ktestsupport.h"
 #include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
@@ -14,8 +15,8 @@ QApplication *application()
     static int argc = 1;
     static char arg0[] = "taxreform_widgets_tests";
     static char *argv[] = {arg0, nullptr};
-    // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
     static QApplication *app = new QApplication(argc, argv);
+    ktest::deleteApplicationAfterTests();
     ygzRegisterResources();
     return app;
 }

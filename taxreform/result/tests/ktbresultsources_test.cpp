@@ -7,6 +7,7 @@
 #include "result/ktbcommondatasource.h"
 #include "result/reportitemdata.h"
 #include "result/ygzdemodata.h"
+#include "ktestsupport.h"
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QJsonArray>
@@ -25,8 +26,8 @@ QApplication *application()
     static char *argv[] = {arg0, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
     static QApplication *app = new QApplication(argc, argv);
+    ktest::deleteApplicationAfterTests();
     return app;
 }
 

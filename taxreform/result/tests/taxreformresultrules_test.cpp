@@ -8,6 +8,7 @@
 #include "result/tabzjbf.h"
 #include "result/tabzjzc.h"
 #include "text/kgbkcodec.h"
+#include "ktestsupport.h"
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
@@ -31,6 +32,7 @@ QApplication *application()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication *app = new QApplication(argc, argv);
+    ktest::deleteApplicationAfterTests();
     return app;
 }
 

@@ -12,6 +12,7 @@
 #include "result/tabgcxx.h"
 #include "result/tabzjzc.h"
 #include "text/kgbkcodec.h"
+#include "ktestsupport.h"
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QColor>
@@ -38,8 +39,9 @@ QApplication *application()
     static QTemporaryDir home;
     static QApplication *app = [] {
         qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
-        // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
-        return new QApplication(argc, argv);
+        auto *created = new QApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
+        return created;
     }();
     return app;
 }

@@ -20,6 +20,7 @@
 #include "tools/ygzviewktbtable.h"
 #include "tools/ygzviewreport.h"
 #include "tools/ygzviewreportitem.h"
+#include "ktestsupport.h"
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
@@ -69,8 +70,8 @@ QApplication *application()
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
         auto *instance = new QApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
         ygzRegisterResources();
         return instance;
     }();

@@ -11,6 +11,7 @@
 #include "modal/kmodal.h"
 #include "result/viewygzresult.h"
 #include "view/viewygzmain.h"
+#include "ktestsupport.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -46,8 +47,8 @@ QApplication *application()
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
         auto *instance = new QApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
         ygzRegisterResources();
         return instance;
     }();

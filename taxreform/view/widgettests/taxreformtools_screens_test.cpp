@@ -18,6 +18,7 @@
 #include "tools/ygzviewreport.h"
 #include "view/viewygzmain.h"
 #include "view/ygzworkbench.h"
+#include "ktestsupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -94,8 +95,8 @@ QApplication *toolsApplication()
     static int argc = 1;
     static char arg0[] = "taxreform_view_tests";
     static char *argv[] = {arg0, nullptr};
-    // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
     auto *instance = new QApplication(argc, argv);
+    ktest::deleteApplicationAfterTests();
     ygzRegisterResources();
     return instance;
 }

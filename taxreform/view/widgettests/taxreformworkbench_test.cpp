@@ -12,6 +12,7 @@
 #include "tools/ygzviewreport.h"
 #include "view/viewygzmain.h"
 #include "view/ygzworkbench.h"
+#include "ktestsupport.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -51,8 +52,8 @@ QApplication *application()
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
         auto *instance = new QApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
         ygzRegisterResources();
         return instance;
     }();

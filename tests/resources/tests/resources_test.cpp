@@ -1,4 +1,5 @@
 #include "shell/kshellwindows.h"
+#include "ktestsupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -62,6 +63,7 @@ QCoreApplication &app()
     static char name[] = "resources_tests";
     static char *argv[] = {name, nullptr};
     static QCoreApplication *instance = new QCoreApplication(argc, argv);
+    ktest::deleteApplicationAfterTests();
     return *instance;
 }
 

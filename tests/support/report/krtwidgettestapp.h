@@ -1,5 +1,7 @@
 #pragma once
 // The widget application the report tests run under, and their screenshots.
+#include "ktestsupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -40,6 +42,7 @@ inline QApplication &app(const char *name,
     static char *argv[] = {arg0, nullptr};
     qstrncpy(arg0, name, sizeof arg0);
     instance = new QApplication(argc, argv);
+    ktest::deleteApplicationAfterTests();
     return *instance;
 }
 

@@ -8,6 +8,7 @@
 #include "styles/kvncustomwidgetstyle.h"
 #include "themeengine/kvnthemeengine.h"
 #include "kvncommon/kvncommonfuncs.h"
+#include "ktestsupport.h"
 
 #include <QApplication>
 #include <QCommonStyle>
@@ -34,7 +35,9 @@ QApplication &app()
     static QApplication *instance = [] {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
+        auto *created = new QApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
+        return created;
     }();
     return *instance;
 }

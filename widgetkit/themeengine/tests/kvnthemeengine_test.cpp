@@ -4,6 +4,7 @@
 #include "../../tests/kitfixturethemes.h"
 
 #include "kvncommon/kvncommonfuncs.h"
+#include "ktestsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -63,7 +64,9 @@ QApplication &app()
     static QApplication *instance = [] {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
+        auto *created = new QApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
+        return created;
     }();
     return *instance;
 }

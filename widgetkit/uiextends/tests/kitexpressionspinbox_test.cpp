@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include "../../tests/kitfixturethemes.h"
+#include "ktestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ QApplication &app()
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         auto *created = new QApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
         initRegistStyleFactory();
         setCurrentTheme(QStringLiteral("Blue"));
         return created;

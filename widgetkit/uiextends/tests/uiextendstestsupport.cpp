@@ -4,6 +4,7 @@
 #include "styles/kvnbasestyle.h"
 #include "themeengine/kvnthemeengine.h"
 #include "kvncommon/kvncommonfuncs.h"
+#include "ktestsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,11 +19,11 @@ QApplication &app()
     static int argc = 1;
     static char arg0[] = "uiextends_tests";
     static char *argv[] = {arg0, nullptr};
-    // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
     static QApplication *instance = [] {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         auto *created = new QApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
         initRegistStyleFactory();
         setCurrentTheme(QStringLiteral("Blue"));
         return created;

@@ -6,6 +6,7 @@
 #include "global/kglobalvars.h"
 #include "global/kjobdata.h"
 #include "global/kmatchresult.h"
+#include "ktestsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,9 +36,8 @@ inline void initApplication()
         QDir().mkpath(scratch.filePath(QStringLiteral("run")));
         QFile::setPermissions(scratch.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    // Never destroyed: the platform's font caches are freed with the process, not with the
-    // application, and would read as leaks.
     static QApplication *app = new QApplication(argc, argv);
+    ktest::deleteApplicationAfterTests();
     Q_UNUSED(app);
 }
 

@@ -5,6 +5,7 @@
 
 #include "global/kglobalvars.h"
 #include "noticeboard/noticeboard.h"
+#include "ktestsupport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -29,6 +30,7 @@ void ensureApp()
         static char arg0[] = "flowswidgets_tests";
         static char *argv[] = {arg0, nullptr};
         auto *a = new QApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
         g_pNoticeBoard = new NoticeBoard;
         kshell::initResources();
         kshell::setModalAnswerer([](QWidget *window) {

@@ -2,11 +2,12 @@
 // A real template of the engine beside the library, with a body grid of a chosen size.
 #include "krtengineloader.h"
 #include "krtwrappers.h"
+#include "ktestsupport.h"
 #include <QGuiApplication>
 
 namespace krtdesigntemplate {
 
-// Fonts need a GUI application; one serves the whole program and stays reachable to its end.
+// Fonts need a GUI application; one serves the whole program until its tests have run.
 inline void ensureGuiApp()
 {
     if (QCoreApplication::instance())
@@ -17,6 +18,7 @@ inline void ensureGuiApp()
     static char arg0[] = "krtdesign_tests";
     static char *argv[] = {arg0, nullptr};
     static QGuiApplication *app = new QGuiApplication(argc, argv);
+    ktest::deleteApplicationAfterTests();
     Q_UNUSED(app)
 }
 

@@ -12,6 +12,7 @@
 #include "krtparameters.h"
 #include "krttabledesignmatrix.h"
 #include "krttranslator.h"
+#include "ktestsupport.h"
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <functional>
@@ -32,7 +33,11 @@ inline void fontApp()
         static int argc = 1;
         static char name[] = "krtcompile_tests";
         static char *argv[] = {name, nullptr};
-        return qApp ? static_cast<QGuiApplication *>(qApp) : new QGuiApplication(argc, argv);
+        if (qApp)
+            return static_cast<QGuiApplication *>(qApp);
+        auto *created = new QGuiApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
+        return created;
     }();
     (void)app;
 }

@@ -14,6 +14,7 @@
 #include "krtmetadata.h"
 #include "krtrecorddata.h"
 #include "krttable.h"
+#include "ktestsupport.h"
 #include <QBuffer>
 #include <QFontInfo>
 #include <QImage>
@@ -61,7 +62,11 @@ QGuiApplication *fontApp()
         static int argc = 1;
         static char name[] = "krtextend_tests";
         static char *argv[] = {name, nullptr};
-        return qApp ? static_cast<QGuiApplication *>(qApp) : new QGuiApplication(argc, argv);
+        if (qApp)
+            return static_cast<QGuiApplication *>(qApp);
+        auto *created = new QGuiApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
+        return created;
     }();
     // A missing font would measure with whatever the machine has; say so instead.
     const QString family = QFontInfo(QFont(QString::fromUtf8("宋体"))).family();

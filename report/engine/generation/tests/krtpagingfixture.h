@@ -18,6 +18,7 @@
 #include "krtparameters.h"
 #include "krtprevmatrix.h"
 #include "krtreportitem.h"
+#include "ktestsupport.h"
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QStringList>
@@ -36,7 +37,11 @@ inline QGuiApplication *pagingApp()
         static int argc = 1;
         static char name[] = "krtgeneration_tests";
         static char *argv[] = {name, nullptr};
-        return qApp ? static_cast<QGuiApplication *>(qApp) : new QGuiApplication(argc, argv);
+        if (qApp)
+            return static_cast<QGuiApplication *>(qApp);
+        auto *created = new QGuiApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
+        return created;
     }();
     return app;
 }
