@@ -26,6 +26,9 @@ QCoreApplication &rebarApp()
     static char *argv[] = {arg0, nullptr};
     static QTemporaryDir runtime;
     static QCoreApplication *a = [] {
+        // The program's other end-to-end suites may have made it.
+        if (QCoreApplication::instance())
+            return QCoreApplication::instance();
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
         auto *created = new QCoreApplication(argc, argv);
         ktest::deleteApplicationAfterTests();

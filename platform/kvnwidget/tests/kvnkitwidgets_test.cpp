@@ -54,6 +54,9 @@ QApplication &app()
     static char arg0[] = "kvnwidget_tests";
     static char *argv[] = {arg0, nullptr};
     static QApplication *instance = [] {
+        // The program's other file may have made it.
+        if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return existing;
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         auto *created = new QApplication(argc, argv);

@@ -40,7 +40,8 @@ void application()
     static char *argv[] = {arg0, nullptr};
     static bool once = (confirmfixtures::privateUserFolders(), true);
     (void)once;
-    static QApplication *app = new QApplication(argc, argv);
+    // The catalogue's tests may have made it.
+    static QApplication *app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
     ktest::deleteApplicationAfterTests();
     (void)app;
     ygzRegisterResources();

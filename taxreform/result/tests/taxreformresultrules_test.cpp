@@ -31,8 +31,14 @@ QApplication *application()
     static char *argv[] = {arg0, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *app = new QApplication(argc, argv);
-    ktest::deleteApplicationAfterTests();
+    static QApplication *app = [] {
+        // The program's other file may have made it.
+        if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return existing;
+        auto *created = new QApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
+        return created;
+    }();
     return app;
 }
 

@@ -38,6 +38,9 @@ QApplication *application()
     static char *argv[] = {arg0, nullptr};
     static QTemporaryDir home;
     static QApplication *app = [] {
+        // The program's other file may have made it.
+        if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return existing;
         qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
         auto *created = new QApplication(argc, argv);
         ktest::deleteApplicationAfterTests();
