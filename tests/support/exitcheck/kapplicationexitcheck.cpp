@@ -1,8 +1,11 @@
 // Linked into every test program. A program whose application object is still alive once main
 // has returned ends with a failure naming it: such an object is destroyed among the static
 // objects, after Qt's own globals, or never, while a network manager's bearer thread still runs
-// under the static destructors. ktest::deleteApplicationAfterTests() deletes it in time.
+// under the static destructors. ktest::deleteApplicationAfterTests() deletes it in time. A second
+// application made while one lives fails the test that makes it: it takes over Qt's globals of
+// the first, which is then never deleted.
 #include <QCoreApplication>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -37,9 +40,21 @@ struct ApplicationGoneAtExit {
     }
 };
 
+void checkTheOnlyApplication()
+{
+    static QPointer<QCoreApplication> last;
+    if (last && last != QCoreApplication::instance())
+        ADD_FAILURE() << "a second application object is made while one lives: the helper that makes it "
+                         "first looks for QCoreApplication::instance()";
+    last = QCoreApplication::instance();
+}
+
 ::testing::Environment *const g_ended = ::testing::AddGlobalTestEnvironment(new TestsEnded);
 ApplicationGoneAtExit g_check;
 
 } // namespace
+
+// Run by every application object as it is made.
+Q_COREAPP_STARTUP_FUNCTION(checkTheOnlyApplication)
 
 } // namespace kapplicationexitcheck
