@@ -42,9 +42,6 @@
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace kvalmyindices_test {
 
-using kvalweb::clickCheck;
-using kvalweb::item;
-
 namespace {
 
 bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
@@ -97,12 +94,8 @@ void myIndicesAfterASave(const QString &pictures)
     kvaltest::ensureApp();
     KWebServiceStandin standin;
     ASSERT_TRUE(standin.start());
-    const QString savedUrl = g_strServerUrl, savedVersion = g_strVersion;
-    g_strServerUrl = standin.productUrl();
-    g_strCheckNetUrl = standin.address();
-    kglobal::checkNetNow();
-    g_strAppPath = QStringLiteral(KMX_BIN);
-    g_strVersion = QStringLiteral("1.0.0.1");
+    const kvalweb::JobGlobals globals(standin, QStringLiteral("101"), QStringLiteral("居住建筑"), QStringLiteral("101001"),
+                                      QStringLiteral("住宅"));
     // The demo account as its login leaves it: the service's own access token for the pages.
     const QByteArray bearer = kservicepages::personalRequest(standin).rawHeader("Authorization");
     ASSERT_TRUE(bearer.startsWith("Bearer ") && bearer.size() > 7);
@@ -110,12 +103,7 @@ void myIndicesAfterASave(const QString &pictures)
     g_pUserInfo->m_strGlobalId = standin.demoAccount().globalId;
     g_pUserInfo->m_strAccessToken = QString::fromLatin1(bearer.mid(7));
     g_pUserInfo->m_strTenantId = QStringLiteral("t-2001");
-    g_pUserInfo->m_strKCECategory = QStringLiteral("101001");
     g_pUserInfo->m_bLoginSuccess = true;
-    g_pUserInfo->m_bAutoSave = false;
-    g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
-    g_mapProjCategoryLevel2.insert(QStringLiteral("101001"), QStringLiteral("住宅"));
-    g_mapProjCategory.insert(QStringLiteral("0-居住建筑"), {QStringLiteral("住宅")});
     ASSERT_NO_FATAL_FAILURE(kvalweb::serveSampleRegion(standin));
 
     // The main window's centre on its my-indices tab, as after the login.
@@ -141,23 +129,7 @@ void myIndicesAfterASave(const QString &pictures)
     const QList<KMXValuaWidget *> opened = pricingWindows(uuid);
     ASSERT_EQ(opened.size(), 1);
     std::unique_ptr<KMXValuaWidget> window(opened.first());
-    ASSERT_TRUE(waitFor([&] { return window->currentPage() == window->treePage(); }));
-    QTreeWidget *tree = window->treePage()->tree()->trees().value(0)->treeWidget();
-    clickCheck(tree, tree->topLevelItem(0));
-    clickCheck(tree, item(tree, kpricing::kUnitAName));
-    clickCheck(tree, item(tree, kpricing::kUnitBName));
-    QTest::mouseClick(window->treePage()->nextButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return window->currentPage() == window->confirmPage(); }));
-    KMXValuaConfirmFrame *confirm = window->confirmPage();
-    QApplication::setActiveWindow(window.get());
-    KMXProLineEdit *area = confirm->areaField()->editor();
-    QTest::mouseClick(area, Qt::LeftButton);
-    area->selectAll();
-    QTest::keyClick(area, Qt::Key_Delete);
-    QTest::keyClicks(area, QStringLiteral("1200"));
-    QTest::mouseClick(confirm, Qt::LeftButton, Qt::NoModifier, QPoint(20, 500));
-    QTest::mouseClick(confirm->nextButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return window->resultsShown(); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(kvalweb::runToResults(window.get()));
 
     // 保存指标, then the save page's 保存; the success box is answered.
     QTest::mouseClick(window->resultTitle()->m_saveBtn, Qt::LeftButton);
@@ -198,23 +170,9 @@ void myIndicesAfterASave(const QString &pictures)
     saveShot(centre.get(), pictures, "03-my-indices-after-refresh.png");
 
     QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { QThread *t = g_mapThread.value(uuid); return !t || t->isFinished(); }, 20000));
-    opener.deleteFinishedJobs();
+    ASSERT_NO_FATAL_FAILURE(kvalweb::endTheJob(opener, uuid));
     window.reset();
     centre.reset();
-    g_mapProjCategoryLevel1.clear();
-    g_mapProjCategoryLevel2.clear();
-    g_mapProjCategory.clear();
-    g_mapProjCity.clear();
-    g_lstDelThreadID.clear();
-    g_pUserInfo->m_strKCECategory.clear();
-    g_pUserInfo->m_strTenantId.clear();
-    g_pUserInfo->m_strAccessToken.clear();
-    g_pUserInfo->m_strUserName.clear();
-    g_pUserInfo->m_strGlobalId.clear();
-    g_pUserInfo->m_bLoginSuccess = false;
-    g_strServerUrl = savedUrl;
-    g_strVersion = savedVersion;
 }
 
 } // namespace

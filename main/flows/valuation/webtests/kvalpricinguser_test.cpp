@@ -50,9 +50,6 @@
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace kvalpricinguser_test {
 
-using kvalweb::clickCheck;
-using kvalweb::item;
-
 namespace {
 
 bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
@@ -63,52 +60,31 @@ TEST(FlowsPricingWindowUser, SampleFromTheTreeToTheSavedResult)
 {
     KWebServiceStandin standin;
     ASSERT_TRUE(standin.start());
-    const QString savedUrl = g_strServerUrl;
-    g_strServerUrl = standin.productUrl();
-    g_strCheckNetUrl = standin.address();
-    kglobal::checkNetNow();
-    g_strAppPath = QStringLiteral(KMX_BIN);
-    // The program's version, as the start-up reads it; the calculation reports it.
-    const QString savedVersion = g_strVersion;
-    g_strVersion = QStringLiteral("1.0.0.1");
+    // The program as the start-up leaves it (the calculation reports its version), the account's
+    // category and tokens.
+    const kvalweb::JobGlobals globals(standin, QStringLiteral("01"), QStringLiteral("民用建筑"), QStringLiteral("0101"),
+                                      QStringLiteral("住宅"));
     g_pUserInfo->m_strTenantId = QStringLiteral("tenant-7");
     g_pUserInfo->m_strAccessToken = QStringLiteral("access-token-7");
     g_pUserInfo->m_strRefreshToken = QStringLiteral("refresh-token-7");
-    g_pUserInfo->m_strKCECategory = QStringLiteral("0101");
-    g_pUserInfo->m_bAutoSave = false;
-    g_mapProjCategoryLevel1.insert(QStringLiteral("01"), QStringLiteral("民用建筑"));
-    g_mapProjCategoryLevel2.insert(QStringLiteral("0101"), QStringLiteral("住宅"));
-    g_mapProjCategory.insert(QStringLiteral("0-民用建筑"), {QStringLiteral("住宅")});
 
     ASSERT_NO_FATAL_FAILURE(kvalweb::serveSampleRegion(standin));
 
     g_strExtractorDllName = QStringLiteral("NoSuchExtractor.dll");
     KOpenProjFile opener;
     g_strExtractorDllName = QStringLiteral("MetricExtractor.dll");
-    kflows::registerPricingFlowWindow();
     QList<int> errors;
     auto errorConnection = QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_popOpenKCE5FileError,
                                             [&](const QString &, const QString &, int code) { errors << code; });
     std::unique_ptr<KMXValuaWidget> window;
-    // As the calculation page does: the window is made when the job is opened.
-    auto openConnection = QObject::connect(&opener, &KOpenProjFile::sig_openKCE5FileOk, [&](const QString &uuid) {
-        window.reset(qobject_cast<KMXValuaWidget *>(kshell::createFlowWindow(kshell::FlowKind::Pricing, {uuid})));
-        kshell::showFlowWindow(window.get());
-    });
-    opener.openKCE5File(QStringLiteral(KMX_PRICING_FIXTURES) + QStringLiteral("/sample.KCE5"));
+    const QMetaObject::Connection openConnection = kvalweb::openSample(opener, window);
     ASSERT_TRUE(window);
     const QString uuid = window->uuid();
 
     // The tree: the user clears the ticks, then ticks both units.
     ASSERT_TRUE(waitFor([&] { return window->currentPage() == window->treePage() || !errors.isEmpty(); })) << errors.size();
     ASSERT_TRUE(errors.isEmpty()) << errors.value(0);
-    KMXTreeFrame *frame = window->treePage()->tree()->trees().value(0);
-    ASSERT_TRUE(frame);
-    QTreeWidget *tree = frame->treeWidget();
-    clickCheck(tree, tree->topLevelItem(0));
-    clickCheck(tree, item(tree, kpricing::kUnitAName));
-    clickCheck(tree, item(tree, kpricing::kUnitBName));
-    QTest::mouseClick(window->treePage()->nextButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(kvalweb::tickBothUnits(window.get()));
 
     // The confirmation: name from the file, the user's category, the area typed.
     ASSERT_TRUE(waitFor([&] { return window->currentPage() == window->confirmPage() || !errors.isEmpty(); }));
@@ -117,14 +93,7 @@ TEST(FlowsPricingWindowUser, SampleFromTheTreeToTheSavedResult)
     EXPECT_EQ(confirm->nameField()->valueText(), QString::fromUtf8(kpricing::kProjectName));
     EXPECT_EQ(confirm->categoryField()->selectedText(), QStringLiteral("民用建筑-住宅"));
     EXPECT_EQ(confirm->computedAreaText(), QStringLiteral("1200.00m2"));
-    QApplication::setActiveWindow(window.get());
-    KMXProLineEdit *area = confirm->areaField()->editor();
-    QTest::mouseClick(area, Qt::LeftButton);
-    area->selectAll();
-    QTest::keyClick(area, Qt::Key_Delete);
-    QTest::keyClicks(area, QStringLiteral("1200"));
-    QTest::mouseClick(confirm, Qt::LeftButton, Qt::NoModifier, QPoint(20, 500));
-    QTest::mouseClick(confirm->nextButton(), Qt::LeftButton);
+    kvalweb::confirmWithArea(window.get(), QStringLiteral("1200"));
     const KThreadData *data = g_pMapThreadData->value(uuid);
     ASSERT_TRUE(data);
     EXPECT_DOUBLE_EQ(data->matchResult->floorarea, 1200.0);
@@ -187,8 +156,7 @@ TEST(FlowsPricingWindowUser, SampleFromTheTreeToTheSavedResult)
     kvaltest::setModalHook(nullptr);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_FALSE(window->isVisible());
-    ASSERT_TRUE(waitFor([&] { QThread *t = g_mapThread.value(uuid); return !t || t->isFinished(); }, 20000));
-    opener.deleteFinishedJobs();
+    ASSERT_NO_FATAL_FAILURE(kvalweb::endTheJob(opener, uuid));
 
     // No request of the run carried a token in its address.
     for (const KWsRecordedRequest &r : standin.requests()) {
@@ -200,14 +168,6 @@ TEST(FlowsPricingWindowUser, SampleFromTheTreeToTheSavedResult)
     QObject::disconnect(errorConnection);
     QObject::disconnect(openConnection);
     window.reset();
-    g_mapProjCategoryLevel1.clear();
-    g_mapProjCategoryLevel2.clear();
-    g_mapProjCategory.clear();
-    g_mapProjCity.clear();
-    g_lstDelThreadID.clear();
-    g_pUserInfo->m_strKCECategory.clear();
-    g_strServerUrl = savedUrl;
-    g_strVersion = savedVersion;
 }
 
 } // namespace kvalpricinguser_test

@@ -57,9 +57,6 @@ namespace kvalservicepages_test {
 
 using namespace kservicepages;
 
-using kvalweb::clickCheck;
-using kvalweb::item;
-
 namespace {
 
 bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
@@ -249,50 +246,19 @@ void runTheSample(const std::function<void(KWebServiceStandin &, KMXValuaWidget 
     kvaltest::ensureApp();
     KWebServiceStandin standin;
     ASSERT_TRUE(standin.start());
-    const QString savedUrl = g_strServerUrl, savedVersion = g_strVersion;
-    g_strServerUrl = standin.productUrl();
-    g_strCheckNetUrl = standin.address();
-    kglobal::checkNetNow();
-    g_strAppPath = QStringLiteral(KMX_BIN);
-    g_strVersion = QStringLiteral("1.0.0.1");
+    const kvalweb::JobGlobals globals(standin, QStringLiteral("101"), QStringLiteral("居住建筑"), QStringLiteral("101001"),
+                                      QStringLiteral("住宅"));
     g_pUserInfo->m_strTenantId = QStringLiteral("t-2001");
     g_pUserInfo->m_strAccessToken = QStringLiteral("access-token-7");
     g_pUserInfo->m_strRefreshToken = QStringLiteral("refresh-token-7");
-    g_pUserInfo->m_strKCECategory = QStringLiteral("101001");
-    g_pUserInfo->m_bAutoSave = false;
-    g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
-    g_mapProjCategoryLevel2.insert(QStringLiteral("101001"), QStringLiteral("住宅"));
-    g_mapProjCategory.insert(QStringLiteral("0-居住建筑"), {QStringLiteral("住宅")});
     ASSERT_NO_FATAL_FAILURE(kvalweb::serveSampleRegion(standin));
 
     KOpenProjFile opener;
-    kflows::registerPricingFlowWindow();
     std::unique_ptr<KMXValuaWidget> window;
-    auto openConnection = QObject::connect(&opener, &KOpenProjFile::sig_openKCE5FileOk, [&](const QString &uuid) {
-        window.reset(qobject_cast<KMXValuaWidget *>(kshell::createFlowWindow(kshell::FlowKind::Pricing, {uuid})));
-        kshell::showFlowWindow(window.get());
-    });
-    opener.openKCE5File(QStringLiteral(KMX_PRICING_FIXTURES) + QStringLiteral("/sample.KCE5"));
+    const QMetaObject::Connection openConnection = kvalweb::openSample(opener, window);
     ASSERT_TRUE(window);
     const QString uuid = window->uuid();
-    ASSERT_TRUE(waitFor([&] { return window->currentPage() == window->treePage(); }));
-    QTreeWidget *tree = window->treePage()->tree()->trees().value(0)->treeWidget();
-    clickCheck(tree, tree->topLevelItem(0));
-    clickCheck(tree, item(tree, kpricing::kUnitAName));
-    clickCheck(tree, item(tree, kpricing::kUnitBName));
-    QTest::mouseClick(window->treePage()->nextButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return window->currentPage() == window->confirmPage(); }));
-    KMXValuaConfirmFrame *confirm = window->confirmPage();
-    QApplication::setActiveWindow(window.get());
-    KMXProLineEdit *area = confirm->areaField()->editor();
-    QTest::mouseClick(area, Qt::LeftButton);
-    area->selectAll();
-    QTest::keyClick(area, Qt::Key_Delete);
-    QTest::keyClicks(area, QStringLiteral("1200"));
-    QTest::mouseClick(confirm, Qt::LeftButton, Qt::NoModifier, QPoint(20, 500));
-    QTest::mouseClick(confirm->nextButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return window->resultsShown(); }, 60000));
-
+    ASSERT_NO_FATAL_FAILURE(kvalweb::runToResults(window.get()));
 
     checks(standin, window.get(), uuid);
 
@@ -304,21 +270,9 @@ void runTheSample(const std::function<void(KWebServiceStandin &, KMXValuaWidget 
     });
     QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
     kvaltest::setModalHook(nullptr);
-    ASSERT_TRUE(waitFor([&] { QThread *t = g_mapThread.value(uuid); return !t || t->isFinished(); }, 20000));
-    opener.deleteFinishedJobs();
+    ASSERT_NO_FATAL_FAILURE(kvalweb::endTheJob(opener, uuid));
     QObject::disconnect(openConnection);
     window.reset();
-    g_mapProjCategoryLevel1.clear();
-    g_mapProjCategoryLevel2.clear();
-    g_mapProjCategory.clear();
-    g_mapProjCity.clear();
-    g_lstDelThreadID.clear();
-    g_pUserInfo->m_strKCECategory.clear();
-    g_pUserInfo->m_strTenantId.clear();
-    g_pUserInfo->m_strAccessToken.clear();
-    g_pUserInfo->m_strRefreshToken.clear();
-    g_strServerUrl = savedUrl;
-    g_strVersion = savedVersion;
 }
 
 // The figures of the sample's pages against each other and against its rows, by hand. The

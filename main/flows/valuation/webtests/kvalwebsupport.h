@@ -1,21 +1,37 @@
 #pragma once
-// What the window tests of the pricing flow share: ticking the job's tree as a user does, and the
-// stand-in's reference data with the sample's region, loaded as the program loads it.
+// What the window tests of the pricing flow share: the program's globals pointed at the stand-in,
+// the stand-in's reference data with the sample's region, loaded as the program loads it, and
+// sample.KCE5 opened and run through the window's pages as a user does.
+#include "flows/kopenprojfile.h"
+#include "flows/valuation/kmxvaluaconfirmframe.h"
+#include "flows/valuation/kmxvaluatree.h"
+#include "flows/valuation/kmxvaluatreeframe.h"
+#include "flows/valuation/kmxvaluawidget.h"
+#include "flows/widgets/kmxfacteditors.h"
 #include "kpricingfixtures.h"
 #include "kwebservicestandin.h"
+#include "pages/kflowwindows.h"
 #include "service/kactionservice.h"
+#include "widgets/kmxtreeframe.h"
 
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace kvalweb {
 
@@ -53,6 +69,109 @@ inline void serveSampleRegion(KWebServiceStandin &standin)
     g_mapProjCity.clear();
     KActionService::getInstance()->loadMergeData();
     ASSERT_TRUE(QTest::qWaitFor([] { return g_mapProjCity.contains(QString::fromUtf8(kpricing::kRegion)); }, 30000));
+}
+
+// The globals a pricing job reads, as the start-up and the login leave them: the stand-in's
+// addresses, the program's folder, the version the calculation reports, and the account's
+// category known to the reference data (`code2` under `code1`). With the object the address and
+// the version are as they were again, and the reference data, the deleted jobs and the account
+// are cleared, so that the next test meets none of it.
+class JobGlobals {
+public:
+    JobGlobals(KWebServiceStandin &standin, const QString &code1, const QString &name1, const QString &code2,
+               const QString &name2)
+        : m_url(g_strServerUrl), m_version(g_strVersion)
+    {
+        g_strServerUrl = standin.productUrl();
+        g_strCheckNetUrl = standin.address();
+        kglobal::checkNetNow();
+        g_strAppPath = QStringLiteral(KMX_BIN);
+        g_strVersion = QStringLiteral("1.0.0.1");
+        g_pUserInfo->m_strKCECategory = code2;
+        g_pUserInfo->m_bAutoSave = false;
+        g_mapProjCategoryLevel1.insert(code1, name1);
+        g_mapProjCategoryLevel2.insert(code2, name2);
+        g_mapProjCategory.insert(QStringLiteral("0-") + name1, {name2});
+    }
+    ~JobGlobals()
+    {
+        g_mapProjCategoryLevel1.clear();
+        g_mapProjCategoryLevel2.clear();
+        g_mapProjCategory.clear();
+        g_mapProjCity.clear();
+        g_lstDelThreadID.clear();
+        g_pUserInfo->m_strKCECategory.clear();
+        g_pUserInfo->m_strTenantId.clear();
+        g_pUserInfo->m_strAccessToken.clear();
+        g_pUserInfo->m_strRefreshToken.clear();
+        g_pUserInfo->m_strUserName.clear();
+        g_pUserInfo->m_strGlobalId.clear();
+        g_pUserInfo->m_bLoginSuccess = false;
+        g_strServerUrl = m_url;
+        g_strVersion = m_version;
+    }
+    JobGlobals(const JobGlobals &) = delete;
+    JobGlobals &operator=(const JobGlobals &) = delete;
+
+private:
+    QString m_url, m_version;
+};
+
+// Opens sample.KCE5 as the calculation page does: the job's window is made and shown when the job
+// is opened. The caller disconnects the connection returned.
+inline QMetaObject::Connection openSample(KOpenProjFile &opener, std::unique_ptr<KMXValuaWidget> &window)
+{
+    kflows::registerPricingFlowWindow();
+    const QMetaObject::Connection made = QObject::connect(&opener, &KOpenProjFile::sig_openKCE5FileOk, [&window](const QString &uuid) {
+        window.reset(qobject_cast<KMXValuaWidget *>(kshell::createFlowWindow(kshell::FlowKind::Pricing, {uuid})));
+        kshell::showFlowWindow(window.get());
+    });
+    opener.openKCE5File(QStringLiteral(KMX_PRICING_FIXTURES) + QStringLiteral("/sample.KCE5"));
+    return made;
+}
+
+// The user on the tree page: clears the ticks, ticks both units, and goes on.
+inline void tickBothUnits(KMXValuaWidget *window)
+{
+    KMXTreeFrame *frame = window->treePage()->tree()->trees().value(0);
+    ASSERT_TRUE(frame);
+    QTreeWidget *tree = frame->treeWidget();
+    clickCheck(tree, tree->topLevelItem(0));
+    clickCheck(tree, item(tree, kpricing::kUnitAName));
+    clickCheck(tree, item(tree, kpricing::kUnitBName));
+    QTest::mouseClick(window->treePage()->nextButton(), Qt::LeftButton);
+}
+
+// The user on the confirmation page: types the area over the one shown, clicks off the field and
+// goes on.
+inline void confirmWithArea(KMXValuaWidget *window, const QString &area)
+{
+    KMXValuaConfirmFrame *confirm = window->confirmPage();
+    QApplication::setActiveWindow(window);
+    KMXProLineEdit *field = confirm->areaField()->editor();
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, area);
+    QTest::mouseClick(confirm, Qt::LeftButton, Qt::NoModifier, QPoint(20, 500));
+    QTest::mouseClick(confirm->nextButton(), Qt::LeftButton);
+}
+
+// From the tree page to the result page: both units, the area 1200.
+inline void runToResults(KMXValuaWidget *window)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->currentPage() == window->treePage(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(tickBothUnits(window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->currentPage() == window->confirmPage(); }, 30000));
+    confirmWithArea(window, QStringLiteral("1200"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->resultsShown(); }, 60000));
+}
+
+// Once the window is closed: the job's thread ends and the finished job is cleared away.
+inline void endTheJob(KOpenProjFile &opener, const QString &uuid)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { QThread *t = g_mapThread.value(uuid); return !t || t->isFinished(); }, 20000));
+    opener.deleteFinishedJobs();
 }
 
 } // namespace kvalweb
