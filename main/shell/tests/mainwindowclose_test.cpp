@@ -2,6 +2,7 @@
 // KMXMain's main runs) in a process of its own, logged in at the stand-in by a user at its login
 // window, then closed with the window's close button. A second start afterwards is a start of its
 // own, with its login window, not a hand-over to a process left behind.
+#include "shellprogramrun.h"
 #include "shelltestsupport.h"
 
 #include "kadwindow.h"
@@ -15,10 +16,7 @@
 #include "kwebservicestandin.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -27,39 +25,15 @@
 
 #include <utility>
 
-#include <cstdio>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace mainwindowclose_test {
 
 namespace {
 
-void say(const QString &line)
-{
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
-
-template <class T>
-T *visibleTopLevel()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
-            return t;
-    }
-    return nullptr;
-}
-
-// Focus in (the hint goes), the keys, focus out, as the user's click and typing give them.
-void typeInto(QLineEdit *field, const QString &text)
-{
-    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
-    QCoreApplication::sendEvent(field, &in);
-    field->selectAll();
-    QTest::keyClicks(field, text);
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(field, &out);
-}
+using shelltest::say;
+using shelltest::typeInto;
+using shelltest::visibleTopLevel;
 
 // What the user does, step by step, as the windows come up.
 void driveTheProgram()
@@ -165,50 +139,23 @@ struct ProgramRun {
 
 ProgramRun startTheProgram(const QTemporaryDir &dir, const QString &role, const KWebServiceStandin::Account &account)
 {
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *sub : {"run", "config", "data", "home"})
-        QDir().mkpath(dir.filePath(QLatin1String(sub)));
-    QFile::setPermissions(dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("KMX_CONFIG_FILE"), dir.filePath(QStringLiteral("config.ini")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // No keyring here: nothing is remembered.
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    shelltest::usePrivateFolders(env, dir.path(), dir.filePath(QStringLiteral("config.ini")), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("KMX_CLOSE_E2E"), role);
     env.insert(QStringLiteral("KMX_CLOSE_E2E_ACCOUNT"), account.user + QLatin1Char('\n') + account.password);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ShellMainWindowCloseChild.*")});
-    ProgramRun run;
-    EXPECT_TRUE(child.waitForStarted(10000));
-    QByteArray all;
-    QElapsedTimer clock;
-    clock.start();
     QElapsedTimer sinceClose;
-    while (child.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
-        child.waitForReadyRead(50);
-        all += child.readAllStandardOutput();
-        if (!sinceClose.isValid() && all.contains("\nclosed\n"))
-            sinceClose.start();
-    }
-    if (child.state() != QProcess::NotRunning) {
-        child.kill();
-        child.waitForFinished();
-    } else {
-        run.ended = true;
-        run.exitCode = child.exitCode();
-    }
-    all += child.readAllStandardOutput();
+    const shelltest::ChildRun child =
+        shelltest::runChildTests(env, QStringLiteral("ShellMainWindowCloseChild.*"), 60000, 50, [&](const QByteArray &all) {
+            if (!sinceClose.isValid() && all.contains("\nclosed\n"))
+                sinceClose.start();
+        });
+    ProgramRun run;
+    run.ended = child.ended;
+    run.exitCode = child.exitCode;
     if (sinceClose.isValid() && run.ended)
         run.closedToEndMs = sinceClose.elapsed();
-    for (const QString &line : QString::fromUtf8(all).split(QLatin1Char('\n'))) {
-        if (!line.isEmpty() && !line.startsWith(QLatin1Char('[')))
-            run.lines << line;
-    }
+    run.lines = child.lines();
     return run;
 }
 
@@ -222,15 +169,7 @@ TEST(ShellMainWindowCloseEndsTheProgram, AfterALoginTheCloseButtonEndsTheProcess
     KWebServiceStandin standin;
     QString error;
     ASSERT_TRUE(standin.start(&error)) << qPrintable(error);
-    {
-        QFile config(dir.filePath(QStringLiteral("config.ini")));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral("[Url]\nKMXUrl=%1\nKQRSUrl=%1\nNetCheckUrl=127.0.0.1:%2\n[Account]\nServiceUrl=%3\nClientKey=%4\nClientSecret=%5\n")
-                         .arg(standin.productUrl())
-                         .arg(standin.port())
-                         .arg(standin.accountUrl(), standin.clientKey(), standin.clientSecret())
-                         .toUtf8());
-    }
+    ASSERT_TRUE(shelltest::writeStandinConfig(dir.filePath(QStringLiteral("config.ini")), standin));
 
     const ProgramRun first = startTheProgram(dir, QStringLiteral("first"), standin.demoAccount());
     const QString log = first.lines.join(QLatin1Char('\n'));
@@ -259,15 +198,7 @@ TEST(ShellLogoutThenClose, ClosingTheLoginWindowAfterALogoutEndsTheProgram)
     KWebServiceStandin standin;
     QString error;
     ASSERT_TRUE(standin.start(&error)) << qPrintable(error);
-    {
-        QFile config(dir.filePath(QStringLiteral("config.ini")));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral("[Url]\nKMXUrl=%1\nKQRSUrl=%1\nNetCheckUrl=127.0.0.1:%2\n[Account]\nServiceUrl=%3\nClientKey=%4\nClientSecret=%5\n")
-                         .arg(standin.productUrl())
-                         .arg(standin.port())
-                         .arg(standin.accountUrl(), standin.clientKey(), standin.clientSecret())
-                         .toUtf8());
-    }
+    ASSERT_TRUE(shelltest::writeStandinConfig(dir.filePath(QStringLiteral("config.ini")), standin));
     // The firm's account, as the user who saw it logged in.
     KWebServiceStandin::Account firm;
     for (const KWebServiceStandin::Account &a : standin.accounts())

@@ -11,6 +11,7 @@
 // A step that does not come within its wait fails the test with a picture of the screen; a message
 // box where a step expects success fails it at once with the box's text.
 #include "kmxstartup.h"
+#include "shellprogramrun.h"
 
 #include "view/viewygzmain.h"
 
@@ -558,38 +559,18 @@ void walkTheSwitch(bool workbench)
     QDir(g_shots).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(g_shots));
     QTemporaryDir root;
-    for (const char *sub : {"run", "config", "data", "home", "files"})
-        QDir().mkpath(root.filePath(QLatin1String(sub)));
-    QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(QStringLiteral("run"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath(QStringLiteral("data"))));
-    qputenv("HOME", QFile::encodeName(root.filePath(QStringLiteral("home"))));
+    shelltest::usePrivateFoldersHere(root.path());
+    QDir().mkpath(root.filePath(QStringLiteral("files")));
     g_sample = root.filePath(QStringLiteral("files/beijing.KCE5"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../taxreform/beijing.KCE5"), g_sample));
 
     // make run's demonstration folder and stand-in, from their own programs.
-    const QString bin = QFileInfo(QStringLiteral(KMX_MAIN_PROGRAM)).path();
     const QString demo = root.filePath(QStringLiteral("taxreform-demo"));
-    ASSERT_EQ(std::system(QStringLiteral("'%1/taxreform-demo-folder' '%2'").arg(bin, demo).toLocal8Bit().constData()), 0);
+    ASSERT_TRUE(shelltest::layOutTaxReformDemo(demo, QStringLiteral(KMX_MAIN_PROGRAM)));
     qputenv("KTR_APPLICATION_FOLDER", QFile::encodeName(demo));
     const QString config = root.filePath(QStringLiteral("config.ini"));
-    const QString out = root.filePath(QStringLiteral("standin.out"));
-    const QString pidFile = root.filePath(QStringLiteral("standin.pid"));
-    const QString command = QStringLiteral("('%1/webservice-standin' --write-config '%2' --quiet > '%3' 2>/dev/null & echo $! > '%4')")
-                                .arg(bin, config, out, pidFile);
-    ASSERT_EQ(std::system(command.toLocal8Bit().constData()), 0);
-    bool listening = false;
-    for (int i = 0; i < 200 && !listening; ++i) {
-        QFile file(out);
-        listening = file.open(QIODevice::ReadOnly) && file.readAll().contains("listening on ");
-        if (!listening)
-            QThread::msleep(50);
-    }
-    QFile pid(pidFile);
-    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
-    g_standinPid = pid.readAll().trimmed().toLongLong();
-    ASSERT_TRUE(listening);
+    g_standinPid = shelltest::startStandinProgram(root.path(), config, QStringLiteral(KMX_MAIN_PROGRAM));
+    ASSERT_GT(g_standinPid, 0);
     qputenv("KMX_CONFIG_FILE", QFile::encodeName(config));
 
     qAddPreRoutine(&installTheUser);

@@ -41,6 +41,7 @@
 #include "kmxclicklabel.h"
 #include "kmxmain.h"
 #include "kmxstartup.h"
+#include "shellprogramrun.h"
 #include "kmxuserloadwidget.h"
 #include "kpricingfixtures.h"
 #include "kwebservicestandin.h"
@@ -127,15 +128,7 @@ void shot(const QString &name)
     say(QStringLiteral("shot ") + name);
 }
 
-template <class T>
-T *visibleTopLevel()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
-            return t;
-    }
-    return nullptr;
-}
+using shelltest::visibleTopLevel;
 
 void typeInto(QLineEdit *field, const QString &text)
 {
@@ -752,13 +745,8 @@ void walkTheProgram(Road road)
     QDir(g_shots).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(g_shots));
     QTemporaryDir root;
-    for (const char *sub : {"run", "config", "data", "home", "files"})
-        QDir().mkpath(root.filePath(QLatin1String(sub)));
-    QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(QStringLiteral("run"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath(QStringLiteral("data"))));
-    qputenv("HOME", QFile::encodeName(root.filePath(QStringLiteral("home"))));
+    shelltest::usePrivateFoldersHere(root.path());
+    QDir().mkpath(root.filePath(QStringLiteral("files")));
     g_files = root.filePath(QStringLiteral("files"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), g_files + QStringLiteral("/sample.KCE5")));
     ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")));
@@ -770,29 +758,14 @@ void walkTheProgram(Road road)
 
     // The stand-in as make run starts it: a program of its own that writes the configuration.
     const QString config = root.filePath(QStringLiteral("config.ini"));
-    const QString out = root.filePath(QStringLiteral("standin.out"));
-    const QString pidFile = root.filePath(QStringLiteral("standin.pid"));
     // The tax reform's demonstration application folder, laid out by make run's own tool.
     const QString demo = root.filePath(QStringLiteral("taxreform-demo"));
-    const QString demoTool = QFileInfo(QStringLiteral(KMX_MAIN_PROGRAM)).path() + QStringLiteral("/taxreform-demo-folder");
-    ASSERT_EQ(std::system(QStringLiteral("'%1' '%2'").arg(demoTool, demo).toLocal8Bit().constData()), 0);
+    ASSERT_TRUE(shelltest::layOutTaxReformDemo(demo, QStringLiteral(KMX_MAIN_PROGRAM)));
     const QByteArray oldFolder = qgetenv("KTR_APPLICATION_FOLDER");
     qputenv("KTR_APPLICATION_FOLDER", QFile::encodeName(demo));
-    const QString program = QFileInfo(QStringLiteral(KMX_MAIN_PROGRAM)).path() + QStringLiteral("/webservice-standin");
-    const QString command = QStringLiteral("('%1' --write-config '%2' --quiet > '%3' 2>/dev/null & echo $! > '%4')").arg(program, config, out, pidFile);
-    ASSERT_EQ(std::system(command.toLocal8Bit().constData()), 0);
-    bool listening = false;
-    for (int i = 0; i < 200 && !listening; ++i) {
-        QFile file(out);
-        listening = file.open(QIODevice::ReadOnly) && file.readAll().contains("listening on ");
-        if (!listening)
-            QThread::msleep(50);
-    }
-    QFile pid(pidFile);
-    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
-    const qint64 standinPid = pid.readAll().trimmed().toLongLong();
+    const qint64 standinPid = shelltest::startStandinProgram(root.path(), config, QStringLiteral(KMX_MAIN_PROGRAM));
     g_standinPid = standinPid;
-    ASSERT_TRUE(listening);
+    ASSERT_GT(standinPid, 0);
     qputenv("KMX_CONFIG_FILE", QFile::encodeName(config));
 
     qAddPreRoutine(&installTheUser);

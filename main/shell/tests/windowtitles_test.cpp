@@ -4,6 +4,7 @@
 // gives, once; a window without a title of its own reads the program's name. The normal start is
 // walked through the login to the main window and the tax-reform tile's window. Pictures of each
 // window with the title the server holds above it go to build/screens/ShellWindowTitlesScreens.
+#include "shellprogramrun.h"
 #include "shelltestsupport.h"
 
 #include "flows/taxreform/kmxygzmainwidget.h"
@@ -19,7 +20,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -34,8 +34,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -44,11 +42,8 @@ namespace windowtitles_test {
 
 namespace {
 
-void say(const QString &line)
-{
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
+using shelltest::say;
+using shelltest::typeInto;
 
 // The title the X server holds for the window, as the window manager reads it.
 QString serverTitle(QWidget *w)
@@ -78,16 +73,6 @@ void picture(QWidget *w, const QString &title, const QString &file)
     painter.drawImage(0, 34, shown);
     painter.end();
     out.save(file);
-}
-
-void typeInto(QLineEdit *field, const QString &text)
-{
-    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
-    QCoreApplication::sendEvent(field, &in);
-    field->selectAll();
-    QTest::keyClicks(field, text);
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(field, &out);
 }
 
 // Reports every top-level window once it is on the screen, walks the normal start on to the main
@@ -161,45 +146,17 @@ struct ProgramRun {
 ProgramRun runTheProgram(const QTemporaryDir &dir, const QString &mode, const QStringList &arguments, const QString &until,
                   const QString &shots, const QString &tile, const KWebServiceStandin::Account &account)
 {
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString home = dir.filePath(mode.isEmpty() ? QStringLiteral("normal") : mode);
-    for (const char *sub : {"run", "config", "data", "home"})
-        QDir().mkpath(home + QLatin1Char('/') + QLatin1String(sub));
-    QFile::setPermissions(home + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("HOME"), home + QStringLiteral("/home"));
-    env.insert(QStringLiteral("KMX_CONFIG_FILE"), dir.filePath(QStringLiteral("config.ini")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    shelltest::usePrivateFolders(env, dir.filePath(mode.isEmpty() ? QStringLiteral("normal") : mode),
+                                 dir.filePath(QStringLiteral("config.ini")), QStringLiteral("xcb"));
     env.insert(QStringLiteral("KMX_TITLES_ARGS"), arguments.join(QLatin1Char('\n')));
     env.insert(QStringLiteral("KMX_TITLES_UNTIL"), until);
     env.insert(QStringLiteral("KMX_TITLES_SHOTS"), shots);
     env.insert(QStringLiteral("KMX_TITLES_MODE"), mode.isEmpty() ? QStringLiteral("normal") : mode.mid(1));
     env.insert(QStringLiteral("KMX_TITLES_FILE"), tile);
     env.insert(QStringLiteral("KMX_TITLES_ACCOUNT"), account.user + QLatin1Char('\n') + account.password);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ShellTitlesChild.*")});
     ProgramRun run;
-    EXPECT_TRUE(child.waitForStarted(10000));
-    QByteArray all;
-    QElapsedTimer clock;
-    clock.start();
-    while (child.state() != QProcess::NotRunning && clock.elapsed() < 90000) {
-        child.waitForReadyRead(50);
-        all += child.readAllStandardOutput();
-    }
-    if (child.state() != QProcess::NotRunning) {
-        child.kill();
-        child.waitForFinished();
-    }
-    all += child.readAllStandardOutput();
-    for (const QString &line : QString::fromUtf8(all).split(QLatin1Char('\n'))) {
-        if (line.isEmpty() || line.startsWith(QLatin1Char('[')))
-            continue;
+    for (const QString &line : shelltest::runChildTests(env, QStringLiteral("ShellTitlesChild.*"), 90000, 50).lines()) {
         run.lines << line;
         const QStringList cells = line.split(QLatin1Char('\t'));
         if (cells.size() == 4 && cells[0] == QLatin1String("window"))
@@ -242,19 +199,10 @@ TEST(ShellWindowTitlesScreens, EveryWindowOfEveryModeShowsItsOwnTitleOnce)
     KWebServiceStandin standin;
     QString error;
     ASSERT_TRUE(standin.start(&error)) << qPrintable(error);
-    {
-        QFile config(dir.filePath(QStringLiteral("config.ini")));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral("[Url]\nKMXUrl=%1\nKQRSUrl=%1\nNetCheckUrl=127.0.0.1:%2\n[Account]\nServiceUrl=%3\nClientKey=%4\nClientSecret=%5\n")
-                         .arg(standin.productUrl())
-                         .arg(standin.port())
-                         .arg(standin.accountUrl(), standin.clientKey(), standin.clientSecret())
-                         .toUtf8());
-    }
+    ASSERT_TRUE(shelltest::writeStandinConfig(dir.filePath(QStringLiteral("config.ini")), standin));
     // The tax reform's demonstration folder, as make run lays it out, and its Beijing sample.
     const QString demo = dir.filePath(QStringLiteral("taxreform-demo"));
-    const QString demoTool = QFileInfo(QStringLiteral(KMX_MAIN_PROGRAM)).path() + QStringLiteral("/taxreform-demo-folder");
-    ASSERT_EQ(std::system(QStringLiteral("'%1' '%2' 2>/dev/null").arg(demoTool, demo).toLocal8Bit().constData()), 0);
+    ASSERT_TRUE(shelltest::layOutTaxReformDemo(demo, QStringLiteral(KMX_MAIN_PROGRAM)));
     qputenv("KTR_APPLICATION_FOLDER", QFile::encodeName(demo));
     const QString beijing = QFileInfo(QStringLiteral(KMX_PRICING_FIXTURES "/../taxreform/beijing.KCE5")).absoluteFilePath();
     ASSERT_TRUE(QFileInfo::exists(beijing));

@@ -16,6 +16,7 @@
 #include "kshellwindows.h"
 #include "ktestsupport.h"
 #include "readconfigfile.h"
+#include "shellprogramrun.h"
 #include "web/kce5webframe.h"
 #include "widgets/kmxiconlineedit.h"
 
@@ -26,13 +27,11 @@
 #include "noticeboard.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QCheckBox>
@@ -40,7 +39,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -53,11 +51,8 @@ namespace kpopupe2e_test {
 
 namespace {
 
-void say(const QString &line)
-{
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
+using shelltest::say;
+using shelltest::visibleTopLevel;
 
 KMXKCE5ValuaWidget *flowWindow()
 {
@@ -147,26 +142,6 @@ void useTheSharedKeyring()
     KPasswordStore::setInstance(&keyring);
 }
 
-template <class T>
-T *visibleTopLevel()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
-            return t;
-    }
-    return nullptr;
-}
-
-void typeIntoField(QLineEdit *field, const QString &text)
-{
-    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
-    QCoreApplication::sendEvent(field, &in);
-    field->selectAll();
-    QTest::keyClicks(field, text);
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(field, &out);
-}
-
 // The normal start: the user logs in with "记住密码" ticked, then closes the main window.
 void logInOnceAndQuit()
 {
@@ -179,8 +154,8 @@ void logInOnceAndQuit()
             if (!login)
                 return;
             const QStringList account = qEnvironmentVariable("KMX_POPUP_E2E_ACCOUNT").split(QLatin1Char('\n'));
-            typeIntoField(login->m_userNameEdit, account.value(0));
-            typeIntoField(login->m_passwordEdit, account.value(1));
+            shelltest::typeInto(login->m_userNameEdit, account.value(0));
+            shelltest::typeInto(login->m_passwordEdit, account.value(1));
             login->m_rememberPass->setChecked(true);
             QTest::mouseClick(login->m_loadBtn, Qt::LeftButton);
             *loggingIn = true;
@@ -334,32 +309,15 @@ protected:
         ASSERT_TRUE(standin.addReply(fixture, &error)) << qPrintable(error);
         pricing = dir.filePath(QStringLiteral("一号楼.KCE5"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), pricing));
-        QFile config(dir.filePath(QStringLiteral("config.ini")));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        const QUrl product(standin.productUrl());
-        config.write(QStringLiteral("[Url]\nKMXUrl=%1\nKQRSUrl=%1\nNetCheckUrl=127.0.0.1:%2\n[Account]\nServiceUrl=%3\nClientKey=%4\nClientSecret=%5\n")
-                         .arg(standin.productUrl())
-                         .arg(product.port())
-                         .arg(standin.accountUrl(), standin.clientKey(), standin.clientSecret())
-                         .toUtf8());
+        ASSERT_TRUE(shelltest::writeStandinConfig(dir.filePath(QStringLiteral("config.ini")), standin));
     }
 
     // The pricing program's start with the facts text; with an empty one the normal start, in
     // which the demo account logs in with "记住密码" and closes the main window.
     ChildRun run(const QString &facts, bool normalStart = false)
     {
-        QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *sub : {"run", "config", "data", "home"})
-            QDir().mkpath(dir.filePath(QLatin1String(sub)));
-        QFile::setPermissions(dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("KMX_CONFIG_FILE"), dir.filePath(QStringLiteral("config.ini")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        shelltest::usePrivateFolders(env, dir.path(), dir.filePath(QStringLiteral("config.ini")), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("KMX_POPUP_E2E_KEYRING"), dir.filePath(QStringLiteral("keyring.json")));
         if (normalStart) {
             env.insert(QStringLiteral("KMX_POPUP_E2E_ROLE"), QStringLiteral("login"));
@@ -367,30 +325,12 @@ protected:
         }
         env.insert(QStringLiteral("KMX_POPUP_E2E_ARGS"),
                    QStringList{QStringLiteral("KMXMain"), QStringLiteral("KCE"), pricing, QString(), QString(), facts}.join(QLatin1Char('\n')));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FlowsPopupPricingChild.*")});
         ChildRun out;
-        EXPECT_TRUE(child.waitForStarted(10000));
-        QByteArray all;
-        QElapsedTimer clock;
-        clock.start();
-        while (child.state() != QProcess::NotRunning && clock.elapsed() < 120000) {
-            // The stand-in serves on its own thread; this loop only collects.
-            child.waitForReadyRead(200);
-            all += child.readAllStandardOutput();
-        }
-        if (child.state() != QProcess::NotRunning) {
-            child.kill();
-            child.waitForFinished();
-        }
-        all += child.readAllStandardOutput();
-        for (const QString &line : QString::fromUtf8(all).split(QLatin1Char('\n'))) {
+        // The stand-in serves on its own thread; the run only collects.
+        out.lines = shelltest::runChildTests(env, QStringLiteral("FlowsPopupPricingChild.*"), 120000, 200).lines();
+        for (const QString &line : out.lines)
             if (line.startsWith(QLatin1String("window ")))
                 out.uuid = line.section(QLatin1Char(' '), 2, 2);
-            if (!line.isEmpty() && !line.startsWith(QLatin1Char('[')))
-                out.lines << line;
-        }
         return out;
     }
 

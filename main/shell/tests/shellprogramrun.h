@@ -1,0 +1,190 @@
+#pragma once
+// What the tests that start the real program share: the configuration and the private folders it
+// runs with, the stand-in started as make run starts it, this test program started again for a
+// child test that runs the program, and the child's report and keys on its windows.
+#include "kwebservicestandin.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPair>
+#include <QProcess>
+#include <QStringList>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace shelltest {
+
+// A line of the child's report, on its standard output at once.
+inline void say(const QString &line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+template <class T>
+T *visibleTopLevel()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+            return t;
+    }
+    return nullptr;
+}
+
+// Focus in (the hint goes), the keys, focus out, as the user's click and typing give them.
+inline void typeInto(QLineEdit *field, const QString &text)
+{
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(field, &in);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(field, &out);
+}
+
+// The configuration that points the program at the stand-in: its pages, the network check and
+// the account service with the program's client.
+inline QByteArray standinConfig(const KWebServiceStandin &standin)
+{
+    return QStringLiteral("[Url]\nKMXUrl=%1\nKQRSUrl=%1\nNetCheckUrl=127.0.0.1:%2\n[Account]\nServiceUrl=%3\nClientKey=%4\nClientSecret=%5\n")
+        .arg(standin.productUrl())
+        .arg(standin.port())
+        .arg(standin.accountUrl(), standin.clientKey(), standin.clientSecret())
+        .toUtf8();
+}
+
+inline bool writeStandinConfig(const QString &path, const KWebServiceStandin &standin)
+{
+    QFile config(path);
+    const QByteArray text = standinConfig(standin);
+    return config.open(QIODevice::WriteOnly | QIODevice::Truncate) && config.write(text) == text.size();
+}
+
+// The folders the program keeps its state in (runtime, configuration, data, home), made under
+// root, with the variables that name them: the single-instance lock, the window names and the
+// settings of the run meet no one else's.
+inline QList<QPair<QString, QString>> privateFolders(const QString &root)
+{
+    for (const char *sub : {"run", "config", "data", "home"})
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+    QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return {{QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run")},
+            {QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config")},
+            {QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data")},
+            {QStringLiteral("HOME"), root + QStringLiteral("/home")}};
+}
+
+// For a started process: the private folders under root, the configuration file, the platform,
+// and no keyring.
+inline void usePrivateFolders(QProcessEnvironment &env, const QString &root, const QString &config, const QString &platform)
+{
+    for (const auto &folder : privateFolders(root))
+        env.insert(folder.first, folder.second);
+    env.insert(QStringLiteral("KMX_CONFIG_FILE"), config);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+}
+
+// For this process, which runs the program itself.
+inline void usePrivateFoldersHere(const QString &root)
+{
+    for (const auto &folder : privateFolders(root))
+        qputenv(folder.first.toLatin1().constData(), QFile::encodeName(folder.second));
+}
+
+// The tax reform's demonstration application folder at `folder`, laid out by make run's own tool
+// beside the program; true when the tool succeeded.
+inline bool layOutTaxReformDemo(const QString &folder, const QString &program)
+{
+    const QString tool = QFileInfo(program).path() + QStringLiteral("/taxreform-demo-folder");
+    return std::system(QStringLiteral("'%1' '%2' 2>/dev/null").arg(tool, folder).toLocal8Bit().constData()) == 0;
+}
+
+// The stand-in as make run starts it: its program (beside the main program) in the background,
+// writing the configuration; its output and pid files under root. The stand-in's process id once
+// it listens, or -1.
+inline qint64 startStandinProgram(const QString &root, const QString &config, const QString &program)
+{
+    const QString out = root + QStringLiteral("/standin.out");
+    const QString pidFile = root + QStringLiteral("/standin.pid");
+    const QString standin = QFileInfo(program).path() + QStringLiteral("/webservice-standin");
+    const QString command = QStringLiteral("('%1' --write-config '%2' --quiet > '%3' 2>/dev/null & echo $! > '%4')")
+                                .arg(standin, config, out, pidFile);
+    if (std::system(command.toLocal8Bit().constData()) != 0)
+        return -1;
+    bool listening = false;
+    for (int i = 0; i < 200 && !listening; ++i) {
+        QFile file(out);
+        listening = file.open(QIODevice::ReadOnly) && file.readAll().contains("listening on ");
+        if (!listening)
+            QThread::msleep(50);
+    }
+    QFile pid(pidFile);
+    if (!pid.open(QIODevice::ReadOnly))
+        return -1;
+    const qint64 id = pid.readAll().trimmed().toLongLong();
+    if (listening)
+        return id;
+    // One that never listened is no use to the test and would outlive it.
+    if (id > 0)
+        ::kill(pid_t(id), SIGTERM);
+    return -1;
+}
+
+// This test program started again for the child tests the filter names, in the environment; its
+// standard output read every readMs until it ends, or killed after boundMs. `seen` is told the
+// output so far after every read.
+struct ChildRun {
+    QByteArray output;
+    bool ended = false;
+    int exitCode = -1;
+    // The child's report: its lines without the empty ones and GoogleTest's own.
+    QStringList lines() const
+    {
+        QStringList out;
+        for (const QString &line : QString::fromUtf8(output).split(QLatin1Char('\n')))
+            if (!line.isEmpty() && !line.startsWith(QLatin1Char('[')))
+                out << line;
+        return out;
+    }
+};
+
+inline ChildRun runChildTests(const QProcessEnvironment &env, const QString &filter, int boundMs, int readMs,
+                              const std::function<void(const QByteArray &)> &seen = {})
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+    ChildRun run;
+    EXPECT_TRUE(child.waitForStarted(10000));
+    QElapsedTimer clock;
+    clock.start();
+    while (child.state() != QProcess::NotRunning && clock.elapsed() < boundMs) {
+        child.waitForReadyRead(readMs);
+        run.output += child.readAllStandardOutput();
+        if (seen)
+            seen(run.output);
+    }
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished();
+    } else {
+        run.ended = true;
+        run.exitCode = child.exitCode();
+    }
+    run.output += child.readAllStandardOutput();
+    return run;
+}
+
+} // namespace shelltest
