@@ -1,5 +1,6 @@
 // The avatar in the main window's title: the login stores the account's picture where the title
 // reads it, and after logging out and in as another account the title shows that account.
+#include "shellprogramrun.h"
 #include "shelltestsupport.h"
 
 #include "kmxaccountdialogs.h"
@@ -43,26 +44,8 @@ bool spinUntil(const std::function<bool()> &done, int ms = 20000)
     return done();
 }
 
-template <class T>
-T *visibleTopLevel()
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
-            return t;
-    }
-    return nullptr;
-}
-
-// Focus in (the hint goes), the keys, focus out, as the user's click and typing give them.
-void typeInto(QLineEdit *field, const QString &text)
-{
-    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
-    QCoreApplication::sendEvent(field, &in);
-    field->selectAll();
-    QTest::keyClicks(field, text);
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(field, &out);
-}
+using shelltest::typeInto;
+using shelltest::visibleTopLevel;
 
 void logIn(KMXUserLoadWidget *login, const KWebServiceStandin::Account &account)
 {
