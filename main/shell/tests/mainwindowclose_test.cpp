@@ -105,15 +105,6 @@ void driveTheProgram()
     watch->start(20);
 }
 
-void installDriver()
-{
-    // The application may call its start routines more than once.
-    static bool installed = false;
-    if (std::exchange(installed, true))
-        return;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &driveTheProgram, Qt::QueuedConnection);
-}
-
 } // namespace
 
 // The started program (only with KMX_CLOSE_E2E set).
@@ -121,7 +112,7 @@ TEST(ShellMainWindowCloseChild, RunsTheProgram)
 {
     if (qEnvironmentVariableIsEmpty("KMX_CLOSE_E2E"))
         GTEST_SKIP() << "started by ShellMainWindowCloseEndsTheProgram";
-    qAddPreRoutine(&installDriver);
+    qAddPreRoutine(&shelltest::queueOnceStarted<&driveTheProgram>);
     static char arg0[] = "KMXMain";
     static char *argv[] = {arg0, nullptr};
     const int code = kshell::runMain(1, argv);
@@ -167,9 +158,7 @@ TEST(ShellMainWindowCloseEndsTheProgram, AfterALoginTheCloseButtonEndsTheProcess
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     KWebServiceStandin standin;
-    QString error;
-    ASSERT_TRUE(standin.start(&error)) << qPrintable(error);
-    ASSERT_TRUE(shelltest::writeStandinConfig(dir.filePath(QStringLiteral("config.ini")), standin));
+    ASSERT_NO_FATAL_FAILURE(shelltest::startStandin(standin, dir.filePath(QStringLiteral("config.ini"))));
 
     const ProgramRun first = startTheProgram(dir, QStringLiteral("first"), standin.demoAccount());
     const QString log = first.lines.join(QLatin1Char('\n'));
@@ -196,9 +185,7 @@ TEST(ShellLogoutThenClose, ClosingTheLoginWindowAfterALogoutEndsTheProgram)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     KWebServiceStandin standin;
-    QString error;
-    ASSERT_TRUE(standin.start(&error)) << qPrintable(error);
-    ASSERT_TRUE(shelltest::writeStandinConfig(dir.filePath(QStringLiteral("config.ini")), standin));
+    ASSERT_NO_FATAL_FAILURE(shelltest::startStandin(standin, dir.filePath(QStringLiteral("config.ini"))));
     // The firm's account, as the user who saw it logged in.
     KWebServiceStandin::Account firm;
     for (const KWebServiceStandin::Account &a : standin.accounts())

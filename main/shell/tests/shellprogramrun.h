@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 namespace shelltest {
 
@@ -52,6 +53,17 @@ inline void typeInto(QLineEdit *field, const QString &text)
     QCoreApplication::sendEvent(field, &out);
 }
 
+// A start routine for qAddPreRoutine: queues Start once the program's application exists, once
+// (the application may call its start routines more than once).
+template <void (*Start)()>
+void queueOnceStarted()
+{
+    static bool installed = false;
+    if (std::exchange(installed, true))
+        return;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), Start, Qt::QueuedConnection);
+}
+
 // The configuration that points the program at the stand-in: its pages, the network check and
 // the account service with the program's client.
 inline QByteArray standinConfig(const KWebServiceStandin &standin)
@@ -68,6 +80,14 @@ inline bool writeStandinConfig(const QString &path, const KWebServiceStandin &st
     QFile config(path);
     const QByteArray text = standinConfig(standin);
     return config.open(QIODevice::WriteOnly | QIODevice::Truncate) && config.write(text) == text.size();
+}
+
+// The stand-in started in this process, and the configuration that points the program at it.
+inline void startStandin(KWebServiceStandin &standin, const QString &config)
+{
+    QString error;
+    ASSERT_TRUE(standin.start(&error)) << qPrintable(error);
+    ASSERT_TRUE(writeStandinConfig(config, standin));
 }
 
 // The folders the program keeps its state in (runtime, configuration, data, home), made under

@@ -540,14 +540,6 @@ void playTheUser()
     watch->start(50);
 }
 
-void installTheUser()
-{
-    static bool installed = false;
-    if (std::exchange(installed, true))
-        return;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &playTheUser, Qt::QueuedConnection);
-}
-
 } // namespace
 
 void walkTheSwitch(bool workbench)
@@ -573,7 +565,7 @@ void walkTheSwitch(bool workbench)
     ASSERT_GT(g_standinPid, 0);
     qputenv("KMX_CONFIG_FILE", QFile::encodeName(config));
 
-    qAddPreRoutine(&installTheUser);
+    qAddPreRoutine(&shelltest::queueOnceStarted<&playTheUser>);
     static QByteArray arg0("KMXMain"), arg1, arg2;
     arg1 = workbench ? QByteArray("-w") : QByteArray("-ygz");
     arg2 = QFile::encodeName(g_sample);

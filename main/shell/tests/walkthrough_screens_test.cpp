@@ -725,15 +725,6 @@ void playTheUser()
     watch->start(50);
 }
 
-void installTheUser()
-{
-    // The application may call its start routines more than once.
-    static bool installed = false;
-    if (std::exchange(installed, true))
-        return;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &playTheUser, Qt::QueuedConnection);
-}
-
 } // namespace
 
 void walkTheProgram(Road road)
@@ -768,7 +759,7 @@ void walkTheProgram(Road road)
     ASSERT_GT(standinPid, 0);
     qputenv("KMX_CONFIG_FILE", QFile::encodeName(config));
 
-    qAddPreRoutine(&installTheUser);
+    qAddPreRoutine(&shelltest::queueOnceStarted<&playTheUser>);
     static char arg0[] = "KMXMain";
     static char *argv[] = {arg0, nullptr};
     const int code = kshell::runMain(1, argv);

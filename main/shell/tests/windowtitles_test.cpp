@@ -125,14 +125,6 @@ void watchTheWindows()
     watch->start(50);
 }
 
-void installWatch()
-{
-    static bool installed = false;
-    if (std::exchange(installed, true))
-        return;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &watchTheWindows, Qt::QueuedConnection);
-}
-
 struct Shown {
     QString className, ownTitle, serverTitle;
 };
@@ -173,7 +165,7 @@ TEST(ShellTitlesChild, RunsTheProgram)
 {
     if (qEnvironmentVariableIsEmpty("KMX_TITLES_UNTIL"))
         GTEST_SKIP() << "started by ShellWindowTitlesScreens";
-    qAddPreRoutine(&installWatch);
+    qAddPreRoutine(&shelltest::queueOnceStarted<&watchTheWindows>);
     static QList<QByteArray> texts;
     static std::vector<char *> argv;
     texts = {QByteArrayLiteral("KMXMain")};
@@ -197,9 +189,7 @@ TEST(ShellWindowTitlesScreens, EveryWindowOfEveryModeShowsItsOwnTitleOnce)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     KWebServiceStandin standin;
-    QString error;
-    ASSERT_TRUE(standin.start(&error)) << qPrintable(error);
-    ASSERT_TRUE(shelltest::writeStandinConfig(dir.filePath(QStringLiteral("config.ini")), standin));
+    ASSERT_NO_FATAL_FAILURE(shelltest::startStandin(standin, dir.filePath(QStringLiteral("config.ini"))));
     // The tax reform's demonstration folder, as make run lays it out, and its Beijing sample.
     const QString demo = dir.filePath(QStringLiteral("taxreform-demo"));
     ASSERT_TRUE(shelltest::layOutTaxReformDemo(demo, QStringLiteral(KMX_MAIN_PROGRAM)));

@@ -170,15 +170,6 @@ void logInOnceAndQuit()
     watch->start(20);
 }
 
-void installLoginDriver()
-{
-    // The application may call its start routines more than once.
-    static bool installed = false;
-    if (std::exchange(installed, true))
-        return;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &logInOnceAndQuit, Qt::QueuedConnection);
-}
-
 } // namespace
 
 // The normal start of the program (only with KMX_POPUP_E2E_ROLE=login).
@@ -187,7 +178,7 @@ TEST(FlowsPopupPricingChild, RunsTheNormalStart)
     if (qgetenv("KMX_POPUP_E2E_ROLE") != "login")
         GTEST_SKIP() << "started by FlowsPopupPricingEndToEnd";
     useTheSharedKeyring();
-    qAddPreRoutine(&installLoginDriver);
+    qAddPreRoutine(&shelltest::queueOnceStarted<&logInOnceAndQuit>);
     static char arg0[] = "KMXMain";
     static char *argv[] = {arg0, nullptr};
     say(QStringLiteral("exit %1").arg(kshell::runMain(1, argv)));
