@@ -2,12 +2,15 @@
 
 #include "kdiffdatasource.h"
 
+#include "compare/kcomparemodelmanager.h"
 #include "compare/kcompareopen.h"
 #include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
 #include "ktb/ktb.h"
 #include "noticeboard/noticeboard.h"
 #include "ktestsupport.h"
+#include "kwebservicestandin.h"
+#include "service/kactionservice.h"
 
 #include <QApplication>
 #include <QDir>
@@ -93,6 +96,20 @@ QString templateWithout(const QString &table)
     const QString path = scratch().path() + QStringLiteral("/without-") + table + QStringLiteral(".ktb");
     KTBModelPersistent(model).saveAs(path, ffPlainXml);
     return path;
+}
+
+void startStandinWithCompareModel(KWebServiceStandin &standin, bool keepObserving)
+{
+    QString error;
+    ASSERT_TRUE(standin.start(&error)) << error.toStdString();
+    g_strServerUrl = standin.productUrl();
+    KCompareModelManager::freeInstance();
+    KCompareModelManager *model = KCompareModelManager::getInstance();
+    KActionService::getInstance()->addCompareModelObserver(model);
+    KActionService::getInstance()->loadCompareModel();
+    ASSERT_TRUE(waitFor([&] { return !model->getTradeList().isEmpty(); }));
+    if (!keepObserving)
+        KActionService::getInstance()->removeCompareModelObserver(model);
 }
 
 } // namespace kcomparetest

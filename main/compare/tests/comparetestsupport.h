@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class KWebServiceStandin;
+
 namespace kcomparetest {
 void ensureApp();
 // A generated pricing file of build/fixtures/pricing.
@@ -18,4 +20,8 @@ bool waitFor(const std::function<bool()> &done, int ms = 30000);
 QStringList rows(const KTBTable &table, const QStringList &fields);
 // The template written without one table (a cut-down model as a broken copy would be).
 QString templateWithout(const QString &table);
+// The stand-in started and the program's service address pointed at it; the comparison model
+// loaded from it as the program loads it, into a manager made anew. With keepObserving the
+// manager goes on hearing the service's later loads.
+void startStandinWithCompareModel(KWebServiceStandin &standin, bool keepObserving = false);
 } // namespace kcomparetest

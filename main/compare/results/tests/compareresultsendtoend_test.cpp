@@ -187,15 +187,7 @@ TEST(CompareResultTablesEndToEnd, MainQuantitiesShowTheGroupAsAHeadingOnThePageA
 {
     kresulttest::App app;
     KWebServiceStandin standin;
-    QString error;
-    ASSERT_TRUE(standin.start(&error)) << error.toStdString();
-    g_strServerUrl = standin.productUrl();
-    KCompareModelManager::freeInstance();
-    KCompareModelManager *model = KCompareModelManager::getInstance();
-    KActionService::getInstance()->addCompareModelObserver(model);
-    KActionService::getInstance()->loadCompareModel();
-    ASSERT_TRUE(kcomparetest::waitFor([&] { return !model->getTradeList().isEmpty(); }));
-    KActionService::getInstance()->removeCompareModelObserver(model);
+    ASSERT_NO_FATAL_FAILURE(kcomparetest::startStandinWithCompareModel(standin));
     KDiffDataSource source;
     ASSERT_NO_FATAL_FAILURE(openSamples(source));
     const KTBTable nodes = source.model().findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));

@@ -88,13 +88,7 @@ TEST(CompareWindowToWorkbookEndToEnd, HostOpensCalculatesShowsAndExports)
 {
     kresulttest::App app;
     KWebServiceStandin standin;
-    QString error;
-    ASSERT_TRUE(standin.start(&error)) << error.toStdString();
-    g_strServerUrl = standin.productUrl();
-    KCompareModelManager::freeInstance();
-    KActionService::getInstance()->addCompareModelObserver(KCompareModelManager::getInstance());
-    KActionService::getInstance()->loadCompareModel();
-    ASSERT_TRUE(kcomparetest::waitFor([] { return !KCompareModelManager::getInstance()->getTradeList().isEmpty(); }));
+    ASSERT_NO_FATAL_FAILURE(kcomparetest::startStandinWithCompareModel(standin, true));
 
     QStringList asked;
     kdiff::setAnswerHook([&](QDialog *dialog) {
@@ -220,14 +214,7 @@ TEST(CompareWorkbookNumbers, TheSamplesAreasComeFromTheFilesAndTheWorkbookHoldsN
 {
     kresulttest::App app;
     KWebServiceStandin standin;
-    QString error;
-    ASSERT_TRUE(standin.start(&error)) << error.toStdString();
-    g_strServerUrl = standin.productUrl();
-    KCompareModelManager::freeInstance();
-    KActionService::getInstance()->addCompareModelObserver(KCompareModelManager::getInstance());
-    KActionService::getInstance()->loadCompareModel();
-    ASSERT_TRUE(kcomparetest::waitFor([] { return !KCompareModelManager::getInstance()->getTradeList().isEmpty(); }));
-    KActionService::getInstance()->removeCompareModelObserver(KCompareModelManager::getInstance());
+    ASSERT_NO_FATAL_FAILURE(kcomparetest::startStandinWithCompareModel(standin));
 
     kdiff::setAnswerHook([](QDialog *) { return 1; });
     QPointer<KMXHXDBMainWidget> host = new KMXHXDBMainWidget(nullptr);
