@@ -16,23 +16,11 @@
 namespace krtpreviewframe_test {
 
 using namespace krtpreviewtestkit;
-using GetEngine = int32_t (*)(IKRTEngine **);
 
 IKRTEngine *frameEngine()
 {
-    static IKRTEngine *e = [] {
-        app();
-        QString error;
-        static std::unique_ptr<QLibrary> lib =
-            klib::loadLibrary(klib::programFolder(), QStringLiteral("KRTEngine.dll"), &error);
-        EXPECT_TRUE(lib) << qPrintable(error);
-        auto get = lib ? reinterpret_cast<GetEngine>(lib->resolve("_GetKRTEngine")) : nullptr;
-        IKRTEngine *out = nullptr;
-        if (get)
-            get(&out);
-        return out;
-    }();
-    return e;
+    app();
+    return loadedEngine();
 }
 
 // A table of `columns` data columns (the grid's columns 0 and 1 are the line column and the

@@ -16,23 +16,11 @@
 namespace krtpreviewordersl_test {
 
 using namespace krtpreviewtestkit;
-using GetEngine = int32_t (*)(IKRTEngine **);
 
 IKRTEngine *engine()
 {
-    static IKRTEngine *e = [] {
-        app();
-        QString error;
-        static std::unique_ptr<QLibrary> lib =
-            klib::loadLibrary(klib::programFolder(), QStringLiteral("KRTEngine.dll"), &error);
-        EXPECT_TRUE(lib) << qPrintable(error);
-        auto get = lib ? reinterpret_cast<GetEngine>(lib->resolve("_GetKRTEngine")) : nullptr;
-        IKRTEngine *out = nullptr;
-        if (get)
-            get(&out);
-        return out;
-    }();
-    return e;
+    app();
+    return loadedEngine();
 }
 
 TEST(ReportPreviewOrdersLines, ThePagedReportPagesZoomsAndPrintsAsReviewed)

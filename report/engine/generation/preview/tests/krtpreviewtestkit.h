@@ -1,9 +1,12 @@
 #pragma once
 // What the preview tests share: the application (offscreen unless told otherwise, the project's
-// CJK font), result pages built as the page builder leaves them, and pixel probes.
+// CJK font), the report engine from its library, result pages built as the page builder leaves
+// them, and pixel probes.
+#include "ikrtengine.h"
 #include "krtpagecontainer.h"
 #include "krtprevmatrix.h"
 #include "krtwidgettestapp.h"
+#include "lib/klibraryloader.h"
 #include <QApplication>
 #include <QColor>
 #include <QDir>
@@ -11,10 +14,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QImage>
+#include <QLibrary>
 #include <QString>
 #include <QVector>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace krtpreviewtestkit {
 
@@ -22,6 +27,24 @@ namespace krtpreviewtestkit {
 inline QApplication &app() { return krtwidgettestapp::app("krtpreview_tests", {{"QT_FONT_DPI", "96"}}); }
 
 using krtwidgettestapp::saveShot;
+
+// The report engine as the programs have it: from its library in the program folder, loaded once.
+inline IKRTEngine *loadedEngine()
+{
+    using GetEngine = int32_t (*)(IKRTEngine **);
+    static IKRTEngine *held = [] {
+        QString error;
+        static std::unique_ptr<QLibrary> lib =
+            klib::loadLibrary(klib::programFolder(), QStringLiteral("KRTEngine.dll"), &error);
+        EXPECT_TRUE(lib) << qPrintable(error);
+        auto get = lib ? reinterpret_cast<GetEngine>(lib->resolve("_GetKRTEngine")) : nullptr;
+        IKRTEngine *e = nullptr;
+        if (get)
+            get(&e);
+        return e;
+    }();
+    return held;
+}
 
 // A counted container held for the test.
 struct Container {

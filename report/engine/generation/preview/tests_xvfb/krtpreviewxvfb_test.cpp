@@ -16,22 +16,10 @@
 namespace krtpreviewxvfb_test {
 
 using namespace krtpreviewtestkit;
-using GetEngine = int32_t (*)(IKRTEngine **);
 
 IKRTEngine *engine()
 {
-    static IKRTEngine *held = [] {
-        QString error;
-        static std::unique_ptr<QLibrary> lib =
-            klib::loadLibrary(klib::programFolder(), QStringLiteral("KRTEngine.dll"), &error);
-        EXPECT_TRUE(lib) << qPrintable(error);
-        auto get = lib ? reinterpret_cast<GetEngine>(lib->resolve("_GetKRTEngine")) : nullptr;
-        IKRTEngine *e = nullptr;
-        if (get)
-            get(&e);
-        return e;
-    }();
-    return held;
+    return loadedEngine();
 }
 
 struct Pages : IKRTNotifyEvent {
