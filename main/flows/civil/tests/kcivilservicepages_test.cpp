@@ -44,9 +44,7 @@ void pagesOfTheSample(const QString &pictures)
     ensureApp();
     KWebServiceStandin standin;
     // The stand-in's own replies, as make run serves them to the demonstration.
-    ASSERT_TRUE(standin.start());
-    ASSERT_TRUE(logInAgainst(standin));
-    g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
+    ASSERT_NO_FATAL_FAILURE(startAndLogIn(standin));
     g_pUserInfo->m_bAutoSave = false;
     g_mapProjCategoryLevel2.insert(QStringLiteral("10100101"), QStringLiteral("住宅楼"));
     g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));

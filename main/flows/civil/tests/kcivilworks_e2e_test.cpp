@@ -42,9 +42,7 @@ TEST(FlowsCivilWorksEndToEnd, AProjectPickedOnTheCalculationPageIsConfirmedExtra
 {
     ensureApp();
     KWebServiceStandin standin;
-    ASSERT_TRUE(standin.start());
-    ASSERT_TRUE(logInAgainst(standin)) << "login failed";
-    g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
+    ASSERT_NO_FATAL_FAILURE(startAndLogIn(standin));
     g_pUserInfo->m_bAutoSave = false;
     g_mapProjCategoryLevel2.insert(QStringLiteral("10100101"), QStringLiteral("住宅楼"));
     g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));

@@ -213,6 +213,13 @@ bool logInAgainst(KWebServiceStandin &standin)
     return true;
 }
 
+void startAndLogIn(KWebServiceStandin &standin)
+{
+    ASSERT_TRUE(standin.start());
+    ASSERT_TRUE(logInAgainst(standin)) << "login failed";
+    g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
+}
+
 namespace {
 KMXCalculationMainwidget *g_page = nullptr;
 }

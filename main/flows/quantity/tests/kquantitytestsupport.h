@@ -60,6 +60,9 @@ struct FilledCategories {
 // Points the program at the stand-in (service, account, network check) and logs the demo
 // account in through the action service; false when the login does not succeed.
 bool logInAgainst(KWebServiceStandin &standin);
+// The stand-in started and the demo account logged in against it, in the main program's whole
+// start (not a start for one flow).
+void startAndLogIn(KWebServiceStandin &standin);
 
 // The main program's side of a job run end to end: the global job opener and the report
 // receiver; clicking the calculation page's entry answers the opener's file dialog with path.

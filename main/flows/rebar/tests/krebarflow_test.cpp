@@ -332,9 +332,7 @@ TEST(FlowsRebarWindowUser, ARebarProjectIsConfirmedExtractedShownSavedAndClosedW
 {
     ensureApp();
     KWebServiceStandin standin;
-    ASSERT_TRUE(standin.start());
-    ASSERT_TRUE(logInAgainst(standin)) << "login failed";
-    g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
+    ASSERT_NO_FATAL_FAILURE(startAndLogIn(standin));
     g_pUserInfo->m_bAutoSave = false;
     const FilledCategories categories;
 
@@ -397,9 +395,7 @@ TEST(FlowsRebarWindowUser, ClosingAJobOfTheRebarProgramCancelsTheLibrarysTask)
 {
     ensureApp();
     KWebServiceStandin standin;
-    ASSERT_TRUE(standin.start());
-    ASSERT_TRUE(logInAgainst(standin));
-    g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
+    ASSERT_NO_FATAL_FAILURE(startAndLogIn(standin));
     // After the receiver, so this log sees the reports before the receiver takes them.
     kflows::installExtractorMessageFilter();
     ReportLog reports;

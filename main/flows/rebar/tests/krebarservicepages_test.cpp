@@ -105,9 +105,7 @@ void pagesOfTheSample(const QString &pictures)
 {
     ensureApp();
     KWebServiceStandin standin;
-    ASSERT_TRUE(standin.start());
-    ASSERT_TRUE(logInAgainst(standin));
-    g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
+    ASSERT_NO_FATAL_FAILURE(startAndLogIn(standin));
     g_pUserInfo->m_bAutoSave = false;
     const SessionCategories session;
     QPointer<KMXSteelWidget> window;
@@ -197,9 +195,7 @@ TEST(FlowsRebarServicePages, ASecondJobOfTheSessionKeepsThePickedCategory)
 {
     ensureApp();
     KWebServiceStandin standin;
-    ASSERT_TRUE(standin.start());
-    ASSERT_TRUE(logInAgainst(standin));
-    g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
+    ASSERT_NO_FATAL_FAILURE(startAndLogIn(standin));
     g_pUserInfo->m_bAutoSave = false;
     const SessionCategories session;
     QPointer<KMXSteelWidget> first, second;
