@@ -13,12 +13,6 @@ namespace ktbcutfiles_test {
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 bool writeAll(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -34,24 +28,9 @@ struct CutFileMemoryBound : ktbtest::ModelFixture {
     QTemporaryDir dir;
     QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
 
-    // The fixture's model as plain XML, its table Bill holding records written again up to the
-    // size, each with a key of its own; with a version, as a file of that version.
     QByteArray modelText(qint64 size, const QByteArray &version = QByteArray())
     {
-        model->saveAs(path("one.xml"), KTBSavePlainXml);
-        QByteArray one = readAll(path("one.xml"));
-        if (!version.isEmpty())
-            one.replace("DataFormatVersion=\"2.5.12\"", "DataFormatVersion=\"" + version + "\"");
-        const int first = one.indexOf("<o:Record>1,");
-        const int lineStart = one.lastIndexOf('\n', first) + 1;
-        const int end = one.indexOf("</c:Records>", first);
-        const QByteArray pad = one.mid(lineStart, first - lineStart);
-        QByteArray body;
-        body.reserve(int(size) + 4096);
-        for (int n = 1; body.size() < size; ++n)
-            body += pad + "<o:Record>" + QByteArray::number(n) + ",&apos;Item " + QByteArray::number(n) + "&apos;," +
-                    QByteArray::number(n % 97) + ",0.5,&apos;\xE9\x92\xA2&apos;</o:Record>\r\n";
-        return one.left(lineStart) + body + one.mid(one.lastIndexOf('\n', end) + 1);
+        return ktbtest::repeatedBillRecords(model, path("one.xml"), size, version);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "ktbdatabase.h"
 #include "ktbengineinterfaces.h"
 #include "ktbenginesvr.h"
+#include "ktbfileforms.h"
 #include "ktbfieldschema.h"
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
@@ -15,6 +16,7 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include <QBuffer>
+#include <QFile>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -182,5 +184,35 @@ struct ModelFixture : ::testing::Test {
         row(rate, {QStringLiteral("A"), 0.5});
     }
 };
+
+// The fixture's model saved as plain XML at path, its table Bill's first record written again up
+// to the size, each with a key of its own; with a version, as a file of that version. The count
+// of records goes to *records.
+inline QByteArray repeatedBillRecords(CKTBModel *model, const QString &path, qint64 size,
+                                      const QByteArray &version = QByteArray(), int *records = nullptr)
+{
+    model->saveAs(path, KTBSavePlainXml);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray one = f.readAll();
+    if (!version.isEmpty())
+        one.replace("DataFormatVersion=\"2.5.12\"", "DataFormatVersion=\"" + version + "\"");
+    const int first = one.indexOf("<o:Record>1,");
+    const int lineStart = one.lastIndexOf('\n', first) + 1;
+    const int end = one.indexOf("</c:Records>", first);
+    const QByteArray pad = one.mid(lineStart, first - lineStart);
+    QByteArray body;
+    body.reserve(int(size) + 4096);
+    int n = 0;
+    while (body.size() < size) {
+        ++n;
+        body += pad + "<o:Record>" + QByteArray::number(n) + ",&apos;Item " + QByteArray::number(n) + "&apos;," +
+                QByteArray::number(n % 97) + ",0.5,&apos;\xE9\x92\xA2&apos;</o:Record>\r\n";
+    }
+    if (records)
+        *records = n;
+    return one.left(lineStart) + body + one.mid(one.lastIndexOf('\n', end) + 1);
+}
 
 } // namespace ktbtest

@@ -15,38 +15,13 @@ struct ModelXmlMemoryBound : ktbtest::ModelFixture {
     QTemporaryDir dir;
 };
 
-// The fixture's model as plain XML, its table Bill holding *records lines written again up to
-// the size, each with a key of its own.
-QByteArray repeatedRecords(CKTBModel *model, const QString &path, qint64 size, int *records)
-{
-    model->saveAs(path, KTBSavePlainXml);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    const QByteArray one = f.readAll();
-    const int first = one.indexOf("<o:Record>1,");
-    const int lineStart = one.lastIndexOf('\n', first) + 1;
-    const int end = one.indexOf("</c:Records>", first);
-    const QByteArray pad = one.mid(lineStart, first - lineStart);
-    QByteArray body;
-    body.reserve(int(size) + 4096);
-    int n = 0;
-    while (body.size() < size) {
-        ++n;
-        body += pad + "<o:Record>" + QByteArray::number(n) + ",&apos;Item " + QByteArray::number(n) + "&apos;," +
-                QByteArray::number(n % 97) + ",0.5,&apos;\xE9\x92\xA2&apos;</o:Record>\r\n";
-    }
-    *records = n;
-    return one.left(lineStart) + body + one.mid(one.lastIndexOf('\n', end) + 1);
-}
-
 } // namespace
 
 TEST_F(ModelXmlMemoryBound, LoadXmlFileHoldsAtMostTenTimesTheFile)
 {
     const QString path = dir.filePath(QStringLiteral("big.xml"));
     int records = 0;
-    const QByteArray text = repeatedRecords(model, path, qint64(20) << 20, &records);
+    const QByteArray text = ktbtest::repeatedBillRecords(model, path, qint64(20) << 20, QByteArray(), &records);
     ASSERT_GT(records, 100000);
     {
         QFile f(path);
