@@ -55,6 +55,17 @@ QJsonObject archive(const char *path, const char *modelId)
                                                                               {"format", "binary"}}}}}}};
 }
 
+// The files the models and outputs describe, written into the folder.
+void writeFiles(const QJsonObject &models, const QJsonArray &outputs, const QString &folder)
+{
+    kfixture::Description description;
+    QString error;
+    ASSERT_TRUE(description.loadText(
+        QString::fromUtf8(QJsonDocument(QJsonObject{{"models", models}, {"outputs", outputs}}).toJson()), "models", &error))
+        << error.toStdString();
+    ASSERT_TRUE(description.writeOutputs(folder, &error)) << error.toStdString();
+}
+
 struct Opened {
     KCompareDataSource source;
     int result = -99;
@@ -97,12 +108,7 @@ TEST(CompareExtractor, ModelCases)
     const QJsonArray outputs{archive("areas.KCE5", "areas"), archive("empty.KCE5", "empty"),
                              archive("esti2.KCE5", "esti2"), archive("noOption.KCE5", "noOption"),
                              archive("noBidNode.KCE5", "noBidNode")};
-    kfixture::Description description;
-    QString error;
-    ASSERT_TRUE(description.loadText(
-        QString::fromUtf8(QJsonDocument(QJsonObject{{"models", models}, {"outputs", outputs}}).toJson()), "models", &error))
-        << error.toStdString();
-    ASSERT_TRUE(description.writeOutputs(folder.path(), &error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(writeFiles(models, outputs, folder.path()));
 
     {
         Opened o;
@@ -165,12 +171,7 @@ TEST(CompareExtractor, AZeroAreaBuildingTakesItsLargestChildHoweverTheChildrenNa
         const QByteArray path = QByteArray(c.name) + ".KCE5";
         outputs.append(archive(path.constData(), c.name));
     }
-    kfixture::Description description;
-    QString error;
-    ASSERT_TRUE(description.loadText(
-        QString::fromUtf8(QJsonDocument(QJsonObject{{"models", models}, {"outputs", outputs}}).toJson()), "models", &error))
-        << error.toStdString();
-    ASSERT_TRUE(description.writeOutputs(folder.path(), &error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(writeFiles(models, outputs, folder.path()));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Opened o;
