@@ -25,6 +25,18 @@
 
 namespace shelltest {
 
+// The folder for the run's pictures, $KTB_SCREENS_DIR, emptied; empty when the run is not on a
+// display with it set.
+inline QString emptiedScreensFolder()
+{
+    const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
+    if (shots.isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
+        return QString();
+    QDir(shots).removeRecursively();
+    EXPECT_TRUE(QDir().mkpath(shots)) << qPrintable(shots);
+    return shots;
+}
+
 // A line of the child's report, on its standard output at once.
 inline void say(const QString &line)
 {

@@ -730,11 +730,9 @@ void playTheUser()
 void walkTheProgram(Road road)
 {
     g_road = road;
-    g_shots = qEnvironmentVariable("KTB_SCREENS_DIR");
-    if (g_shots.isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
+    g_shots = shelltest::emptiedScreensFolder();
+    if (g_shots.isEmpty())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
-    QDir(g_shots).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(g_shots));
     QTemporaryDir root;
     shelltest::usePrivateFoldersHere(root.path());
     QDir().mkpath(root.filePath(QStringLiteral("files")));

@@ -180,11 +180,9 @@ TEST(ShellTitlesChild, RunsTheProgram)
 
 TEST(ShellWindowTitlesScreens, EveryWindowOfEveryModeShowsItsOwnTitleOnce)
 {
-    const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
-    if (shots.isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
+    const QString shots = shelltest::emptiedScreensFolder();
+    if (shots.isEmpty())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
-    QDir(shots).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(shots));
     shelltest::init();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
