@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             table->AddRef();
         const QByteArray before = over ? saved(table) : QByteArray();
         QByteArray out;
+        bool loaded = false;
         try {
             CKTBFormatVersion reader(QStringLiteral("2.5.12"), false);
             if (!batched || !reader.loadTempTableText(bytes, table)) {
@@ -66,12 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 const KVNXMLDocument document = readTableKVNXMLDocument(&input);
                 reader.loadTempTableDocument(document, table);
             }
+            loaded = true;
             QBuffer output(&out);
             output.open(QIODevice::WriteOnly);
             CKTBModelXMLWriter().saveTempTableToDevice(&output, table, false);
         } catch (const KVNException &e) {
             out = "error " + e.message().toUtf8();
-            if (over && saved(table) != before)
+            // A table that loaded may hold what cannot be written; one that was refused is as it was.
+            if (over && !loaded && saved(table) != before)
                 __builtin_trap();
         }
         table->Release();

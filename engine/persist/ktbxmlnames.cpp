@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QIODevice>
 #include <QXmlStreamReader>
+#include <cstring>
 #include <initializer_list>
 
 QString ktbXmlRewriteBreaks(const QString &text, KTBXmlBreaks code)
@@ -333,6 +334,17 @@ void ktbRefuseMalformedDocument(const QXmlStreamReader &reader)
 
 namespace {
 
+bool ktbxnHoldsMarkup(QIODevice *device)
+{
+    device->seek(0);
+    char piece[4096];
+    qint64 n;
+    while ((n = device->read(piece, sizeof piece)) > 0)
+        if (memchr(piece, '<', size_t(n)))
+            return true;
+    return false;
+}
+
 void ktbxnCheckNames(QIODevice *device, KTBXmlNameCheck::Kind kind)
 {
     if (!device)
@@ -355,9 +367,10 @@ void ktbxnCheckNames(QIODevice *device, KTBXmlNameCheck::Kind kind)
             check.close();
         }
     }
-    // What the streaming reader refuses, every reader refuses, with the same words; a text
-    // without a single element is no document, which the parser's readers say.
-    if (reader.hasError() && elements)
+    // What the streaming reader refuses, every reader refuses, with the same words, also where it
+    // stops before the first element (the tree parser passes by bytes before a root it then
+    // reads); a text without any markup is no document, which the parser's readers say.
+    if (reader.hasError() && (elements || ktbxnHoldsMarkup(device)))
         ktbRefuseMalformedDocument(reader);
     check.finish();
 }

@@ -319,6 +319,8 @@ struct Case {
     const char *detailField = "Memo";
     // The case is one of custom macros, which the simple-data roads pass by.
     bool macros = false;
+    // The refusal of the model roads, where the form recognition refuses the file first.
+    const char *modelRefusal = nullptr;
 };
 
 Parts withSlot(Slot s, const QByteArray &text, Parts p = Parts())
@@ -575,6 +577,16 @@ std::vector<Case> cases()
                             withRecords(kPlainRecords)),
                    nullptr, nullptr, "Invalid integer [x]", SchemaSlot, -1});
     out.back().macros = true;
+    {
+        // The document parser would pass by what stands before the root, which the stream reader
+        // refuses there.
+        Parts p = withRecords(kPlainRecords);
+        p.declaration = "junk" + p.declaration;
+        Case c{"bytes before the declaration", p, nullptr, nullptr,
+               "Invalid XML model document: Start tag expected. (line 1, column 1)", RootSlot, -1};
+        c.modelRefusal = "The file is not a model file";
+        out.push_back(c);
+    }
     // A document that gives no mode does not vouch for its data: its rules are checked.
     out.push_back({"a value twice in a unique field, the document giving no mode",
                    withSlot(FieldSlot, "<a:IsUnique>True</a:IsUnique>",
@@ -636,7 +648,8 @@ TEST_F(ModelFileOneReading, EveryRoadGivesTheSameValuesOrTheSameRefusal)
                 EXPECT_EQ(failure.toStdString(), "") << what;
                 EXPECT_EQ(readingOf(held).toStdString(), std::string(kModelTexts) + "\n" + kSteelRows) << what;
             } else if (c.refusal && !c.modelReads) {
-                EXPECT_NE(failure.indexOf(expectedRefusal(c, texts.modelLine)), -1) << what << ": " << failure.toStdString();
+                const QString refusal = c.modelRefusal ? QString::fromUtf8(c.modelRefusal) : expectedRefusal(c, texts.modelLine);
+                EXPECT_NE(failure.indexOf(refusal), -1) << what << ": " << failure.toStdString();
                 EXPECT_EQ(dumpModel(held).toStdString(), before.toStdString()) << what;
             } else {
                 EXPECT_EQ(failure.toStdString(), "") << what;
