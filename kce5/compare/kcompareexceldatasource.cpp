@@ -6,10 +6,6 @@
 #include "global/kjobdata.h"
 #include "global/kmatchresult.h"
 
-#include "kxlsxbook.h"
-
-#include <cmath>
-
 namespace {
 
 const char *const kWhole = "工程总造价";
@@ -35,16 +31,9 @@ bool hasParent(const QString &code, const QString &parent)
     return parentCode(code, &p) && p == parent;
 }
 
-QString fixed(double value)
-{
-    if (!std::isfinite(value))
-        return QStringLiteral("-");
-    return QString::number(value, 'f', 2);
-}
-
 } // namespace
 
-KCompareExcelDatasource::KCompareExcelDatasource(const QString &windowId)
+KCompareExcelDatasource::KCompareExcelDatasource(const QString &windowId) : KCompareWorkbookSource(kWhole)
 {
     if (g_pMapCompareThreadData)
         m_pFileTable = g_pMapCompareThreadData->value(windowId, nullptr);
@@ -54,9 +43,9 @@ KCompareExcelDatasource::~KCompareExcelDatasource() = default;
 
 KMatchResult *KCompareExcelDatasource::matchOfColumn(int column) const
 {
-    if (!m_pFileTable || column < 0 || column >= m_lstColumns.size())
+    if (!m_pFileTable || column < 0 || column >= m_columns.size())
         return nullptr;
-    KThreadData *data = m_pFileTable->value(m_lstColumns.at(column), nullptr);
+    KThreadData *data = m_pFileTable->value(m_columns.at(column), nullptr);
     return data ? data->matchResult : nullptr;
 }
 
@@ -83,65 +72,57 @@ void KCompareExcelDatasource::reload()
 {
     if (!m_pFileTable)
         return;
-    m_strNameBase.clear();
-    m_lstColumns.clear();
-    m_lstPriceRows.clear();
-    m_lstQuantityRows.clear();
-    m_lstTradeList.clear();
-    m_lstQuantityTrades.clear();
-    m_mapPriceValues.clear();
-    m_mapQuantityValues.clear();
-    m_mapUnits.clear();
+    clearWorkbook();
 
-    m_lstTradeList = model()->getTradeList();
-    m_lstPriceRows << QString::fromUtf8(kWhole);
+    m_trades = model()->getTradeList();
+    m_priceRows << QString::fromUtf8(kWhole);
     const QHash<QString, KThreadData *> files = m_pFileTable->snapshot();
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         KMatchResult *match = it.value() ? it.value()->matchResult : nullptr;
         if (!match || match->results.isEmpty())
             continue;
-        m_strNameBase = match->name;
-        const int k = m_lstColumns.size();
-        m_lstColumns << it.key();
-        m_mapPriceValues[k].insert(QString::fromUtf8(kWhole), match->unitprice);
+        m_nameBase = match->name;
+        const int k = m_columns.size();
+        m_columns << it.key();
+        m_priceValues[k].insert(QString::fromUtf8(kWhole), match->unitprice);
         QSet<QString> path{QString::fromUtf8(kRoot)};
         walk(match, k, QString::fromUtf8(kRoot), path);
 
         const int scheme = match->bqEstiStyle;
-        QMap<QString, double> &quantities = m_mapQuantityValues[k];
+        Values &quantities = m_quantityValues[k];
         for (const KMatchResultChildRecord *record : qAsConst(match->results)) {
             if (!record || record->modeltype != 2)
                 continue;
             const QString trade = model()->getTradeName(record->pbselementname, 2, scheme);
             if (trade.isEmpty())
                 continue;
-            if (!m_lstQuantityTrades.contains(trade))
-                m_lstQuantityTrades << trade;
+            if (!m_quantityTrades.contains(trade))
+                m_quantityTrades << trade;
             if (!quantities.contains(trade))
                 quantities.insert(trade, record->unitindex);
             const QString standard = model()->getStandElementName(record->pbselementname, 2, scheme);
             const int codeLength = record->pbselementcode.size();
             if (standard.isEmpty() || codeLength == 3 || codeLength == 9)
                 continue;
-            if (!m_lstQuantityRows.contains(standard))
-                m_lstQuantityRows << standard;
-            if (!m_mapUnits.contains(standard))
-                m_mapUnits.insert(standard, record->unit);
+            if (!m_quantityRows.contains(standard))
+                m_quantityRows << standard;
+            if (!m_units.contains(standard))
+                m_units.insert(standard, record->unit);
             if (!quantities.contains(standard))
                 quantities.insert(standard, record->unitindex);
         }
     }
-    m_lstPriceRows = sortedByOrder(m_lstPriceRows, 1);
+    m_priceRows = sortedByOrder(m_priceRows, 1);
 
-    const QStringList trades = sortedByOrder(m_lstQuantityTrades, 2);
-    const QStringList elements = sortedByOrder(m_lstQuantityRows, 2);
-    m_lstQuantityTrades = trades;
-    m_lstQuantityRows.clear();
+    const QStringList trades = sortedByOrder(m_quantityTrades, 2);
+    const QStringList elements = sortedByOrder(m_quantityRows, 2);
+    m_quantityTrades = trades;
+    m_quantityRows.clear();
     for (const QString &trade : trades) {
-        m_lstQuantityRows << trade;
+        m_quantityRows << trade;
         for (const QString &element : elements)
             if (model()->getTradeNameByStdName(element, 2) == trade)
-                m_lstQuantityRows << element;
+                m_quantityRows << element;
     }
 }
 
@@ -167,7 +148,7 @@ void KCompareExcelDatasource::walk(KMatchResult *match, int column, const QStrin
         if (!candidate.isEmpty() && !children.contains(candidate))
             children << candidate;
     }
-    QMap<QString, double> &values = m_mapPriceValues[column];
+    Values &values = m_priceValues[column];
     for (const QString &child : qAsConst(children)) {
         // A model that makes a title its own descendant would never end.
         if (path.contains(child))
@@ -176,8 +157,8 @@ void KCompareExcelDatasource::walk(KMatchResult *match, int column, const QStrin
         QHash<QString, QPair<double, bool>> cache;
         const double sum = sumUnder(match, model()->getElementCode(child), &found, cache);
         if (found) {
-            if (!m_lstPriceRows.contains(child))
-                m_lstPriceRows << child;
+            if (!m_priceRows.contains(child))
+                m_priceRows << child;
             // Without a floor area there is no index.
             values.insert(child, match->floorarea != 0.0 ? sum / match->floorarea : qQNaN());
         }
@@ -242,147 +223,4 @@ double KCompareExcelDatasource::sumUnder(KMatchResult *match, const QString &cod
     cache.insert(code, qMakePair(sum, any));
     *found = any;
     return sum;
-}
-
-QString KCompareExcelDatasource::getExcelName()
-{
-    return m_strNameBase + QStringLiteral("对比结果");
-}
-
-int KCompareExcelDatasource::sheetCount()
-{
-    return 2;
-}
-
-QString KCompareExcelDatasource::sheetName(int sheet)
-{
-    if (sheet == 0)
-        return QStringLiteral("价指标");
-    if (sheet == 1)
-        return QStringLiteral("量指标");
-    return QString();
-}
-
-int KCompareExcelDatasource::colCount(int)
-{
-    return m_lstColumns.size() + 1;
-}
-
-int KCompareExcelDatasource::rowCount(int sheet)
-{
-    return (sheet == 0 ? m_lstPriceRows.size() : m_lstQuantityRows.size()) + 1;
-}
-
-int KCompareExcelDatasource::rowHeight(int, int row)
-{
-    return row == 0 ? 45 : 23;
-}
-
-int KCompareExcelDatasource::colWidth(int sheet, int col)
-{
-    if (col == 0) {
-        int longest = 20;
-        for (const QString &title : sheet == 0 ? m_lstPriceRows : m_lstQuantityRows)
-            longest = qMax(longest, title.size());
-        return longest + 10;
-    }
-    if (col <= m_lstColumns.size()) {
-        KMatchResult *match = matchOfColumn(col - 1);
-        return (match ? match->name.size() : 0) + 20;
-    }
-    return 0;
-}
-
-QString KCompareExcelDatasource::getCellData(int sheet, int row, int col)
-{
-    const QString none = QStringLiteral("-");
-    if (sheet != 0 && sheet != 1)
-        return none;
-    if (row == 0) {
-        if (col == 0)
-            return QStringLiteral("            工程名称\r\n指标项");
-        KMatchResult *match = matchOfColumn(col - 1);
-        return col <= m_lstColumns.size() && match ? match->name : none;
-    }
-    const QStringList &rows = sheet == 0 ? m_lstPriceRows : m_lstQuantityRows;
-    if (row > rows.size() || col < 0 || col > m_lstColumns.size())
-        return none;
-    const QString title = rows.at(row - 1);
-    if (col == 0) {
-        if (sheet == 1 && m_mapUnits.contains(title))
-            return title + QLatin1Char('(') + m_mapUnits.value(title) + QLatin1Char(')');
-        return title;
-    }
-    if (sheet == 1 && m_lstQuantityTrades.contains(title))
-        return QString();
-    const QMap<QString, double> values = (sheet == 0 ? m_mapPriceValues : m_mapQuantityValues).value(col - 1);
-    const auto value = values.constFind(title);
-    return value == values.cend() ? none : fixed(value.value());
-}
-
-bool KCompareExcelDatasource::cellNumber(int sheet, int row, int col, double *value)
-{
-    if ((sheet != 0 && sheet != 1) || row < 1 || col < 1 || col > m_lstColumns.size())
-        return false;
-    const QStringList &rows = sheet == 0 ? m_lstPriceRows : m_lstQuantityRows;
-    if (row > rows.size())
-        return false;
-    const QString title = rows.at(row - 1);
-    if (sheet == 1 && m_lstQuantityTrades.contains(title))
-        return false;
-    const QMap<int, QMap<QString, double>> &columns = sheet == 0 ? m_mapPriceValues : m_mapQuantityValues;
-    const auto column = columns.constFind(col - 1);
-    if (column == columns.cend())
-        return false;
-    const auto found = column->constFind(title);
-    // A value that is not finite stays the text "-".
-    if (found == column->cend() || !std::isfinite(found.value()))
-        return false;
-    *value = found.value();
-    return true;
-}
-
-void KCompareExcelDatasource::cellFormat(KXlsxFormat *format, KXlsxFont *font, int sheet, int row, int col)
-{
-    QString title;
-    const QStringList &rows = sheet == 0 ? m_lstPriceRows : m_lstQuantityRows;
-    if (row >= 1 && row <= rows.size())
-        title = rows.at(row - 1);
-    int colour = 9;
-    int indent = 1;
-    if (row == 0) {
-        colour = 50;
-    } else if (sheet == 0) {
-        if (m_lstTradeList.contains(title)) {
-            colour = 22;
-            indent = 1;
-        } else if (title == QString::fromUtf8(kWhole)) {
-            colour = 26;
-            indent = 0;
-        } else {
-            indent = 2;
-        }
-    } else if (sheet == 1) {
-        colour = m_lstQuantityTrades.contains(title) ? 22 : 9;
-        indent = model()->isTrade(title) ? 0 : 1;
-    }
-    format->setAlignH(KXlsxFormat::AlignCenter);
-    format->setAlignV(KXlsxFormat::VAlignCenter);
-    format->setSolidFill(colour);
-    format->setThinBorder();
-    format->setFont(font);
-    if (row == 0) {
-        font->setBold();
-        if (col == 0) {
-            format->setThinDiagonalDown();
-            format->setWrap();
-        }
-    } else if (col == 0) {
-        format->setAlignH(KXlsxFormat::AlignLeft);
-        format->setAlignV(KXlsxFormat::VAlignCenter);
-        format->setIndent(indent);
-    } else if (double value = 0; cellNumber(sheet, row, col, &value)) {
-        // The two decimals the cell's text shows.
-        format->setNumberFormat(QStringLiteral("0.00"));
-    }
 }

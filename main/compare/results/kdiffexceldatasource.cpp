@@ -3,10 +3,6 @@
 #include "compare/kcomparemodelmanager.h"
 #include "global/kmatchresult.h"
 
-#include "xlsx/kxlsxbook.h"
-
-#include <cmath>
-
 namespace {
 
 const char *const kWhole = "总平米造价";
@@ -14,9 +10,6 @@ const char *const kRoot = "分部分项";
 // Codes grow by three characters a level; no comparison model goes this deep, so a longer walk
 // can only come from a broken one.
 constexpr int kDeepest = 64;
-// A figure shows two decimals, as text and as a number cell alike.
-constexpr int kDecimals = 2;
-const QString kNumberFormat = QStringLiteral("0.00");
 
 KCompareModelManager *model()
 {
@@ -30,177 +23,13 @@ QString withoutLastGroup(const QString &code)
 
 } // namespace
 
-KDiffExcelDatasource::KDiffExcelDatasource() = default;
-
-QString KDiffExcelDatasource::getExcelName()
-{
-    return m_nameBase + QStringLiteral("对比结果");
-}
-
-int KDiffExcelDatasource::sheetCount()
-{
-    return 2;
-}
-
-QString KDiffExcelDatasource::sheetName(int sheet)
-{
-    if (sheet == 0)
-        return QStringLiteral("价指标");
-    if (sheet == 1)
-        return QStringLiteral("量指标");
-    return QString();
-}
-
-int KDiffExcelDatasource::colCount(int)
-{
-    return m_columnKeys.size() + 1;
-}
-
-int KDiffExcelDatasource::rowCount(int sheet)
-{
-    return (sheet == 0 ? m_priceRows.size() : m_quantityRows.size()) + 1;
-}
-
-int KDiffExcelDatasource::rowHeight(int, int row)
-{
-    return row == 0 ? 45 : 23;
-}
+KDiffExcelDatasource::KDiffExcelDatasource() : KCompareWorkbookSource(kWhole) {}
 
 KMatchResult *KDiffExcelDatasource::matchOfColumn(int column) const
 {
-    if (column < 0 || column >= m_columnKeys.size())
+    if (column < 0 || column >= m_columns.size())
         return nullptr;
-    return m_matchResults.value(m_columnKeys.at(column).toInt(), nullptr);
-}
-
-int KDiffExcelDatasource::colWidth(int sheet, int col)
-{
-    if (col == 0) {
-        int longest = 20;
-        for (const QString &label : sheet == 0 ? m_priceRows : m_quantityRows)
-            longest = qMax(longest, label.size());
-        return longest + 10;
-    }
-    if (col <= m_columnKeys.size()) {
-        KMatchResult *match = matchOfColumn(col - 1);
-        return (match ? match->name.size() : 0) + 20;
-    }
-    return 0;
-}
-
-QString KDiffExcelDatasource::rowLabel(int sheet, int row) const
-{
-    const QStringList &rows = sheet == 0 ? m_priceRows : m_quantityRows;
-    return row >= 1 && row <= rows.size() ? rows.at(row - 1) : QString();
-}
-
-QString KDiffExcelDatasource::getCellData(int sheet, int row, int col)
-{
-    const QString none = QStringLiteral("-");
-    if ((sheet != 0 && sheet != 1) || row < 0 || col < 0 || col > m_columnKeys.size())
-        return none;
-    if (row == 0) {
-        if (col == 0)
-            return QStringLiteral("            工程名称\r\n指标项");
-        KMatchResult *match = matchOfColumn(col - 1);
-        return match ? match->name : none;
-    }
-    const QStringList &rows = sheet == 0 ? m_priceRows : m_quantityRows;
-    if (row > rows.size())
-        return none;
-    const QString label = rows.at(row - 1);
-    if (col == 0) {
-        if (sheet == 1 && m_units.contains(label))
-            return label + QLatin1Char('(') + m_units.value(label) + QLatin1Char(')');
-        return label;
-    }
-    if (sheet == 1 && m_quantityTrades.contains(label))
-        return QString();
-    double value = 0;
-    if (!figure(sheet, row, col, &value))
-        return none;
-    return QString::number(value, 'f', kDecimals);
-}
-
-bool KDiffExcelDatasource::figure(int sheet, int row, int col, double *value) const
-{
-    if ((sheet != 0 && sheet != 1) || row < 1 || col < 1 || col > m_columnKeys.size())
-        return false;
-    const QStringList &rows = sheet == 0 ? m_priceRows : m_quantityRows;
-    if (row > rows.size())
-        return false;
-    const QString label = rows.at(row - 1);
-    if (sheet == 1 && m_quantityTrades.contains(label))
-        return false;
-    const QHash<int, Values> &columns = sheet == 0 ? m_priceValues : m_quantityValues;
-    const auto column = columns.constFind(col - 1);
-    if (column == columns.cend())
-        return false;
-    const auto found = column->constFind(label);
-    // A value that is not finite has no number to show.
-    if (found == column->cend() || !std::isfinite(found.value()))
-        return false;
-    *value = found.value();
-    return true;
-}
-
-bool KDiffExcelDatasource::cellNumber(int sheet, int row, int col, double *value)
-{
-    return figure(sheet, row, col, value);
-}
-
-int KDiffExcelDatasource::rowColor(int sheet, int row)
-{
-    if (row == 0)
-        return 50;
-    const QString label = rowLabel(sheet, row);
-    if (sheet == 0) {
-        if (m_trades.contains(label))
-            return 22;
-        return label == QString::fromUtf8(kWhole) ? 26 : 9;
-    }
-    if (sheet == 1)
-        return m_quantityTrades.contains(label) ? 22 : 9;
-    return 9;
-}
-
-int KDiffExcelDatasource::indentValue(int sheet, int row)
-{
-    if (row == 0)
-        return 0;
-    const QString label = rowLabel(sheet, row);
-    if (sheet == 0) {
-        if (m_trades.contains(label))
-            return 1;
-        return label == QString::fromUtf8(kWhole) ? 0 : 2;
-    }
-    if (sheet == 1)
-        return model()->isTrade(label) ? 0 : 1;
-    return 1;
-}
-
-void KDiffExcelDatasource::cellFormat(KXlsxFormat *format, KXlsxFont *font, int sheet, int row, int col)
-{
-    format->setAlignH(KXlsxFormat::AlignCenter);
-    format->setAlignV(KXlsxFormat::VAlignCenter);
-    format->setSolidFill(rowColor(sheet, row));
-    format->setThinBorder();
-    format->setFont(font);
-    if (row == 0) {
-        font->setBold();
-        if (col == 0) {
-            format->setThinDiagonalDown();
-            format->setWrap();
-        }
-        format->setAlignH(KXlsxFormat::AlignCenter);
-        format->setAlignV(KXlsxFormat::VAlignCenter);
-    } else if (col == 0) {
-        format->setAlignH(KXlsxFormat::AlignLeft);
-        format->setAlignV(KXlsxFormat::VAlignCenter);
-        format->setIndent(indentValue(sheet, row));
-    } else if (double value = 0; figure(sheet, row, col, &value)) {
-        format->setNumberFormat(kNumberFormat);
-    }
+    return m_matchResults.value(m_columns.at(column).toInt(), nullptr);
 }
 
 bool KDiffExcelDatasource::modelHasChild(const QString &name)
@@ -215,16 +44,8 @@ bool KDiffExcelDatasource::modelHasChild(const QString &name)
 
 void KDiffExcelDatasource::clearItems()
 {
+    clearWorkbook();
     m_modelHasChild.clear();
-    m_nameBase.clear();
-    m_columnKeys.clear();
-    m_priceRows.clear();
-    m_quantityRows.clear();
-    m_trades.clear();
-    m_quantityTrades.clear();
-    m_priceValues.clear();
-    m_quantityValues.clear();
-    m_units.clear();
     m_path.clear();
 }
 
@@ -240,8 +61,8 @@ void KDiffExcelDatasource::reload()
         if (!match || match->results.isEmpty())
             continue;
         m_nameBase = match->name;
-        const int column = m_columnKeys.size();
-        m_columnKeys << QString::number(index);
+        const int column = m_columns.size();
+        m_columns << QString::number(index);
         const int category = match->bqEstiStyle;
         Values prices;
         prices.insert(QString::fromUtf8(kWhole), match->unitprice);

@@ -1,8 +1,9 @@
 #pragma once
 // The workbook of a comparison window: sheet 0 the price indices ("价指标"), sheet 1 the quantity
 // indices ("量指标"), one column per compared project, rows ordered and grouped by the comparison
-// model of KCompareModelManager. The match results belong to the window's controllers.
-#include "compare/kexportcompareresult.h"
+// model of KCompareModelManager, laid out as every comparison's workbook. The match results belong
+// to the window's controllers.
+#include "compare/kcompareworkbooksource.h"
 
 #include <QHash>
 #include <QList>
@@ -15,23 +16,11 @@ class KDiffDataSource;
 class KMatchResult;
 class KMatchResultChildRecord;
 
-class KDiffExcelDatasource : public KExcelDatasource {
+class KDiffExcelDatasource : public KCompareWorkbookSource {
 public:
     using Records = QList<KMatchResultChildRecord *>;
-    using Values = QHash<QString, double>;
 
     KDiffExcelDatasource();
-
-    QString getExcelName() override;
-    int sheetCount() override;
-    QString sheetName(int sheet) override;
-    int colCount(int sheet) override;
-    int rowCount(int sheet) override;
-    int rowHeight(int sheet, int row) override;
-    int colWidth(int sheet, int col) override;
-    QString getCellData(int sheet, int row, int col) override;
-    void cellFormat(KXlsxFormat *format, KXlsxFont *font, int sheet, int row, int col) override;
-    bool cellNumber(int sheet, int row, int col, double *value) override;
 
     // The match result of every project of BidNode, in table order, that has a controller.
     void setSource(KDiffDataSource *source);
@@ -48,32 +37,18 @@ public:
     static QStringList sort(QStringList list, int kind);
     void sortKvq();
     void mergeKvqIndex(QStringList &rows, QStringList &remaining, const QString &trade);
-    int indentValue(int sheet, int row);
-    int rowColor(int sheet, int row);
 
     const QStringList &priceRows() const { return m_priceRows; }
     const QStringList &quantityRows() const { return m_quantityRows; }
-    const QStringList &columnKeys() const { return m_columnKeys; }
+    const QStringList &columnKeys() const { return m_columns; }
 
 private:
-    QString rowLabel(int sheet, int row) const;
-    // The value of a figure cell (a project's value of a row); false for every other cell.
-    bool figure(int sheet, int row, int col, double *value) const;
-    KMatchResult *matchOfColumn(int column) const;
+    KMatchResult *matchOfColumn(int column) const override;
     // The sum below a code before the division by the floor area.
     double sumUnder(const QString &code, const Records &records, int category, bool &found, int depth);
     double sumBelow(const QString &code, const Records &records, int category, bool &found, int depth);
     bool hasChildAt(const QString &code, const Records &records, int category, int depth);
 
-    QString m_nameBase;
-    QStringList m_columnKeys;
-    QStringList m_priceRows;
-    QStringList m_quantityRows;
-    QStringList m_trades;
-    QStringList m_quantityTrades;
-    QHash<int, Values> m_priceValues;
-    QHash<int, Values> m_quantityValues;
-    QHash<QString, QString> m_units;
     QList<KMatchResult *> m_matchResults;
     // The names on the way down of addSubIndex: a model that makes a name its own descendant
     // would never end.
