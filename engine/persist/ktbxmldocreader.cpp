@@ -627,6 +627,21 @@ bool sameBytes(const QByteArray &a, const char *b) { return a.compare(b, Qt::Cas
 
 // A text both the stream reader and the tree's parser read as one well-formed UTF-8 document
 // without a document type, nested no deeper than the tree's parser allows.
+// A container, or what fails to open as one: a text only the whole tree's road reads.
+bool containerText(QBuffer &probe)
+{
+    try {
+        QIODevice *plain = nullptr;
+        if (unpackEncipheredStream(&probe, plain)) {
+            delete plain;
+            return true;
+        }
+    } catch (...) {
+        return true;
+    }
+    return false;
+}
+
 bool plainDocumentText(const QByteArray &text)
 {
     if (text.startsWith("\xFF\xFE") || text.startsWith("\xFE\xFF"))
@@ -640,15 +655,8 @@ bool plainDocumentText(const QByteArray &text)
         encoding.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) != 0)
         return false;
     // A container, or what fails to open as one, is left to the whole tree's road.
-    try {
-        QIODevice *plain = nullptr;
-        if (unpackEncipheredStream(&probe, plain)) {
-            delete plain;
-            return false;
-        }
-    } catch (...) {
+    if (containerText(probe))
         return false;
-    }
     probe.seek(0);
     QXmlStreamReader r(&probe);
     r.setNamespaceProcessing(false);
@@ -913,6 +921,14 @@ bool CKTBFormatVersion::loadTempTableText(const QByteArray &source, CKTBTable *t
 {
     if (!table)
         return false;
+    {
+        // An enciphered table is read, or refused, by the whole tree's road alone.
+        QBuffer probe;
+        probe.setData(source);
+        probe.open(QIODevice::ReadOnly);
+        if (containerText(probe))
+            return false;
+    }
     const QByteArray text = ktbDocumentTextInUtf8(source);
     ktbCheckTableDocumentNames(text);
     KTBBatchedDocument batched;

@@ -282,6 +282,19 @@ void KTBXmlNameCheck::open(const QXmlStreamReader &reader)
     };
     if (m_depth >= kMaxXMLNestingDepth)
         ktbxnRefuse(place(QStringLiteral("elements are nested more than %1 levels deep").arg(kMaxXMLNestingDepth)));
+    // The stream reader lets control characters stand in element and attribute names, which XML
+    // allows nowhere and the document parser reads otherwise.
+    const auto controlled = [](QStringView name) {
+        for (const QChar ch : name)
+            if (ch.unicode() < 0x20)
+                return true;
+        return false;
+    };
+    bool badName = controlled(reader.qualifiedName());
+    for (const QXmlStreamAttribute &attribute : reader.attributes())
+        badName = badName || controlled(attribute.qualifiedName());
+    if (badName)
+        ktbxnRefuse(place(QStringLiteral("a name in element \"%1\" holds a control character").arg(reader.qualifiedName().toString())));
     const KTBXmlLevel parent = m_levels[size_t(m_depth)];
     // Records and texts are most of a document: their content costs no name comparison.
     KTBXmlLevel level =

@@ -38,6 +38,7 @@ struct Parts {
     QByteArray extraNamespace; // declared on the root
     QByteArray database = "<a:Name>D</a:Name>"; // the database's texts, on one line
     QByteArray tableRoot = "KTBTempTable";
+    QByteArray rootFirst; // the root's first attributes
 };
 
 // Records 1|Steel|钢 and 2|Wood|Oak in value lines.
@@ -92,7 +93,7 @@ QByteArray rootAttributes(const Parts &p)
 // A model document: model M, database D, table T.
 QByteArray modelDocument(const Parts &p, int *slotLine)
 {
-    QByteArray head = p.declaration + "\n<KTBModel KTBModelNode=\"True\" BizVersion=\"\" SimpleDataIntf=\"False\" " +
+    QByteArray head = p.declaration + "\n<KTBModel " + p.rootFirst + "KTBModelNode=\"True\" BizVersion=\"\" SimpleDataIntf=\"False\" " +
                       rootAttributes(p) + ">\n<a:Name>M</a:Name>\n";
     int line = 4;
     slotLine[RootSlot] = line;
@@ -116,7 +117,7 @@ QByteArray modelDocument(const Parts &p, int *slotLine)
 // The temporary-table document of the same table.
 QByteArray tableDocument(const Parts &p, int *slotLine)
 {
-    QByteArray head = p.declaration + "\n<" + p.tableRoot + " " + rootAttributes(p) + ">\n";
+    QByteArray head = p.declaration + "\n<" + p.tableRoot + " " + p.rootFirst + rootAttributes(p) + ">\n";
     int line = 3;
     slotLine[DocumentSlot] = 2;
     slotLine[RootSlot] = line;
@@ -586,6 +587,13 @@ std::vector<Case> cases()
                "Invalid XML model document: Start tag expected. (line 1, column 1)", RootSlot, -1};
         c.modelRefusal = "The file is not a model file";
         out.push_back(c);
+    }
+    // The stream reader takes a control character in a name, which XML allows nowhere and the
+    // document parser reads otherwise.
+    {
+        Parts p = withRecords(kPlainRecords);
+        p.rootFirst = "x\x0f" + QByteArray(3, '\0') + "=\"1\" ";
+        out.push_back({"control characters in an attribute's name", p, nullptr, nullptr, "holds a control character", DocumentSlot, 0});
     }
     // A document that gives no mode does not vouch for its data: its rules are checked.
     out.push_back({"a value twice in a unique field, the document giving no mode",
