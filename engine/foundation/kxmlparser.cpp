@@ -423,7 +423,12 @@ void KXMLParser::parse(QIODevice *stream)
         qint64 chunkStart = pos;
         qint64 end = -1;
         char quote = 0;
-        for (qint64 p = pos + 1; p < w.size(); ++p) {
+        if (second == '?') {
+            // An instruction ends at its first "?>", quotes or not, as XML reads it.
+            const qint64 close = w.find("?>", pos + 2);
+            end = close < 0 ? -1 : close + 1;
+        }
+        for (qint64 p = pos + 1; second != '?' && p < w.size(); ++p) {
             const char c = w.at(p);
             if (quote) {
                 if (c == quote)

@@ -595,6 +595,10 @@ std::vector<Case> cases()
         p.rootFirst = "x\x0f" + QByteArray(3, '\0') + "=\"1\" ";
         out.push_back({"control characters in an attribute's name", p, nullptr, nullptr, "holds a control character", DocumentSlot, 0});
     }
+    // An instruction ends at its first "?>", a quote in it or not.
+    out.push_back({"a quote in an instruction before the root",
+                   declared("UTF-8", kPlainRecords), kModelTexts, kSteelRows});
+    out.back().parts.declaration += "<?note say \"hi?>";
     // A document that gives no mode does not vouch for its data: its rules are checked.
     out.push_back({"a value twice in a unique field, the document giving no mode",
                    withSlot(FieldSlot, "<a:IsUnique>True</a:IsUnique>",
