@@ -58,6 +58,7 @@ const char *const kExprContent = "Table %s 's Expr Field %s has invalid storage 
 const char *const kBadDocument = "Invalid XML model document: %s";
 const char *const kTooDeep = "Table schemas are nested more than %d levels deep";
 const char *const kNoTableKind = "Table kind [%d] cannot be read";
+const char *const kInvalidMode = "Invalid model mode [%s] in the XML model document";
 
 QString fill(const char *message, const QString &a, const QString &b = QString())
 {
@@ -839,6 +840,9 @@ void Reader::body()
         } else
             break;
     }
+    // A mode no model has is refused before the version, as the document reader refuses it.
+    if (m_modeGiven && (m_targetMode < mDesign || m_targetMode > mOperating))
+        ktbErrorFmt(getKTBi18nStr(kInvalidMode), QString::number(m_targetMode), KTBCode::Unnumbered);
     m_version = evaluateVersion(m_versionText);
     if (below(v.v1_0_2))
         throw KTBException(fill(kVersionRefused, m_versionText), -1);

@@ -595,6 +595,8 @@ std::vector<Case> cases()
         p.rootFirst = "x\x0f" + QByteArray(3, '\0') + "=\"1\" ";
         out.push_back({"control characters in an attribute's name", p, nullptr, nullptr, "holds a control character", DocumentSlot, 0});
     }
+    modelCase("a mode no model has", RootSlot, "<a:Mode>3</a:Mode>", nullptr, "Invalid model mode [3] in the XML model document", -1);
+    out.back().parts.slots[DataSlot] = "<c:Records Format=\"1\">\n<o:Record>1,'Steel'</o:Record>\n</c:Records>";
     // An instruction ends at its first "?>", a quote in it or not.
     out.push_back({"a quote in an instruction before the root",
                    declared("UTF-8", kPlainRecords), kModelTexts, kSteelRows});
