@@ -861,11 +861,13 @@ void CKTBFormatVersion::loadTable(const KVNXMLNode &element, CKTBTable *table)
 
 void CKTBFormatVersion::loadTempTableDocument(const KVNXMLDocument &document, CKTBTable *table)
 {
-    if (document.isNull() || !table)
+    if (!table)
         return;
-    const KVNXMLNode root = document.documentElement();
+    // A text with no element holds no table: refused as the model roads refuse it, never read
+    // as an empty success that leaves the table as it was.
+    const KVNXMLNode root = document.isNull() ? KVNXMLNode() : document.documentElement();
     if (root.isNull())
-        return;
+        fail(KTBXmlDocMsg::InvalidFile);
     // A document of another root holds no table: refused, in the words of the name check that
     // the readers of table documents run first (with the root's line there), and not read as
     // an empty success.
@@ -949,9 +951,7 @@ void CKTBFormatVersion::loadTempTableFile(const QString &path, CKTBTable *table)
         return;
     if (!QFileInfo(path).isFile())
         failWith(KTBModelMsg::FileNotExist, path);
-    const KVNXMLDocument document = readTableKVNXMLDocumentFromFile(path);
-    if (!document.isNull())
-        loadTempTableDocument(document, table);
+    loadTempTableDocument(readTableKVNXMLDocumentFromFile(path), table);
 }
 
 void CKTBFormatVersion::readTableSchemaElement(const KVNXMLNode &tableElement, CKTBTable *table, KTBMasterDefMap *masters)

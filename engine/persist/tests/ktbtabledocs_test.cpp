@@ -16,6 +16,7 @@
 #include "ktbxmlwriter.h"
 #include "ktbfileforms.h"
 #include <QBuffer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -128,6 +129,24 @@ TEST_F(TableDocs, TemporaryTablesRoundTripThroughFilesAndDevices)
     EXPECT_EQ(messageOf([&] { untouched.t->loadFromDevice(&otherDevice, 0); }).toStdString(),
               "Invalid XML model document: unknown element \"KTBModel\" (line 2, column 11)");
     EXPECT_EQ(untouched.t->schema()->fieldCount(), 0);
+
+    // A file holding no element leaves the table that was there, and says why.
+    const QString empty = dir.filePath(QStringLiteral("empty.xml"));
+    const std::pair<QByteArray, const char *> texts[] = {
+        {QByteArray(), "Invalid configuration file"},
+        {"<?xml version=\"1.0\"?>\n", "Invalid XML model document: Premature end of document. (line 2, column 0)"},
+    };
+    for (const auto &[text, refusal] : texts) {
+        QFile file(empty);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+        Temp held;
+        fill(held.t);
+        const QString before = dump(held.t);
+        EXPECT_EQ(messageOf([&] { held.t->loadFromFile(empty, 0); }).toStdString(), refusal) << text.size();
+        EXPECT_EQ(dump(held.t), before);
+    }
 }
 
 // A temporary-table text in memory is read with its record items parsed a batch at a time; the
@@ -176,6 +195,9 @@ TEST_F(TableDocs, RecordBatchesReadAsTheWholeTree)
         // Refused before either road, with the place the stream reader stops at.
         {"not well formed", lines("<o:Record>1,'a',1</o:Recor>"), true, false},
         {"another root", "<KTBModel><o:TableData><c:Records Format=\"1\"><o:Record>1,'a'</o:Record></c:Records></o:TableData></KTBModel>", true, false},
+        // No element at all: refused as the model roads refuse it, never an empty table.
+        {"no element", "<?xml version=\"1.0\"?>\n<!-- nothing -->\n", true, false},
+        {"nothing", "", false, false},
     };
     for (const auto &c : cases) {
         Temp whole;
