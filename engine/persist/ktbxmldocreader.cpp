@@ -31,6 +31,7 @@
 #include "ktbrecordstreams.h"
 #include "ktbrecordtext.h"
 #include "ktbruledefs.h"
+#include "ktbschemaitems.h"
 #include "ktbscripts.h"
 #include "ktbtable.h"
 #include "ktbtables.h"
@@ -149,16 +150,25 @@ void clearLookup(CKTBFieldSchema *fs)
 
 // ---- definitions ----
 
+void readExtPropDefs(const KVNXMLNode &collection, CKVNExtPropDefs *list);
+
+// An object's element as the source of the shared schema setters.
+struct NodeTexts {
+    const KVNXMLNode &e;
+    QString text(const char *name) const { return ::text(e, name); }
+    bool has(const char *name) const { return !child(e, name).isNull(); }
+    bool flag(const char *name, bool def) const { return ::flag(e, name, def); }
+    int number(const char *name, int def) const { return ::number(e, name, def); }
+    int integer(const char *name, int def) const { return ::integer(e, name, def); }
+    void extProps(CKVNExtPropDefs *list) const { readExtPropDefs(child(e, KTBXml::ExtPropDefs), list); }
+};
+
 void readExtPropDefs(const KVNXMLNode &collection, CKVNExtPropDefs *list)
 {
     if (!list)
         return;
     list->clear();
-    eachChild(collection, [&](const KVNXMLNode &item) {
-        CKVNExtPropDef *def = list->insert(-1);
-        def->setCode(text(item, Code));
-        def->setValue(text(item, Value));
-    });
+    eachChild(collection, [&](const KVNXMLNode &item) { KTBSchemaItems::addExtProp(list, NodeTexts{item}); });
 }
 
 void readConstDefs(const KVNXMLNode &collection, CKTBTableConstDefs *list)
@@ -166,12 +176,7 @@ void readConstDefs(const KVNXMLNode &collection, CKTBTableConstDefs *list)
     if (!list)
         return;
     list->clear();
-    eachChild(collection, [&](const KVNXMLNode &item) {
-        CKTBConstDef *def = list->insertConst(-1);
-        def->setCode(text(item, Code));
-        def->setDescription(text(item, Description));
-        def->setValue(text(item, Value));
-    });
+    eachChild(collection, [&](const KVNXMLNode &item) { KTBSchemaItems::addConstant(list, NodeTexts{item}); });
 }
 
 void readScripts(const KVNXMLNode &collection, CKTBScripts *list)
@@ -190,19 +195,7 @@ void readRuleDefs(const KVNXMLNode &collection, CKTBRuleDefsBase *list, bool rea
 {
     if (collection.isNull() || !list)
         return;
-    eachChild(collection, [&](const KVNXMLNode &item) {
-        CKTBRuleDef *rule = list->insertRule(-1);
-        rule->setName(text(item, Name));
-        if (readonlyRules) {
-            auto *readonly = static_cast<CKTBReadonlyRuleDef *>(rule);
-            readonly->setRecordConstraint(text(item, RecordConstraint));
-            readonly->setFieldConstraint(text(item, FieldConstraint));
-        } else {
-            rule->setConstraint(text(item, Constraint));
-        }
-        rule->setConstraintErrMsg(text(item, ConstraintErrMsg));
-        rule->setRemark(text(item, Remark));
-    });
+    eachChild(collection, [&](const KVNXMLNode &item) { KTBSchemaItems::addRule(list, NodeTexts{item}, readonlyRules); });
 }
 
 // The engine that parses a table's old expression texts for their rewrites: its model's.
@@ -228,13 +221,9 @@ public:
 
 private:
     bool below(int32_t v) const { return m_version < v; }
-    QString convertExpression(QString text) const;
     void readFieldSchemas(const KVNXMLNode &collection, CKTBTableSchema *schema);
     void readFieldSchema(const KVNXMLNode &element, CKTBTableSchema *schema);
     void readByKind(const KVNXMLNode &e, CKTBFieldSchema *fs, int kind);
-    void readBase(const KVNXMLNode &e, CKTBFieldSchema *fs, int kind);
-    void readDataBase(const KVNXMLNode &e, CKTBFieldSchema *fs);
-    void readNormal(const KVNXMLNode &e, CKTBFieldSchema *fs);
     void readCustomMacroDefs(const KVNXMLNode &collection, CKTBCustomMacroDefs *list);
 
     QString m_versionText;
@@ -245,34 +234,10 @@ private:
     IKXPEngine *m_engine; // parses old texts for their rewrites
 };
 
-QString SchemaReader::convertExpression(QString text) const
-{
-    if (below(versions().v1_2_7))
-        text = rewriteAggregateSuffixes(text);
-    if (below(versions().v1_3_8))
-        text = convertInListToBrackets(text);
-    return text;
-}
-
 void SchemaReader::readTableSchema(const KVNXMLNode &e, CKTBTableSchema *schema, int tableKind)
 {
     const KTBFormatVersions &v = versions();
-    schema->setNameSpace(text(e, NameSpace));
-    schema->setName(text(e, Name));
-    schema->setAliasName(text(e, AliasName));
-    schema->setDisplayName(text(e, DisplayName));
-    schema->setCatalog(text(e, Catalog));
-    schema->setRemark(text(e, Remark));
-    schema->setExtData(text(e, ExtData));
-    readExtPropDefs(child(e, ExtPropDefs), schema->extPropDefsObject());
-    schema->setCommandEnable(below(v.v2_0_0) ? true : flag(e, CommandEnable, false));
-    schema->setApplyUpdateEnabled(flag(e, ApplyUpdateEnabled, true));
-    const KVNXMLNode minimum = child(e, PrimaryKeyMinVal);
-    schema->setPrimaryKeyMinVal(QVariant(qulonglong(minimum.isNull() ? 0 : strToUInt64(minimum.text()))));
-    schema->setRowRefEnable(flag(e, RowRefEnable, false));
-    schema->setKeyValueMacroFriendTableNames(!child(e, KeyValueMacroFriendTableNames).isNull()
-                                                 ? text(e, KeyValueMacroFriendTableNames)
-                                                 : text(e, RecordMacroFriendTableNames));
+    KTBSchemaItems::setTableSchemaTexts(schema, NodeTexts{e}, m_version);
     readFieldSchemas(child(e, FieldSchemas), schema);
     if (tableKind != tkNestedTable && tableKind != tkTempTable && below(v.v1_8_16) && m_masters) {
         QVector<KTBMasterDef> list;
@@ -291,12 +256,8 @@ void SchemaReader::readTableSchema(const KVNXMLNode &e, CKTBTableSchema *schema,
     KVNXMLNode kv = child(e, KeyValueMacroDef);
     if (kv.isNull())
         kv = child(e, RecordMacroDef);
-    if (!kv.isNull() && schema->keyValueMacroSchema()) {
-        CKTBKeyValueMacroSchema *def = schema->keyValueMacroSchema();
-        def->setCodeFieldName(text(kv, CodeFieldName));
-        def->setDescriptionFieldName(text(kv, DescriptionFieldName));
-        def->setValueFieldName(text(kv, ValueFieldName));
-    }
+    if (!kv.isNull() && schema->keyValueMacroSchema())
+        KTBSchemaItems::setKeyValueMacro(schema->keyValueMacroSchema(), NodeTexts{kv});
     readConstDefs(child(e, ConstDefs), schema->constDefsObject());
     if (!m_simple) {
         readRuleDefs(child(e, InsertRuleDefs), schema->insertRuleDefsObject(), false);
@@ -312,17 +273,8 @@ void SchemaReader::readCustomMacroDefs(const KVNXMLNode &collection, CKTBCustomM
     if (collection.isNull() || !list)
         return;
     eachChild(collection, [&](const KVNXMLNode &item) {
-        list->insert(-1)->Release(); // the list holds its own reference
-        CKTBCustomMacroDef *def = list->macroAt(list->count() - 1);
         const QString index = item.hasAttribute(str(IndexAttr)) ? item.attribute(str(IndexAttr)).trimmed() : QString();
-        if (!index.isEmpty())
-            def->setIndex(strToInt(index));
-        def->setCode(text(item, Code));
-        def->setAlias(text(item, AliasCode));
-        def->setDescription(text(item, Description));
-        def->setExpression(convertExpression(text(item, ValueExpr)));
-        def->setExtData(text(item, ExtData));
-        def->setRemark(text(item, Remark));
+        KTBSchemaItems::addCustomMacro(list, index, NodeTexts{item}, m_version);
     });
     list->sortByIndex();
 }
@@ -377,7 +329,7 @@ void SchemaReader::readFieldSchema(const KVNXMLNode &e, CKTBTableSchema *schema)
             clearLookup(fs);
     } else {
         fs = fields->insertField(-1, fkNormalData);
-        readNormal(e, fs);
+        readByKind(e, fs, fkNormalData);
         addExtProp(fs, "_OriginFieldKind", QString::number(kind));
         if (kind != fkCalc) {
             fs->setDefaultExpr(QString());
@@ -408,134 +360,15 @@ void SchemaReader::readFieldSchema(const KVNXMLNode &e, CKTBTableSchema *schema)
     }
 }
 
-void SchemaReader::readBase(const KVNXMLNode &e, CKTBFieldSchema *fs, int kind)
-{
-    fs->setFieldName(text(e, FieldName));
-    fs->setAliasName(text(e, AliasName));
-    fs->setDisplayName(text(e, DisplayName));
-    fs->setHint(text(e, Hint));
-    fs->setRemark(text(e, Remark));
-    if (kind != fkCalc)
-        fs->setApplyUpdateEnabled(flag(e, ApplyUpdateEnabled, true));
-    fs->setExtData(text(e, ExtData));
-    readExtPropDefs(child(e, ExtPropDefs), fs->extPropDefsObject());
-    const int dataType = integer(e, DataType, dtString);
-    fs->setDataType(dataType);
-    if (dataType == dtDecimal) {
-        fs->setPrecision(uint8_t(number(e, Precision, 0)));
-        fs->setIgnoreZero(below(versions().v1_3_8) ? true : flag(e, IgnoreZero, false));
-    } else if (dataType == dtString || dataType == dtText) {
-        fs->setIsUniCode(flag(e, IsUniCode, false));
-        fs->setStrLength(int16_t(number(e, StrLength, 0)));
-        fs->setTrimSpace(flag(e, TrimSpace, true));
-        fs->setCaseSensitive(flag(e, CaseSensitive, false));
-    }
-}
-
-void SchemaReader::readDataBase(const KVNXMLNode &e, CKTBFieldSchema *fs)
-{
-    const KTBFormatVersions &v = versions();
-    fs->setRequired(flag(e, Required, false));
-    fs->setRequiredErrMsg(text(e, RequiredErrMsg));
-    fs->setLookupList(text(e, LookupList));
-    fs->setLookupSQL(text(e, LookupSQL));
-    fs->setLookupTableName(text(e, LookupTableName));
-    fs->setLookupResult(text(e, LookupResult));
-    fs->setLookupDescription(text(e, LookupDescription));
-    fs->setLookupCondition(text(e, LookupCondition));
-    QString nullText = text(e, LookupNullStr);
-    if (m_version == v.v2_1_0 && !nullText.isEmpty()) {
-        if (nullText.size() > 2 && nullText.count(QLatin1Char('\'')) == 2 && nullText.startsWith(QLatin1Char('\''))
-            && nullText.endsWith(QLatin1Char('\'')))
-            nullText = nullText.mid(1, nullText.size() - 2);
-        else
-            nullText.prepend(QLatin1Char('='));
-    }
-    fs->setLookupNullStr(nullText);
-    if (below(v.v1_4_9))
-        fs->setLookupKind(fs->lookupTableName().isEmpty() ? lkNone : lkTable);
-    else
-        fs->setLookupKind(number(e, LookupKind, lkNone));
-    fs->setReadonlyExpr(text(e, ReadonlyExpr));
-    fs->setDefaultExpr(text(e, DefaultExpr));
-}
-
-void SchemaReader::readNormal(const KVNXMLNode &e, CKTBFieldSchema *fs)
-{
-    readBase(e, fs, fkNormalData);
-    readDataBase(e, fs);
-    fs->setIsIndexField(flag(e, IsIndexField, false));
-    fs->setIsUnique(flag(e, IsUnique, false));
-    fs->setIsUniqueErrMsg(text(e, IsUniqueErrMsg));
-    fs->setConstraint(text(e, Constraint));
-    fs->setConstraintErrMsg(text(e, ConstraintErrMsg));
-}
-
 void SchemaReader::readByKind(const KVNXMLNode &e, CKTBFieldSchema *fs, int kind)
 {
-    switch (kind) {
-    case fkPrimaryKey:
-        readBase(e, fs, kind);
-        fs->setIsUniqueErrMsg(text(e, IsUniqueErrMsg));
-        break;
-    case fkNormalData:
-        readNormal(e, fs);
-        break;
-    case fkEnum:
-        readNormal(e, fs);
-        if (auto *en = dynamic_cast<IKTBEnumFieldSchema *>(fs)) {
-            // Names written on lines of their own are as many names: the parser reads a line end
-            // as a line feed, which the names' setter drops.
-            en->setEnumNames(text(e, EnumNames).replace(QLatin1Char('\n'), QLatin1Char('\r')));
-            if (below(versions().v1_4_9)) {
-                QString names = en->enumNames();
-                en->setEnumNames(names.replace(QLatin1Char(';'), QLatin1Char('\r')));
-            }
-        }
-        break;
-    case fkForeignKey:
-        readBase(e, fs, kind);
-        readDataBase(e, fs);
-        fs->setIsUnique(flag(e, IsUnique, false));
-        fs->setIsUniqueErrMsg(text(e, IsUniqueErrMsg));
-        if (auto *fk = dynamic_cast<IKTBForeignKeyFieldSchema *>(fs)) {
-            fk->setAggregate(flag(e, Aggregate, false));
-            fk->setMasterTableName(text(e, MasterTableName));
-            fk->setRelationship(number(e, Relationship, 0));
-        }
-        fs->setConstraintErrMsg(text(e, ConstraintErrMsg));
-        break;
-    case fkExpr:
-    case fkNullExprData:
-        readBase(e, fs, kind);
-        readDataBase(e, fs);
-        if (auto *x = dynamic_cast<IKTBNullExprDataFieldSchema *>(fs)) {
-            x->setCalcResultApplyUpdateEnabled(flag(e, CalcResultApplyUpdateEnabled, false));
-            fs->setReadonlyExpr(text(e, ReadonlyExpr));
-            fs->setDefaultExpr(text(e, DefaultExpr));
-            x->setNullExpr(convertExpression(text(e, NullExpr)));
-        }
-        fs->setConstraintErrMsg(text(e, ConstraintErrMsg));
-        break;
-    case fkCalc:
-        readBase(e, fs, kind);
-        if (auto *c = dynamic_cast<IKTBCalcFieldSchema *>(fs)) {
-            c->setCalcResultApplyUpdateEnabled(flag(e, CalcResultApplyUpdateEnabled, false));
-            const bool staticExpr = below(versions().v1_1_7) && !child(e, StaticExpr).isNull();
-            c->setCalcExpr(convertExpression(text(e, staticExpr ? StaticExpr : CalcExpr)));
-        }
-        break;
-    case fkNestedTable: {
-        readBase(e, fs, kind);
-        const KVNXMLNode nested = child(e, TableSchema);
-        if (!nested.isNull() && fs->nestedTableSchema())
-            SchemaReader(m_versionText, m_version, m_simple, nullptr, m_depth + 1, m_engine)
-                .readTableSchema(nested, fs->nestedTableSchema(), tkNestedTable);
-        break;
-    }
-    default:
-        break;
-    }
+    KTBSchemaItems::setField(fs, kind, NodeTexts{e}, m_version);
+    if (kind != fkNestedTable)
+        return;
+    const KVNXMLNode nested = child(e, TableSchema);
+    if (!nested.isNull() && fs->nestedTableSchema())
+        SchemaReader(m_versionText, m_version, m_simple, nullptr, m_depth + 1, m_engine)
+            .readTableSchema(nested, fs->nestedTableSchema(), tkNestedTable);
 }
 
 // Temporarily swaps the reader's version, restored on every exit.

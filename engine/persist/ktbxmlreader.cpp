@@ -29,6 +29,7 @@
 #include "ktbrecordproxy.h"
 #include "ktbrecordstreams.h"
 #include "ktbruledefs.h"
+#include "ktbschemaitems.h"
 #include "ktbscripts.h"
 #include "ktbtable.h"
 #include "ktbtables.h"
@@ -549,38 +550,42 @@ private:
 };
 
 // The texts of one object's children by their local name, as met; the name check lets each
-// stand once. They are set afterwards in the order the document reader sets them, so that a
-// document is read alike, and refused by the same item first, whatever order its items stand
-// in.
+// stand once. They are set afterwards in the order the document reader sets them (the shared
+// schema setters, which ask by qualified name), so that a document is read alike, and refused
+// by the same item first, whatever order its items stand in.
 class Items {
 public:
     void take(const QString &local, QString text) { m_items.push_back({local, std::move(text)}); }
-    bool has(const char *local) const { return find(local) != nullptr; }
-    QString text(const char *local) const
+    bool has(const char *name) const { return find(name) != nullptr; }
+    QString text(const char *name) const
     {
-        const QString *t = find(local);
+        const QString *t = find(name);
         return t ? *t : QString();
     }
-    bool flag(const char *local, bool def) const
+    bool flag(const char *name, bool def) const
     {
-        const QString *t = find(local);
+        const QString *t = find(name);
         return t ? strToBool(*t) : def;
     }
     // A number a document gives must be one.
-    int number(const char *local, int def) const
+    int number(const char *name, int def) const
     {
-        const QString *t = find(local);
+        const QString *t = find(name);
         return t ? strToInt(*t) : def;
     }
-    int plain(const char *local, int def) const
+    int integer(const char *name, int def) const
     {
-        const QString *t = find(local);
+        const QString *t = find(name);
         return t ? plainInt(*t) : def;
     }
+    // The streaming reader sets an object's extended properties as it meets them.
+    void extProps(CKVNExtPropDefs *) const {}
 
 private:
-    const QString *find(const char *local) const
+    const QString *find(const char *name) const
     {
+        const char *colon = std::strchr(name, ':');
+        const char *local = colon ? colon + 1 : name;
         for (const Item &item : m_items)
             if (same(item.local, local))
                 return &item.text;
@@ -623,10 +628,6 @@ private:
     void tableSchema(CKTBTableSchema *ts, int tableKind, int depth);
     void fieldSchemas(CKTBTableSchema *ts, int depth);
     void fieldSchema(CKTBTableSchema *ts, int depth);
-    void setBaseItems(CKTBFieldSchema *fs, int kind, const Items &t);
-    void setDataItems(CKTBFieldSchema *fs, const Items &t);
-    void setFieldItems(CKTBFieldSchema *fs, int kind, const Items &t);
-    QString convertExpression(const QString &text);
     Items childTexts();
     template <class F> void eachItem(F item);
     void extProps(CKVNExtPropDefs *list);
@@ -691,24 +692,13 @@ template <class F> void Reader::eachItem(F item)
 void Reader::extProps(CKVNExtPropDefs *list)
 {
     list->clear();
-    eachItem([&] {
-        const Items t = childTexts();
-        CKVNExtPropDef *def = list->insert(-1);
-        def->setCode(t.text("Code"));
-        def->setValue(t.text("Value"));
-    });
+    eachItem([&] { KTBSchemaItems::addExtProp(list, childTexts()); });
 }
 
 void Reader::constants(CKTBTableConstDefs *list)
 {
     list->clear();
-    eachItem([&] {
-        const Items t = childTexts();
-        CKTBConstDef *def = list->insertConst(-1);
-        def->setCode(t.text("Code"));
-        def->setDescription(t.text("Description"));
-        def->setValue(t.text("Value"));
-    });
+    eachItem([&] { KTBSchemaItems::addConstant(list, childTexts()); });
 }
 
 std::vector<std::pair<QString, QString>> Reader::scripts()
@@ -745,36 +735,15 @@ std::vector<Reader::MacroItem> Reader::customMacros()
 
 void Reader::setCustomMacros(CKTBCustomMacroDefs *list, const std::vector<MacroItem> &items)
 {
-    for (const MacroItem &item : items) {
-        list->insert(-1)->Release(); // the list keeps its own reference
-        CKTBCustomMacroDef *def = list->macroAt(list->count() - 1);
-        if (!item.index.isEmpty())
-            def->setIndex(strToInt(item.index));
-        def->setCode(item.texts.text("Code"));
-        def->setAlias(item.texts.text("AliasCode"));
-        def->setDescription(item.texts.text("Description"));
-        def->setExpression(convertExpression(item.texts.text("ValueExpr")));
-        def->setExtData(item.texts.text("ExtData"));
-        def->setRemark(item.texts.text("Remark"));
-    }
+    for (const MacroItem &item : items)
+        KTBSchemaItems::addCustomMacro(list, item.index, item.texts, m_version);
     list->sortByIndex();
 }
 
 void Reader::setRules(CKTBRuleDefsBase *list, const std::vector<Items> &items, bool readonly)
 {
-    for (const Items &t : items) {
-        CKTBRuleDef *rule = list->insertRule(-1);
-        rule->setName(t.text("Name"));
-        if (readonly) {
-            auto *ro = static_cast<CKTBReadonlyRuleDef *>(rule);
-            ro->setRecordConstraint(t.text("RecordConstraint"));
-            ro->setFieldConstraint(t.text("FieldConstraint"));
-        } else {
-            rule->setConstraint(t.text("Constraint"));
-        }
-        rule->setConstraintErrMsg(t.text("ConstraintErrMsg"));
-        rule->setRemark(t.text("Remark"));
-    }
+    for (const Items &t : items)
+        KTBSchemaItems::addRule(list, t, readonly);
 }
 
 void Reader::masterDefs(CKTBTableSchema *ts)
@@ -1018,22 +987,7 @@ void Reader::tableSchema(CKTBTableSchema *ts, int tableKind, int depth)
         else
             break;
     }
-    // A property the document leaves out has the vocabulary's default, which a new schema's own
-    // defaults are not in every case.
-    ts->setNameSpace(texts.text("NameSpace"));
-    ts->setName(texts.text("Name"));
-    ts->setAliasName(texts.text("AliasName"));
-    ts->setDisplayName(texts.text("DisplayName"));
-    ts->setCatalog(texts.text("Catalog"));
-    ts->setRemark(texts.text("Remark"));
-    ts->setExtData(texts.text("ExtData"));
-    ts->setCommandEnable(below(v.v2_0_0) ? true : texts.flag("CommandEnable", false));
-    ts->setApplyUpdateEnabled(texts.flag("ApplyUpdateEnabled", true));
-    ts->setPrimaryKeyMinVal(QVariant(qulonglong(texts.has("PrimaryKeyMinVal") ? strToUInt64(texts.text("PrimaryKeyMinVal")) : 0)));
-    ts->setRowRefEnable(texts.flag("RowRefEnable", false));
-    ts->setKeyValueMacroFriendTableNames(texts.has("KeyValueMacroFriendTableNames")
-                                             ? texts.text("KeyValueMacroFriendTableNames")
-                                             : texts.text("RecordMacroFriendTableNames"));
+    KTBSchemaItems::setTableSchemaTexts(ts, texts, m_version);
     // The field schemas are read as they come; the schema's other collections are kept and set
     // after them, in the order the document reader sets them (a constant is judged against the
     // fields, and a field against the constants).
@@ -1087,21 +1041,13 @@ void Reader::tableSchema(CKTBTableSchema *ts, int tableKind, int depth)
         if (!recordMacros.empty())
             setCustomMacros(macros, recordMacros);
     }
-    if (keyValueGiven && ts->keyValueMacroSchema()) {
-        CKTBKeyValueMacroSchema *def = ts->keyValueMacroSchema();
-        def->setCodeFieldName(keyValue.text("CodeFieldName"));
-        def->setDescriptionFieldName(keyValue.text("DescriptionFieldName"));
-        def->setValueFieldName(keyValue.text("ValueFieldName"));
-    }
+    if (keyValueGiven && ts->keyValueMacroSchema())
+        KTBSchemaItems::setKeyValueMacro(ts->keyValueMacroSchema(), keyValue);
     if (constantsGiven && ts->constDefsObject()) {
         CKTBTableConstDefs *list = ts->constDefsObject();
         list->clear();
-        for (const Items &t : constantItems) {
-            CKTBConstDef *def = list->insertConst(-1);
-            def->setCode(t.text("Code"));
-            def->setDescription(t.text("Description"));
-            def->setValue(t.text("Value"));
-        }
+        for (const Items &t : constantItems)
+            KTBSchemaItems::addConstant(list, t);
     }
     CKTBRuleDefsBase *const ruleLists[] = {ts->insertRuleDefsObject(), ts->deleteRuleDefsObject(),
                                            ts->moveRuleDefsObject(),
@@ -1140,135 +1086,6 @@ void Reader::fieldSchemas(CKTBTableSchema *ts, int depth)
     }
 }
 
-QString Reader::convertExpression(const QString &text)
-{
-    QString out = text;
-    if (below(v.v1_2_7))
-        out = rewriteAggregateSuffixes(out);
-    if (below(v.v1_3_8))
-        out = convertInListToBrackets(out);
-    return out;
-}
-
-// What every kind reads: names, texts, the data type and what it brings.
-void Reader::setBaseItems(CKTBFieldSchema *fs, int kind, const Items &t)
-{
-    fs->setFieldName(t.text("FieldName"));
-    fs->setAliasName(t.text("AliasName"));
-    fs->setDisplayName(t.text("DisplayName"));
-    fs->setHint(t.text("Hint"));
-    fs->setRemark(t.text("Remark"));
-    if (kind != fkCalc)
-        fs->setApplyUpdateEnabled(t.flag("ApplyUpdateEnabled", true));
-    fs->setExtData(t.text("ExtData"));
-    const int type = t.plain("DataType", dtString);
-    fs->setDataType(type);
-    if (type == dtDecimal) {
-        fs->setPrecision(uint8_t(t.number("Precision", 0)));
-        fs->setIgnoreZero(below(v.v1_3_8) ? true : t.flag("IgnoreZero", false));
-    } else if (type == dtString || type == dtText) {
-        fs->setIsUniCode(t.flag("IsUniCode", false));
-        fs->setStrLength(int16_t(t.number("StrLength", 0)));
-        fs->setTrimSpace(t.flag("TrimSpace", true));
-        fs->setCaseSensitive(t.flag("CaseSensitive", false));
-    }
-}
-
-// What the kinds that hold data read besides: the requirement, the lookup and the expressions
-// of the read-only state and the default.
-void Reader::setDataItems(CKTBFieldSchema *fs, const Items &t)
-{
-    fs->setRequired(t.flag("Required", false));
-    fs->setRequiredErrMsg(t.text("RequiredErrMsg"));
-    fs->setLookupList(t.text("LookupList"));
-    fs->setLookupSQL(t.text("LookupSQL"));
-    fs->setLookupTableName(t.text("LookupTableName"));
-    fs->setLookupResult(t.text("LookupResult"));
-    fs->setLookupDescription(t.text("LookupDescription"));
-    fs->setLookupCondition(t.text("LookupCondition"));
-    QString nullText = t.text("LookupNullStr");
-    if (m_version == v.v2_1_0 && !nullText.isEmpty()) {
-        if (nullText.size() > 2 && nullText.count(QLatin1Char('\'')) == 2 && nullText.startsWith(QLatin1Char('\''))
-            && nullText.endsWith(QLatin1Char('\'')))
-            nullText = nullText.mid(1, nullText.size() - 2);
-        else
-            nullText.prepend(QLatin1Char('='));
-    }
-    fs->setLookupNullStr(nullText);
-    if (below(v.v1_4_9))
-        fs->setLookupKind(fs->lookupTableName().isEmpty() ? 0 : 1);
-    else
-        fs->setLookupKind(t.number("LookupKind", 0));
-    fs->setReadonlyExpr(t.text("ReadonlyExpr"));
-    fs->setDefaultExpr(t.text("DefaultExpr"));
-}
-
-void Reader::setFieldItems(CKTBFieldSchema *fs, int kind, const Items &t)
-{
-    switch (kind) {
-    case fkPrimaryKey:
-        setBaseItems(fs, kind, t);
-        fs->setIsUniqueErrMsg(t.text("IsUniqueErrMsg"));
-        break;
-    case fkNormalData:
-    case fkEnum:
-        setBaseItems(fs, kind, t);
-        setDataItems(fs, t);
-        fs->setIsIndexField(t.flag("IsIndexField", false));
-        fs->setIsUnique(t.flag("IsUnique", false));
-        fs->setIsUniqueErrMsg(t.text("IsUniqueErrMsg"));
-        fs->setConstraint(t.text("Constraint"));
-        fs->setConstraintErrMsg(t.text("ConstraintErrMsg"));
-        if (kind == fkEnum) {
-            if (auto *e = dynamic_cast<IKTBEnumFieldSchema *>(fs)) {
-                // Names written on lines of their own are as many names.
-                QString names = t.text("EnumNames");
-                names.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-                if (below(v.v1_4_9))
-                    names.replace(QLatin1Char(';'), QLatin1Char('\r'));
-                e->setEnumNames(names);
-            }
-        }
-        break;
-    case fkForeignKey:
-        setBaseItems(fs, kind, t);
-        setDataItems(fs, t);
-        fs->setIsUnique(t.flag("IsUnique", false));
-        fs->setIsUniqueErrMsg(t.text("IsUniqueErrMsg"));
-        if (auto *fk = dynamic_cast<IKTBForeignKeyFieldSchema *>(fs)) {
-            fk->setAggregate(t.flag("Aggregate", false));
-            fk->setMasterTableName(t.text("MasterTableName"));
-            fk->setRelationship(t.number("Relationship", 0));
-        }
-        fs->setConstraintErrMsg(t.text("ConstraintErrMsg"));
-        break;
-    case fkExpr:
-    case fkNullExprData:
-        setBaseItems(fs, kind, t);
-        setDataItems(fs, t);
-        if (auto *x = dynamic_cast<IKTBNullExprDataFieldSchema *>(fs)) {
-            x->setCalcResultApplyUpdateEnabled(t.flag("CalcResultApplyUpdateEnabled", false));
-            fs->setReadonlyExpr(t.text("ReadonlyExpr"));
-            fs->setDefaultExpr(t.text("DefaultExpr"));
-            x->setNullExpr(convertExpression(t.text("NullExpr")));
-        }
-        fs->setConstraintErrMsg(t.text("ConstraintErrMsg"));
-        break;
-    case fkCalc:
-        setBaseItems(fs, kind, t);
-        if (auto *calc = dynamic_cast<IKTBCalcFieldSchema *>(fs)) {
-            calc->setCalcResultApplyUpdateEnabled(t.flag("CalcResultApplyUpdateEnabled", false));
-            const bool staticExpr = below(v.v1_1_7) && t.has("StaticExpr");
-            calc->setCalcExpr(convertExpression(t.text(staticExpr ? "StaticExpr" : "CalcExpr")));
-        }
-        break;
-    case fkNestedTable:
-        setBaseItems(fs, kind, t);
-        break;
-    default: break;
-    }
-}
-
 void Reader::fieldSchema(CKTBTableSchema *ts, int depth)
 {
     int kind = plainInt(c.attribute(FieldKindAttr));
@@ -1292,7 +1109,7 @@ void Reader::fieldSchema(CKTBTableSchema *ts, int depth)
             extProps(fs->extPropDefsObject());
         else if (c.is(TableSchema)) {
             if (!set)
-                setFieldItems(fs, kind, texts);
+                KTBSchemaItems::setField(fs, kind, texts, m_version);
             set = true;
             CKTBTableSchema *nested = kind == fkNestedTable ? fs->nestedTableSchema() : nullptr;
             if (nested)
@@ -1305,7 +1122,7 @@ void Reader::fieldSchema(CKTBTableSchema *ts, int depth)
         }
     }
     if (!set)
-        setFieldItems(fs, kind, texts);
+        KTBSchemaItems::setField(fs, kind, texts, m_version);
     if (below(v.v1_8_16) && firstKind == 2) {
         if (auto *fk = dynamic_cast<IKTBForeignKeyFieldSchema *>(fs)) {
             fk->setMasterTableName(qualifiedNameOf(ts));
