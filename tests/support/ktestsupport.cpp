@@ -278,7 +278,7 @@ KChildRun runInChild(const std::function<QByteArray()> &work)
         memcpy(&run.peakGrowthBytes, packet.constData(), sizeof(qint64));
         memcpy(&run.cpuSeconds, packet.constData() + sizeof(qint64), sizeof(double));
         run.result = packet.mid(head);
-        if (&__asan_init || &__tsan_init)
+        if (underSanitizer())
             run.peakGrowthBytes = -1;
     }
     return run;
@@ -323,7 +323,7 @@ int probeRead(const std::function<QByteArray(const QString &path)> &read, const 
         std::fprintf(stderr, "the warm-up file did not load: %s\n", warmed.constData());
         return 4;
     }
-    if (!&__asan_init)
+    if (!underSanitizer())
         limitAddressSpace(room);
     qint64 peak = 0;
     QByteArray outcome;
