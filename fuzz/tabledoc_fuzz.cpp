@@ -52,12 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         CKTBModelXMLWriter().saveTempTableToDevice(&output, table, false);
         return out;
     };
+    // The table held before a load: the same for every input.
+    static const QByteArray heldText = [&] {
+        CKTBTempTable *table = held();
+        const QByteArray out = saved(table);
+        table->Release();
+        return out;
+    }();
     // The saved table, or the error, of one road.
     const auto load = [&](bool batched, bool over = false) {
         CKTBTempTable *table = over ? held() : newTempTable(nullptr, nullptr);
         if (!over)
             table->AddRef();
-        const QByteArray before = over ? saved(table) : QByteArray();
         QByteArray out;
         bool loaded = false;
         try {
@@ -74,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         } catch (const KVNException &e) {
             out = "error " + e.message().toUtf8();
             // A table that loaded may hold what cannot be written; one that was refused is as it was.
-            if (over && !loaded && saved(table) != before)
+            if (over && !loaded && saved(table) != heldText)
                 __builtin_trap();
         }
         table->Release();
@@ -89,12 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const QByteArray untouched = [&saved] {
         CKTBTempTable *table = newTempTable(nullptr, nullptr);
         table->AddRef();
-        const QByteArray out = saved(table);
-        table->Release();
-        return out;
-    }();
-    static const QByteArray heldText = [&] {
-        CKTBTempTable *table = held();
         const QByteArray out = saved(table);
         table->Release();
         return out;
