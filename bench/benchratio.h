@@ -93,6 +93,12 @@ class Bag {
 public:
     void add(const Digest &row) { m_sum += row.value(), ++m_count; }
     void into(Digest &digest) const { digest.integer(static_cast<long long>(m_sum)).integer(m_count); }
+    std::string hex() const
+    {
+        Digest d;
+        into(d);
+        return d.hex();
+    }
 
 private:
     unsigned long long m_sum = 0;

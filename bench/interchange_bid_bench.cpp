@@ -59,13 +59,6 @@ benchratio::Digest billDigest(const QString &code, const QString &name, const QS
     return d;
 }
 
-std::string bagText(const benchratio::Bag &bag)
-{
-    benchratio::Digest d;
-    bag.into(d);
-    return d.hex();
-}
-
 // The bills of the models as loaded: each model's Bill table and the Norm rows under each bill.
 void addModelBills(IKTBModel *model, benchratio::Bag &bag)
 {
@@ -156,7 +149,7 @@ std::string exportedDigest(const QString &path)
     }
     if (xml.hasError())
         return "the exported document does not read: " + xml.errorString().toStdString();
-    return bagText(bag);
+    return bag.hex();
 }
 
 // The bills as the bid was written.
@@ -167,7 +160,7 @@ std::string sourceDigest()
     for (int k = 0; k < kBills / kUnitWorks * kUnitWorks; ++k)
         bag.add(billDigest(QStringLiteral("0101%1").arg(10000000 + k), QString::fromUtf8(kBillNames[k % 6]), QStringLiteral("m3"),
                            billQty(k), billPrice(k), k % 10 == 0 ? one : none));
-    return bagText(bag);
+    return bag.hex();
 }
 
 struct Fixture {
@@ -275,8 +268,8 @@ void BM_ToModels(benchmark::State &state)
             state.SkipWithError("gDoXMLFileToKTB failed");
     // The models it wrote, read back.
     const ModelsSeen written = f.modelsWritten();
-    benchratio::agree("engine", "import", bagText(written.bills));
-    benchratio::agree("engine", "import tables", bagText(written.tables));
+    benchratio::agree("engine", "import", written.bills.hex());
+    benchratio::agree("engine", "import tables", written.tables.hex());
     state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { f.toModels(); });
     label(state);
 }
@@ -301,8 +294,8 @@ void BM_LoadModels(benchmark::State &state)
     benchmark::IterationCount left = state.max_iterations;
     for (auto _ : state)
         f.loadAll(&state, --left == 0 ? &seen : nullptr);
-    benchratio::agree("loadfiles", "import", bagText(seen.bills));
-    benchratio::agree("loadfiles", "import tables", bagText(seen.tables));
+    benchratio::agree("loadfiles", "import", seen.bills.hex());
+    benchratio::agree("loadfiles", "import tables", seen.tables.hex());
     state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { f.loadAll(); });
     label(state);
 }

@@ -102,15 +102,10 @@ struct ModelRows {
     }
     void agree(const char *side) const
     {
-        const auto text = [](const benchratio::Bag &bag) {
-            benchratio::Digest d;
-            bag.into(d);
-            return d.hex();
-        };
-        benchratio::agree(side, "models: project tree", text(nodes));
-        benchratio::agree(side, "models: bill items", text(bills));
-        benchratio::agree(side, "models: resources", text(resources));
-        benchratio::agree(side, "models: norms", text(norms));
+        benchratio::agree(side, "models: project tree", nodes.hex());
+        benchratio::agree(side, "models: bill items", bills.hex());
+        benchratio::agree(side, "models: resources", resources.hex());
+        benchratio::agree(side, "models: norms", norms.hex());
     }
 };
 

@@ -18,6 +18,7 @@
 #include "krtpagecontainer.h"
 #include "krtreportitem.h"
 #include "kfixturedescription.h"
+#include "vasto/kintfptr.h"
 #include "krtlargefiles.h"
 #include "krtreportbuilder.h"
 #include "ktb/ktb.h"
@@ -356,17 +357,10 @@ KTBModel loadFee(const QString &path)
 // persistence interface; false without that interface.
 bool loadModelXml(KTBModel &model, const QString &path)
 {
-    void *out = nullptr;
-    if (model.intf()->QueryInterface(IID_IKTBModelPersistent, &out) != S_OK)
+    const KIntfPtr<IKTBModelPersistent> persistent = queryIntf<IKTBModelPersistent>(model.intf(), IID_IKTBModelPersistent);
+    if (!persistent)
         return false;
-    auto *persistent = static_cast<IKTBModelPersistent *>(out);
-    try {
-        persistent->loadXmlFile(path, false);
-    } catch (...) {
-        persistent->Release();
-        throw;
-    }
-    persistent->Release();
+    persistent->loadXmlFile(path, false);
     return true;
 }
 
