@@ -190,6 +190,17 @@ QString detailOf(CKTBTable *table, const QString &fieldName)
     return fields.join(',') + QLatin1Char('\n') + field + QLatin1Char('\n') + defs.join(',');
 }
 
+// A temporary table that holds what the text gives, with a reference of the caller's.
+CKTBTempTable *heldTableFrom(QByteArray text)
+{
+    CKTBTempTable *held = newTempTable(nullptr, nullptr);
+    held->AddRef();
+    QBuffer device(&text);
+    device.open(QIODevice::ReadOnly);
+    held->loadFromDevice(&device, 0);
+    return held;
+}
+
 // All a held table shows: its mode, its schema's texts and fields, its records.
 QString heldTableOf(CKTBTable *table)
 {
@@ -683,19 +694,12 @@ TEST_F(ModelFileOneReading, EveryRoadGivesTheSameValuesOrTheSameRefusal)
         const QString tablePath = write("t.xml", texts.table);
         for (const TableRoad &road : kTableRoads) {
             const std::string what = std::string(c.name) + ", " + road.name;
-            CKTBTempTable *held = newTempTable(nullptr, nullptr);
-            held->AddRef();
-            {
-                // What the table held before: another schema and record.
-                Parts other = withRecords("<c:Records Format=\"1\"><o:Record>9,'Old','x'</o:Record></c:Records>");
-                other.slots[SchemaSlot] = "<a:AliasName>Held</a:AliasName><a:Remark>r</a:Remark><a:ExtData>e</a:ExtData>";
-                other.slots[FieldSlot] = "<a:AliasName>HeldMemo</a:AliasName>";
-                int unused[SlotCount];
-                QByteArray text = tableDocument(other, unused);
-                QBuffer device(&text);
-                device.open(QIODevice::ReadOnly);
-                held->loadFromDevice(&device, 0);
-            }
+            // What the table held before: another schema and record.
+            Parts other = withRecords("<c:Records Format=\"1\"><o:Record>9,'Old','x'</o:Record></c:Records>");
+            other.slots[SchemaSlot] = "<a:AliasName>Held</a:AliasName><a:Remark>r</a:Remark><a:ExtData>e</a:ExtData>";
+            other.slots[FieldSlot] = "<a:AliasName>HeldMemo</a:AliasName>";
+            int unused[SlotCount];
+            CKTBTempTable *held = heldTableFrom(tableDocument(other, unused));
             const QString before = heldTableOf(held);
             ASSERT_EQ(before.toStdString(), "mode 2 fields ID:0:2:,Name:2:0:,Memo:2:10:HeldMemo\nschema T|Held|r|e\n9|Old|x");
             const QString failure = failureOf([&] { road.load(held, tablePath, texts.table); });
@@ -754,12 +758,7 @@ TEST_F(ModelFileOneReading, TablesWithoutAKeyAreReadAndKeptAlike)
             const QString path = write("t.xml", d.text);
             for (const TableRoad &road : kTableRoads) {
                 const std::string what = std::string(h.name) + " table, " + d.name + " document, " + road.name;
-                CKTBTempTable *held = newTempTable(nullptr, nullptr);
-                held->AddRef();
-                QByteArray text = h.held;
-                QBuffer device(&text);
-                device.open(QIODevice::ReadOnly);
-                held->loadFromDevice(&device, 0);
+                CKTBTempTable *held = heldTableFrom(h.held);
                 const QString before = heldTableOf(held);
                 const QString failure = failureOf([&] { road.load(held, path, d.text); });
                 if (d.reading) {

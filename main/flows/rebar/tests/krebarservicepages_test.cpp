@@ -47,13 +47,7 @@ struct SessionCategories {
         g_mapProjCategoryLevel2.insert(QStringLiteral("0901"), QStringLiteral("住宅"));
         g_mapProjCategory.insert(QStringLiteral("2-其他建筑"), {QStringLiteral("住宅")});
     }
-    ~SessionCategories()
-    {
-        g_mapProjCategoryLevel1.clear();
-        g_mapProjCategoryLevel2.clear();
-        g_mapProjCategory.clear();
-        g_pUserInfo->m_strKRBCategory.clear();
-    }
+    ~SessionCategories() { clearCategories(); }
 };
 
 // The shipped project.KRB run through the calculation page to the rebar frame; its category 住宅
