@@ -12,6 +12,7 @@
 #include "result/viewygzresult.h"
 #include "view/viewygzmain.h"
 #include "ktestsupport.h"
+#include "taxreformseam.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -34,26 +35,10 @@
 
 namespace taxreformendtoend_test {
 
-QApplication *application()
-{
-    static int argc = 1;
-    static char arg0[] = "taxreform_view_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QTemporaryDir home;
-    static QApplication *app = []() -> QApplication * {
-        if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
-            return existing;
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto *instance = new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-        ygzRegisterResources();
-        return instance;
-    }();
-    return app;
-}
+using taxreformseam::application;
+using taxreformseam::choose;
+using taxreformseam::clickStart;
+using taxreformseam::currentPage;
 
 struct Delegate : IYGZDelegate {
     QStringList results;
@@ -67,28 +52,6 @@ public:
     using ViewYGZMain::project;
     using ViewYGZMain::doCalcProgress;
 };
-
-QWidget *currentPage(ViewYGZMain *view)
-{
-    QWidget *client = view->findChild<QWidget *>(QStringLiteral("widgetClient"));
-    for (QWidget *page : client->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        if (page->isVisible())
-            return page;
-    return nullptr;
-}
-
-// Chooses the item with this text in the visible combo box that offers it.
-bool choose(QWidget *page, const QString &text)
-{
-    for (QComboBox *box : page->findChildren<QComboBox *>()) {
-        const int index = box->findText(text);
-        if (index >= 0 && box->isVisible()) {
-            box->setCurrentIndex(index);
-            return true;
-        }
-    }
-    return false;
-}
 
 // Typed digits by keys, other text as an input method commits it.
 void typeInto(QWidget *page, const char *name, const QString &text)
@@ -104,13 +67,6 @@ void typeInto(QWidget *page, const char *name, const QString &text)
     QInputMethodEvent commit;
     commit.setCommitString(text);
     QApplication::sendEvent(line, &commit);
-}
-
-void clickStart(QWidget *page)
-{
-    auto *start = page->findChild<QPushButton *>(QStringLiteral("onStart"));
-    ASSERT_NE(start, nullptr);
-    QTest::mouseClick(start, Qt::LeftButton);
 }
 
 QJsonArray tables(const QString &json)
@@ -799,6 +755,11 @@ TEST_F(TaxReformDemoAddsUp, ChongqingSampleOnEveryTab)
 
 namespace taxreformendtoend_test {
 
+using taxreformseam::application;
+using taxreformseam::choose;
+using taxreformseam::clickStart;
+using taxreformseam::currentPage;
+
 // Without the table-macro tool. The Beijing and Chongqing fee files compute every line from the
 // readers' figures and read no table macro, so the sample converts to the same tables as with the
 // tool, and no failure is shown. The general road computes its lines from the macros: there each
@@ -818,8 +779,9 @@ QString TaxReformModesToolMissing::convertSample(bool withTool)
         QString error;
         const QString folder = this->folder();
         ASSERT_TRUE(ktaxreform::writeDemonstrationFolder(folder, &error)) << error.toStdString();
-        if (!withTool)
+        if (!withTool) {
             ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/LedgerTally")));
+        }
         g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
         YGZProject::setApplicationFolder(folder);
         view = new View(nullptr, QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5"), false);

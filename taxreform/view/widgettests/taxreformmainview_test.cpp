@@ -9,6 +9,7 @@
 #include "result/viewygzresult.h"
 #include "view/viewygzmain.h"
 #include "ktestsupport.h"
+#include "taxreformseam.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -29,27 +30,7 @@ inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << tex
 
 namespace taxreformmainview_test {
 
-QApplication *application()
-{
-    static int argc = 1;
-    static char arg0[] = "taxreform_view_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QTemporaryDir home;
-    static QApplication *app = []() -> QApplication * {
-        // The other suites of the program may have made it.
-        if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
-            return existing;
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto *instance = new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-        ygzRegisterResources();
-        return instance;
-    }();
-    return app;
-}
+using taxreformseam::application;
 
 // The message boxes the seam was handed, as their texts.
 struct Seam {

@@ -38,33 +38,13 @@
 
 namespace taxreformmodestools_test {
 
+using taxreformseam::application;
+using taxreformseam::choose;
+using taxreformseam::clickStart;
+using taxreformseam::currentPage;
+using taxreformseam::ViewAccess;
+
 using taxreformseam::Seam;
-
-QApplication *application()
-{
-    static int argc = 1;
-    static char arg0[] = "taxreform_view_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QTemporaryDir home;
-    static QApplication *app = []() -> QApplication * {
-        if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
-            return existing;
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto *instance = new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-        ygzRegisterResources();
-        return instance;
-    }();
-    return app;
-}
-
-class ViewAccess : public ViewYGZMain {
-public:
-    static YGZProject *projectOf(ViewYGZMain *view) { return static_cast<ViewAccess *>(view)->project(); }
-};
 
 template <typename T> T *child(QWidget *parent, const char *name)
 {
@@ -147,22 +127,11 @@ protected:
         QTest::mouseClick(button("pushButton_openFile"), Qt::LeftButton);
         ViewYGZMain *view = bench->mainView();
         QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmBeijing, 60000);
-        QWidget *page = nullptr;
-        QWidget *client = view->findChild<QWidget *>(QStringLiteral("widgetClient"));
-        for (QWidget *w : client->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-            if (w->isVisible())
-                page = w;
+        QWidget *page = currentPage(view);
         ASSERT_NE(page, nullptr);
-        for (const QString &choice : {QStringLiteral("城区"), QStringLiteral("住宅")}) {
-            bool chosen = false;
-            for (QComboBox *box : page->findChildren<QComboBox *>())
-                if (box->isVisible() && box->findText(choice) >= 0 && !chosen) {
-                    box->setCurrentIndex(box->findText(choice));
-                    chosen = true;
-                }
-            ASSERT_TRUE(chosen) << qPrintable(choice);
-        }
-        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("onStart")), Qt::LeftButton);
+        for (const QString &choice : {QStringLiteral("城区"), QStringLiteral("住宅")})
+            ASSERT_TRUE(choose(page, choice)) << qPrintable(choice);
+        clickStart(page);
         QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::Result, 120000);
         EXPECT_TRUE(seam.boxes.isEmpty()) << qPrintable(seam.boxes.join(QLatin1Char(';')));
         project = ViewAccess::projectOf(view);

@@ -1,11 +1,22 @@
 #pragma once
-// The workbench tests' modal seam: message boxes as their texts; file dialogs take the next
-// choice (several files quoted).
+// What the workbench tests share: the program's one application, the modal seam (message boxes
+// as their texts; file dialogs take the next choice, several files quoted) and the steps of a
+// confirmation page.
+#include "core/ygzresources.h"
 #include "modal/kmodal.h"
+#include "view/viewygzmain.h"
+#include "ktestsupport.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
 
 namespace taxreformseam {
 
@@ -32,5 +43,64 @@ struct Seam {
     Seam(const Seam &) = delete;
     Seam &operator=(const Seam &) = delete;
 };
+
+// The program's application, offscreen unless a display is asked for, with the module's resources
+// and folders of its own for what Qt keeps; made by whichever suite runs first.
+inline QApplication *application()
+{
+    static int argc = 1;
+    static char arg0[] = "taxreform_view_tests";
+    static char *argv[] = {arg0, nullptr};
+    static QTemporaryDir home;
+    static QApplication *app = []() -> QApplication * {
+        if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return existing;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto *instance = new QApplication(argc, argv);
+        ktest::deleteApplicationAfterTests();
+        ygzRegisterResources();
+        return instance;
+    }();
+    return app;
+}
+
+// Reaches the project the view keeps for itself.
+class ViewAccess : public ViewYGZMain {
+public:
+    static YGZProject *projectOf(ViewYGZMain *view) { return static_cast<ViewAccess *>(view)->project(); }
+};
+
+// The page the view shows now.
+inline QWidget *currentPage(ViewYGZMain *view)
+{
+    QWidget *client = view->findChild<QWidget *>(QStringLiteral("widgetClient"));
+    for (QWidget *page : client->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (page->isVisible())
+            return page;
+    return nullptr;
+}
+
+// Chooses the item with this text in the visible combo box that offers it.
+inline bool choose(QWidget *page, const QString &text)
+{
+    for (QComboBox *box : page->findChildren<QComboBox *>()) {
+        const int index = box->findText(text);
+        if (index >= 0 && box->isVisible()) {
+            box->setCurrentIndex(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+inline void clickStart(QWidget *page)
+{
+    auto *start = page->findChild<QPushButton *>(QStringLiteral("onStart"));
+    ASSERT_NE(start, nullptr);
+    QTest::mouseClick(start, Qt::LeftButton);
+}
 
 } // namespace taxreformseam

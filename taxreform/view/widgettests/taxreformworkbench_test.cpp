@@ -29,36 +29,12 @@
 
 namespace taxreformworkbench_test {
 
+using taxreformseam::application;
+using taxreformseam::ViewAccess;
+
 using taxreformseam::Seam;
 
-class ViewAccess : public ViewYGZMain {
-public:
-    static YGZProject *projectOf(ViewYGZMain *view) { return static_cast<ViewAccess *>(view)->project(); }
-};
-
 QPushButton *button(YGZWorkbench &bench, const char *name) { return bench.findChild<QPushButton *>(QLatin1String(name)); }
-
-QApplication *application()
-{
-    static int argc = 1;
-    static char arg0[] = "taxreform_view_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QTemporaryDir home;
-    static QApplication *app = []() -> QApplication * {
-        // The other suites of the program may have made it.
-        if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
-            return existing;
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto *instance = new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-        ygzRegisterResources();
-        return instance;
-    }();
-    return app;
-}
 
 class TaxReformWorkbenchUi : public ::testing::Test {
 protected:
