@@ -1396,50 +1396,43 @@ void CKRTDesignMatrix::loadFromXMLNode(const QDomElement &element)
     applyAllMergeSpans();
 }
 
+void CKRTDesignMatrix::eachSavedCell(QDomDocument document, const std::function<void(const QDomElement &)> &keep)
+{
+    for (int r = 0; r < CKRTViewMatrix::rowCount(); ++r)
+        for (int c = 0; c < CKRTViewMatrix::colCount(); ++c) {
+            CKRTDesignCell *x = designCellObj(c, r);
+            if (!x)
+                continue;
+            QDomElement child = document.createElement(kDcCell);
+            writeIntToXMLAttr(child, kDcRow, r, 0);
+            writeIntToXMLAttr(child, kDcCol, c, 0);
+            x->saveToXML(child);
+            const int own = int(child.hasAttribute(kDcRow)) + int(child.hasAttribute(kDcCol));
+            if (child.attributes().count() != own)
+                keep(child);
+        }
+}
+
 void CKRTDesignMatrix::saveToXMLNode(QDomElement &element)
 {
     CKRTViewMatrix::saveToXMLNode(element);
     QDomElement cells = addChild(element, kDcCells);
     if (KRTDeferredSave *deferred = KRTDeferredSave::current()) {
         deferred->add(cells, [this](krtpagexml::Writer &w) {
-            // The list only when a cell writes more than its place, as below.
+            // The list only when a cell writes more than its place, as in the document.
             bool open = false;
-            QDomDocument scratch;
-            for (int r = 0; r < CKRTViewMatrix::rowCount(); ++r)
-                for (int c = 0; c < CKRTViewMatrix::colCount(); ++c) {
-                    CKRTDesignCell *x = designCellObj(c, r);
-                    if (!x)
-                        continue;
-                    QDomElement child = scratch.createElement(kDcCell);
-                    writeIntToXMLAttr(child, kDcRow, r, 0);
-                    writeIntToXMLAttr(child, kDcCol, c, 0);
-                    x->saveToXML(child);
-                    const int own = int(child.hasAttribute(kDcRow)) + int(child.hasAttribute(kDcCol));
-                    if (child.attributes().count() == own)
-                        continue;
-                    if (!open)
-                        w.start(kDcCells);
-                    open = true;
-                    w.element(child);
-                }
+            eachSavedCell(QDomDocument(), [&](const QDomElement &child) {
+                if (!open)
+                    w.start(kDcCells);
+                open = true;
+                w.element(child);
+            });
             if (open)
                 w.end();
         });
         return;
     }
-    for (int r = 0; r < CKRTViewMatrix::rowCount(); ++r)
-        for (int c = 0; c < CKRTViewMatrix::colCount(); ++c) {
-            CKRTDesignCell *x = designCellObj(c, r);
-            if (!x)
-                continue;
-            QDomElement child = addChild(cells, kDcCell);
-            writeIntToXMLAttr(child, kDcRow, r, 0);
-            writeIntToXMLAttr(child, kDcCol, c, 0);
-            x->saveToXML(child);
-            const int own = int(child.hasAttribute(kDcRow)) + int(child.hasAttribute(kDcCol));
-            if (child.attributes().count() == own)
-                cells.removeChild(child);
-        }
+    eachSavedCell(cells.ownerDocument(), [&](const QDomElement &child) { cells.appendChild(child); });
     if (!cells.hasChildNodes())
         element.removeChild(cells);
 }

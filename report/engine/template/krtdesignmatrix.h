@@ -7,9 +7,11 @@
 #include "ikrtmatrix.h"
 #include "krtkeptcells.h"
 #include "krtviewmatrix.h"
+#include <QDomDocument>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class CKRTCellEditStyleInfo;
@@ -296,6 +298,8 @@ private:
     void endEdit(EditState &state);
     // The cells of the rows (columns) about to go, and every link to them dropped.
     void forgetCells(const QSet<CKRTDesignCell *> &doomed);
+    // Each cell that writes more than its place, made as an element of the document and handed on.
+    void eachSavedCell(QDomDocument document, const std::function<void(const QDomElement &)> &keep);
     QSet<CKRTDesignCell *> cellsOfRows(int row, int count);
     QSet<CKRTDesignCell *> cellsOfCols(int col, int count);
 
