@@ -1,4 +1,5 @@
 #include "ygzviewreport.h"
+#include "core/ygzwindowplace.h"
 #include "modal/kmodal.h"
 #include "result/reportitemdata.h"
 #include <QAction>
@@ -8,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpacerItem>
 #include <QTableView>
 #include <QTextEdit>
@@ -255,15 +255,7 @@ void YGZViewReport::on_doubleClicked(const QModelIndex &index)
         m_itemEditor = new YGZViewReportItem;
         m_itemEditor->setWindowTitle(reportTr("单元编辑"));
         m_itemEditor->setDelegate(this);
-        // Over the middle of this window, whole on its screen.
-        if (const QScreen *screen = this->screen()) {
-            const QRect available = screen->availableGeometry();
-            QRect placed(QPoint(0, 0), m_itemEditor->size().boundedTo(available.size()));
-            placed.moveCenter(frameGeometry().center());
-            placed.moveLeft(qBound(available.left(), placed.left(), available.right() + 1 - placed.width()));
-            placed.moveTop(qBound(available.top(), placed.top(), available.bottom() + 1 - placed.height()));
-            m_itemEditor->move(placed.topLeft());
-        }
+        ygzPlaceWindowOver(m_itemEditor, this);
     }
     m_editedTable = m_tables.at(m_current).name;
     m_itemEditor->setCell(project()->ygzModel(), m_reportModel, m_editedTable, index.row(), index.column());

@@ -1,4 +1,5 @@
 #include "ygzworkbench.h"
+#include "core/ygzwindowplace.h"
 #include "core/ygzproject.h"
 #include "ktb/ktb.h"
 #include "modal/kmodal.h"
@@ -122,20 +123,7 @@ QString YGZWorkbench::rateCheckFolder()
 }
 
 // A new tool window opens over the middle of the workbench, whole on the workbench's screen.
-void YGZWorkbench::placeToolWindow(QWidget *window) const
-{
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect available = screen->availableGeometry();
-    const QSize size = window->size().boundedTo(available.size());
-    window->resize(size);
-    QRect placed(QPoint(0, 0), size);
-    placed.moveCenter(isVisible() ? frameGeometry().center() : available.center());
-    placed.moveLeft(qBound(available.left(), placed.left(), available.right() + 1 - size.width()));
-    placed.moveTop(qBound(available.top(), placed.top(), available.bottom() + 1 - size.height()));
-    window->move(placed.topLeft());
-}
+void YGZWorkbench::placeToolWindow(QWidget *window) const { ygzPlaceWindowOver(window, this); }
 
 YGZProject *YGZWorkbench::currentProject() const
 {
