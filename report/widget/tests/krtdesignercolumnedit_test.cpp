@@ -32,33 +32,6 @@ namespace krtdesignercolumnedit_test {
 
 using namespace krtwidgettestkit;
 
-// The designer saves a template the program does not own into the user's documents: a home of
-// the test's own, given back afterwards.
-class OwnHome {
-public:
-    OwnHome()
-        : m_home(qgetenv("HOME")), m_config(qgetenv("XDG_CONFIG_HOME")), m_documents(qgetenv("XDG_DOCUMENTS_DIR"))
-    {
-        qputenv("HOME", QFile::encodeName(m_dir.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
-        qunsetenv("XDG_DOCUMENTS_DIR");
-    }
-    ~OwnHome()
-    {
-        qputenv("HOME", m_home);
-        m_config.isEmpty() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", m_config);
-        if (!m_documents.isEmpty())
-            qputenv("XDG_DOCUMENTS_DIR", m_documents);
-    }
-    OwnHome(const OwnHome &) = delete;
-    OwnHome &operator=(const OwnHome &) = delete;
-    QString file(const QString &name) const { return m_dir.filePath(name); }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_home, m_config, m_documents;
-};
-
 // The demo template in the example window, with the designer open over it and active.
 struct Designing {
     Designing()
@@ -368,12 +341,7 @@ struct PdfTable {
 PdfTable pdfTable(const QString &pdf, const QString &png)
 {
     PdfTable t;
-    QProcess render;
-    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
-                                              QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                              QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
-                                              png.chopped(4)});
-    if (!render.waitForFinished(60000) || render.exitCode() != 0 || !t.page.load(png))
+    if (!pdfFirstPagePng(pdf, png.chopped(4)) || !t.page.load(png))
         return t;
     // The paper's own frame at the picture's edges is left out.
     const int edge = 6;

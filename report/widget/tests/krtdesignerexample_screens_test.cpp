@@ -94,14 +94,7 @@ TEST(ReportDesignerScreens, DemoTemplateDesignedPreviewedAndExportedForAPerson)
     QDir(g_shots).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(g_shots));
     app();
-    // The designer saves a template the program does not own into the user's documents.
-    QTemporaryDir home;
-    const QByteArray oldHome = qgetenv("HOME");
-    const QByteArray oldDocuments = qgetenv("XDG_DOCUMENTS_DIR");
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    qunsetenv("XDG_DOCUMENTS_DIR");
+    const OwnHome home;
     Answers answers;
     {
         KRTDesignerExample window;
@@ -207,8 +200,8 @@ TEST(ReportDesignerScreens, DemoTemplateDesignedPreviewedAndExportedForAPerson)
 
         // Export through the tool bar: the workbook holds the new heading and the data file's rows
         // (openpyxl reads them), the PDF its one page.
-        const QString book = home.filePath(QStringLiteral("materials.xlsx"));
-        const QString pdf = home.filePath(QStringLiteral("materials.pdf"));
+        const QString book = home.file(QStringLiteral("materials.xlsx"));
+        const QString pdf = home.file(QStringLiteral("materials.pdf"));
         answers.paths << book << pdf;
         window.exportAction()->trigger();
         noErrorBox(answers, "export to xlsx");
@@ -223,13 +216,7 @@ TEST(ReportDesignerScreens, DemoTemplateDesignedPreviewedAndExportedForAPerson)
         EXPECT_EQ(pdfPages(pdf), 1);
         shot("06-exported");
         // The PDF's page as a reader renders it.
-        {
-            QProcess render;
-            render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
-                                                      QStringLiteral("-singlefile"), pdf,
-                                                      g_shots + QStringLiteral("/06b-exported-pdf-page")});
-            EXPECT_TRUE(render.waitForFinished(60000) && render.exitCode() == 0);
-        }
+        EXPECT_TRUE(pdfFirstPagePng(pdf, g_shots + QStringLiteral("/06b-exported-pdf-page")));
 
         // A new report: the designer opens on an empty template over the same data.
         toolAction(window, QStringLiteral("New report"))->trigger();
@@ -244,18 +231,11 @@ TEST(ReportDesignerScreens, DemoTemplateDesignedPreviewedAndExportedForAPerson)
         EXPECT_EQ(window.designer(), nullptr);
 
         // A template that is not there: the program's message box says so.
-        EXPECT_FALSE(window.openTemplate(home.filePath(QStringLiteral("absent.xml"))));
+        EXPECT_FALSE(window.openTemplate(home.file(QStringLiteral("absent.xml"))));
         ASSERT_EQ(answers.messages.size(), 1);
         EXPECT_TRUE(answers.messages[0].contains(QStringLiteral("absent.xml"))) << answers.messages[0].toStdString();
         answers.messages.clear();
     }
-    qputenv("HOME", oldHome);
-    if (oldConfig.isEmpty())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", oldConfig);
-    if (!oldDocuments.isEmpty())
-        qputenv("XDG_DOCUMENTS_DIR", oldDocuments);
 }
 
 } // namespace krtdesignerexample_screens_test

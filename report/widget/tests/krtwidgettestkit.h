@@ -10,12 +10,14 @@
 #include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
 #include <ostream>
@@ -170,6 +172,16 @@ inline QByteArray pdfPicture(const QString &path, int page)
     return render.readAllStandardOutput();
 }
 
+// The first page of a PDF as a reader renders it (pdftoppm at 96 dpi), written to base + ".png".
+inline bool pdfFirstPagePng(const QString &path, const QString &base)
+{
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                                              QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                              QStringLiteral("1"), QStringLiteral("-singlefile"), path, base});
+    return render.waitForFinished(60000) && render.exitCode() == 0;
+}
+
 // The pictures placed on one page of a PDF (pdfimages -list), -1 when it cannot read the file.
 inline int pdfPictureCount(const QString &path, int page)
 {
@@ -208,5 +220,33 @@ inline Tint tintOf(const QImage &picture)
         }
     return t;
 }
+
+// The designer saves a template the program does not own into the user's documents: a home of
+// the test's own, given back afterwards.
+class OwnHome {
+public:
+    OwnHome()
+        : m_home(qgetenv("HOME")), m_config(qgetenv("XDG_CONFIG_HOME")), m_documents(qgetenv("XDG_DOCUMENTS_DIR"))
+    {
+        qputenv("HOME", QFile::encodeName(m_dir.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
+        qunsetenv("XDG_DOCUMENTS_DIR");
+    }
+    ~OwnHome()
+    {
+        qputenv("HOME", m_home);
+        m_config.isEmpty() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", m_config);
+        if (!m_documents.isEmpty())
+            qputenv("XDG_DOCUMENTS_DIR", m_documents);
+    }
+    OwnHome(const OwnHome &) = delete;
+    OwnHome &operator=(const OwnHome &) = delete;
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_home, m_config, m_documents;
+};
 
 } // namespace krtwidgettestkit
