@@ -242,12 +242,8 @@ void BM_template_formats_save(benchmark::State &state)
     const int mb = int(state.range(0));
     const QString path = fileOf("template_formats", mb);
     const int rows = madeCountOf("template_formats", mb);
-    static std::map<int, std::unique_ptr<CKRTMetaData>> loaded;
-    std::unique_ptr<CKRTMetaData> &t = loaded[mb];
-    if (!t) {
-        t.reset(new CKRTMetaData);
-        t->loadFromFile(path);
-    }
+    const auto t = std::make_unique<CKRTMetaData>();
+    t->loadFromFile(path);
     reportChecked(
         state, path, [&] { return "formats " + QByteArray::number(t->fileBytes().count("<CellFormat ")); },
         "formats " + QByteArray::number(60 * rows + 1));
