@@ -83,7 +83,7 @@ QString fiveDecimals(double value)
 {
     QString text = floatToStr(value);
     if (pos(QLatin1Char('.'), reverseString(text)) > 3)
-        text = QString::number(value, 'f', 5);
+        text = figureText(value, 5);
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "kwspages.h"
 
+#include "kvncommon/kvnfiguretext.h"
+
 #include <cmath>
 
 namespace kwspage {
@@ -174,7 +176,7 @@ QString numberText(double value)
 {
     if (!std::isfinite(value))
         return QString();
-    return trimmed(QString::number(value, 'f', 4));
+    return trimmed(figureText(value, 4));
 }
 
 Cell textCell(const QString &text, int indent)
@@ -191,7 +193,7 @@ Cell amountCell(double value)
     c.kind = CellKind::Amount;
     c.value = value;
     c.decimals = 2;
-    c.text = std::isfinite(value) ? QString::number(value, 'f', 2) : QString();
+    c.text = figureText(value, 2);
     return c;
 }
 
@@ -225,7 +227,7 @@ Cell percentCell(double share)
     c.kind = CellKind::Percent;
     c.value = share;
     c.decimals = 2;
-    c.text = std::isfinite(share) ? QString::number(share * 100, 'f', 2) + QLatin1Char('%') : QString();
+    c.text = std::isfinite(share) ? figureText(share * 100, 2) + QLatin1Char('%') : QString();
     return c;
 }
 
@@ -248,7 +250,7 @@ void alignDecimals(Table &table)
             if (c >= row.size() || row[c].kind != CellKind::Number || row[c].text.isEmpty())
                 continue;
             Cell &cell = row[c];
-            cell.text = QString::number(cell.value, 'f', decimals);
+            cell.text = figureText(cell.value, decimals);
             if (cell.text == QLatin1String("-0") || (cell.text.startsWith(QLatin1String("-")) && cell.text.toDouble() == 0))
                 cell.text.remove(0, 1);
             cell.value = cell.text.toDouble();

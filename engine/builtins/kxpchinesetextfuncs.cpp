@@ -3,6 +3,7 @@
 #include "kdatetime.h"
 #include "kxpdata.h"
 #include "kxpparserinterfaces.h"
+#include "kfiguretext.h"
 #include "knumeric.h"
 #include <cmath>
 #include <cstdlib>
@@ -31,7 +32,7 @@ QString chnDateTimeText(double value)
 QString rmbNumText(double amount)
 {
     // An amount that rounds to no fen is still a zero amount, not a bare "整".
-    if (std::isfinite(amount) && QString::number(std::fabs(amount), 'f', 2) == QLatin1String("0.00"))
+    if (std::isfinite(amount) && figureText(std::fabs(amount), 2) == QLatin1String("0.00"))
         return QStringLiteral("零元整");
     return rmbText(amount);
 }

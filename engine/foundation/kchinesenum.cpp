@@ -1,5 +1,6 @@
 #include "kchinesenum.h"
 #include "kconvert.h"
+#include "kfiguretext.h"
 #include <cmath>
 
 namespace {
@@ -124,7 +125,7 @@ QString rmbText(double amount)
     if (std::fabs(amount) < 1e-12)
         return QStringLiteral("零元整");
     const QString prefix = amount < 1e-12 ? QStringLiteral("负") : QString();
-    const QString text = QString::number(std::fabs(amount), 'f', 2).trimmed();
+    const QString text = figureText(std::fabs(amount), 2);
     const int point = text.indexOf(QLatin1Char('.'));
     const int intLen = point >= 0 ? point : text.size();
 

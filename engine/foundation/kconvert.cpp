@@ -1,5 +1,6 @@
 #include "kconvert.h"
 #include "ki18n.h"
+#include "knumeric.h"
 #include "kmemorystream.h"
 #include "kvnexception.h"
 #include <QIODevice>
@@ -388,7 +389,10 @@ QString format(const QString &fmt, qint64 value) { return format(fmt, int64ToStr
 
 QString format(const QString &fmt, quint64 value) { return format(fmt, uint64ToStr(value), QStringLiteral("%ld")); }
 
-QString format(const QString &fmt, double value) { return format(fmt, floatToStr(value), QStringLiteral("%lf")); }
+QString format(const QString &fmt, double value)
+{
+    return format(fmt, floatToStr(value), QStringLiteral("%lf")); // no figure rounded: a placeholder
+}
 
 QString format(const QString &fmt, const QList<QVariant> &values)
 {
@@ -443,8 +447,8 @@ void checkFormatArg(QChar conversion, QVariant &value)
         return;
     case 'f':
         if (!number)
-            raiseFormatError("format '%f' invalid or incompatible with argument.");
-        value = QString::number(value.toDouble(), 'f', 2);
+            raiseFormatError("format '%f' invalid or incompatible with argument."); // no figure rounded
+        value = QString::fromStdString(roundShortestDecimalText(value.toDouble(), 2));
         return;
     case 'g':
         if (!number)

@@ -2,6 +2,7 @@
 
 #include "text/kgbkcodec.h"
 #include "vasto/vastostrutils.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include <QString>
 #include <cmath>
@@ -104,30 +105,8 @@ double KVQRound4(double x)
     return double(t / 10) / 10000 + whole;
 }
 
-// "0.0000": four decimals, the fifth rounded half away from zero on the value's decimal text.
-QByteArray KVQFixed4(double value)
-{
-    QByteArray digits = QByteArray::number(std::fabs(value), 'f', 12);
-    const int point = digits.indexOf('.');
-    const bool up = digits.at(point + 5) >= '5';
-    digits.truncate(point + 5);
-    if (up) {
-        for (int i = digits.size() - 1; i >= 0; --i) {
-            if (digits.at(i) == '.')
-                continue;
-            if (digits.at(i) < '9') {
-                digits[i] = char(digits.at(i) + 1);
-                break;
-            }
-            digits[i] = '0';
-            if (i == 0)
-                digits.prepend('1');
-        }
-    }
-    if (value < 0 && digits.count('0') + 1 != digits.size())
-        digits.prepend('-');
-    return digits;
-}
+// "0.0000": four decimals, by the engine's one rounding.
+QByteArray KVQFixed4(double value) { return figureText(value, 4).toLatin1(); }
 
 const QList<QByteArray> &KVQDimensionColumns()
 {

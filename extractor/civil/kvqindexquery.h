@@ -26,8 +26,8 @@ QByteArray KVQWhereClause(const TStrKeyStrHash &dimensions, const QByteArray &qt
 // decimal rounded half away from zero.
 double KVQRound4(double x);
 
-// The "0.0000" text of a number: four decimals, the fifth rounded half away from zero on the
-// value's decimal text.
+// The "0.0000" text of a number: four decimals, the fifth rounded half away from zero as the
+// engine rounds every figure.
 QByteArray KVQFixed4(double value);
 
 // The where clause as terms over the six dimension columns (index into KVQDimensionColumns):

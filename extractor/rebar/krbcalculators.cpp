@@ -6,6 +6,7 @@
 #include "tasks/kmxtasks.h"
 #include "text/kgbkcodec.h"
 #include "utils/vastoktbfields.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include <QtGlobal>
 #include <cmath>
@@ -38,7 +39,7 @@ bool boolean(IKTBRecord *r, const char *name)
 
 TIntf<IKTBRecord> row(IKTBTable *t, int i) { return TIntf<IKTBRecord>::Adopt(t->records(i)); }
 
-QByteArray fixed4(double v) { return QByteArray::number(v, 'f', 4); }
+QByteArray fixed4(double v) { return figureText(v, 4).toLatin1(); }
 
 // Conditions from the service join as "(a) and (b)"; an empty side drops out.
 QByteArray joined(const QByteArray &a, const QByteArray &b)
@@ -413,10 +414,10 @@ void TDiameterLevelIndex::Fill()
     const QByteArray area = kgbk::encode(QStringLiteral("建筑面积"));
     for (int i = 0; i < rows->recordCount() && !Cancelled(); ++i) {
         const double d = number(row(rows.get(), i).get(), "Diameter");
-        const QByteArray diameter = "Diameter=" + QByteArray::number(d, 'f', 2);
+        const QByteArray diameter = "Diameter=" + figureText(d, 2).toLatin1();
         double amount = 0;
         Sum("TotalWeight", diameter, amount);
-        auto item = NewItem(QByteArray::number(i + 1).rightJustified(3, '0'), QByteArray::number(std::nearbyint(d), 'f', 0), amount);
+        auto item = NewItem(QByteArray::number(i + 1).rightJustified(3, '0'), figureText(d, 0).toLatin1(), amount);
         item->DenominatorName = area;
         item->DenominatorValue = Denominator(area);
         item->Unit = "kg";

@@ -4,6 +4,7 @@
 #include "global/kmatchresult.h"
 
 #include "kxlsxbook.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include <cmath>
 
@@ -96,7 +97,7 @@ QString KCompareWorkbookSource::getCellData(int sheet, int row, int col)
     double value = 0;
     if (!figure(sheet, row, col, &value))
         return none;
-    return QString::number(value, 'f', kDecimals);
+    return figureText(value, kDecimals);
 }
 
 bool KCompareWorkbookSource::figure(int sheet, int row, int col, double *value) const

@@ -2,6 +2,7 @@
 
 #include "kcompareresources.h"
 #include "flows/widgets/kmxfacteditors.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -339,7 +340,7 @@ void KMXProcessItem::setName(const QString &name)
 void KMXProcessItem::setFloorArea(double area)
 {
     m_bAreaValid = area > 0;
-    m_strFloorArea = area == 0 || !std::isfinite(area) ? QString() : QString::number(area, 'f', 2);
+    m_strFloorArea = area == 0 || !std::isfinite(area) ? QString() : figureText(area, 2);
     setFieldText(m_pAreaEdit, m_strFloorArea, false);
     m_pAreaEdit->setEditMode(true);
     if (m_strFloorArea.isEmpty())
@@ -480,7 +481,7 @@ void KMXProcessItem::slot_areaFocusIn() { setFieldText(m_pAreaEdit, m_strFloorAr
 
 void KMXProcessItem::slot_areaTextChanged(const QString &strArea)
 {
-    m_bAreaValid = !strArea.isEmpty() && QString::number(strArea.toDouble(), 'f', 2) != QLatin1String("0.00");
+    m_bAreaValid = !strArea.isEmpty() && figureText(strArea.toDouble(), 2) != QLatin1String("0.00");
     m_strFloorArea = strArea;
     Q_EMIT sig_infoIsValid(m_bNameValid && m_bAreaValid);
 }
@@ -501,7 +502,7 @@ void KMXProcessItem::slot_areaChanged(const QString &strArea)
         return;
     }
     m_pAreaEdit->setNormalStyle();
-    const QString shown = QString::number(strArea.toDouble(), 'f', 2);
+    const QString shown = figureText(strArea.toDouble(), 2);
     setFieldText(m_pAreaEdit, shown, false);
     if (shown != QLatin1String("0.00")) {
         m_bAreaValid = true;

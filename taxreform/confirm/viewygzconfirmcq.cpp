@@ -1,6 +1,7 @@
 #include "viewygzconfirmcq.h"
 #include "confirm/confirmspecs.h"
 #include "ktb/ktbquery.h"
+#include "kvncommon/kvnfiguretext.h"
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -38,7 +39,7 @@ void ViewYGZConfirmCQ::loadProjectInfo()
         area = first.asFloat(QStringLiteral("FloorArea"));
     }
     m_manager.setProjectName(name);
-    m_manager.setFloorArea(QString::number(area, 'f', 2));
+    m_manager.setFloorArea(figureText(area, 2));
     m_manager.setRegion(province);
     m_frame->nameEdit()->setText(m_manager.projectName());
     m_frame->areaEdit()->setText(m_manager.floorArea());
@@ -97,7 +98,7 @@ void ViewYGZConfirmCQ::writeRates()
         record.setAsInteger(QStringLiteral("DBID"), dbid);
         record.setAsInteger(QStringLiteral("NormTradeID"), trade);
         record.setAsFloat(QStringLiteral("OverheadRate"), rate / 100);
-        record.setAsString(QStringLiteral("QYGLFFL"), QString::number(rate, 'f', 2));
+        record.setAsString(QStringLiteral("QYGLFFL"), figureText(rate, 2));
         tempRate.append(record);
     }
 }

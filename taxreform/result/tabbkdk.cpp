@@ -2,6 +2,7 @@
 #include "ktbcommondatasource.h"
 #include "ygzdemodata.h"
 #include "ygzmodelreaders.h"
+#include "kvncommon/kvnfiguretext.h"
 #include <QColor>
 #include <QHeaderView>
 #include <QTableView>
@@ -56,7 +57,7 @@ QVariant bkdkHeaderText(int province, int row, int column)
     }
 }
 
-QString bkdkNumber(double value, int decimals = 2) { return QString::number(value, 'f', decimals); }
+QString bkdkNumber(double value, int decimals = 2) { return figureText(value, decimals); }
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "tabgcxxrate.h"
 #include "ygzmodelreaders.h"
+#include "kvncommon/kvnfiguretext.h"
 #include <QDebug>
 #include <QSet>
 #include <cmath>
@@ -58,7 +59,7 @@ QString gcxxPercentText(double value)
 {
     if (!std::isfinite(value))
         value = 0;
-    return QString::number(value, 'f', 2) + QLatin1Char('%');
+    return figureText(value, 2) + QLatin1Char('%');
 }
 
 QString gcxxPercentText(const QString &text)
@@ -182,8 +183,7 @@ void TabGCXXRate::tradeSummaryPass(YGZProject *project)
         const float profit = readProjectRate(model, id, QStringLiteral("ly"));
         if (safety == 0 && overhead == 0 && profit == 0)
             continue;
-        m_rows << QStringList{description, QString::number(safety, 'f', 2), QString::number(overhead, 'f', 2),
-                              QString::number(profit, 'f', 2)};
+        m_rows << QStringList{description, figureText(safety, 2), figureText(overhead, 2), figureText(profit, 2)};
     }
 }
 

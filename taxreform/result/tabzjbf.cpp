@@ -5,6 +5,7 @@
 #include "ygzdemodata.h"
 #include "ygzmodelreaders.h"
 #include "ygzreportscript.h"
+#include "kvncommon/kvnfiguretext.h"
 #include <QColor>
 #include <QHeaderView>
 #include <QTableView>
@@ -246,7 +247,7 @@ QVariant TabZJBFDataSource::data(const QModelIndex &index, int role) const
             const double rate = m_rates.at(c - 2).at(r);
             if (!std::isfinite(rate))
                 return kZjbfInvalid;
-            return QString::number(rate * 100, 'f', 2) + QLatin1Char('%');
+            return figureText(rate * 100, 2) + QLatin1Char('%');
         }
         return QVariant();
     }

@@ -5,6 +5,7 @@
 #include "ygzdemodata.h"
 #include "ygzmodelreaders.h"
 #include "ygzreportscript.h"
+#include "kvncommon/kvnfiguretext.h"
 #include <QColor>
 #include <QHeaderView>
 #include <QTableView>
@@ -93,8 +94,8 @@ QString YGZ_ZJHZ_Calculator::cellText(int row, int k) const
     if (!std::isfinite(v))
         return QStringLiteral("----");
     if (k == 3 || k == 4 || k == 5)
-        return QString::number(v * 100, 'f', 2) + QLatin1Char('%');
-    return QString::number(v, 'f', 2);
+        return figureText(v * 100, 2) + QLatin1Char('%');
+    return figureText(v, 2);
 }
 
 void YGZ_ZJHZ_Calculator::clear()

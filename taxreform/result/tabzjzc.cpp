@@ -6,6 +6,7 @@
 #include "ygzdemodata.h"
 #include "ygzmodelreaders.h"
 #include "ygzreportscript.h"
+#include "kvncommon/kvnfiguretext.h"
 #include <QColor>
 #include <QDebug>
 #include <QFile>
@@ -128,7 +129,7 @@ KTBTable zjzcQuery(const KTBModel &model, const QString &statement)
     }
 }
 
-QString zjzcNumber(double value) { return QString::number(value, 'f', 2); }
+QString zjzcNumber(double value) { return figureText(value, 2); }
 QString zjzcPercent(double value) { return QStringLiteral("%1%").arg(zjzcNumber(value)); }
 
 // A macro file written whole ends with its line end; one cut short inside a line does not.

@@ -2,6 +2,7 @@
 #include "core/ygzscriptsandbox.h"
 #include "modal/kmodal.h"
 #include "result/ygzmodelreaders.h"
+#include "kvncommon/kvnfiguretext.h"
 #include <QColor>
 #include <QCoreApplication>
 #include <QDebug>
@@ -254,7 +255,7 @@ void KTBDataSource::recalcAmount(const QModelIndex &index, const QVariant &value
             qDebug().noquote() << error;
         }
     }
-    m_lines[line][m_amount] = QString::number(result, 'f', 2);
+    m_lines[line][m_amount] = figureText(result, 2);
     const QModelIndex cell = this->index(index.row(), m_amount);
     writeCell(cell);
     markChanged(cell);

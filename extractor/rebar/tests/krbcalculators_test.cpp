@@ -194,4 +194,18 @@ TEST_F(ExtractorRebarCalculators, FloorsCategoriesDiametersAndJoints)
     EXPECT_DOUBLE_EQ(joints["J1"]->asFloat("measurevalue"), 3);
 }
 
+TEST_F(ExtractorRebarCalculators, ADiameterIsNamedByItsFigureRoundedHalfAwayFromZero)
+{
+    bar(1, 1, 6.5, 5, 0);
+    TDiameterLevelIndex::Execute(nullptr, work.get(), &context);
+    auto diameters = rows(4);
+    // 6.5, 12 and 16 in order: a 6.5 mm bar is named 7 (its half goes up, not to the even 6) and
+    // weighs its own 5 kg.
+    ASSERT_EQ(diameters.size(), 3u);
+    EXPECT_EQ(diameters["001"]->asString("elementname"), "7");
+    EXPECT_DOUBLE_EQ(diameters["001"]->asFloat("measurevalue"), 5);
+    EXPECT_EQ(diameters["002"]->asString("elementname"), "12");
+    EXPECT_EQ(diameters["003"]->asString("elementname"), "16");
+}
+
 } // namespace krbcalculators_test

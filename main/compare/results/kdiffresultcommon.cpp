@@ -1,6 +1,7 @@
 #include "kdiffresultcommon.h"
 
 #include "ktb/ktbexceptions.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -113,7 +114,10 @@ std::vector<std::vector<QString>> MatchValues::children(const QString &code) con
 
 QString valueText(double value)
 {
-    return QString::number(value, 'f', 3);
+    // What is no figure still reads as what it is ("nan", "-inf").
+    if (!std::isfinite(value))
+        return QString::number(value);
+    return figureText(value, 3);
 }
 
 double barValue(const QVariant &displayText)

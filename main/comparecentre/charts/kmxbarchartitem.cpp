@@ -1,6 +1,7 @@
 #include "kmxbarchartitem.h"
 
 #include "kmxcharttext.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -58,7 +59,7 @@ void IndexItem::setValue(const QString &name, double value)
     m_value = value;
     if (!m_valueLabel)
         return;
-    const QString text = QString::number(value, 'f', 2);
+    const QString text = figureText(value, 2);
     m_valueLabel->setText(text);
     m_valueLabel->setToolTip(blackToolTip(text));
 }

@@ -2,6 +2,7 @@
 
 #include "ikmxhistogramdatasource.h"
 #include "kmxhistogramitem.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include <QWidget>
 
@@ -100,7 +101,7 @@ void KMXChartHistogramLayout::rebuild()
         auto *item = new KMXHistogramNumberItem(m_view);
         item->setColor(m_palette.at(i % m_palette.size()));
         const double v = readValue(m_source, i);
-        item->setNumber(v == -1.0 ? QStringLiteral("—") : QString::number(v, 'f', 3));
+        item->setNumber(v == -1.0 ? QStringLiteral("—") : figureText(v, 3));
         numbers.append(item);
         m_values.append(v);
         if (i == 0 || v > largest)

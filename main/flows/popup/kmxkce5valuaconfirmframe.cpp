@@ -14,6 +14,7 @@
 #include "global/kjobdata.h"
 #include "global/kmatchresult.h"
 #include "noticeboard.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -96,7 +97,7 @@ QString areaTextOf(const QString &uuid)
     KBidNodeData *node = firstBidNode(job);
     if (!node)
         return unknown;
-    const QString number = QString::number(node->floorArea, 'f', 2);
+    const QString number = figureText(node->floorArea, 2);
     if (g_mapProjTypeUint.isEmpty())
         return unknown;
     const QString code = job->matchResult ? job->matchResult->categorycode1 : QString();
@@ -197,7 +198,7 @@ void KMXKCE5ValuaConfirmFrame::buildPage(const QString &uuid)
     const QString caption = categoryInfo(level1Code, m_strUnit);
     if (kce) {
         const double area = g_pFromOtherAppArg->m_dBuildArea;
-        areaText = (area > 0 ? QString::number(area, 'f', 2) : QStringLiteral("0.00")) + m_strUnit;
+        areaText = (area > 0 ? figureText(area, 2) : QStringLiteral("0.00")) + m_strUnit;
     }
     const bool areaKnown = areaText.section(QLatin1Char('m'), 0, 0) != QLatin1String("0.00");
     m_pAreaEdit = areaKnown ? new lineEditFrame(areaText, QStringLiteral("点击修改建筑面积"), false, QStringLiteral("建筑面积"), page)

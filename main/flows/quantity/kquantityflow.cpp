@@ -8,6 +8,7 @@
 #include "global/kglobalfuncs.h"
 #include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -145,7 +146,7 @@ QString areaDisplayText(const QString &area, bool *missing)
     const bool none = !ok || !std::isfinite(value) || value < 0.01;
     if (missing)
         *missing = none;
-    return (none ? QStringLiteral("0.000") : QString::number(value, 'f', 3)) + QStringLiteral("m2");
+    return (none ? QStringLiteral("0.000") : figureText(value, 3)) + QStringLiteral("m2");
 }
 
 namespace {

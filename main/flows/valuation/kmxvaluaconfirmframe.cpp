@@ -12,6 +12,7 @@
 #include "global/kjobdata.h"
 #include "global/kmatchresult.h"
 #include "noticeboard/noticeboard.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -117,7 +118,7 @@ QString KMXValuaConfirmFrame::computedAreaText() const
         sum += a;
     QString unit;
     categoryInfo(data && data->matchResult ? data->matchResult->categorycode1 : QString(), unit);
-    return QString::number(sum, 'f', 2) + unit;
+    return figureText(sum, 2) + unit;
 }
 
 QString KMXValuaConfirmFrame::userCategoryName() const

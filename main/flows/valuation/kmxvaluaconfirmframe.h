@@ -27,7 +27,7 @@ public:
     QPushButton *nextButton() const;
     bool isCategoryListOpened() const { return m_bClassificationShown; }
 
-    // The building area of the ticked units, each distinct floor area once, "%.2f" and the unit.
+    // The building area of the ticked units, each distinct floor area once, with two decimals and the unit.
     QString computedAreaText() const;
     QString fileProjectName() const;
 

@@ -7,6 +7,7 @@
 
 #include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include <QDebug>
 #include <QHeaderView>
@@ -194,7 +195,7 @@ void KMXBuildingWidget::slot_itemChanged(QTableWidgetItem *item)
     bool ok = false;
     const double v = text.toDouble(&ok);
     if (ok)
-        item->setText(QString::number(v, 'f', 3));
+        item->setText(figureText(v, 3));
 }
 
 void KMXBuildingWidget::slot_itemSelectionChanged()

@@ -2,6 +2,7 @@
 
 #include "kareatext.h"
 #include "kmxclicklabel.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include <QDebug>
 #include <QFocusEvent>
@@ -323,7 +324,7 @@ void KMXProLineEdit::focusOutEvent(QFocusEvent *event)
             showHint();
             Q_EMIT sig_show(false);
         } else {
-            setText(QString::number(v, 'f', 3) + m_strUnit);
+            setText(figureText(v, 3) + m_strUnit);
             Q_EMIT sig_show(true);
         }
     } else {

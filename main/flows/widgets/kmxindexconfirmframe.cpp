@@ -13,6 +13,7 @@
 #include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
 #include "noticeboard/noticeboard.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -214,7 +215,7 @@ void KMXIndexConfirmFrame::slot_changedFloorItemArea(int, double dArea, double)
 {
     if (!m_floorAreaFrame)
         return;
-    m_floorAreaFrame->editor()->setText(QString::number(dArea, 'f', 3) + QStringLiteral("m2"));
+    m_floorAreaFrame->editor()->setText(figureText(dArea, 3) + QStringLiteral("m2"));
     if (m_promptLabel)
         m_promptLabel->setVisible(dArea == 0);
 }
@@ -222,7 +223,7 @@ void KMXIndexConfirmFrame::slot_changedFloorItemArea(int, double dArea, double)
 void KMXIndexConfirmFrame::slot_changedBaseFloorItemArea(int, double dArea, double)
 {
     if (m_underAreaFrame)
-        m_underAreaFrame->editor()->setText(QString::number(dArea, 'f', 3) + QStringLiteral("m2"));
+        m_underAreaFrame->editor()->setText(figureText(dArea, 3) + QStringLiteral("m2"));
 }
 
 void KMXIndexConfirmFrame::slot_checkInfo()

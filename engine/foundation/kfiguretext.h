@@ -1,0 +1,13 @@
+#pragma once
+// Figures as texts with a fixed number of decimals, for everything a user reads or a peer
+// receives: pages, tabs, chart labels, workbook texts, upload bodies. The figure is rounded by
+// the engine's one rounding (roundShortestDecimalText), never by a format call, so a page shows
+// the figure the engine stores.
+#include <QString>
+
+// The figure rounded half away from zero to decimals places (0 or more), with exactly that many
+// decimals and no sign before a zero ("18.53", "0.50", "-2.68", "0.00"); empty for infinities
+// and NaN.
+QString figureText(double value, int decimals);
+// A single-precision figure goes by its own shortest text: 1.005f is the figure 1.005.
+QString figureText(float value, int decimals);

@@ -1,0 +1,55 @@
+#include "kfiguretext.h"
+#include <QString>
+#include <gtest/gtest.h>
+#include <limits>
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kfiguretext_test {
+
+// The expectations are the figures rounded by hand, half away from zero; QString::number(x, 'f',
+// n) rounds the binary expansion instead and gives 1.00, 2.67 and 18.52 for the first three.
+TEST(FiguresShownOneWay, TextHoldsTheFigureRoundedByHand)
+{
+    const struct {
+        double value;
+        int decimals;
+        const char *text;
+    } cases[] = {
+        {1.005, 2, "1.01"},             // typed; stored a little below its half
+        {2.675, 2, "2.68"},
+        {-2.675, 2, "-2.68"},
+        {1.5 * 12.35, 2, "18.53"},      // 12.35 + 6.175 = 18.525, the half goes up
+        {12.34565, 4, "12.3457"},
+        {9.99995, 4, "10.0000"},        // the carry reaches the whole number
+        {0.5, 0, "1"},                  // away from zero, not to the even neighbour
+        {2.5, 0, "3"},
+        {-2.5, 0, "-3"},
+        {-0.005, 2, "-0.01"},
+        {-0.004, 2, "0.00"},            // a figure that rounds to nothing has no sign
+        {-0.0, 2, "0.00"},
+        {7, 3, "7.000"},                // as many decimals as asked, zeros too
+        {1234.5, 3, "1234.500"},
+        {12345678901234.57, 2, "12345678901234.57"}, // a figure with no more decimals keeps its value
+        {1e12, 2, "1000000000000.00"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(figureText(c.value, c.decimals), QLatin1String(c.text)) << c.value << " at " << c.decimals;
+}
+
+TEST(FiguresShownOneWay, SinglePrecisionFiguresGoByTheirOwnText)
+{
+    // 1.005f is 1.00499999523...; written, it is the figure 1.005.
+    EXPECT_EQ(figureText(1.005f, 2), QLatin1String("1.01"));
+    EXPECT_EQ(figureText(0.3f, 2), QLatin1String("0.30"));
+    EXPECT_EQ(figureText(-2.675f, 2), QLatin1String("-2.68"));
+    EXPECT_EQ(figureText(std::numeric_limits<float>::quiet_NaN(), 2), QString());
+}
+
+TEST(FiguresShownOneWay, NoTextForWhatIsNoFigure)
+{
+    EXPECT_EQ(figureText(std::numeric_limits<double>::quiet_NaN(), 2), QString());
+    EXPECT_EQ(figureText(std::numeric_limits<double>::infinity(), 2), QString());
+    EXPECT_EQ(figureText(-std::numeric_limits<double>::infinity(), 0), QString());
+}
+
+} // namespace kfiguretext_test
