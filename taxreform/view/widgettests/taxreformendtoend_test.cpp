@@ -293,6 +293,52 @@ TEST_F(TaxReformEndToEnd, BeijingConversionShowsAndHandsOverTheHandWorkedTables)
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
+using FiguresShownOneWayEndToEnd = TaxReformEndToEnd;
+
+// A figure per m2 that is a computed half shows its half rounded away from zero, on the tab and
+// in the tables handed over: the levies (line 800) are 100 (建筑工程) + 50 (装饰工程) = 150 under
+// both taxes, over the typed 2000 m2 0.075, which is 0.08 by hand. The double 150 / 2000 lies a
+// little below 0.075, so a format call showed 0.07.
+TEST_F(FiguresShownOneWayEndToEnd, AComputedHalfOnTheCompositionTabRoundsAwayFromZero)
+{
+    prepare(QStringLiteral("北京"), QStringLiteral("Beijing"));
+    Delegate delegate;
+    QPointer<View> view = open(delegate);
+    QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmBeijing, 60000);
+    QWidget *page = currentPage(view);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(choose(page, QStringLiteral("郊区")));
+    ASSERT_TRUE(choose(page, QStringLiteral("住宅")));
+    ASSERT_TRUE(choose(page, QStringLiteral("普通装修")));
+    typeInto(page, "lineEdit_GCMC", QStringLiteral("京西楼"));
+    typeInto(page, "lineEdit_JZMJ", QStringLiteral("2000"));
+    clickStart(page);
+    QTRY_COMPARE_WITH_TIMEOUT(delegate.results.size(), 1, 120000);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
+
+    const QStringList levies{"0.08", "0.08", "0.00", "0.00%"};
+    const QJsonObject composition = tables(delegate.results.first()).at(1).toObject();
+    EXPECT_EQ(dataRow(composition, QStringLiteral("四"), QStringLiteral("规费")).mid(2, 4), levies);
+
+    ViewYGZResult *result = view->resultPage();
+    QTest::mouseClick(result->textLabel(2), Qt::LeftButton);
+    ASSERT_EQ(result->currentPage(), 2);
+    QStringList shown;
+    for (QTableView *table : result->findChildren<QTableView *>())
+        for (int r = 0; table->isVisible() && r < table->model()->rowCount(); ++r) {
+            const QStringList cells = modelRow(table->model(), r);
+            if (cells.value(1).trimmed() == QStringLiteral("规费"))
+                shown << cells.mid(2, 4).join(QLatin1Char('|'));
+        }
+    EXPECT_EQ(shown, QStringList{levies.join(QLatin1Char('|'))});
+
+    const QByteArray shots = qgetenv("KTR_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        view->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/figures-composition-2000.png"));
+    view->close();
+    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
+}
+
 // 湖北: its own page, every entry shown, the fourth entry and table named for supplied materials.
 TEST_F(TaxReformEndToEnd, HubeiConversionNamesItsFourthTableForSuppliedMaterials)
 {
