@@ -21,13 +21,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
-template <class T>
-T *add(QHash<QString, T *> &hash, const QString &bidNodeUuid)
+template <class Hash>
+auto *add(Hash &hash, const QString &bidNodeUuid)
 {
-    auto *r = new T;
+    auto *r = new std::remove_pointer_t<decltype(hash.value(QString()))>;
     r->uuid = setCommonUuid();
     r->bidNodeUuid = bidNodeUuid;
     hash.insert(r->uuid, r);

@@ -202,7 +202,11 @@ Cell numberCell(double value)
     Cell c;
     c.kind = CellKind::Number;
     c.text = numberText(value);
-    c.value = c.text.toDouble();
+    // The value itself, shown with the decimals of its text: a spreadsheet computes with what
+    // the figure is, not with what it shows.
+    c.value = value;
+    const int dot = c.text.indexOf(QLatin1Char('.'));
+    c.decimals = c.text.isEmpty() ? -1 : dot < 0 ? 0 : c.text.size() - dot - 1;
     return c;
 }
 
@@ -253,7 +257,6 @@ void alignDecimals(Table &table)
             cell.text = figureText(cell.value, decimals);
             if (cell.text == QLatin1String("-0") || (cell.text.startsWith(QLatin1String("-")) && cell.text.toDouble() == 0))
                 cell.text.remove(0, 1);
-            cell.value = cell.text.toDouble();
             cell.decimals = decimals;
         }
     }

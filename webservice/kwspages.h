@@ -38,7 +38,7 @@ enum class CellKind { Text, Amount, Number, Percent };
 struct Cell {
     CellKind kind = CellKind::Text;
     QString text;               // what the page shows
-    double value = 0;           // the number a workbook stores
+    double value = 0;           // the number a workbook stores: the figure, not its text
     int decimals = -1;          // a number's fixed decimals in a workbook; -1: as shown
     int indent = 0;             // levels below the table's top rows
     bool flagged = false;       // outside its reference range

@@ -77,15 +77,27 @@ QString downloadCommand(const QString &path, const QList<QPair<QString, QString>
 }
 
 // A workbook of what the page shows: the same headings, units and number formats, and the
-// figure the page states above its tables (the score, the problem count).
+// figures the pages state above their tables (the score, the problem counts).
 struct BookFigure {
     QString label;
     int value = 0;
     QString unit;
 };
 
-QByteArray workbook(const QString &sheetName, const QString &title, const kwsview::Project &project, const BookFigure &figure,
-                    const QList<kwspage::Table> &tables)
+// The check's figures as the result cards and pages show them side by side: the score, the
+// pricing problems the check marked, the indices outside their ranges.
+QList<BookFigure> checkFigures(KWsCore &core, const kwsview::Project &project, const QString &id, const QString &tenant)
+{
+    const int score = numberFrom(core, "mci/userbq!check.do", "score", {{QStringLiteral("mcisingleprojid"), id}});
+    const int nums = numberFrom(core, "mci/mci-review!qpCheckStep1.do", "nums",
+                                {{QStringLiteral("tenantid"), tenant}, {QStringLiteral("mcisingleprojid"), id}});
+    return {{QStringLiteral("体检得分"), score, QStringLiteral("分")},
+            {QStringLiteral("清单组价问题"), project.checkProblems, QStringLiteral("项")},
+            {QStringLiteral("问题指标"), nums, QStringLiteral("项")}};
+}
+
+QByteArray workbook(const QString &sheetName, const QString &title, const kwsview::Project &project,
+                    const QList<BookFigure> &figures, const QList<kwspage::Table> &tables)
 {
     KXlsxBook book;
     KXlsxSheet *sheet = book.addSheet(sheetName);
@@ -141,10 +153,12 @@ QByteArray workbook(const QString &sheetName, const QString &title, const kwsvie
     } else {
         ++row;
         writeTable(kwsview::headTable(project));
-        sheet->writeString(row, 0, figure.label, titleFormat);
-        sheet->writeNumber(row, 1, figure.value, numberFormat(QStringLiteral("0")));
-        sheet->writeString(row, 2, figure.unit);
-        row += 2;
+        for (const BookFigure &figure : figures) {
+            sheet->writeString(row, 0, figure.label, titleFormat);
+            sheet->writeNumber(row, 1, figure.value, numberFormat(QStringLiteral("0")));
+            sheet->writeString(row++, 2, figure.unit);
+        }
+        ++row;
         for (const kwspage::Table &t : tables)
             writeTable(t);
     }
@@ -406,8 +420,8 @@ void kwsAddProductRoutes(KWsCore &core)
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
         const kwsview::Project project = viewOf(*c, id);
         const QString title = (project.name.isEmpty() ? QString() : project.name + QLatin1Char(' ')) + QStringLiteral("综合单价体检报告");
-        const int score = numberFrom(*c, "mci/userbq!check.do", "score", {{QStringLiteral("mcisingleprojid"), id}});
-        return workbookReply(workbook(QStringLiteral("体检报告"), title, project, {QStringLiteral("体检得分"), score, QStringLiteral("分")},
+        return workbookReply(workbook(QStringLiteral("体检报告"), title, project,
+                                      checkFigures(*c, project, id, r.queryValue(QStringLiteral("tenantid"))),
                                       project.checkItems + project.indices),
                              (project.name.isEmpty() ? QStringLiteral("工程") : project.name) + QStringLiteral("-综合单价体检报告.xlsx"));
     }));
@@ -415,16 +429,14 @@ void kwsAddProductRoutes(KWsCore &core)
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
         const kwsview::Project project = viewOf(*c, id);
         const QString title = (project.name.isEmpty() ? QString() : project.name + QLatin1Char(' ')) + QStringLiteral("审核报告");
-        const int nums = numberFrom(*c, "mci/mci-review!qpCheckStep1.do", "nums",
-                                    {{QStringLiteral("tenantid"), r.queryValue(QStringLiteral("tenantid"))}, {QStringLiteral("mcisingleprojid"), id}});
         QList<kwspage::Table> tables;
         if (!project.problems.isEmpty()) {
             kwspage::Table problems = kwsview::problemTable(project);
             problems.title = QStringLiteral("超出参考区间的指标");
             tables << problems;
         }
-        return workbookReply(workbook(QStringLiteral("审核报告"), title, project, {QStringLiteral("问题指标"), nums, QStringLiteral("项")},
-                                      tables + project.indices),
+        return workbookReply(workbook(QStringLiteral("审核报告"), title, project,
+                                      checkFigures(*c, project, id, r.queryValue(QStringLiteral("tenantid"))), tables + project.indices),
                              (project.name.isEmpty() ? QStringLiteral("工程") : project.name) + QStringLiteral("-审核报告.xlsx"));
     }));
 

@@ -126,11 +126,70 @@ void dropEmptyColumns(Table &t)
     }
 }
 
+// The nearest earlier row whose code begins the row's own: the index it is a part of; -1 for a
+// top row. Rows are in code order.
+int parentOf(const QList<IndexRow> &rows, int at)
+{
+    for (int k = at - 1; k >= 0; --k)
+        if (!rows[k].code.isEmpty() && rows[at].code.size() > rows[k].code.size() && rows[at].code.startsWith(rows[k].code))
+            return k;
+    return -1;
+}
+
+// A parent whose parts in its own unit do not make up its figure gets the rest as a part of its
+// own, "其他…" after its last part: on every page a parent is the sum of the rows under it.
+void addRemainders(QList<IndexRow> &rows)
+{
+    QList<IndexRow> out;
+    for (int p = 0; p < rows.size(); ++p) {
+        const IndexRow &parent = rows[p];
+        if (parent.heading || !parent.hasValue || parent.value <= 0)
+            continue;
+        QList<int> parts;
+        for (int c = p + 1; c < rows.size(); ++c)
+            if (parentOf(rows, c) == p)
+                parts << c;
+        if (parts.isEmpty())
+            continue;
+        double value = parent.value, per = parent.per;
+        bool sameUnit = true, perAll = parent.hasPer, shares = false;
+        for (int c : qAsConst(parts)) {
+            const IndexRow &part = rows[c];
+            sameUnit = sameUnit && !part.heading && part.hasValue && part.unit == parent.unit;
+            perAll = perAll && part.hasPer;
+            shares = shares || part.share != 0;
+            value -= part.value;
+            per -= part.per;
+        }
+        // What the parts leave beyond the rounding of their sum.
+        if (!sameUnit || value <= 1e-9 * parent.value)
+            continue;
+        IndexRow rest;
+        // After every row that begins with the parent's code.
+        rest.code = parent.code + QLatin1Char('~');
+        rest.name = parent.name.startsWith(QStringLiteral("其他")) ? parent.name : QStringLiteral("其他") + parent.name;
+        rest.rangeName = QStringLiteral("~");
+        rest.unit = parent.unit;
+        rest.hasValue = true;
+        rest.value = value;
+        rest.hasPer = perAll;
+        rest.per = perAll ? per : 0;
+        rest.share = shares ? value / parent.value : 0;
+        rest.denominator = parent.denominator;
+        rest.hasDenominatorValue = parent.hasDenominatorValue;
+        rest.denominatorValue = parent.denominatorValue;
+        out << rest;
+    }
+    rows += out;
+    std::stable_sort(rows.begin(), rows.end(), [](const IndexRow &a, const IndexRow &b) { return a.code < b.code; });
+}
+
 // The section's table; every index outside its range becomes a problem.
 Table indexTable(const QString &title, QList<IndexRow> rows, QList<Problem> *problems)
 {
     // Codes grow by level: in their order every index follows the one it belongs to.
     std::stable_sort(rows.begin(), rows.end(), [](const IndexRow &a, const IndexRow &b) { return a.code < b.code; });
+    addRemainders(rows);
     Table t;
     t.title = title;
     t.headings = kIndexHeadings;

@@ -89,7 +89,6 @@ int KCompareCalculate::calcIndices()
     m_matchResult = job->matchResult;
     JobSource source(job, m_uuid, [this](int percent) { Q_EMIT sig_sendCompareCalStepNum(m_winUuid, m_uuid, 2, percent); });
     kce5::KCompareOptions options;
-    options.projectInfo = false;
     options.log = true;
     kce5::KCompareSteps steps(source, options);
     const struct {

@@ -8,11 +8,14 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace kce5 {
 
 namespace {
 
 const QString kBillCode = QStringLiteral("清单编码");
+const QString kOtherCode = QStringLiteral("其他编码");
 const QString kFeeItem = QStringLiteral("费用项");
 const QString kProjectInfo = QStringLiteral("工程信息");
 const QString kDenominator = QStringLiteral("建筑面积");
@@ -173,13 +176,16 @@ int KCompareSteps::calcKind5Indices()
     return 0;
 }
 
-double KCompareSteps::sumBillAmount(KPbElementRecord *e, const QStringList &nodes) const
+double KCompareSteps::sumBillAmount(KPbElementRecord *e, const QStringList &nodes, QSet<QString> *taken) const
 {
     double sum = 0;
     for (const QString &part : parts(e->dimoptionvalue))
         for (const KBQItemRecord *item : qAsConst(m_query->billItems))
-            if (nodes.contains(item->bidNodeUuid) && item->code.startsWith(part))
+            if (nodes.contains(item->bidNodeUuid) && item->code.startsWith(part)) {
                 sum += item->amount;
+                if (taken)
+                    taken->remove(item->uuid);
+            }
     return sum;
 }
 
@@ -240,14 +246,23 @@ int KCompareSteps::calcKind6Indices()
     for (auto t = templates->cbegin(); t != templates->cend(); ++t) {
         const QStringList nodes = nodeList(6, t.key());
         Totals totals;
+        // The template's bills that no bill-code element takes: what its "其他编码" elements count,
+        // as the pricing flow's index page counts them.
+        QSet<QString> remaining;
+        for (const KBQItemRecord *item : qAsConst(m_query->billItems))
+            if (nodes.contains(item->bidNodeUuid))
+                remaining.insert(item->uuid);
+        QList<KPbElementRecord *> withKeys, withoutKeys;
         for (KPbElementRecord *e : qAsConst(t.value()->elements)) {
             if (e->dimname == kBillCode) {
-                const double sum = sumBillAmount(e, nodes);
+                const double sum = sumBillAmount(e, nodes, &remaining);
                 if (sum > 0)
                     appendResult(e, sum, 1, totals);
+            } else if (e->dimname == kOtherCode) {
+                (e->dimoptionvalue.isEmpty() ? withoutKeys : withKeys).append(e);
             } else if (e->dimname == kFeeItem) {
                 appendResult(e, sumFeeAmount(e, nodes), 1, totals);
-            } else if (e->dimname == kProjectInfo && m_options.projectInfo) {
+            } else if (e->dimname == kProjectInfo) {
                 double sum = 0;
                 for (const KIndexInfo *info : qAsConst(m_query->indexInfos)) {
                     if (!nodes.contains(info->bidNodeUuid))
@@ -262,9 +277,39 @@ int KCompareSteps::calcKind6Indices()
                 appendResult(e, sum, 1, totals);
             }
         }
+        addOtherCodeResults(withKeys, totals, remaining);
+        addOtherCodeResults(withoutKeys, totals, remaining);
         calcPercent(totals, 1);
     }
     return 0;
+}
+
+// An element without keys takes the amounts of every remaining bill; one with keys takes none
+// and only claims the bills its keys begin, for the elements after the list. An element gets a
+// result while bills remain.
+void KCompareSteps::addOtherCodeResults(const QList<KPbElementRecord *> &elements, Totals &totals, QSet<QString> &remaining)
+{
+    QSet<QString> claimed;
+    for (KPbElementRecord *e : elements) {
+        if (!e->hasDetail())
+            continue;
+        double value = 0;
+        if (!e->dimoptionvalue.isEmpty()) {
+            const QStringList keys = parts(e->dimoptionvalue);
+            for (const QString &uuid : qAsConst(remaining)) {
+                const KBQItemRecord *item = m_query->billItems.value(uuid);
+                if (item && std::any_of(keys.begin(), keys.end(), [item](const QString &k) { return item->code.startsWith(k); }))
+                    claimed.insert(uuid);
+            }
+        } else {
+            for (const KBQItemRecord *item : qAsConst(m_query->billItems))
+                if (remaining.contains(item->uuid))
+                    value += item->amount;
+        }
+        if (!remaining.isEmpty())
+            appendResult(e, value, 1, totals);
+    }
+    remaining -= claimed;
 }
 
 int KCompareSteps::calcKind7Indices()

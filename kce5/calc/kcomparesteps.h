@@ -6,6 +6,8 @@
 #include "kdokce5file_global.h"
 
 #include <QHash>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -30,8 +32,6 @@ public:
 };
 
 struct KCompareOptions {
-    // "工程信息" elements of kind 6 (the data-source form only).
-    bool projectInfo = true;
     // The log lines of the main-material and labour steps (the job-data form).
     bool log = false;
 };
@@ -55,8 +55,10 @@ private:
     QStringList nodeList(int kind, const QString &modelId) const;
     void appendResult(KPbElementRecord *element, double value, int type, Totals &totals);
     void calcPercent(const Totals &totals, int type);
-    double sumBillAmount(KPbElementRecord *element, const QStringList &nodes) const;
+    // Takes the bills it sums out of taken, when given.
+    double sumBillAmount(KPbElementRecord *element, const QStringList &nodes, QSet<QString> *taken = nullptr) const;
     double sumFeeAmount(KPbElementRecord *element, const QStringList &nodes) const;
+    void addOtherCodeResults(const QList<KPbElementRecord *> &elements, Totals &totals, QSet<QString> &remaining);
     void log(const QStringList &lines) const;
 
     KCompareSource &m_source;

@@ -13,6 +13,8 @@
 #include <QDebug>
 #include <QThread>
 
+#include <algorithm>
+
 KGetCompareQueryData::KGetCompareQueryData(KCompareDataSource *dataSource)
     : m_dataSource(dataSource), m_reader(nullptr, kce5::compareStepRules()), m_progress(new KCompareProgressDelegate)
 {
@@ -33,13 +35,19 @@ void KGetCompareQueryData::getData()
             m_progress->setValue(18);
             const KKCEFileData *file = m_dataSource->getFileData();
             if (file) {
-                for (auto it = file->bidNodes.cbegin(); it != file->bidNodes.cend(); ++it) {
-                    if (!it.value())
-                        continue;
+                // The units in the file's order, so their bills are read in it.
+                QList<const KBidNodeData *> units;
+                for (const KBidNodeData *node : file->bidNodes)
+                    if (node)
+                        units.append(node);
+                std::stable_sort(units.begin(), units.end(), [](const KBidNodeData *a, const KBidNodeData *b) {
+                    return a->recordId != b->recordId ? a->recordId < b->recordId : a->bidNodeId < b->bidNodeId;
+                });
+                for (const KBidNodeData *node : qAsConst(units)) {
                     KTBModel model;
-                    if (!getKTBModel(model, it.value()->modelPath))
+                    if (!getKTBModel(model, node->modelPath))
                         continue;
-                    readUnit(model, 18, it.key());
+                    readUnit(model, 18, node->bidNodeId);
                 }
             }
             m_progress->setValue(100);

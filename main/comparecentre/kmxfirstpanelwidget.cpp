@@ -153,19 +153,25 @@ void KMXFirstPanelWidget::updateProgress(const QString &projectId, int step, int
     if (!data)
         return;
     QString name;
-    QList<double> areas;
+    double area = 0;
     for (const KKCEFileData *file : data->fileDatas) {
         if (!file)
             continue;
         if (name.isEmpty())
             name = file->projectName;
+        // The file's own area (a single unit's project attribute, which its one node does not
+        // carry), else its nodes' distinct areas.
+        if (file->buildArea > 0) {
+            area += file->buildArea;
+            continue;
+        }
+        QList<double> areas;
         for (const KBidNodeData *node : file->bidNodes)
             if (node && !areas.contains(node->floorArea))
                 areas << node->floorArea;
+        for (const double a : qAsConst(areas))
+            area += a;
     }
-    double area = 0;
-    for (const double a : qAsConst(areas))
-        area += a;
     m_pPanel->setItemResult(projectId, name, area);
     setState(projectId, Opened);
     if (count(Opening) == 0) {

@@ -37,6 +37,15 @@ void collect(QHash<K, T *> &hash, Owned &owned)
 }
 
 template <class T>
+void collect(KInsertionHash<T> &hash, Owned &owned)
+{
+    for (T *value : qAsConst(hash))
+        if (value)
+            owned.insert(value);
+    hash.clear();
+}
+
+template <class T>
 void collect(QList<T *> &list, Owned &owned)
 {
     for (T *value : qAsConst(list))

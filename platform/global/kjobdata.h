@@ -9,8 +9,10 @@
 #include "kjobobject.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class KBidnodeRecord;
 class KBQItemRecord;
@@ -24,6 +26,52 @@ class KMeasureItemRecord;
 class KIndexInfo;
 class KSingleTemplateData;
 class KMatchResult;
+
+// Records by uuid, walked in the order they were first inserted (a file's order), the same on
+// every run: a QHash is walked in an order that changes from run to run, and what is listed from
+// it (the bills of a check page, of a workbook, of an upload) would change with it.
+template <class T>
+class KInsertionHash {
+public:
+    // The slot of the key, a null one appended at the end for a new key.
+    T *&operator[](const QString &key)
+    {
+        const auto it = m_index.constFind(key);
+        if (it != m_index.constEnd())
+            return m_values[it.value()];
+        m_index.insert(key, m_values.size());
+        m_keys.append(key);
+        m_values.append(nullptr);
+        return m_values.last();
+    }
+    void insert(const QString &key, T *value) { (*this)[key] = value; }
+    T *value(const QString &key, T *fallback = nullptr) const
+    {
+        const auto it = m_index.constFind(key);
+        return it == m_index.constEnd() ? fallback : m_values.at(it.value());
+    }
+    bool contains(const QString &key) const { return m_index.contains(key); }
+    int size() const { return m_values.size(); }
+    int count() const { return m_values.size(); }
+    bool isEmpty() const { return m_values.isEmpty(); }
+    void clear()
+    {
+        m_index.clear();
+        m_keys.clear();
+        m_values.clear();
+    }
+    const QStringList &keys() const { return m_keys; }
+    QList<T *> values() const { return m_values.toList(); }
+
+    // The values, in insertion order.
+    typename QVector<T *>::const_iterator begin() const { return m_values.cbegin(); }
+    typename QVector<T *>::const_iterator end() const { return m_values.cend(); }
+
+private:
+    QHash<QString, int> m_index;
+    QStringList m_keys;
+    QVector<T *> m_values;
+};
 
 // One node of a pricing file's project tree.
 class KGLOBAL_EXPORT KBidNodeData : public KJobObject {
@@ -73,7 +121,8 @@ public:
     ~KQueryKCEData() override;
 
     QHash<QString, KBidnodeRecord *> bidNodeRecords;
-    QHash<QString, KBQItemRecord *> billItems;
+    // In the order the models hold them.
+    KInsertionHash<KBQItemRecord> billItems;
     QHash<QString, KBQItemTitleRecord *> billItemTitles;
     QHash<QString, KNormalItemRecord *> normItems;
     QHash<QString, KNormalItemTitleRecord *> normItemTitles;

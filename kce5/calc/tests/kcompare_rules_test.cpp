@@ -142,6 +142,32 @@ TEST(PricingCompareRules, TheControllersStep)
              EXPECT_EQ(find(m, 1, "001")->measurevalue, 0);
              EXPECT_DOUBLE_EQ(find(m, 1, "002")->measurevalue, 1234.5);
          }},
+        {"other codes: the bills no bill-code element took; keys claim theirs at no value; no detail, no result",
+         [](KCompareDataSource &s, KBidnodeRecord *n) {
+             KQueryKCEData *q = s.getQueryData();
+             item(q, n, QStringLiteral("010101"), QStringLiteral("m3"), 1, 100);
+             item(q, n, QStringLiteral("010401"), QStringLiteral("m3"), 1, 20);
+             item(q, n, QStringLiteral("040101"), QStringLiteral("t"), 1, 3);
+             // Another unit's bill counts under its own template only.
+             item(q, kct::unit(q, QStringLiteral("U")), QStringLiteral("0501"), QStringLiteral("m3"), 1, 7000);
+             KSingleTemplateData *t = templateIn(s, 6, "T");
+             element(t, "T", "001", "费用项", "9");
+             element(t, "T", "001001", "清单编码", "0101");
+             element(t, "T", "001002", "其他编码", "", "元/m2", "FBFX:1");
+             element(t, "T", "001003", "其他编码", "0104", "元/m2", "FBFX:1");
+             element(t, "T", "001004", "其他编码", "", "元/m2");
+             element(t, "T", "001005", "其他编码", "", "元/m2", "FBFX:1");
+         },
+         [](const KMatchResult *m) {
+             ASSERT_TRUE(find(m, 1, "001001") && find(m, 1, "001002") && find(m, 1, "001003"));
+             EXPECT_EQ(find(m, 1, "001001")->measurevalue, 100);
+             // Elements with keys go first: 001003 claims 010401 with no value of its own, so the
+             // elements without keys share what is left, 040101's 3.
+             EXPECT_EQ(find(m, 1, "001003")->measurevalue, 0);
+             EXPECT_EQ(find(m, 1, "001002")->measurevalue, 3);
+             EXPECT_EQ(find(m, 1, "001005")->measurevalue, 3);
+             EXPECT_FALSE(find(m, 1, "001004")) << "an element without the detail flag";
+         }},
         {"a nine-character labour code counts into the total, a six-character one does not",
          [](KCompareDataSource &s, KBidnodeRecord *n) {
              KQueryKCEData *q = s.getQueryData();
@@ -202,24 +228,39 @@ TEST(PricingCompareRules, TheControllersStep)
     EXPECT_EQ(none.getData(), 6);
 }
 
-TEST(PricingCompareRules, ProjectInfoThroughTheJobDataGivesNothing)
+// The file job's calculation counts every source kind the index page counts: project
+// information and the bills no bill-code element took, as the controller's step does.
+TEST(PricingCompareRules, TheJobDataCountsEverySourceKind)
 {
     kpt::app();
     auto *job = new KThreadData;
     job->fileDatas.insert(QStringLiteral("a.KCE5"), new KKCEFileData);
     KBidnodeRecord *node = kct::unit(job->queryData, QStringLiteral("T"));
     item(job->queryData, node, QStringLiteral("0101"), QStringLiteral("m3"), 1, 10);
+    item(job->queryData, node, QStringLiteral("0401"), QStringLiteral("m3"), 1, 30);
+    auto *info = new KIndexInfo;
+    info->uuid = setCommonUuid();
+    info->bidNodeUuid = node->uuid;
+    info->indexInfoId = 4;
+    info->value = QStringLiteral("1,200");
+    job->queryData->indexInfos.insert(info->uuid, info);
     KSingleTemplateData *t = kct::templateOf(job, 6, QStringLiteral("T"));
     t->elements.append(kct::element(QStringLiteral("001"), QStringLiteral("工程信息"), QStringLiteral("4")));
     t->elements.append(kct::element(QStringLiteral("002"), QStringLiteral("清单编码"), QStringLiteral("01")));
+    t->elements.append(kct::element(QStringLiteral("003"), QStringLiteral("其他编码"), QString(), QStringLiteral("元/m2"),
+                                    QStringLiteral("FBFX:1")));
     auto *jobs = new KThreadDataHash;
     jobs->insert(QStringLiteral("job"), job);
     g_pMapCompareThreadData->insert(QStringLiteral("rules-window"), jobs);
     KCompareCalculate calc(QStringLiteral("rules-window"), QStringLiteral("job"));
     EXPECT_EQ(calc.calculate(), 0);
-    EXPECT_FALSE(find(job->matchResult, 1, "001"));
+    ASSERT_TRUE(find(job->matchResult, 1, "001"));
+    EXPECT_EQ(find(job->matchResult, 1, "001")->measurevalue, 1200);
     ASSERT_TRUE(find(job->matchResult, 1, "002"));
+    EXPECT_EQ(find(job->matchResult, 1, "002")->measurevalue, 10);
     EXPECT_EQ(find(job->matchResult, 1, "002")->mcisingleprojid, QStringLiteral("job"));
+    ASSERT_TRUE(find(job->matchResult, 1, "003"));
+    EXPECT_EQ(find(job->matchResult, 1, "003")->measurevalue, 30);
     g_pMapCompareThreadData->remove(QStringLiteral("rules-window"));
     delete jobs;
     delete job;

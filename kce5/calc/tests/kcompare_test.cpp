@@ -60,7 +60,12 @@ void expectSampleFigures(const KMatchResult *m, const QString &projectId)
     ASSERT_TRUE(find(m, 1, "001001"));
     EXPECT_EQ(find(m, 1, "001001")->measurevalue, kKind1Bill0101);
     EXPECT_DOUBLE_EQ(find(m, 1, "001001")->percent, 1.0 / 3);
-    EXPECT_FALSE(find(m, 1, "001002")) << "other codes give nothing here";
+    // The bills no bill-code element took, as the index page counts them.
+    ASSERT_TRUE(find(m, 1, "001002"));
+    EXPECT_EQ(find(m, 1, "001002")->measurevalue, kKind1Other);
+    EXPECT_DOUBLE_EQ(find(m, 1, "001002")->percent, kKind1Other / kKind1Total);
+    ASSERT_TRUE(find(m, 1, "001003"));
+    EXPECT_EQ(find(m, 1, "001003")->measurevalue, kKind1Measures);
     ASSERT_TRUE(find(m, 2, "001001"));
     EXPECT_EQ(find(m, 2, "001001")->measurevalue, kKind2Quantity);
     ASSERT_TRUE(find(m, 2, "001")) << "the group row";

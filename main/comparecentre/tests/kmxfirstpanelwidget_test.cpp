@@ -124,6 +124,18 @@ TEST(CompareFirstPanel, ProgressFillsTheRowAndTheJobDataFinishesIt)
     EXPECT_EQ(f.allEnd->count(), 0);
 }
 
+// A single unit's file carries its area in its project attribute, its one node none: the row
+// takes the file's area, as the comparison window's card does.
+TEST(CompareFirstPanel, ASingleUnitsRowTakesItsFilesArea)
+{
+    First f;
+    f.job("s", QStringLiteral("单体工程"), {0})->fileDatas.begin().value()->buildArea = 1200;
+    f.open({"s"});
+    f.finish("s");
+    EXPECT_EQ(f.row("s")->floorArea(), 1200.0);
+    EXPECT_FALSE(f.row("s")->floorAreaFrame()->isHidden());
+}
+
 TEST(CompareFirstPanel, TheWarningLabelAsksForAnotherFileAndGoesWhenAFurtherFileStarts)
 {
     First f;

@@ -14,20 +14,22 @@ namespace kjobdata_test {
 namespace {
 
 // Counts each object's destruction, so a second free or a leak shows without a sanitizer too.
+// Objects count by the number they were made with: a freed object's address may be given to
+// the next one made.
 struct Deaths {
     template <class T>
     struct Tracked final : T {
-        explicit Tracked(Deaths *owner) : deaths(owner) {}
-        ~Tracked() override { ++deaths->seen[this]; }
+        Tracked(Deaths *owner, int number) : deaths(owner), serial(number) {}
+        ~Tracked() override { ++deaths->seen[serial]; }
         Deaths *deaths;
+        int serial;
     };
-    QHash<const void *, int> seen;
+    QHash<int, int> seen;
     int made = 0;
     template <class T>
     T *make()
     {
-        ++made;
-        return new Tracked<T>(this);
+        return new Tracked<T>(this, made++);
     }
 };
 

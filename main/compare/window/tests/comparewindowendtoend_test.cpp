@@ -171,7 +171,8 @@ TEST(CompareWindowToWorkbookEndToEnd, HostOpensCalculatesShowsAndExports)
         SCOPED_TRACE(name.toStdString());
         const double area = e->area.toDouble();
         EXPECT_DOUBLE_EQ(number(prices, column + "3"), e->total / area);
-        EXPECT_DOUBLE_EQ(number(prices, column + QString::number(tradeRow)), e->bills0101 / area);
+        // The trade is the whole of the sample's cost: its earthworks, other bills and measures.
+        EXPECT_DOUBLE_EQ(number(prices, column + QString::number(tradeRow)), e->total / area);
         EXPECT_DOUBLE_EQ(number(prices, column + QString::number(elementRow)), e->bills0101 / area);
         EXPECT_EQ(cell(quantities, column + "2"), name);
         EXPECT_EQ(cell(quantities, column + "3"), QString());
@@ -299,7 +300,7 @@ TEST(CompareWorkbookNumbers, TheSamplesAreasComeFromTheFilesAndTheWorkbookHoldsN
         priceRows << at(prices, QStringLiteral("B%1").arg(r)).value("v").toString();
     for (int r = 3; amounts.contains(QStringLiteral("B%1").arg(r)); ++r)
         quantityRows << at(amounts, QStringLiteral("B%1").arg(r)).value("v").toString();
-    EXPECT_EQ(priceRows, (QStringList{"总平米造价", "建筑工程", "土石方工程"}));
+    EXPECT_EQ(priceRows, (QStringList{"总平米造价", "建筑工程", "土石方工程", "其他工程", "措施项目"}));
     EXPECT_EQ(quantityRows, (QStringList{"建筑工程", "土方工程量(m3/m2)"}));
 
     // A figure cell: a number of the value worked out, shown with two decimals.
@@ -318,9 +319,10 @@ TEST(CompareWorkbookNumbers, TheSamplesAreasComeFromTheFilesAndTheWorkbookHoldsN
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(at(amounts, column + "2").value("v").toString(), name);
         // 1号楼: 1,500,000 / 1200 = 1250, 500,000 / 1200 = 416.67, 160 m3 / 1200 = 0.1333;
-        // 单体工程: 900,000 / 1200 = 750, 300,000 / 1200 = 250, 100 m3 / 1200 = 0.0833.
+        // 单体工程: 900,000 / 1200 = 750, 300,000 / 1200 = 250, 100 m3 / 1200 = 0.0833. The trade
+        // 建筑工程 is the whole cost, as on the index page.
         expectFigure(at(prices, column + "3"), e->total / e->area, "总平米造价");
-        expectFigure(at(prices, column + "4"), e->bills0101 / e->area, "建筑工程");
+        expectFigure(at(prices, column + "4"), e->total / e->area, "建筑工程");
         expectFigure(at(prices, column + "5"), e->bills0101 / e->area, "土石方工程");
         EXPECT_EQ(at(amounts, column + "3").value("v").toString(), QString()) << "the trade has no figure";
         expectFigure(at(amounts, column + "4"), e->quantity0101 / e->area, "土方工程量");

@@ -73,12 +73,13 @@ bool isQuantityTitle(const QJsonObject &r, const QList<QJsonObject> &indices)
     });
 }
 
-// A number as a workbook cell of a column whose figures all carry the decimals this one needs.
+// A number as a workbook cell of a column whose figures all carry the decimals this one needs:
+// the figure itself, shown with the decimals of its text.
 QString bookFigure(double value)
 {
     const QString shown = number(value);
     const int dot = shown.indexOf(QLatin1Char('.'));
-    return bookNumber(shown.toDouble(), dot < 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(shown.size() - dot - 1, QLatin1Char('0')));
+    return bookNumber(value, dot < 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(shown.size() - dot - 1, QLatin1Char('0')));
 }
 
 // Every page the window and the main window load, at the frame's own size: named indices, no
@@ -360,7 +361,8 @@ void pagesAgree(KWebServiceStandin &standin, KMXValuaWidget *window, const QStri
     EXPECT_TRUE(hasRow(checkBook, {"B040101001001", "补充钢筋", "t", bookNumber(2, "0"), bookNumber(50000, "0.00"),
                                    bookNumber(100000, "0.00"), "补充项目：综合单价未按定额组价，请复核"}))
         << checkBook.join('\n').toStdString();
-    EXPECT_TRUE(hasRow(checkBook, {"总计", "工日/m2", bookNumber(0.0133, "0.0000"), bookNumber(16, "0")}));
+    // 16 工日 over 1200 m2, shown as 0.0133.
+    EXPECT_TRUE(hasRow(checkBook, {"总计", "工日/m2", bookNumber(16.0 / 1200, "0.0000"), bookNumber(16, "0")}));
     const QStringList reviewBook = workbookRows(
         get(standin.productUrl() + "mci/mci-review!exprotReviewReprot.do?tenantid=t-2001&mcisingleprojid=" + uuid));
     EXPECT_TRUE(hasRow(reviewBook, {"问题指标", bookNumber(2, "0"), "项"})) << reviewBook.join('\n').toStdString();
