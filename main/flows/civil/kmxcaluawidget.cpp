@@ -20,8 +20,6 @@ KMXIndexJobWidget::Flavour civilWindowFlavour()
         return new KMXCalConfirmFrame(uuid, parent);
     };
     f.confirmOnFileData = true;
-    // A library error of one line still gets its pop-up: the window would otherwise wait for ever.
-    f.errorNeedsTwoLines = false;
     f.nextStepEvent = QStringLiteral("kvqnextstep");
     f.zoomEvent = QStringLiteral("kvqresult_max");
     f.saveButtonEvent = QStringLiteral("savekvqproj");

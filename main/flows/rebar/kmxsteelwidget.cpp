@@ -35,8 +35,6 @@ KMXIndexJobWidget::Flavour rebarWindowFlavour()
     f.closePromptSaveEvent = QStringLiteral("closepromtsave");
     f.closePromptNoSaveEvent = QStringLiteral("closepromtnosave");
     f.saveFailureAppModal = true;
-    f.errorNeedsTwoLines = true;
-    f.errorButtonEndsJob = true;
     return f;
 }
 } // namespace

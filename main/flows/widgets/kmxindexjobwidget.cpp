@@ -437,8 +437,6 @@ void KMXIndexJobWidget::slot_popExtractorError(const QString &uuid, int nCode)
 {
     if (uuid != m_strUUID || m_bClosed)
         return;
-    if (m_flavour.errorNeedsTwoLines && !getExtractorErrorCode2String(nCode).contains(QLatin1Char('\n')))
-        return;
     const QStringList lines = kflows::extractorErrorLines(uuid, nCode);
     KMXBrokenNetWidget *box = kflows::makeFlowMessageBox(this, kAppTitle, lines, 1);
     const kflows::ExtractorErrorLook look = errorLook(nCode);
@@ -449,17 +447,12 @@ void KMXIndexJobWidget::slot_popExtractorError(const QString &uuid, int nCode)
     if (look.support)
         connect(box->m_firstBtn, &QPushButton::clicked, this, &KMXIndexJobWidget::slot_openQQ);
     const QString reason = look.reason;
-    if (m_flavour.errorButtonEndsJob) {
-        // The button ends the job with the pop-up; the pop-up's own close button only the pop-up.
-        connect(box->m_firstBtn, &QPushButton::clicked, this, &KMXIndexJobWidget::slot_closeThread);
-        connect(box, &KMXBrokenNetWidget::sig_closePopDialog, this, [this, reason] { recordCancel(2, reason); });
-    } else {
-        // However the pop-up goes, the window goes with it, after the cancel record.
-        connect(box, &KMXBrokenNetWidget::sig_closePopDialog, this, [this, reason] {
-            recordCancel(2, reason);
-            slot_closeThread();
-        });
-    }
+    // The library has given up on the job: however the pop-up goes (its button, its own close),
+    // the window goes with it, after the cancel record. Left open it would wait for ever.
+    connect(box, &KMXBrokenNetWidget::sig_closePopDialog, this, [this, reason] {
+        recordCancel(2, reason);
+        slot_closeThread();
+    });
     runPopup(box);
 }
 

@@ -55,10 +55,6 @@ public:
         QString closePromptSaveEvent;
         QString closePromptNoSaveEvent;
         bool saveFailureAppModal = false;
-        // A library error whose text is one line gets no pop-up.
-        bool errorNeedsTwoLines = false;
-        // The error pop-up's button ends the job; otherwise any close of the pop-up does.
-        bool errorButtonEndsJob = false;
     };
 
     ~KMXIndexJobWidget() override;

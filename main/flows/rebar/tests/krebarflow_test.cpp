@@ -274,30 +274,43 @@ TEST(FlowsRebarUi, CancelPromptPausesHoldsTheStepsAndContinueResumes)
                                         R"(ProjCancel {"kind":2,"reason":1,"stage":2,"text":"用户手动取消"})"}));
 }
 
-TEST(FlowsRebarUi, ErrorCodeThreeShowsTheReturnButtonAndOnlyItClosesTheWindow)
+// The library has given up on the job: the window goes with the pop-up, whichever way it is
+// closed, after the cancel record with the error's short name.
+TEST(FlowsRebarUi, AnErrorPopUpTakesTheWindowWithItHoweverItIsClosed)
 {
-    Window win(QStringLiteral("rb-err"));
-    Q_EMIT g_pNoticeBoard->sig_popExtractorError(QStringLiteral("rb-err"), 3);
-    KMXBrokenNetWidget *box = lastBox();
-    ASSERT_TRUE(box);
-    EXPECT_TRUE(box->m_firstBtn->styleSheet().contains("returnfirst.png"));
-    EXPECT_TRUE(box->m_firstBtn->styleSheet().contains("returnfirst-hover.png"));
-    QTest::mouseClick(box->m_popCloseBtn, Qt::LeftButton);
-    spin(50);
-    EXPECT_FALSE(win.w.isNull());
-    EXPECT_EQ(takeUsage(), QStringList{R"(ProjCancel {"kind":2,"reason":2,"stage":0,"text":"网络连接失败"})"});
-    Q_EMIT g_pNoticeBoard->sig_popExtractorError(QStringLiteral("rb-err"), 3);
-    QTest::mouseClick(lastBox()->m_firstBtn, Qt::LeftButton);
-    EXPECT_TRUE(win.gone());
+    struct Case {
+        int code;
+        const char *image;
+        bool ownClose;
+        const char *name;
+    };
+    for (const Case &c : {Case{3, "returnfirst.png", true, "网络连接失败"}, Case{3, "returnfirst.png", false, "网络连接失败"},
+                          Case{1, "qq-hover.png", true, "非法文件"}, Case{2, "oksub.png", true, "钢筋算量没有汇总"}}) {
+        SCOPED_TRACE(testing::Message() << c.code << (c.ownClose ? " own close" : " button"));
+        Window win(QStringLiteral("rb-err"));
+        Q_EMIT g_pNoticeBoard->sig_popExtractorError(QStringLiteral("rb-err"), c.code);
+        KMXBrokenNetWidget *box = lastBox();
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->m_firstBtn->styleSheet().contains(QLatin1String(c.image)));
+        QTest::mouseClick(c.ownClose ? box->m_popCloseBtn : box->m_firstBtn, Qt::LeftButton);
+        EXPECT_TRUE(win.gone());
+        EXPECT_EQ(takeUsage(), QStringList{QStringLiteral(R"(ProjCancel {"kind":2,"reason":2,"stage":0,"text":"%1"})")
+                                               .arg(QString::fromUtf8(c.name))});
+    }
 }
 
 TEST(FlowsRebarUi, AnUnknownErrorShowsTheCauseOnceUnderTheErrorsText)
 {
+    {
+        Window win(QStringLiteral("rb-cause"));
+        kflows::setExtractorErrorCause(QStringLiteral("rb-cause"), QStringLiteral("钢筋工作模型缺少表 tb_floor"));
+        Q_EMIT g_pNoticeBoard->sig_popExtractorError(QStringLiteral("rb-cause"), 99);
+        EXPECT_EQ(boxText(lastBox()), QStringLiteral("科尔万造价罗盘|未知计算错误 请联系客服|钢筋工作模型缺少表 tb_floor"));
+        QTest::mouseClick(lastBox()->m_popCloseBtn, Qt::LeftButton);
+        EXPECT_TRUE(win.gone());
+    }
+    // The cause was taken with the first pop-up: the next job's pop-up has the code's text alone.
     Window win(QStringLiteral("rb-cause"));
-    kflows::setExtractorErrorCause(QStringLiteral("rb-cause"), QStringLiteral("钢筋工作模型缺少表 tb_floor"));
-    Q_EMIT g_pNoticeBoard->sig_popExtractorError(QStringLiteral("rb-cause"), 99);
-    EXPECT_EQ(boxText(lastBox()), QStringLiteral("科尔万造价罗盘|未知计算错误 请联系客服|钢筋工作模型缺少表 tb_floor"));
-    QTest::mouseClick(lastBox()->m_popCloseBtn, Qt::LeftButton);
     Q_EMIT g_pNoticeBoard->sig_popExtractorError(QStringLiteral("rb-cause"), 99);
     EXPECT_EQ(boxText(lastBox()), QStringLiteral("科尔万造价罗盘|未知计算错误|请联系客服"));
     QTest::mouseClick(lastBox()->m_popCloseBtn, Qt::LeftButton);
