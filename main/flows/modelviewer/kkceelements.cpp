@@ -9,6 +9,7 @@
 #include "ktb/ktbhandles.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -148,15 +149,39 @@ QList<KProjectElement> modelElements(const KTBModel &model)
     });
 }
 
+namespace {
+
+// Why a file that could not be opened as a pricing-file container is none: what its first bytes
+// say it is.
+QString containerFailure(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("文件不存在或无法打开");
+    const QByteArray head = file.read(4);
+    if (head.isEmpty())
+        return QStringLiteral("文件是空的");
+    if (head != QByteArrayLiteral("PK\x03\x04"))
+        return QStringLiteral("这不是计价文件（文件内容不是计价文件的格式）");
+    return QStringLiteral("文件已损坏（不完整，或其中的数据超出可读取的大小），无法解压");
+}
+
+} // namespace
+
 QList<KProjectElement> pricingFileElements(const QString &path, QString *error)
 {
-    QTemporaryDir folder;
-    QStringList models;
-    if (!folder.isValid() || !kce5::extractModels(path, folder.path(), &models)) {
+    const QString name = QFileInfo(path).fileName();
+    auto fail = [&](const QString &why) {
         if (error)
-            *error = QStringLiteral("无法读取计价文件 %1").arg(QFileInfo(path).fileName());
-        return {};
-    }
+            *error = QStringLiteral("无法读取计价文件 %1：%2").arg(name, why);
+        return QList<KProjectElement>();
+    };
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return fail(QStringLiteral("无法建立临时文件夹"));
+    QStringList models;
+    if (!kce5::extractModels(path, folder.path(), &models))
+        return fail(containerFailure(path));
     auto load = [](const QString &file) {
         KTBModel model;
         return getKTBModel(model, file) ? model : KTBModel();
@@ -165,24 +190,41 @@ QList<KProjectElement> pricingFileElements(const QString &path, QString *error)
     const KTBModel bid = bidFile.isEmpty() ? KTBModel() : load(bidFile);
     const KTBTable nodes = bid.isNull() ? KTBTable() : bid.findTable(kBusiness, QStringLiteral("BidNode"));
     if (!nodes.isNull()) {
-        return guarded([&] {
+        const QList<KProjectElement> tree = guarded([&] {
             return bidElements(nodes, [&](const KTBRecord &node) {
                 const QString unit = kce5::findUnitModel(folder.path(), fieldText(node, "BidNodeID"));
-                return unit.isEmpty() ? QList<KProjectElement>() : modelElements(load(unit));
+                if (unit.isEmpty())
+                    return QList<KProjectElement>();
+                const KTBModel model = load(unit);
+                // Named, not dropped: the user sees which unit of the file could not be read.
+                if (model.isNull())
+                    return QList<KProjectElement>{{QStringLiteral("（无法读取此单位工程的数据）"), {}}};
+                return modelElements(model);
             });
         });
+        return tree.isEmpty() ? fail(QStringLiteral("文件中没有工程数据")) : tree;
     }
     QList<KProjectElement> out;
+    int projectModels = 0, unreadable = 0;
     for (const QString &file : models) {
-        const QString name = QFileInfo(file).fileName();
-        if (name.compare(QLatin1String("Bid.KTB"), Qt::CaseInsensitive) == 0 ||
-            name.compare(QLatin1String("CONFIG.KTB"), Qt::CaseInsensitive) == 0)
+        const QString fileName = QFileInfo(file).fileName();
+        if (fileName.compare(QLatin1String("Bid.KTB"), Qt::CaseInsensitive) == 0 ||
+            fileName.compare(QLatin1String("CONFIG.KTB"), Qt::CaseInsensitive) == 0)
             continue;
+        ++projectModels;
         const KTBModel model = load(file);
-        const QString project = model.isNull() ? QString() : guarded([&] { return kce5::projectInfoContent(model, QStringLiteral("工程名称")).trimmed(); });
-        out << KProjectElement{project.isEmpty() ? name : project, modelElements(model)};
+        if (model.isNull()) {
+            // Named, not dropped: the user sees which model of the file could not be read.
+            ++unreadable;
+            out << KProjectElement{fileName + QStringLiteral("（无法读取）"), {}};
+            continue;
+        }
+        const QString project = guarded([&] { return kce5::projectInfoContent(model, QStringLiteral("工程名称")).trimmed(); });
+        out << KProjectElement{project.isEmpty() ? fileName : project, modelElements(model)};
     }
-    return out;
+    if (projectModels > 0 && unreadable == projectModels)
+        return fail(QStringLiteral("文件中的工程数据无法读取"));
+    return out.isEmpty() ? fail(QStringLiteral("文件中没有工程数据")) : out;
 }
 
 } // namespace kflows

@@ -125,12 +125,20 @@ void KKCEMainView::slot_onOpenKCEFile()
         return;
     auto *page = new KKCETemplateView;
     page->setDataSource(new KKCETemplateDataSource(files.first()));
-    const QString error = page->loadPricingFile();
-    replacePage(page);
-    if (!error.isEmpty()) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("造价罗盘"), error, QMessageBox::Ok, this);
-        kshell::runModal(&box);
+    showOrRefuse(page, page->loadPricingFile());
+}
+
+void KKCEMainView::showOrRefuse(QWidget *page, const QString &error)
+{
+    if (error.isEmpty()) {
+        replacePage(page);
+        return;
     }
+    // A file that cannot be read takes nothing away: the file shown before stays, and the box
+    // says why the new one failed.
+    delete page;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("造价罗盘"), error, QMessageBox::Ok, this);
+    kshell::runModal(&box);
 }
 
 void KKCEMainView::slot_onOpenKCETemplate()
@@ -140,8 +148,7 @@ void KKCEMainView::slot_onOpenKCETemplate()
         return;
     auto *page = new KKCETemplateView;
     page->setDataSource(new KKCETemplateDataSource(files.first()));
-    page->load();
-    replacePage(page);
+    showOrRefuse(page, page->load());
 }
 
 void KKCEMainView::slot_onMemory()

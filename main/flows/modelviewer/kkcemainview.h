@@ -43,6 +43,9 @@ protected:
 
 private:
     void replacePage(QWidget *page);
+    // The page in place of the one shown, or, when its file could not be read, the reason in a
+    // box and the page shown kept.
+    void showOrRefuse(QWidget *page, const QString &error);
 
     KTBModel m_model;
     QString m_strCopyPath;

@@ -7,6 +7,7 @@
 #include "ktb/ktbexceptions.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -79,15 +80,16 @@ void KKCETemplateView::setDataSource(IKKCETemplateDataSource *source, bool ownsS
     m_bOwnsSource = ownsSource;
 }
 
-void KKCETemplateView::load()
+QString KKCETemplateView::load()
 {
     if (!m_pDataSource)
-        return;
+        return QString();
     const QString path = m_pDataSource->filePath();
     m_pathEdit->setPlainText(path);
     if (!getKTBModel(m_model, path))
-        return;
+        return QStringLiteral("无法读取模型文件 %1：文件不存在、不是模型文件或已损坏").arg(QFileInfo(path).fileName());
     showElements(kflows::modelElements(m_model));
+    return QString();
 }
 
 QString KKCETemplateView::loadPricingFile()

@@ -18,8 +18,8 @@ public:
 
     // Owned when ownsSource (the default).
     void setDataSource(IKKCETemplateDataSource *source, bool ownsSource = true);
-    // The model file's elements.
-    void load();
+    // The model file's elements; the reason, when the file cannot be read.
+    QString load();
     // The pricing file's elements; the reason, when the file cannot be read.
     QString loadPricingFile();
 

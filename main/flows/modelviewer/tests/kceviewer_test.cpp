@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -163,18 +164,47 @@ TEST_F(KceViewerLists, ListsOtherContainersAndSaysWhenAFileCannotBeRead)
     EXPECT_EQ(tops.join('|').toStdString(), QStringList({QString::fromUtf8(kpricing::kSingleName), QStringLiteral("B.KTB")}).join('|').toStdString())
         << treeLines(kind4->m_treeWidget).join('\n').toStdString();
 
+}
+
+// A file that cannot be read takes nothing away: the file shown before stays listed, and the box
+// names the new file and says why it failed.
+TEST_F(KceViewerLists, AFileThatCannotBeReadKeepsTheShownFileAndSaysWhy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        return file.fileName();
+    };
+    const QString damaged = QStringLiteral("文件已损坏（不完整，或其中的数据超出可读取的大小），无法解压");
     const struct {
-        const char *file;
-    } broken[] = {{kpricing::kCut}, {kpricing::kTruncated}, {kpricing::kHuge}};
+        QString file;
+        QString why;
+    } broken[] = {{fixture(kpricing::kCut), damaged},
+                  {fixture(kpricing::kTruncated), damaged},
+                  {fixture(kpricing::kHuge), damaged},
+                  {write("x.KCE5", "这是一个文本文件，不是计价文件。\n"), QStringLiteral("这不是计价文件（文件内容不是计价文件的格式）")},
+                  {write("empty.KCE5", QByteArray()), QStringLiteral("文件是空的")}};
+    KKCEMainView view;
+    view.show();
+    KKCETemplateView *shown = open(view, view.m_openFileButton, fixture(kpricing::kSampleSingle));
+    ASSERT_TRUE(shown);
+    const QStringList before = treeLines(shown->m_treeWidget);
+    ASSERT_EQ(before.value(0), QString::fromUtf8(kpricing::kSingleName));
     for (const auto &b : broken) {
-        SCOPED_TRACE(b.file);
+        SCOPED_TRACE(b.file.toStdString());
         m_boxes.clear();
-        KKCETemplateView *page = open(view, view.m_openFileButton, fixture(b.file));
-        ASSERT_TRUE(page);
-        EXPECT_EQ(page->m_treeWidget->topLevelItemCount(), 0);
-        ASSERT_EQ(m_boxes.size(), 1);
-        EXPECT_TRUE(m_boxes.first().contains(QFileInfo(fixture(b.file)).fileName())) << m_boxes.first().toStdString();
+        EXPECT_EQ(open(view, view.m_openFileButton, b.file), shown);
+        EXPECT_EQ(shown->m_pathEdit->toPlainText(), fixture(kpricing::kSampleSingle));
+        EXPECT_EQ(treeLines(shown->m_treeWidget), before);
+        EXPECT_EQ(m_boxes, QStringList{QStringLiteral("无法读取计价文件 %1：%2").arg(QFileInfo(b.file).fileName(), b.why)});
     }
+    // The same for a model file under 查看模板.
+    m_boxes.clear();
+    EXPECT_EQ(open(view, view.m_templateButton, write("x.KTB", "不是模型")), shown);
+    EXPECT_EQ(treeLines(shown->m_treeWidget), before);
+    EXPECT_EQ(m_boxes, QStringList{QStringLiteral("无法读取模型文件 x.KTB：文件不存在、不是模型文件或已损坏")});
 }
 
 TEST_F(KceViewerListsScreens, BothFilesForAPerson)
