@@ -15,6 +15,9 @@
 #include "global/kglobalfuncs.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QDialog>
 #include <QEventLoop>
 #include <QPointer>
@@ -123,6 +126,32 @@ int showMessage(QWidget *owner, const QString &title, const QStringList &lines)
     auto *box = new KMXBrokenNetWidget;
     box->setTitle(title);
     box->setTextList(lines);
+    box->setTextPos(30, 20);
+    box->m_firstBtn->setStyleSheet(QStringLiteral("QPushButton{border-image:url(:/images/Resources/confirm-load.png);}"
+                                                  "QPushButton:hover{border-image:url(:/images/Resources/confirm-load-hover.png);}"));
+    box->m_firstBtn->move(120, 100);
+    if (owner) {
+        const QPoint at = owner->mapToGlobal(QPoint(0, 0));
+        box->move(at.x() + owner->width() / 2 - box->width() / 2, at.y() + owner->height() / 2 - box->height() / 2);
+    }
+    return runModal(box);
+}
+
+int showSavedFile(QWidget *owner, const QString &title, const QString &path)
+{
+    auto *box = new KMXBrokenNetWidget;
+    box->setTitle(title);
+    const QFileInfo file(path);
+    const QString whole = QDir::toNativeSeparators(file.absoluteFilePath());
+    // The box's text frame less the margin on both sides; its style sheet gives the lines their font.
+    const int room = box->m_textFrame->width() - 2 * 30;
+    box->m_markLabel->ensurePolished();
+    box->m_secondLabel->ensurePolished();
+    box->setTextList({box->m_markLabel->fontMetrics().elidedText(file.fileName(), Qt::ElideMiddle, room),
+                      box->m_secondLabel->fontMetrics().elidedText(
+                          QStringLiteral("文件夹：") + QDir::toNativeSeparators(file.absolutePath()), Qt::ElideMiddle, room)});
+    box->m_markLabel->setToolTip(whole);
+    box->m_secondLabel->setToolTip(whole);
     box->setTextPos(30, 20);
     box->m_firstBtn->setStyleSheet(QStringLiteral("QPushButton{border-image:url(:/images/Resources/confirm-load.png);}"
                                                   "QPushButton:hover{border-image:url(:/images/Resources/confirm-load-hover.png);}"));

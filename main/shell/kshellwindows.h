@@ -52,5 +52,8 @@ void showNetworkDownNotice(QWidget *owner, const QPoint &buttonsAt);
 // The program's message box over owner (centred on the screen without one): the title, up to
 // two lines and one "确定" button; modal. Returns the box's answer.
 int showMessage(QWidget *owner, const QString &title, const QStringList &lines);
+// The same box saying where a file went: the title, then the file's name and its folder, each
+// shortened in the middle when it is wider than the box (the whole path is both lines' tip).
+int showSavedFile(QWidget *owner, const QString &title, const QString &path);
 
 } // namespace kshell

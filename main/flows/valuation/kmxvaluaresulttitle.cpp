@@ -532,6 +532,7 @@ void KMXValuaResultTitle::slot_httpFinished()
         return;
     }
     Q_EMIT sig_exportFinished(true, path);
+    kshell::showSavedFile(window(), QStringLiteral("报告已导出"), path);
 }
 
 void KMXValuaResultTitle::failDownload()

@@ -404,10 +404,13 @@ void WebFrame::slot_httpFinished()
         ok = file->commit();
     else
         file->cancelWriting();
+    const QString path = file->fileName();
     // Without a commit the saved file's temporary goes with it.
     delete file;
     if (!ok)
         showDownloadFailure();
+    else
+        kshell::showSavedFile(window(), QStringLiteral("文件已下载"), path);
 }
 
 void WebFrame::failDownload()

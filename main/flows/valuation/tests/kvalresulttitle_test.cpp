@@ -276,13 +276,22 @@ TEST(FlowsValuaResultTitle, ProposedFileNamesLoseSeparatorsDotsAndControls)
 namespace {
 
 // Answers the save dialog with path (recording the name it proposed), or cancels it.
+// The tips of the boxes the answer below closed: the whole path of a saved file.
+QStringList &boxTips()
+{
+    static QStringList tips;
+    return tips;
+}
+
 void answerSaveDialog(const QString &path, QString *proposed)
 {
     kvaltest::setModalHook([path, proposed](QWidget *window) -> int {
         auto *dialog = qobject_cast<QFileDialog *>(window);
         if (!dialog) {
-            if (auto *box = qobject_cast<KMXBrokenNetWidget *>(window))
+            if (auto *box = qobject_cast<KMXBrokenNetWidget *>(window)) {
+                boxTips() << box->m_secondLabel->toolTip();
                 box->Close();
+            }
             return 0;
         }
         if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
@@ -361,7 +370,7 @@ struct StandinProgram {
 
 } // namespace
 
-TEST(FlowsResultTitleExport, DownloadsTheReportIntoTheChosenFileAndFailuresLeaveNoFile)
+TEST(FlowsResultTitleExport, DownloadsTheReportIntoTheChosenFileSaysWhereItWentAndFailuresLeaveNoFile)
 {
     StandinProgram standin;
     ASSERT_TRUE(standin.start());
@@ -385,6 +394,8 @@ TEST(FlowsResultTitleExport, DownloadsTheReportIntoTheChosenFileAndFailuresLeave
     const QString examPath = dir.filePath(QStringLiteral("exam.xls"));
     answerSaveDialog(examPath, &proposed);
     kvaltest::usageEvents().clear();
+    kvaltest::modalWindows().clear();
+    boxTips().clear();
     QTest::mouseClick(title.m_exportBtn, Qt::LeftButton);
     EXPECT_EQ(proposed, QStringLiteral("示例工程-综合单价体检报告"));
     EXPECT_TRUE(title.isDownloading());
@@ -402,6 +413,14 @@ TEST(FlowsResultTitleExport, DownloadsTheReportIntoTheChosenFileAndFailuresLeave
     ASSERT_TRUE(exam.open(QIODevice::ReadOnly));
     const QByteArray examBody = exam.readAll();
     EXPECT_EQ(examBody, known.toUtf8());
+    // The box says where the report went.
+    // The box says where the report went: its name, its folder (shortened to the box's width),
+    // the whole path as the tip.
+    const QStringList saved = kvaltest::modalWindows().filter(QStringLiteral("KMXBrokenNetWidget"));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_TRUE(saved.first().startsWith(QStringLiteral("KMXBrokenNetWidget|报告已导出|exam.xls|文件夹：/tmp")))
+        << saved.first().toStdString();
+    EXPECT_EQ(boxTips(), QStringList{QDir::toNativeSeparators(examPath)});
 
     // The review report, with the problems in the middle; the tenant id arrives whole.
     QTest::mouseClick(title.m_leftBtn, Qt::LeftButton);

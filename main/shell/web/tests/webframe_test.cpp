@@ -16,6 +16,7 @@
 #include "noticeboard.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -114,6 +115,16 @@ QStringList boxLines(const ModalLog &modal)
         if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w))
             lines << box->textList();
     return lines;
+}
+
+// The tips of the boxes' second lines: the whole path of a saved file.
+QStringList boxTips(const ModalLog &modal)
+{
+    QStringList tips;
+    for (QWidget *w : modal.windows)
+        if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w))
+            tips << box->m_secondLabel->toolTip();
+    return tips;
 }
 
 } // namespace
@@ -230,7 +241,7 @@ TEST_F(ShellWebBridge, LinksLoadInPlaceOrGoToTheBrowserWithATokenOnlyForTheServi
     EXPECT_EQ(browser.opened.size(), 4);
 }
 
-TEST_F(ShellWebBridge, APopCommandDownloadsTheCutAddressUnderTheProposedName)
+TEST_F(ShellWebBridge, APopCommandDownloadsTheCutAddressUnderTheProposedNameAndSaysWhereItWent)
 {
     QTemporaryDir dir;
     SaveAnswer save{QString(), dir.filePath("report.xls")};
@@ -246,7 +257,15 @@ TEST_F(ShellWebBridge, APopCommandDownloadsTheCutAddressUnderTheProposedName)
     EXPECT_EQ(got.at(0).rawPath, QByteArray("/kmx/bridge/report.xls"));
     EXPECT_EQ(got.at(0).query, QByteArray("mcisingleprojid=p9&projname=%E4%B8%80%E5%8F%B7%E6%A5%BC"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.xls"});
-    EXPECT_TRUE(boxLines(modal).isEmpty());
+    // The box says where the file went: its name, its folder, the whole path as the tip.
+    ASSERT_EQ(boxLines(modal).size(), 2);
+    EXPECT_EQ(boxLines(modal).at(0), QStringLiteral("report.xls"));
+    EXPECT_TRUE(boxLines(modal).at(1).startsWith(QStringLiteral("文件夹：/tmp"))) << boxLines(modal).at(1).toStdString();
+    EXPECT_EQ(boxTips(modal), QStringList{QDir::toNativeSeparators(save.path)});
+    for (QWidget *w : modal.windows)
+        if (qobject_cast<KMXBrokenNetWidget *>(w))
+            delete w;
+    modal.windows.clear();
 
     // Cancelling the dialog fetches nothing.
     save.path.clear();
@@ -261,6 +280,10 @@ TEST_F(ShellWebBridge, APopCommandDownloadsTheCutAddressUnderTheProposedName)
     ASSERT_FALSE(save.filters.isEmpty());
     EXPECT_TRUE(save.filters.first().contains("(*.xlsx)")) << save.filters.first().toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"report.xls", "second.xlsx"}));
+    EXPECT_EQ(boxTips(modal), QStringList{QDir::toNativeSeparators(dir.filePath("second.xlsx"))});
+    for (QWidget *w : modal.windows)
+        if (qobject_cast<KMXBrokenNetWidget *>(w))
+            delete w;
 }
 
 TEST_F(ShellWebBridge, AFailedDownloadLeavesNoFileAndSaysSo)
