@@ -61,7 +61,7 @@ const QString kBarStyle = QStringLiteral(
     "QProgressBar{border: 0px solid #999;border-radius: 2px;color: rgb(102, 102, 102);font: 14px \"Arial\";"
     "text-align: center;background: white;border-color: rgb(204, 204, 204);"
     "border-image: url(:/images/Resources/itembarback.png);}"
-    "QProgressBar::chunk{border: solid;border-bottom: 1px solid rgb(0,102,255,255);border-radius: 2px;"
+    "QProgressBar::chunk{border: solid;border-bottom: 1px solid rgba(0,102,255,255);border-radius: 2px;"
     "background: qlineargradient(spread:pad, x1:0, y1:0, x2:1, y2:0, stop:0 rgba(3, 119, 236, 255), "
     "stop:1 rgba(51, 153, 255, 255));}");
 
@@ -103,12 +103,24 @@ QWidget *indented(QWidget *w, int by)
     return holder;
 }
 
+// Without a file name the button has no image (the comparison's calculation offers no delete):
+// an address without a name is no image to ask for.
 QString iconStyle(const QString &selector, const QString &fileName)
 {
-    return QStringLiteral("QPushButton#%1{background-image: url(:/images/Resources/%2);}"
+    const QString image = fileName.isEmpty() ? QStringLiteral("none") : QStringLiteral("url(:/images/Resources/%1)").arg(fileName);
+    return QStringLiteral("QPushButton#%1{background-image: %2;}"
                           "QPushButton#%1{border-top:transparent;}QPushButton#%1{border-bottom:transparent;}"
                           "QPushButton#%1{border-right:transparent;}QPushButton#%1{border-left:transparent;}")
-        .arg(selector, fileName);
+        .arg(selector, image);
+}
+
+void styleIconButton(QPushButton *button, const QString &fileName)
+{
+    button->setStyleSheet(iconStyle(button->objectName(), fileName));
+    if (fileName.isEmpty())
+        button->unsetCursor();
+    else
+        button->setCursor(Qt::PointingHandCursor);
 }
 
 void paintStyled(QWidget *w)
@@ -353,17 +365,9 @@ void KMXProcessItem::setItemInfo(const QString &name, double area)
     setName(name);
 }
 
-void KMXProcessItem::setEditIcon(const QString &fileName)
-{
-    m_pEditButton->setStyleSheet(iconStyle(m_pEditButton->objectName(), fileName));
-    m_pEditButton->setCursor(Qt::PointingHandCursor);
-}
+void KMXProcessItem::setEditIcon(const QString &fileName) { styleIconButton(m_pEditButton, fileName); }
 
-void KMXProcessItem::setDeleteIcon(const QString &fileName)
-{
-    m_pDeleteButton->setStyleSheet(iconStyle(m_pDeleteButton->objectName(), fileName));
-    m_pDeleteButton->setCursor(Qt::PointingHandCursor);
-}
+void KMXProcessItem::setDeleteIcon(const QString &fileName) { styleIconButton(m_pDeleteButton, fileName); }
 
 void KMXProcessItem::setMeasureCaption(const QString &text) { m_pAreaCaptionLabel->setText(text); }
 void KMXProcessItem::setUnitText(const QString &text) { m_pUnitLabel->setText(text); }

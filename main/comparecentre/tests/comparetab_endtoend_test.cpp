@@ -200,12 +200,26 @@ TEST(CompareTabEndToEnd, AComparisonRunsAsATabOfTheMainWindowToItsWorkbookAndEnd
     ASSERT_TRUE(office);
     QTest::mouseClick(office, Qt::LeftButton);
     ASSERT_TRUE(centre->startButton()->isEnabled());
+    // What the program says while it calculates: no image asked for without a name, no style
+    // the style-sheet reader refuses.
+    static QStringList complaints;
+    complaints.clear();
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (text.contains(QLatin1String("pixmap")) || text.contains(QLatin1String("QCssParser")))
+            complaints << text;
+        if (previous)
+            previous(type, context, text);
+    });
     centre->startButton()->click();
     EXPECT_EQ(tab->stepLabel()->text(), QStringLiteral("正在计算..."));
 
     // Calculated and registered: the tab shows the results.
-    ASSERT_TRUE(waitFor([&] { return results.count() == 1 || !failures.isEmpty(); }, 90000));
+    const bool came = waitFor([&] { return results.count() == 1 || !failures.isEmpty(); }, 90000);
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(came);
     ASSERT_TRUE(failures.isEmpty());
+    EXPECT_EQ(complaints, QStringList());
     const QList<KWsRecordedRequest> posts = standin.requests(QStringLiteral("api/ndb!insertCompareProjids.do"));
     ASSERT_EQ(posts.size(), 1);
     EXPECT_EQ(posts.front().body.formValue("compareid"), win);

@@ -95,6 +95,40 @@ const QString kNetwork = QStringLiteral("网络中断，计算失败|请检查�
 
 } // namespace
 
+// The rows 开始对比 shows have no delete button to offer: its style asks for no image and says
+// nothing the style-sheet reader refuses (before, an image address without a name gave "Could
+// not create pixmap" for every row, and a four-part rgb() a parser complaint).
+TEST(CompareCalculateFrame, RowsWithoutADeleteIconAskForNoNamelessImageAndNoBadColour)
+{
+    static QStringList complaints;
+    complaints.clear();
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (text.contains(QLatin1String("pixmap")) || text.contains(QLatin1String("QCssParser")))
+            complaints << text;
+        if (previous)
+            previous(type, context, text);
+    });
+    {
+        Frame f({"c", "a", "b"});
+        KMXProcessPanel *panel = f.frame->findChild<KMXProcessPanel *>();
+        ASSERT_TRUE(panel);
+        for (const QString &id : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+            KMXProcessItem *row = panel->item(id);
+            ASSERT_TRUE(row) << id.toStdString();
+            row->show();
+            // Drawn, as the user sees it: the style's images are asked for now.
+            row->grab();
+            auto *remove = row->findChild<QPushButton *>(id + QStringLiteral("_deleteitem"));
+            ASSERT_TRUE(remove);
+            EXPECT_FALSE(remove->styleSheet().contains(QLatin1String("url("))) << remove->styleSheet().toStdString();
+            EXPECT_NE(remove->cursor().shape(), Qt::PointingHandCursor);
+        }
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(complaints, QStringList());
+}
+
 TEST(CompareCalculateFrame, AllFinishedRegistersTheComparisonOnce)
 {
     Frame f({"c", "a", "b"});
