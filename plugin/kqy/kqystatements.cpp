@@ -135,21 +135,24 @@ QString TKQYStatements::GetText(int indent) const
         return i > 0 && isCommentStatementKind(s->Kind()) && s->TrailsCode() && Statement(i - 1)->Kind() != 3;
     };
     auto textOf = [&](int i) { return Statement(i)->GetText(onSameLine(i) ? Statement(i)->GapWidth() : indent); };
-    // The first statement starts the text at the list's indent, even a comment that trailed code.
+    // The first statement starts the text at the list's indent, even a comment that trailed code
+    // (a statement the parser dropped, an empty BEGIN ... END): it is then written on a line of
+    // its own, and what follows it is laid out as after such a comment, as the text it gives
+    // reads back.
     QString text = Statement(0)->GetText(indent);
     for (int i = 1; i < n; ++i) {
         TKQYStatement *prevStatement = Statement(i - 1);
         TKQYStatement *statement = Statement(i);
         const uint8_t kind = statement->Kind();
         uint8_t prev = prevStatement->Kind();
-        if (isCommentStatementKind(prev) && prevStatement->TrailsCode() && i >= 2)
+        if (isCommentStatementKind(prev) && onSameLine(i - 1))
             prev = kindAt(i - 2);
         QString separator;
         // A comment that trailed code stays on the line of what it followed, a comment too.
         if (onSameLine(i)) {
             separator = QString();
         } else if (isCommentStatementKind(prevStatement->Kind())) {
-            if (!prevStatement->TrailsCode())
+            if (!onSameLine(i - 1))
                 separator = QStringLiteral("\r\n");
             else
                 separator = isBlock(i - 2) || isBlock(i) ? QStringLiteral("\r\n\r\n") : QStringLiteral("\r\n");

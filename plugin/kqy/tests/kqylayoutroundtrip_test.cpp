@@ -112,4 +112,37 @@ TEST(KqyLayoutRoundTrip, SelectsJoinsAndChangedRowsWrittenTwiceGiveTheSameText)
     EXPECT_EQ(again->GetText(0), first);
 }
 
+// A saved script reads back and saves again as itself: each script is written, read back and
+// written again to the same text. The first cases are what the fuzzer found: a comment that
+// trailed an empty BEGIN ... END, which the parser drops, is written on a line of its own, and
+// what follows it is laid out as after such a comment (a line break, no blank line).
+TEST(QueryScriptWritesAsItself, ScriptsWrittenReadBackAndWrittenAgainGiveTheSameText)
+{
+    struct Case {
+        const char *script;
+        const char *written; // the first write, where the case shows a layout; else empty
+    };
+    const Case cases[] = {
+        {"begin\nend;/**/TRY\nEXCEPT\nEND", "/**/\r\nTRY\r\n\r\nEXCEPT\r\n\r\nEND;"},
+        {"begin end; // x\nTRY\nEXCEPT\nEND", "// x\r\nTRY\r\n\r\nEXCEPT\r\n\r\nEND;"},
+        {"begin end; /* a */ @a := 1", "/*a*/\r\n@a := 1;"},
+        {"begin end;   /* a */ /* b */ select a from t", ""},
+        {"@a := 1;\r\nbegin end;   /* a */\r\nTRY @b := 2 EXCEPT @c := 3 END", "@a := 1;   /*a*/\r\n\r\nTRY\r\n  @b := 2;\r\nEXCEPT\r\n  @c := 3;\r\nEND;"},
+        {"TRY begin end; /* a */ @b := 2; select a from t EXCEPT @c := 3 END", ""},
+        {"IF a THEN BEGIN begin end; // in\r\n @c := 3; END", ""},
+        {"@a := 1; /* after */\r\n/* own */\r\nselect a from t; // end", ""},
+        {"include 'a.kqy'; include 'b.kqy'; // two\r\n@a := 1", ""},
+        {"/* one */ /* two */\r\n@a := 1", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        std::unique_ptr<TKQYStatements> statements(TKQYParser::Parse(QString::fromUtf8(c.script)));
+        const QString first = statements->GetText(0);
+        if (*c.written)
+            EXPECT_EQ(first.toStdString(), c.written);
+        std::unique_ptr<TKQYStatements> again(TKQYParser::Parse(first));
+        EXPECT_EQ(again->GetText(0).toStdString(), first.toStdString());
+    }
+}
+
 } // namespace kqylayoutroundtrip_test
