@@ -1,7 +1,8 @@
 // Reads the fuzzer's bytes as a report bundle, as a file (zipped or plain XML) and as XML text:
 // a bad or huge zip entry, a bad table, relations that name nothing or parameters of junk raise
-// an error but never crash, and a refused bundle leaves the builder's template and data as they
-// were. The entry cap is lowered so no input can make the reader take much memory.
+// an error but never crash, a refused bundle leaves the builder's template and data as they
+// were, and an accepted one can be written. The entry cap is lowered so no input can make the
+// reader take much memory.
 #include "krterrors.h"
 #include "krtreportbuilder.h"
 #include "kvnzip/kvnzip.h"
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -32,6 +35,17 @@ bool hasLargeGrid(const QByteArray &bytes)
             if (text.mid(at + 10, 6).toInt() > 64 || text.mid(at + 10, 1) == "-")
                 return true;
     return false;
+}
+
+// A bundle the reader accepts is one the writer can write.
+QString writtenOrAbort(CKRTReportBuilder &builder, const char *read)
+{
+    try {
+        return builder.xmlString();
+    } catch (const KVNException &e) {
+        std::fprintf(stderr, "a bundle read from its %s cannot be written: %s\n", read, e.message().toUtf8().constData());
+        std::abort();
+    }
 }
 
 } // namespace
@@ -62,24 +76,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString fileXml;
     try {
         builder.loadFromFile(path);
-        fileXml = builder.xmlString();
         fileLoaded = true;
     } catch (const KVNException &) {
         if (builder.xmlString() != before)
             __builtin_trap();
     }
+    if (fileLoaded)
+        fileXml = writtenOrAbort(builder, "file");
     CKRTReportBuilder fromText;
     bool textLoaded = false;
     QString textXml;
     const QString text = QString::fromUtf8(bytes);
     try {
         fromText.setXMLString(text);
-        textXml = fromText.xmlString();
         textLoaded = true;
     } catch (const KVNException &) {
         if (fromText.xmlString() != before)
             __builtin_trap();
     }
+    if (textLoaded)
+        textXml = writtenOrAbort(fromText, "text");
     // A plain UTF-8 file reads through the stream pass, the text through the document model:
     // the two must agree.
     QBuffer probe(const_cast<QByteArray *>(&bytes));

@@ -354,12 +354,35 @@ void loadTable(const KTBTable &table, const QDomElement &item, const TableTexts 
     KTBTablePersistent(table).loadFromDevice(&buffer);
 }
 
+// A value the model library marks illegal (a record stream's status byte may say so) has no value
+// a bundle can hold: the writer could not copy it, so the reader refuses it, naming where it is.
+// Nested tables are not copied into a bundle and are not looked into.
+void checkLegalValues(const KTBTable &table, const QString &source)
+{
+    const KTBFieldSchemas fields = table.schema().fieldSchemas();
+    QVector<int> checked;
+    for (int f = 0; f < fields.count(); ++f)
+        if (fields.items(f).dataType() != dtTable)
+            checked.append(f);
+    const int count = table.recordCount();
+    for (int r = 0; r < count; ++r) {
+        const KTBRecord record = table.records(r);
+        for (int f : checked)
+            if (record.isInvalidOf(f))
+                raiseBadBundle(QCoreApplication::translate("KRT", "数据源[%1]第 %2 条记录的字段[%3]的值非法")
+                                   .arg(source)
+                                   .arg(r + 1)
+                                   .arg(fields.items(f).fieldName()));
+    }
+}
+
 void readDataStore(const QDomElement &element, KRTDataStore store, QVector<KTBTable> &tables, const TableTexts &texts)
 {
     for (QDomElement item = element.firstChildElement(); !item.isNull(); item = item.nextSiblingElement()) {
         if (sameName(item.tagName(), "DataSource")) {
             const KTBTable table = newTempTable();
             loadTable(table, item, texts);
+            checkLegalValues(table, attr(item, "Name"));
             auto *source = new CKRTKTBDataSource(table.view());
             KRTDataSource wrapped(static_cast<IKRTDataSource *>(source));
             source->setName(attr(item, "Name"));

@@ -76,14 +76,25 @@ QByteArray largeTemplateText(int rows, bool formats) { return templateText(rows,
 
 QByteArray largeTemplateTextOfSize(qint64 size, bool formats, int *rows) { return templateText(-1, size, formats, rows); }
 
-QByteArray largeBundleText(qint64 size, bool formats, int *rows)
+namespace {
+
+// A template file's text as the template part of a bundle whose data store is empty.
+QByteArray bundleOfTemplate(const QByteArray &t)
 {
-    const QByteArray t = largeTemplateTextOfSize(size, formats, rows);
     const int open = t.indexOf("<Report");
     const int close = t.lastIndexOf("</Report>");
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CKRTReportBuilder>\n <DataStore/>\n <MetaData" +
            t.mid(open + 7, close - open - 7) + "</MetaData>\n</CKRTReportBuilder>\n";
 }
+
+} // namespace
+
+QByteArray largeBundleText(qint64 size, bool formats, int *rows)
+{
+    return bundleOfTemplate(largeTemplateTextOfSize(size, formats, rows));
+}
+
+QByteArray largeBundleTextOfRows(int rows, bool formats) { return bundleOfTemplate(largeTemplateText(rows, formats)); }
 
 QByteArray largeRecordsBundleText(qint64 size, int *records)
 {

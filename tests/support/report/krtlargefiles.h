@@ -14,6 +14,8 @@ QByteArray largeTemplateText(int rows, bool formats = false);
 QByteArray largeTemplateTextOfSize(qint64 size, bool formats = false, int *rows = nullptr);
 // The template of that size as the template part of a bundle whose data store is empty.
 QByteArray largeBundleText(qint64 size, bool formats = false, int *rows = nullptr);
+// The same with the template of largeTemplateText(rows, formats).
+QByteArray largeBundleTextOfRows(int rows, bool formats = false);
 // A bundle whose one data source holds records of ten fields up to the size, as plain value
 // lines (as a model library writes them uncompressed), each record its own key; their count
 // goes to *records.

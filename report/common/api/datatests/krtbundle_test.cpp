@@ -4,9 +4,11 @@
 #include "krterrors.h"
 #include "krtjsondata.h"
 #include "krtktbdatasource.h"
+#include "krtlargefiles.h"
 #include "krtmemorydatasource.h"
 #include "krtreportbuilder.h"
 #include "ktb/ktb.h"
+#include "ktbfieldinterfaces.h"
 #include "ktestsupport.h"
 #include <QDir>
 #include <QDomDocument>
@@ -15,12 +17,9 @@
 #include <QRegularExpression>
 #include <QTextCodec>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
-
-extern "C" void __asan_init() __attribute__((weak));
 
 namespace krtbundle_test {
 
@@ -435,7 +434,41 @@ TEST_F(KrtBundle, FailedLoadLeavesTemplateAndDataAsTheyWere)
     const int typeEnd = badType.indexOf(QLatin1Char('<'), typeAt + 12);
     badType.replace(typeAt + 12, typeEnd - typeAt - 12, QStringLiteral("20"));
 
+    // A data source of a text, an integer, a float and a blob whose record's float the model
+    // library holds as illegal (its status byte says so, in compressed records): no bundle can
+    // hold such a value, so the reader refuses it as the writer could not write it.
+    QDomDocument withIllegal;
+    ASSERT_TRUE(withIllegal.setContent(good));
+    {
+        const KTBEngine ktb = ktbEngine();
+        const KTBTable table = ktb.createTempTable(QString(), ktb.createModel(false), KXPEngine());
+        table.setMode(mDesign);
+        const KTBFieldSchemas fields = table.schema().fieldSchemas();
+        const struct {
+            const char *name;
+            int type;
+        } columns[] = {{"Name", dtText}, {"Count", dtLongInt}, {"Amount", dtDouble}, {"Picture", dtBlob}};
+        for (const auto &column : columns) {
+            const KTBFieldSchema field = fields.add(fkNormalData);
+            field.setFieldName(QString::fromLatin1(column.name));
+            field.setDataType(column.type);
+        }
+        table.setMode(mOperating);
+        const KTBRecord record = table.newRecord();
+        record.setAsString(QStringLiteral("Name"), QStringLiteral("甲"));
+        record.setAsInteger(QStringLiteral("Count"), 3);
+        record.setAsFloat(QStringLiteral("Amount"), 1.5);
+        table.append(record);
+        table.records(0).findField(QStringLiteral("Amount")).intf()->setIllegal(true);
+        ASSERT_TRUE(table.records(0).isInvalid(QStringLiteral("Amount")));
+        QDomElement source = withIllegal.createElement(QStringLiteral("DataSource"));
+        source.setAttribute(QStringLiteral("Name"), QStringLiteral("Illegal"));
+        KTBTablePersistent(table).saveToXMLNode(source, true);
+        withIllegal.documentElement().firstChildElement(QStringLiteral("DataStore")).appendChild(source);
+    }
+
     const QString badBundle = QString::fromUtf8("报表文件格式不正确或者被损坏！");
+    const QString illegal = badBundle + QString::fromUtf8("数据源[Illegal]第 1 条记录的字段[Amount]的值非法");
     struct Case {
         const char *file;
         QByteArray bytes;
@@ -449,6 +482,7 @@ TEST_F(KrtBundle, FailedLoadLeavesTemplateAndDataAsTheyWere)
         {"cut.xrf", zipped.left(zipped.size() - 30), QString()},
         {"badsource.xml", document.toByteArray(), QString()},
         {"badtype.xml", badType.toUtf8(), QString()},
+        {"illegal.xml", withIllegal.toByteArray(1), illegal},
     };
     for (const Case &c : cases) {
         QFile f(path(c.file));
@@ -463,6 +497,9 @@ TEST_F(KrtBundle, FailedLoadLeavesTemplateAndDataAsTheyWere)
     }
     EXPECT_EQ(raisedText([&] { builder.loadFromFile(path("absent.xrf")); }),
               badBundle + QString::fromUtf8("无法打开文件[%1]").arg(path("absent.xrf")));
+    EXPECT_EQ(builder.xmlString(), good);
+    // The text form reads through the document model, and refuses the same value alike.
+    EXPECT_EQ(raisedText([&] { builder.setXMLString(withIllegal.toString(1)); }).toStdString(), illegal.toStdString());
     EXPECT_EQ(builder.xmlString(), good);
 }
 
@@ -625,87 +662,6 @@ TEST_F(ReaderErrorsSayWhy, ABundleSaysWhyItRefusesADeepCutOrForeignFile)
 
 class ReaderMemoryBound : public KrtBundle {
 protected:
-    // A bundle's plain text whose template has rows x 60 cells, each with an expression, as the
-    // designer writes them; with formats each cell also has a format of its own (bold, its own
-    // font colour) listed after the template's own.
-    QByteArray cellsBundle(int rows, bool formats)
-    {
-        KRTMetaData report = engine.createMetaData(ritGrid);
-        KRTDesignMatrix grid = report.body().designMatrix();
-        grid.setColCount(60);
-        grid.setRowCount(2);
-        for (int c = 0; c < 60; ++c)
-            grid.cells(c, 1).setValueExpr(QStringLiteral("=Orders.Amount%1 * 1").arg(c));
-        CKRTReportBuilder builder;
-        builder.setMetaData(report);
-        builder.setDataStore(engine.createDataStore());
-        const QByteArray two = builder.xmlString().toUtf8();
-        QDomDocument doc;
-        doc.setContent(two);
-        const QDomElement meta = doc.documentElement().firstChildElement(QStringLiteral("MetaData"));
-        const QDomElement cells = meta.firstChildElement(QStringLiteral("Detail"))
-                                      .firstChildElement(QStringLiteral("Grid"))
-                                      .firstChildElement(QStringLiteral("Cells"));
-        const int listed = meta.firstChildElement(QStringLiteral("CellFormats")).childNodes().count();
-        QList<QDomElement> rowCells;
-        for (QDomElement e = cells.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-            if (e.attribute(QStringLiteral("Row")) == QLatin1String("1"))
-                rowCells << e;
-        QByteArray body;
-        QByteArray list;
-        for (int r = 0; r < rows; ++r)
-            for (QDomElement e : rowCells) {
-                const int n = r * 60 + e.attribute(QStringLiteral("Col")).toInt();
-                e.setAttribute(QStringLiteral("Row"), r);
-                e.setAttribute(QStringLiteral("Value"), QStringLiteral("=Orders.Amount%1 * %2").arg(n % 60).arg(r));
-                if (formats) {
-                    e.setAttribute(QStringLiteral("CellFormat"), listed + n + 1);
-                    list += "   <CellFormat FontIsBold=\"True\" FontColor=\"" + QByteArray::number(n) + "\"/>\n";
-                }
-                QString one;
-                QTextStream out(&one);
-                e.save(out, 1);
-                out.flush();
-                body += one.toUtf8();
-            }
-        const int detail = two.indexOf("<Detail");
-        const int from = two.indexOf("<Cells>", detail) + 7;
-        const int to = two.lastIndexOf('\n', two.indexOf("</Cells>", from)) + 1;
-        QByteArray text = two.left(from) + '\n' + body + two.mid(to);
-        const int count = text.indexOf("RowCount=\"2\"", text.indexOf("<Grid", detail));
-        text.replace(count, 12, "RowCount=\"" + QByteArray::number(rows) + "\"");
-        if (formats) {
-            const int end = text.indexOf("</CellFormats>", text.indexOf("<MetaData"));
-            text.insert(text.lastIndexOf('\n', end) + 1, list);
-        }
-        return text;
-    }
-
-    // A bundle's plain text whose one data source holds n records of an integer key and two
-    // texts, as value lines (as a model library writes them uncompressed): record i is
-    // "i,'项目i','备注'".
-    QByteArray recordsBundle(int n)
-    {
-        auto *memory = new KRTMemoryDataSource(QStringLiteral("Items"));
-        KRTDataSource held(static_cast<IKRTDataSource *>(memory), true);
-        memory->addField(QStringLiteral("ID"), rfkPrimaryKey, rdtInteger);
-        memory->addField(QStringLiteral("Name"), rfkData, rdtString);
-        memory->addField(QStringLiteral("Note"), rfkData, rdtString);
-        memory->addRecord({1, QStringLiteral("x"), QStringLiteral("y")});
-        KRTDataStore store = engine.createDataStore();
-        store.add(held, QString(), QString());
-        CKRTReportBuilder builder;
-        builder.setDataStore(store);
-        builder.setMetaData(newTemplate());
-        const QByteArray one = builder.xmlString().toUtf8();
-        const int from = one.indexOf("<a:CompressData>");
-        const int end = one.indexOf("</o:TableData>");
-        QByteArray body = "<a:CompressData>False</a:CompressData>\n<c:Records Format=\"1\">\n";
-        for (int i = 1; i <= n; ++i)
-            body += "<o:Record>" + QByteArray::number(i) + ",'项目" + QByteArray::number(i) + "','备注'</o:Record>\n";
-        return one.left(from) + body + "</c:Records>\n" + one.mid(end);
-    }
-
     ktest::KChildRun load(const QByteArray &text, const std::function<QByteArray(CKRTReportBuilder &)> &answer)
     {
         QFile f(path("large.xml"));
@@ -741,11 +697,13 @@ TEST_F(ReaderMemoryBound, LargeBundlesOfCellsFormatsOrRecordsLoadWithinTenTimesT
         return QByteArray::number(source.recordCount()) + " " + last.asString(source.fieldSchemas(0)).toUtf8() + " " +
                last.asString(source.fieldSchemas(1)).toUtf8();
     };
-    // 500,000 records of about 45 bytes; the last is 500000,'项目500000'.
+    // Records of ten fields, record n "n,'项目1',0.5,..." up to 21 MB; the last is n,'项目1'.
+    int records = 0;
+    const QByteArray recordsText = krtfixture::largeRecordsBundleText(qint64(21) << 20, &records);
     const Case cases[] = {
-        {"cells", cellsBundle(3700, false), cellsAnswer, "222000 =Orders.Amount59 * 3699 "},
-        {"formats", cellsBundle(3700, true), cellsAnswer, "222000 =Orders.Amount59 * 3699 221999"},
-        {"records", recordsBundle(500000), recordsAnswer, "500000 500000 项目500000"},
+        {"cells", krtfixture::largeBundleTextOfRows(3700, false), cellsAnswer, "222000 =Orders.Amount59 * 3699 "},
+        {"formats", krtfixture::largeBundleTextOfRows(3700, true), cellsAnswer, "222000 =Orders.Amount59 * 3699 221999"},
+        {"records", recordsText, recordsAnswer, QByteArray::number(records) + " " + QByteArray::number(records) + " 项目1"},
     };
     for (const Case &c : cases) {
         ASSERT_GT(c.text.size(), 20 << 20) << c.what;
@@ -758,13 +716,13 @@ TEST_F(ReaderMemoryBound, LargeBundlesOfCellsFormatsOrRecordsLoadWithinTenTimesT
 
 TEST_F(ReaderMemoryBound, AnAllocationFailureIsTheReadersOwnErrorNamingTheFile)
 {
-    if (&__asan_init)
+    if (ktest::underSanitizer())
         GTEST_SKIP() << "the sanitizer's shadow memory needs the address space";
     if (ktest::rerunAlone())
         return;
     QFile f(path("large.xml"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(cellsBundle(1500, false));
+    f.write(krtfixture::largeBundleTextOfRows(1500, false));
     f.close();
     const ktest::KChildRun run = ktest::runInChild([&] {
         CKRTReportBuilder builder;
