@@ -310,8 +310,11 @@ bool rerunAlone()
     const QByteArray output = run.readAll();
     if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
         ADD_FAILURE() << name.toStdString() << " run alone in a new process failed:\n" << output.toStdString();
+    else if (output.contains("[  SKIPPED ] " + name.toUtf8() + ' '))
+        [&] { GTEST_SKIP() << "run alone in a new process, it skipped:\n" << output.toStdString(); }();
+    // A run that passed without running the test (a filter that matched nothing) proves nothing.
     else if (!output.contains("[       OK ] " + name.toUtf8() + ' '))
-        [&] { GTEST_SKIP() << "run alone in a new process, it did not pass:\n" << output.toStdString(); }();
+        ADD_FAILURE() << name.toStdString() << " run alone in a new process did not run:\n" << output.toStdString();
     return true;
 }
 

@@ -72,8 +72,9 @@ bool underSanitizer();
 // with rerunAlone.
 void limitAddressSpace(qint64 moreBytes);
 // Runs the current test again, alone, in a new process of this program (a fresh heap), and
-// reports that run's failure or skip here: true in the process that asked, whose test then
-// returns; false in the new process, whose test goes on.
+// reports that run's failure or skip here, and as a failure a run that did not run the test:
+// true in the process that asked, whose test then returns; false in the new process, whose test
+// goes on.
 //     if (ktest::rerunAlone())
 //         return;
 bool rerunAlone();

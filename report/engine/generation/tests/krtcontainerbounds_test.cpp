@@ -13,8 +13,6 @@
 #include <utility>
 #include <gtest/gtest.h>
 
-extern "C" void __asan_init() __attribute__((weak));
-
 namespace krtcontainerbounds_test {
 
 QByteArray raisedText(const std::function<void()> &call)
@@ -232,7 +230,7 @@ TEST(ReaderMemoryBound, AResultFileOfManyFormatsLoadsWithinTenTimesItsSize)
 
 TEST(ReaderMemoryBound, AnAllocationFailureIsTheReadersOwnErrorNamingTheFile)
 {
-    if (&__asan_init)
+    if (ktest::underSanitizer())
         GTEST_SKIP() << "the sanitizer's shadow memory needs the address space";
     if (ktest::rerunAlone())
         return;

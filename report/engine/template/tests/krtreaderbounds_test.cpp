@@ -17,8 +17,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-extern "C" void __asan_init() __attribute__((weak));
-
 namespace krtreaderbounds_test {
 
 QByteArray raisedText(const std::function<void()> &call)
@@ -190,7 +188,7 @@ TEST(ReaderMemoryBound, ATemplateOfFormatsSavesAsTheFileItWasReadFrom)
 
 TEST(ReaderMemoryBound, AnAllocationFailureIsTheReadersOwnErrorNamingTheFile)
 {
-    if (&__asan_init)
+    if (ktest::underSanitizer())
         GTEST_SKIP() << "the sanitizer's shadow memory needs the address space";
     if (ktest::rerunAlone())
         return;
