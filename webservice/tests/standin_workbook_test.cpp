@@ -1,16 +1,22 @@
 // The stand-in's report downloads as a spreadsheet client reads them: written by the project's
-// workbook writer (a deflated package, as QuaZip packs it), numbers stored as numbers with the
-// page's number formats, texts as texts.
+// workbook writer (its package's parts, in its order, deflated as QuaZip packs them), every cell
+// at its address, numbers stored as numbers with the page's number formats, texts as texts.
 #include "kwebservicestandin.h"
 #include "kwstestclient.h"
+#include "kxlsxbook.h"
 
+#include <QDate>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace standin_workbook_test {
@@ -32,14 +38,50 @@ QStringList python(const QByteArray &book, const char *script)
     return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// Every non-empty cell of the first sheet: "text" or "number#format".
+// Every non-empty cell of the first sheet: "<address> text:<text>" or "<address> <number>#<format>".
 const char kCells[] = "import sys, openpyxl\n"
                       "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
                       "for row in ws.iter_rows():\n"
                       "    for c in row:\n"
                       "        if c.value is None: continue\n"
-                      "        if isinstance(c.value, (int, float)): print(repr(float(c.value)) + '#' + c.number_format)\n"
-                      "        else: print('text:' + str(c.value))\n";
+                      "        if isinstance(c.value, (int, float)): v = repr(float(c.value)) + '#' + c.number_format\n"
+                      "        else: v = 'text:' + str(c.value)\n"
+                      "        print(c.coordinate + ' ' + v)\n";
+
+struct Cell {
+    std::string address;
+    std::string value; // as kCells prints it
+    std::string what;
+};
+
+// The sheet holds exactly these cells, each at its address: a figure written as a text, or
+// written to another cell, or a cell more or less, fails. A text that reads as a number is
+// only where the table says so (a bill code).
+void expectCells(const QStringList &printed, const std::vector<Cell> &cells)
+{
+    QMap<QString, QString> held;
+    for (const QString &line : printed) {
+        const int space = line.indexOf(QLatin1Char(' '));
+        held.insert(line.left(space), line.mid(space + 1));
+    }
+    const std::string all = printed.join(QLatin1Char('\n')).toStdString();
+    const QString empty = QStringLiteral("<empty>");
+    for (const Cell &c : cells)
+        EXPECT_EQ(held.value(QString::fromStdString(c.address), empty).toStdString(), c.value)
+            << c.what << " at " << c.address << "\n" << all;
+    std::map<std::string, std::string> listed;
+    for (const Cell &c : cells)
+        listed[c.address] = c.value;
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        const auto listedAs = listed.find(it.key().toStdString());
+        EXPECT_TRUE(listedAs != listed.end()) << "a cell more: " << it.key().toStdString() << " " << it.value().toStdString();
+        bool isNumber = false;
+        if (it.value().startsWith(QLatin1String("text:")))
+            it.value().mid(5).toDouble(&isNumber);
+        EXPECT_FALSE(isNumber && (listedAs == listed.end() || listedAs->second.compare(0, 5, "text:") != 0))
+            << "a figure stored as text at " << it.key().toStdString() << ": " << it.value().toStdString();
+    }
+}
 
 // How each part of the package is packed.
 const char kPacking[] = "import sys, zipfile\n"
@@ -49,6 +91,7 @@ class StandinWorkbookWriter : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        uploadDay = QDate::currentDate();
         kwstest::ensureApplication();
         QString error;
         ASSERT_TRUE(standin.start(&error)) << error.toStdString();
@@ -91,66 +134,139 @@ protected:
         return reply.body;
     }
 
+    // The day the stand-in received the project, which its reports show: the day of the upload,
+    // or the next when midnight fell in between.
+    std::string receivedDay(const QStringList &cells) const
+    {
+        const QString at = QStringLiteral("C4 text:") + uploadDay.toString(Qt::ISODate);
+        const QDate day = cells.contains(at) ? uploadDay : QDate::currentDate();
+        return "text:" + day.toString(Qt::ISODate).toStdString();
+    }
+
     KWebServiceStandin standin;
+    QDate uploadDay;
 };
 
 } // namespace
+
+// The head of both reports: the title, the project's facts and the figure the page states.
+std::vector<Cell> headCells(const char *title, const std::string &day, const char *label, const char *figure, const char *unit)
+{
+    return {
+        {"A1", title, "the title"},
+        {"A3", "text:工程名称", "a fact's heading"},
+        {"B3", "text:建筑面积", "a fact's heading"},
+        {"C3", "text:日期", "a fact's heading"},
+        {"A4", "text:八号楼", "the project's name"},
+        {"B4", "text:800 m2", "the floor area, a text with its unit"},
+        {"C4", day, "the day the stand-in received it"},
+        {"A6", label, "the figure's label"},
+        {"B6", figure, "the figure, a whole number"},
+        {"C6", unit, "the figure's unit"},
+    };
+}
+
+// The indices table from its title's row on: 2000.00 元/m2 of 800 m2 is 1,600,000.00, all of the
+// cost; the earthworks' 250.00 of 800 m2 is 200,000.00, 200,000 / 1,600,000 = 12.5 %.
+std::vector<Cell> indexCells(int title)
+{
+    auto at = [](const char *column, int row) { return column + std::to_string(row); };
+    const int h = title + 1, a = title + 2, b = title + 3;
+    return {
+        {at("A", title), "text:单项工程造价指标", "the table's title"},
+        {at("A", h), "text:指标名称", "a heading"},
+        {at("B", h), "text:单位", "a heading"},
+        {at("C", h), "text:单方指标", "a heading"},
+        {at("D", h), "text:合计", "a heading"},
+        {at("E", h), "text:占比", "a heading"},
+        {at("F", h), "text:计算口径", "a heading"},
+        {at("G", h), "text:参考区间", "a heading"},
+        {at("A", a), "text:工程造价", "an index"},
+        {at("B", a), "text:元/m2", "its unit"},
+        {at("C", a), "2000.0#0.00", "an index per m2"},
+        {at("D", a), "1600000.0#0.00", "an index's total"},
+        {at("E", a), "1.0#0.00%", "a whole share"},
+        {at("F", a), "text:建筑面积 800", "its basis"},
+        {at("G", a), "text:1500.00～3500.00", "its range"},
+        {at("A", b), "text:土石方工程", "an index"},
+        {at("B", b), "text:元/m2", "its unit"},
+        {at("C", b), "250.0#0.00", "an index per m2"},
+        {at("D", b), "200000.0#0.00", "an index's total"},
+        {at("E", b), "0.125#0.00%", "a share"},
+        {at("F", b), "text:建筑面积 800", "its basis"},
+        {at("G", b), "text:50.00～300.00", "its range"},
+    };
+}
 
 TEST_F(StandinWorkbookWriter, TheCheckReportHoldsNumbersWithThePagesFormats)
 {
     const QStringList cells = python(download("mci/userbq!exportExcel.do?mcisingleprojid=w1"), kCells);
     ASSERT_FALSE(cells.isEmpty());
-    struct Case {
-        const char *what;
-        const char *cell;
-    };
     // By hand: 12.5 m3 at 40.00 is 500.00; 2 at 100.00 is 200.00; the quantities' column needs one
     // decimal (12.5), so 2 shows as 2.0. The score: 200 of the 700 checked is marked, 100 * 5 / 7 =
-    // 71.4, 71 points.
-    const Case cases[] = {
-        {"the title", "text:八号楼 综合单价体检报告"},
-        {"the score's label", "text:体检得分"},
-        {"the score, a whole number", "71.0#0"},
-        {"a quantity", "12.5#0.0"},
-        {"a quantity of the same column", "2.0#0.0"},
-        {"a price", "40.0#0.00"},
-        {"an amount", "500.0#0.00"},
-        {"the marked item's amount", "200.0#0.00"},
-        {"the mark", "text:补充项目：综合单价未按定额组价，请复核"},
-        {"an index per m2", "2000.0#0.00"},
-        {"an index's total", "1600000.0#0.00"},
-        {"a share", "0.125#0.00%"},
-        {"a whole share", "1.0#0.00%"},
+    // 71.4, 71 points. Rows: the title, a blank row, the facts and their row, a blank row, the
+    // score, a blank row, then each table (its title, headings, rows) and a blank row after it.
+    std::vector<Cell> expected = headCells("text:八号楼 综合单价体检报告", receivedDay(cells), "text:体检得分", "71.0#0", "text:分");
+    const std::vector<Cell> items = {
+        {"A8", "text:分部分项清单 · 单位一", "the bill's title"},
+        {"A9", "text:项目编码", "a heading"},
+        {"B9", "text:项目名称", "a heading"},
+        {"C9", "text:单位", "a heading"},
+        {"D9", "text:工程量", "a heading"},
+        {"E9", "text:综合单价", "a heading"},
+        {"F9", "text:合价", "a heading"},
+        {"G9", "text:体检结果", "a heading"},
+        {"A10", "text:010101001001", "a bill code of twelve digits, a text"},
+        {"B10", "text:挖一般土方", "a name"},
+        {"C10", "text:m3", "a unit"},
+        {"D10", "12.5#0.0", "a quantity"},
+        {"E10", "40.0#0.00", "a price"},
+        {"F10", "500.0#0.00", "an amount"},
+        {"A11", "text:B01", "a code"},
+        {"B11", "text:补充土方", "a name"},
+        {"C11", "text:m3", "a unit"},
+        {"D11", "2.0#0.0", "a quantity of the same column"},
+        {"E11", "100.0#0.00", "a price"},
+        {"F11", "200.0#0.00", "the marked item's amount"},
+        {"G11", "text:补充项目：综合单价未按定额组价，请复核", "the mark"},
     };
-    for (const Case &c : cases)
-        EXPECT_TRUE(cells.contains(QString::fromUtf8(c.cell))) << c.what << ": " << c.cell << "\n" << cells.join('\n').toStdString();
-    // No figure is stored as text (a bill code of twelve digits is a text).
-    for (const QString &cell : cells)
-        if (cell.startsWith(QLatin1String("text:")) && cell.size() != 5 + 12) {
-            bool isNumber = false;
-            cell.mid(5).toDouble(&isNumber);
-            EXPECT_FALSE(isNumber) << cell.toStdString();
-        }
+    expected.insert(expected.end(), items.begin(), items.end());
+    const std::vector<Cell> indices = indexCells(13);
+    expected.insert(expected.end(), indices.begin(), indices.end());
+    expectCells(cells, expected);
 }
 
 TEST_F(StandinWorkbookWriter, TheReviewReportHoldsTheProblemCount)
 {
-    // 2000.00 元/m2 lies inside 1500～3500, the earthworks' 250.00 inside 50～300: no problem.
+    // 2000.00 元/m2 lies inside 1500～3500, the earthworks' 250.00 inside 50～300: no problem, so
+    // no problems' table before the indices.
     const QStringList cells = python(download("mci/mci-review!exprotReviewReprot.do?tenantid=t-1&mcisingleprojid=w1"), kCells);
-    EXPECT_TRUE(cells.contains(QStringLiteral("text:问题指标"))) << cells.join('\n').toStdString();
-    EXPECT_TRUE(cells.contains(QStringLiteral("0.0#0"))) << cells.join('\n').toStdString();
+    ASSERT_FALSE(cells.isEmpty());
+    std::vector<Cell> expected = headCells("text:八号楼 审核报告", receivedDay(cells), "text:问题指标", "0.0#0", "text:项");
+    const std::vector<Cell> indices = indexCells(8);
+    expected.insert(expected.end(), indices.begin(), indices.end());
+    expectCells(cells, expected);
     const kwstest::Reply nums = kwstest::get(standin.productUrl() + "mci/mci-review!qpCheckStep1.do?tenantid=t-1&mcisingleprojid=w1");
     EXPECT_EQ(QJsonDocument::fromJson(nums.body).object().value("nums").toInt(-1), 0);
 }
 
 TEST_F(StandinWorkbookWriter, ThePackageIsTheProjectWritersDeflatedOne)
 {
-    // The project's writer packs its parts through QuaZip, deflated (8); a writer of stored
-    // entries (0) is not the project's.
-    const QStringList parts = python(download("mci/userbq!exportExcel.do?mcisingleprojid=w1"), kPacking);
-    ASSERT_FALSE(parts.isEmpty());
-    for (const char *name : {"[Content_Types].xml", "xl/workbook.xml", "xl/styles.xml", "xl/worksheets/sheet1.xml"})
-        EXPECT_TRUE(parts.contains(QLatin1String(name) + QStringLiteral(" 8"))) << name << "\n" << parts.join('\n').toStdString();
+    // The project's writer lays a book of one sheet out in these parts, in this order, each
+    // deflated (8): a book it made here, and the download. Another writer names other parts
+    // (document properties, a theme, shared strings) or orders them otherwise.
+    KXlsxBook reference;
+    KXlsxSheet *sheet = reference.addSheet(QStringLiteral("体检报告"));
+    KXlsxFormat *format = reference.addFormat();
+    format->setNumberFormat(QStringLiteral("0.00"));
+    sheet->writeString(0, 0, QStringLiteral("八号楼"));
+    sheet->writeNumber(1, 0, 1.5, format);
+    const QStringList own = python(reference.toBytes(), kPacking);
+    EXPECT_EQ(own, (QStringList{"[Content_Types].xml 8", "_rels/.rels 8", "xl/workbook.xml 8", "xl/_rels/workbook.xml.rels 8",
+                                "xl/styles.xml 8", "xl/worksheets/sheet1.xml 8"}));
+    for (const char *path : {"mci/userbq!exportExcel.do?mcisingleprojid=w1",
+                             "mci/mci-review!exprotReviewReprot.do?tenantid=t-1&mcisingleprojid=w1"})
+        EXPECT_EQ(python(download(path), kPacking), own) << path;
 }
 
 } // namespace standin_workbook_test
