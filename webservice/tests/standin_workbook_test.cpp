@@ -149,8 +149,11 @@ protected:
 
 } // namespace
 
-// The head of both reports: the title, the project's facts and the figure the page states.
-std::vector<Cell> headCells(const char *title, const std::string &day, const char *label, const char *figure, const char *unit)
+// The head of both reports: the title, the project's facts and the figures the pages state. By
+// hand: the check marks one of the two bill items (the supplementary one) and scores 200 of the
+// 700 checked as marked, 100 * 5 / 7 = 71.4, 71 points; 2000.00 元/m2 lies inside 1500～3500 and
+// the earthworks' 250.00 inside 50～300, no index outside its range.
+std::vector<Cell> headCells(const char *title, const std::string &day)
 {
     return {
         {"A1", title, "the title"},
@@ -160,18 +163,26 @@ std::vector<Cell> headCells(const char *title, const std::string &day, const cha
         {"A4", "text:八号楼", "the project's name"},
         {"B4", "text:800 m2", "the floor area, a text with its unit"},
         {"C4", day, "the day the stand-in received it"},
-        {"A6", label, "the figure's label"},
-        {"B6", figure, "the figure, a whole number"},
-        {"C6", unit, "the figure's unit"},
+        {"A6", "text:体检得分", "the score's label"},
+        {"B6", "71.0#0", "the score, a whole number"},
+        {"C6", "text:分", "the score's unit"},
+        {"A7", "text:清单组价问题", "the marked items' label"},
+        {"B7", "1.0#0", "the marked items"},
+        {"C7", "text:项", "their unit"},
+        {"A8", "text:问题指标", "the problems' label"},
+        {"B8", "0.0#0", "the indices outside their range"},
+        {"C8", "text:项", "their unit"},
     };
 }
 
 // The indices table from its title's row on: 2000.00 元/m2 of 800 m2 is 1,600,000.00, all of the
-// cost; the earthworks' 250.00 of 800 m2 is 200,000.00, 200,000 / 1,600,000 = 12.5 %.
+// cost; the earthworks' 250.00 of 800 m2 is 200,000.00, 200,000 / 1,600,000 = 12.5 %; the rest,
+// 1,600,000 - 200,000 = 1,400,000.00, is the other cost: 1,400,000 / 800 = 1,750.00 元/m2, 87.5 %,
+// with no range of its own.
 std::vector<Cell> indexCells(int title)
 {
     auto at = [](const char *column, int row) { return column + std::to_string(row); };
-    const int h = title + 1, a = title + 2, b = title + 3;
+    const int h = title + 1, a = title + 2, b = title + 3, o = title + 4;
     return {
         {at("A", title), "text:单项工程造价指标", "the table's title"},
         {at("A", h), "text:指标名称", "a heading"},
@@ -195,6 +206,12 @@ std::vector<Cell> indexCells(int title)
         {at("E", b), "0.125#0.00%", "a share"},
         {at("F", b), "text:建筑面积 800", "its basis"},
         {at("G", b), "text:50.00～300.00", "its range"},
+        {at("A", o), "text:其他工程造价", "the rest of the cost"},
+        {at("B", o), "text:元/m2", "its unit"},
+        {at("C", o), "1750.0#0.00", "the rest per m2"},
+        {at("D", o), "1400000.0#0.00", "the rest's total"},
+        {at("E", o), "0.875#0.00%", "the rest's share"},
+        {at("F", o), "text:建筑面积 800", "its basis"},
     };
 }
 
@@ -203,47 +220,46 @@ TEST_F(StandinWorkbookWriter, TheCheckReportHoldsNumbersWithThePagesFormats)
     const QStringList cells = python(download("mci/userbq!exportExcel.do?mcisingleprojid=w1"), kCells);
     ASSERT_FALSE(cells.isEmpty());
     // By hand: 12.5 m3 at 40.00 is 500.00; 2 at 100.00 is 200.00; the quantities' column needs one
-    // decimal (12.5), so 2 shows as 2.0. The score: 200 of the 700 checked is marked, 100 * 5 / 7 =
-    // 71.4, 71 points. Rows: the title, a blank row, the facts and their row, a blank row, the
-    // score, a blank row, then each table (its title, headings, rows) and a blank row after it.
-    std::vector<Cell> expected = headCells("text:八号楼 综合单价体检报告", receivedDay(cells), "text:体检得分", "71.0#0", "text:分");
+    // decimal (12.5), so 2 shows as 2.0. Rows: the title, a blank row, the facts and their row, a
+    // blank row, the three figures, a blank row, then each table (its title, headings, rows) and a
+    // blank row after it.
+    std::vector<Cell> expected = headCells("text:八号楼 综合单价体检报告", receivedDay(cells));
     const std::vector<Cell> items = {
-        {"A8", "text:分部分项清单 · 单位一", "the bill's title"},
-        {"A9", "text:项目编码", "a heading"},
-        {"B9", "text:项目名称", "a heading"},
-        {"C9", "text:单位", "a heading"},
-        {"D9", "text:工程量", "a heading"},
-        {"E9", "text:综合单价", "a heading"},
-        {"F9", "text:合价", "a heading"},
-        {"G9", "text:体检结果", "a heading"},
-        {"A10", "text:010101001001", "a bill code of twelve digits, a text"},
-        {"B10", "text:挖一般土方", "a name"},
-        {"C10", "text:m3", "a unit"},
-        {"D10", "12.5#0.0", "a quantity"},
-        {"E10", "40.0#0.00", "a price"},
-        {"F10", "500.0#0.00", "an amount"},
-        {"A11", "text:B01", "a code"},
-        {"B11", "text:补充土方", "a name"},
-        {"C11", "text:m3", "a unit"},
-        {"D11", "2.0#0.0", "a quantity of the same column"},
-        {"E11", "100.0#0.00", "a price"},
-        {"F11", "200.0#0.00", "the marked item's amount"},
-        {"G11", "text:补充项目：综合单价未按定额组价，请复核", "the mark"},
+        {"A10", "text:分部分项清单 · 单位一", "the bill's title"},
+        {"A11", "text:项目编码", "a heading"},
+        {"B11", "text:项目名称", "a heading"},
+        {"C11", "text:单位", "a heading"},
+        {"D11", "text:工程量", "a heading"},
+        {"E11", "text:综合单价", "a heading"},
+        {"F11", "text:合价", "a heading"},
+        {"G11", "text:体检结果", "a heading"},
+        {"A12", "text:010101001001", "a bill code of twelve digits, a text"},
+        {"B12", "text:挖一般土方", "a name"},
+        {"C12", "text:m3", "a unit"},
+        {"D12", "12.5#0.0", "a quantity"},
+        {"E12", "40.0#0.00", "a price"},
+        {"F12", "500.0#0.00", "an amount"},
+        {"A13", "text:B01", "a code"},
+        {"B13", "text:补充土方", "a name"},
+        {"C13", "text:m3", "a unit"},
+        {"D13", "2.0#0.0", "a quantity of the same column"},
+        {"E13", "100.0#0.00", "a price"},
+        {"F13", "200.0#0.00", "the marked item's amount"},
+        {"G13", "text:补充项目：综合单价未按定额组价，请复核", "the mark"},
     };
     expected.insert(expected.end(), items.begin(), items.end());
-    const std::vector<Cell> indices = indexCells(13);
+    const std::vector<Cell> indices = indexCells(15);
     expected.insert(expected.end(), indices.begin(), indices.end());
     expectCells(cells, expected);
 }
 
 TEST_F(StandinWorkbookWriter, TheReviewReportHoldsTheProblemCount)
 {
-    // 2000.00 元/m2 lies inside 1500～3500, the earthworks' 250.00 inside 50～300: no problem, so
-    // no problems' table before the indices.
+    // No index lies outside its range, so no problems' table comes before the indices.
     const QStringList cells = python(download("mci/mci-review!exprotReviewReprot.do?tenantid=t-1&mcisingleprojid=w1"), kCells);
     ASSERT_FALSE(cells.isEmpty());
-    std::vector<Cell> expected = headCells("text:八号楼 审核报告", receivedDay(cells), "text:问题指标", "0.0#0", "text:项");
-    const std::vector<Cell> indices = indexCells(8);
+    std::vector<Cell> expected = headCells("text:八号楼 审核报告", receivedDay(cells));
+    const std::vector<Cell> indices = indexCells(10);
     expected.insert(expected.end(), indices.begin(), indices.end());
     expectCells(cells, expected);
     const kwstest::Reply nums = kwstest::get(standin.productUrl() + "mci/mci-review!qpCheckStep1.do?tenantid=t-1&mcisingleprojid=w1");
