@@ -191,8 +191,11 @@ TEST(ExtractorCivilIndexTexts, FixedFourDecimals)
         double in;
         const char *out;
     };
+    // The last two are typed halves stored a little below them; twelve decimals of the binary
+    // expansion (98765.432149999993) rounded them down.
     const Case cases[] = {{0, "0.0000"},       {12.34565, "12.3457"}, {0.1234565, "0.1235"}, {9.99995, "10.0000"},
-                          {-1.23456, "-1.2346"}, {-0.00001, "0.0000"}, {800, "800.0000"}};
+                          {-1.23456, "-1.2346"}, {-0.00001, "0.0000"}, {800, "800.0000"},
+                          {98765.43215, "98765.4322"}, {1234567.00005, "1234567.0001"}};
     for (const Case &c : cases)
         EXPECT_EQ(KVQFixed4(c.in), c.out) << c.in;
 }
