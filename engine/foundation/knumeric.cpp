@@ -81,11 +81,71 @@ qint64 itrunc(double value) { return truncToInt64(value); }
 
 double frac(double value) { return value - static_cast<double>(itrunc(value)); }
 
-std::string roundShortestDecimalText(double value, int digits)
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A computed figure lies within this many units in its last place of the half it is by hand: a
+// product of two typed decimals within 3, a sum of a few such products or such a sum over a typed
+// area within about 3.5 in practice. Two figures of at most 15 significant digits (which a double
+// keeps as written: its text reads back the same) lie at least 2^52 / 10^15 = 4.5 such units
+// apart, so 4 never takes one of them for a half it is not.
+constexpr double kHalfWindowUlps = 4;
+
+// Beyond this many units of the last kept place the half has more than 15 significant digits,
+// more than a double holds, and the figure's shortest text decides alone.
+constexpr double kWindowUnits = 1e14;
+
+// The power of two at or below a positive finite magnitude (0 for subnormals).
+double binade(double magnitude)
 {
-    digits = std::max(digits, 0);
-    if (!std::isfinite(value))
-        return std::string();
+    quint64 bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    bits &= 0x7FF0000000000000ull;
+    double power;
+    std::memcpy(&power, &bits, sizeof power);
+    return power;
+}
+
+// The magnitude rounded half away from zero in units of 10^-digits; false where only the figure's
+// shortest text can decide.
+bool roundedUnits(double magnitude, int digits, double &units)
+{
+    if (digits >= int(sizeof kPowersOfTen / sizeof *kPowersOfTen))
+        return false;
+    const double scale = kPowersOfTen[digits];
+    const double scaled = magnitude * scale;
+    if (!(scaled < 0x1p52))
+        return false;
+    const double whole = std::floor(scaled);
+    const double offset = scaled - whole - 0.5; // exact wherever it is near 0
+    if (scaled < kWindowUnits) {
+        // One unit in the magnitude's last place, counted in units of the last kept place (a power
+        // of two times a power of ten up to 10^22: exact).
+        const double unit = binade(magnitude) * 0x1p-52 * scale;
+        const double window = kHalfWindowUlps * unit;
+        // The product's own rounding is below one such unit; only near the window's edge does it
+        // decide, and then fma gives it exactly.
+        double off = offset;
+        if (std::fabs(offset + window) <= unit)
+            off += std::fma(magnitude, scale, -scaled);
+        units = off >= -window ? whole + 1 : whole;
+        return true;
+    }
+    // The shortest text lies within half a unit of the value's last place and the product within
+    // half a unit of its own: 2^-49 of the scaled figure covers both, so a fraction farther than
+    // that from one half rounds as the text does.
+    if (std::fabs(offset) > scaled * 0x1p-49) {
+        units = offset > 0 ? whole + 1 : whole;
+        return true;
+    }
+    return false;
+}
+
+// The shortest decimal text of the value rounded half away from zero by hand, to digits decimals.
+std::string roundedShortestText(double value, int digits)
+{
     std::string kept; // the figure's digits, the last one at 10^-digits
     if (value != 0.0) {
         // d.ddd...e±x: the digits and the power of ten of the first one.
@@ -113,15 +173,36 @@ std::string roundShortestDecimalText(double value, int digits)
             }
         }
     }
+    return kept;
+}
+
+// Digits (the last at 10^-digits) laid out with the point; "-" only before a figure that is not zero.
+std::string placeDecimalPoint(std::string kept, int digits, bool negative)
+{
     if (kept.size() <= size_t(digits))
         kept.insert(kept.begin(), size_t(digits) + 1 - kept.size(), '0');
     std::string result = kept.substr(0, kept.size() - size_t(digits));
     if (digits > 0)
         result += '.' + kept.substr(kept.size() - size_t(digits));
-    // A figure that rounds to nothing has no sign.
-    if (value < 0 && kept.find_first_not_of('0') != std::string::npos)
+    if (negative && kept.find_first_not_of('0') != std::string::npos)
         result.insert(result.begin(), '-');
     return result;
+}
+
+} // namespace
+
+std::string roundShortestDecimalText(double value, int digits)
+{
+    digits = std::max(digits, 0);
+    if (!std::isfinite(value))
+        return std::string();
+    double units = 0;
+    if (value != 0.0 && roundedUnits(std::fabs(value), digits, units)) {
+        char text[24];
+        const std::to_chars_result written = std::to_chars(text, text + sizeof text, quint64(units));
+        return placeDecimalPoint(std::string(text, written.ptr), digits, value < 0);
+    }
+    return placeDecimalPoint(roundedShortestText(value, digits), digits, value < 0);
 }
 
 double roundShortestDecimal(double value, int digits)
@@ -131,29 +212,13 @@ double roundShortestDecimal(double value, int digits)
         return value;
     if (value == 0.0)
         return 0.0;
-    // A figure rounds as its shortest decimal text does by hand: 1.005 is stored a little below
-    // its half and still gives 1.01, and a large figure gains no digit it does not have (a nudge
-    // of a fixed number of units in the last place adds 0.06 to 1e12 at two decimals).
-    static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-    if (digits <= 8) {
-        const double scale = kPowers[digits];
-        const double scaled = std::fabs(value) * scale;
-        // From 2^52 on the scaled figure has no fraction left to round; the text decides.
-        if (scaled < 0x1p52) {
-            const double whole = std::floor(scaled);
-            const double fraction = scaled - whole;
-            // The shortest text lies within half a unit of the value's last place and the product
-            // within half a unit of its own: 2^-49 of the scaled figure covers both. Only a
-            // fraction that close to one half needs the text itself.
-            if (std::fabs(fraction - 0.5) > std::max(scaled, 1.0) * 0x1p-49) {
-                const double kept = fraction > 0.5 ? whole + 1 : whole;
-                if (kept == 0)
-                    return 0.0;
-                // Both are exact, so the quotient is the double nearest the rounded figure.
-                const double magnitude = kept / scale;
-                return value < 0 ? -magnitude : magnitude;
-            }
-        }
+    double units = 0;
+    if (roundedUnits(std::fabs(value), digits, units)) {
+        if (units == 0)
+            return 0.0;
+        // Both are exact, so the quotient is the double nearest the rounded figure.
+        const double magnitude = units / kPowersOfTen[digits];
+        return value < 0 ? -magnitude : magnitude;
     }
     const std::string text = roundShortestDecimalText(value, digits);
     double rounded = 0.0;

@@ -14,8 +14,11 @@ qint64 itrunc(double value);
 double frac(double value);
 // Halves away from zero; offset only matters for more than 8 digits.
 double fRound(double value, int digits, double offset = 0.0);
-// The value rounded half away from zero as its shortest decimal text (the figure as written or
-// calculated) rounds by hand, to digits decimals (0 or more); the double nearest that figure.
+// The engine's rounding of a figure to digits decimals (0 or more), half away from zero as by
+// hand; the double nearest the rounded figure. A value within 4 units in its last place of a half
+// is that half (a computed 0.10 x 0.35 is 0.034999999999999996 and gives 0.04; a typed 1.005
+// gives 1.01); a figure that already has no more decimals keeps its value at any size; where
+// the half has more than 15 significant digits the shortest decimal text decides.
 double roundShortestDecimal(double value, int digits);
 // The same figure as a text with exactly that many decimals, "-" only before a figure that is not
 // zero; empty for infinities and NaN.

@@ -89,8 +89,8 @@ QString KCE4FormatFloatText(int digits, double value)
         return floatToStr(value);
     if (!std::isfinite(value))
         return floatToStr(value);
-    // The figure the plug-in computes with is the one printed: the shortest decimal text rounded
-    // half away from zero, so 1.005 shows 1.01 as it computes, and a large figure shows no digit
+    // The figure the plug-in computes with is the one printed, by the engine's rounding: 1.005 and
+    // a computed 0.10 x 0.35 show 1.01 and 0.04 as they compute, and a large figure shows no digit
     // it does not have. Decimals beyond 1074 (more than any double has) are held there.
     constexpr int kExactDecimals = 1074;
     return QString::fromStdString(RoundShortestDecimalText(value, std::min(digits, kExactDecimals)));
@@ -101,8 +101,8 @@ double KCE4FRoundValue(double value, int digits)
     // Beyond 8 decimals the added 1e-12 would show in the kept digits.
     if (digits > 8)
         return RoundShortestDecimal(value, digits);
-    // The figure plus its 1e-12 rounds as its shortest decimal text does by hand; the binary
-    // expansion of a large figure (10000000.005 is stored as ...004999998957) would lose a cent.
+    // The figure plus its 1e-12 goes through the engine's rounding; the binary expansion of a
+    // large figure (10000000.005 is stored as ...004999998957) would lose a cent.
     const double rounded = RoundShortestDecimal(value + 1e-12, digits);
     return isZero(rounded) ? 0.0 : rounded;
 }
