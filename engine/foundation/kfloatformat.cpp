@@ -1,7 +1,9 @@
 #include "kfloatformat.h"
 #include "kconvert.h"
+#include "knumeric.h"
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -17,6 +19,7 @@ private:
     int findSectionStart(int sectionIndex) const;
     void scanSection(int start, int end);
     void makeDigits(double x, int limit, int wantedDecimals, bool zero);
+    void makeFixedDigits(double value, double x, int limit, int decimals);
     void applySection(int start, int end);
     void putPlaceholder();
     void putNextDigit();
@@ -189,6 +192,39 @@ void KFloatFormatter::makeDigits(double x, int limit, int wantedDecimals, bool z
     m_digits[m_digitCount] = 0;
 }
 
+// Fixed decimals show the figure the engine's rounding gives (1.005 shows 1.01, a computed
+// 0.034999999999999996 shows 0.04, -2.675 shows -2.68), not the rounded binary expansion of the
+// value; x, the value lifted by 1e-12, still decides the sign. Past 16 digits the expansion is cut
+// as before.
+void KFloatFormatter::makeFixedDigits(double value, double x, int limit, int decimals)
+{
+    const double a = std::fabs(value);
+    if (!(a < 1e16) || decimals > limit) {
+        makeDigits(x, limit, decimals, false);
+        return;
+    }
+    const std::string figure = roundShortestDecimalText(a, decimals);
+    const size_t point = figure.find('.');
+    const std::string whole = figure.substr(0, point);
+    std::string digits = point == std::string::npos ? std::string() : figure.substr(point + 1);
+    int exponent = 0; // the count of integer digits; a figure below 1 keeps the fraction's zeros
+    if (whole != "0") {
+        exponent = int(whole.size());
+        digits.insert(0, whole);
+    }
+    if (int(digits.size()) > limit) {
+        makeDigits(x, limit, decimals, false);
+        return;
+    }
+    while (!digits.empty() && digits.back() == '0')
+        digits.pop_back();
+    m_negative = x < 0 && !digits.empty();
+    m_exponent = digits.empty() ? 0 : exponent;
+    m_digitCount = int(digits.size());
+    std::memcpy(m_digits, digits.data(), digits.size());
+    m_digits[m_digitCount] = 0;
+}
+
 void KFloatFormatter::putChar(QChar c)
 {
     if (m_intPositions != 0) {
@@ -298,7 +334,7 @@ QString KFloatFormatter::format(double value)
     if (m_scientific)
         makeDigits(x, m_placeholderCount, 9999, std::fabs(value) < 1e-16);
     else
-        makeDigits(x, 16, m_placeholderCount - m_decimalPos, false);
+        makeFixedDigits(value, x, 16, m_placeholderCount - m_decimalPos);
 
     if (m_format.isEmpty() || m_format.at(0) == QLatin1Char(';') || (!m_scientific && m_exponent >= 18))
         return floatToStr(x);

@@ -49,6 +49,30 @@ TEST(FloatFormat, Masks)
     EXPECT_EQ(formatFloat("#,##0.00", 1234.567), QString("1,234.57"));
 }
 
+// Fixed decimals show the figure the engine's rounding gives, not the rounded binary expansion:
+// halves away from zero in both signs, computed half-cents (3.3 x 0.15 is stored as
+// 0.49499999999999994) and large figures (68719476736.005 as ...00499725) included.
+TEST(FloatFormat, FixedDecimalsShowTheEnginesRounding)
+{
+    const struct { double value; const char *mask, *expected; } cases[] = {
+        {2.675, "0.00", "2.68"},
+        {-2.675, "0.00", "-2.68"},
+        {-2.675, "0.00;\"neg \"0.00", "neg 2.68"},
+        {-2.5, "0", "-3"},
+        {3.3 * 0.15, "#,##0.00", "0.50"},
+        {0.10 * 0.35, "0.00", "0.04"},
+        {0.10 * 0.35, "#.##", ".04"},
+        {1.5 * 12.35, "0.00", "18.53"},
+        {68719476736.005, "#,##0.00", "68,719,476,736.01"},
+        {12345678901234.57, "0.00", "12345678901234.57"},
+        {0.995, "0.00", "1.00"},
+        {9.995, "0.0#", "10.0"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(formatFloatWithMask(c.value, QString::fromUtf8(c.mask)), QString::fromUtf8(c.expected))
+            << c.value << " " << c.mask;
+}
+
 TEST(FloatFormat, NonFiniteAndUnclosedQuotes)
 {
     EXPECT_EQ(formatFloatWithMask(std::numeric_limits<double>::infinity(), "0.00"),

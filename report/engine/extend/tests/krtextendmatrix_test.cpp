@@ -234,6 +234,31 @@ TEST(ReportExtendCell, TemplateOptionsShapeTheDisplay)
     EXPECT_EQ(number->displayValue(), QStringLiteral("0.00"));
 }
 
+// A fixed-decimal format shows the figure as the engine rounds it: a computed 3.3 x 0.15 (stored
+// as 0.49499999999999994) as 0.50, -2.675 away from zero, a large figure with its cent.
+TEST(ReportExtendCell, FixedDecimalFormatsShowTheEnginesRounding)
+{
+    const struct { const char *expr, *format, *shown; } cases[] = {
+        {"3.3 * 0.15", "0.00", "0.50"},
+        {"1.5 * 12.35", "#,##0.00", "18.53"},
+        {"-2.675", "0.00", "-2.68"},
+        {"68719476736.005", "#,##0.00", "68,719,476,736.01"},
+        {"0.10 * 0.35", "0.0#", "0.04"},
+    };
+    for (const auto &c : cases) {
+        Design d(2, 2);
+        d.at("A1")->setValueExpr(QString::fromLatin1(c.expr));
+        d.at("A1")->determineDataType();
+        KComPtr<CKRTExtendMatrix> m = d.extend();
+        CKRTExtendCell *cell = m->cells(1, 1);
+        CKRTCellFormatValues v;
+        v.formatString = QString::fromLatin1(c.format);
+        cell->formatObj()->setValues(v);
+        cell->calcValue(true);
+        EXPECT_EQ(cell->displayValue(), QString::fromLatin1(c.shown)) << c.expr << " " << c.format;
+    }
+}
+
 TEST(ReportExtendCell, AnInstancePastTheListAnswersTheTablesNullRecord)
 {
     KComPtr<CKRTDataStore> store(new CKRTDataStore);
