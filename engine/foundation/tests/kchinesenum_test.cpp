@@ -27,6 +27,9 @@ TEST(ChineseNumbers, MoneyText)
         {1e8 + 1, "壹亿零壹元整"}, {10.05, "壹拾元零伍分"}, {0.5, "伍角"}, {0.05, "零伍分"},
         {0.001, "整"}, {-0.001, "负整"}, {-12.34, "负壹拾贰元叁角肆分"}, {100.5, "壹佰元伍角"},
         {1001001, "壹佰万壹仟零壹元整"}, {1e12, "壹兆元整"},
+        // Fen as the engine rounds the amount: a typed 10.005 and the computed 0.10 x 0.35 (stored
+        // as 0.034999999999999996) go up, -2.675 away from zero.
+        {10.005, "壹拾元零壹分"}, {0.10 * 0.35, "零肆分"}, {-2.675, "负贰元陆角捌分"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(rmbText(c.value), QString::fromUtf8(c.expected)) << c.value;
