@@ -7,6 +7,7 @@
 #include "krttable.h"
 #include "krtvars.h"
 #include "kxpdatatypes.h"
+#include "kvncommon/kvncommonfuncs.h"
 #include <cmath>
 
 namespace {
@@ -57,7 +58,8 @@ CKRTValueDataWithRecord *listOpEntryLike(CKRTDataWithRecord *e, KRTDataType type
 
 double krtDivRounded(double x, double y)
 {
-    const long long a = std::llround(x), b = std::llround(y);
+    // Each operand to the nearest integer, halves to the even neighbour.
+    const long long a = iround(x), b = iround(y);
     if (b == 0)
         krtError(QString::fromUtf8(kListOpDivZero));
     return double(a / b);

@@ -79,6 +79,9 @@ TEST(ReportFunctions, RecordListArithmetic)
         {"D.X[] * 2", {2.0, 4.0, QVariant()}},
         {"10 Div D.Y[(ID < 3)]", {3, -1}},
         {"D.Z[(ID < 3)] Div 1", {2.0, -8.0}},
+        // Each operand goes to its nearest integer with halves to the even neighbour: 1.5 and 2.5 give 2.
+        {"(D.X[] + 0.5) Div 1", {2.0, 2.0, QVariant()}},
+        {"5 Div (D.Z[(ID < 3)] + 0.1)", {2, 0}},
         {"AbsList(D.Z[])", {2.4, 7.6, 0.0}},
         {"AbsList(D.Y[])", {3, 7, 0}},
     };
