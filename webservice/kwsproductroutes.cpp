@@ -117,6 +117,16 @@ QByteArray workbook(const QString &sheetName, const QString &title, const kwsvie
         }
         return f;
     };
+    QHash<int, KXlsxFormat *> indentFormats;
+    auto indentFormat = [&](int indent) {
+        KXlsxFormat *&f = indentFormats[indent];
+        if (!f) {
+            f = book.addFormat();
+            f->setAlignH(KXlsxFormat::AlignLeft);
+            f->setIndent(indent);
+        }
+        return f;
+    };
     sheet->setColumnWidth(0, 28);
     for (int c = 1; c < 8; ++c)
         sheet->setColumnWidth(c, 14);
@@ -134,7 +144,8 @@ QByteArray workbook(const QString &sheetName, const QString &title, const kwsvie
                 if (cell.text.isEmpty())
                     continue;
                 if (cell.kind == kwspage::CellKind::Text) {
-                    sheet->writeString(row, c, cell.text);
+                    // A row's place under the ones above it, as the page indents it.
+                    sheet->writeString(row, c, cell.text, cell.indent > 0 ? indentFormat(cell.indent) : nullptr);
                     continue;
                 }
                 QString code;

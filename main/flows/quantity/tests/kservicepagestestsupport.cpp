@@ -19,9 +19,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QVariant>
+#include <QVariantMap>
 #include <QWebFrame>
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kservicepages {
@@ -51,6 +54,20 @@ Shown show(const QNetworkRequest &request, const QSize &size, const QString &pic
                          "Array.prototype.map.call(document.querySelectorAll('tr'), function (tr) {"
                          "  return Array.prototype.map.call(tr.cells, function (c) { return c.innerText.trim(); }).join('|'); })"))
                      .toStringList();
+    const QVariantList tables = main->evaluateJavaScript(QStringLiteral(
+        "Array.prototype.map.call(document.querySelectorAll('table'), function (t) {"
+        "  var h = t.previousElementSibling; while (h && h.tagName != 'H2') h = h.previousElementSibling;"
+        "  var rows = Array.prototype.slice.call(t.rows);"
+        "  var head = rows.length ? Array.prototype.map.call(rows[0].cells, function (c) { return c.innerText.trim(); }) : [];"
+        "  return {title: h ? h.innerText.trim() : '', headings: head, rows: rows.slice(1).map(function (tr) {"
+        "    var pad = tr.cells.length ? parseInt(tr.cells[0].style.paddingLeft || '6', 10) : 6;"
+        "    return Math.round((pad - 6) / 14) + '|' + Array.prototype.map.call(tr.cells, function (c) { return c.innerText.trim(); }).join('|'); })};"
+        "})")).toList();
+    for (const QVariant &t : tables) {
+        const QVariantMap m = t.toMap();
+        shown.tables.append({m.value(QStringLiteral("title")).toString(), m.value(QStringLiteral("headings")).toStringList(),
+                             m.value(QStringLiteral("rows")).toStringList()});
+    }
     shown.contentsWidth = main->contentsSize().width();
     shown.contentsHeight = main->contentsSize().height();
     shown.viewWidth = frame.page()->viewportSize().width();
@@ -158,6 +175,139 @@ QNetworkRequest personalRequest(KWebServiceStandin &standin)
     QNetworkRequest personal(QUrl(standin.productUrl() + QStringLiteral("personal/personal!querypages.do?username=ZGVtbw%3D%3D")));
     personal.setRawHeader("Authorization", "Bearer " + access.toLatin1());
     return personal;
+}
+
+namespace {
+
+// Rows of one table as the page check reads them: levels from the indents, figures from the
+// columns named.
+QList<kpagecheck::Row> indexRows(const QString &project, const QString &pageName, const QString &title, const QStringList &headings,
+                                 const QList<QPair<int, QStringList>> &texts,
+                                 const std::function<kpagecheck::Figure(int row, int column)> &figureAt)
+{
+    QList<kpagecheck::Row> out;
+    const int name = headings.indexOf(QStringLiteral("指标名称"));
+    const int unit = headings.indexOf(QStringLiteral("单位")), per = headings.indexOf(QStringLiteral("单方指标"));
+    const int total = headings.indexOf(QStringLiteral("合计")), share = headings.indexOf(QStringLiteral("占比"));
+    const int basis = headings.indexOf(QStringLiteral("计算口径"));
+    QStringList above;
+    for (int r = 0; r < texts.size(); ++r) {
+        const int level = texts[r].first;
+        const QStringList &cells = texts[r].second;
+        kpagecheck::Row row;
+        row.project = project;
+        row.page = pageName;
+        row.table = title;
+        if (name < 0) {
+            // Not an index table: its rows keep their order only.
+            row.path = QStringList{cells.mid(0, 2).join(QLatin1Char(' '))};
+            out << row;
+            continue;
+        }
+        while (above.size() > level)
+            above.removeLast();
+        while (above.size() < level)
+            above << QString();
+        row.path = above + QStringList{cells.value(name)};
+        above = row.path;
+        row.unit = cells.value(unit);
+        row.basis = cells.value(basis);
+        if (per >= 0)
+            row.per = figureAt(r, per);
+        if (total >= 0)
+            row.total = figureAt(r, total);
+        if (share >= 0)
+            row.share = figureAt(r, share);
+        out << row;
+    }
+    return out;
+}
+
+} // namespace
+
+QList<kpagecheck::Row> pageRows(const Shown &page, const QString &project, const QString &pageName)
+{
+    QList<kpagecheck::Row> out;
+    for (const Shown::Table &t : page.tables) {
+        // The head table of the project (its name, category, area) is no list of indices.
+        if (t.title.isEmpty())
+            continue;
+        QList<QPair<int, QStringList>> texts;
+        for (const QString &row : t.rows) {
+            QStringList cells = row.split(QLatin1Char('|'));
+            const int level = cells.takeFirst().toInt();
+            texts.append({level, cells});
+        }
+        out += indexRows(project, pageName, t.title, t.headings, texts,
+                         [&](int r, int c) { return kpagecheck::figure(texts[r].second.value(c)); });
+    }
+    return out;
+}
+
+QList<kpagecheck::Row> workbookPageRows(const QByteArray &xlsx, const QString &project, const QString &pageName)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("book.xlsx")));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(xlsx);
+    file.close();
+    // One line a row: its first cell's indent, then each cell as t:<text> or n:<value>#<format>.
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import sys, openpyxl\n"
+                                                       "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                                       "for row in ws.iter_rows():\n"
+                                                       "    cells = []\n"
+                                                       "    for c in row:\n"
+                                                       "        if c.value is None: cells.append('t:')\n"
+                                                       "        elif isinstance(c.value, (int, float)): cells.append('n:%r#%s' % (float(c.value), c.number_format))\n"
+                                                       "        else: cells.append('t:' + str(c.value).replace('|', ' '))\n"
+                                                       "    print('%d|%s' % (int(row[0].alignment.indent or 0), '|'.join(cells)))\n"),
+                  file.fileName()});
+    python.waitForFinished(60000);
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QList<kpagecheck::Row> out;
+    QString title;
+    for (int i = 0; i < lines.size(); ++i) {
+        QStringList cells = lines[i].split(QLatin1Char('|'));
+        cells.removeFirst();
+        if (cells.value(0) != QStringLiteral("t:指标名称")) {
+            if (cells.value(0).startsWith(QLatin1String("t:")) && cells.value(0).size() > 2 && cells.value(1) == QLatin1String("t:"))
+                title = cells.value(0).mid(2);
+            continue;
+        }
+        QStringList headings;
+        for (const QString &c : cells)
+            headings << c.mid(2);
+        QList<QPair<int, QStringList>> texts;
+        QList<QStringList> raw;
+        for (++i; i < lines.size(); ++i) {
+            QStringList row = lines[i].split(QLatin1Char('|'));
+            const int indent = row.takeFirst().toInt();
+            if (row.value(0) == QLatin1String("t:"))
+                break;
+            QStringList shown;
+            for (const QString &c : row)
+                shown << c.mid(2);
+            texts.append({indent, shown});
+            raw << row;
+        }
+        out += indexRows(project, pageName, title, headings, texts, [&](int r, int c) {
+            const QString cell = raw[r].value(c);
+            if (!cell.startsWith(QLatin1String("n:")))
+                return kpagecheck::Figure();
+            const QString format = cell.section(QLatin1Char('#'), 1);
+            const int dot = format.indexOf(QLatin1Char('.'));
+            int decimals = 0;
+            for (int k = dot + 1; dot >= 0 && k < format.size() && format[k] == QLatin1Char('0'); ++k)
+                ++decimals;
+            if (format.endsWith(QLatin1Char('%')))
+                decimals += 2;
+            return kpagecheck::exact(cell.mid(2).section(QLatin1Char('#'), 0, 0).toDouble(), decimals);
+        });
+    }
+    return out;
 }
 
 bool hasRow(const QStringList &rows, const QStringList &cells)

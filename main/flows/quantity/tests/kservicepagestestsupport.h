@@ -3,6 +3,8 @@
 // web frame at the size the program gives it, read back as a user sees it (its text, its table
 // rows, whether it scrolls sideways), what it must never show, and a workbook read back by
 // openpyxl. The expected figures are formatted here, apart from the stand-in's code.
+#include "kpagecheck.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -23,6 +25,14 @@ struct Shown {
     QString url;                // what was shown
     QString text;               // the visible text of the page
     QStringList rows;           // every table row, its cells' texts joined by "|"
+    // Every table with its title (the heading above it), headings and rows; a row's first cell
+    // carries its indent (the levels it lies below the table's top rows) as "n|" before the cells.
+    struct Table {
+        QString title;
+        QStringList headings;
+        QStringList rows;
+    };
+    QList<Table> tables;
     int contentsWidth = 0;
     int contentsHeight = 0;
     int viewWidth = 0;
@@ -64,6 +74,15 @@ QList<QJsonObject> uploaded(const KWebServiceStandin &standin, const QString &pr
 QNetworkRequest personalRequest(KWebServiceStandin &standin);
 // A reply's body, or empty.
 QByteArray get(const QString &url);
+
+// The index tables of a page (those with a 指标名称 column) as the page check reads them: each
+// row under the rows it is indented below, with its unit, basis (计算口径) and figures; other
+// tables (bills, floors) as rows of their first cells, for their order.
+QList<kpagecheck::Row> pageRows(const Shown &page, const QString &project, const QString &pageName);
+// The same of a workbook's first sheet read back by openpyxl: a table starts at a row whose
+// first cell is 指标名称 (its title the text above), its rows' levels are the cells' indents, its
+// figures the stored numbers with the decimals of their number formats.
+QList<kpagecheck::Row> workbookPageRows(const QByteArray &xlsx, const QString &project, const QString &pageName);
 
 // True when a row holds every text, each in its own cell, in this order.
 bool hasRow(const QStringList &rows, const QStringList &cells);

@@ -50,6 +50,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
@@ -368,6 +369,44 @@ void pagesAgree(KWebServiceStandin &standin, KMXValuaWidget *window, const QStri
     EXPECT_TRUE(hasRow(reviewBook, {"问题指标", bookNumber(2, "0"), "项"})) << reviewBook.join('\n').toStdString();
 }
 
+// Every page and workbook of a run's results as the page check reads them.
+QList<kpagecheck::Row> resultRows(KWebServiceStandin &standin, KMXValuaWidget *window, const QString &uuid)
+{
+    const QString project = uploaded(standin, uuid, "tb_mcisingleproj").value(0).value("name").toString();
+    window->slot_setResultType(uuid, 2);
+    EXPECT_TRUE(waitFor([&] { return window->secondWebFrame()->page()->mainFrame()->url().path().endsWith("examine.do"); }));
+    QList<kpagecheck::Row> rows;
+    rows += pageRows(show(window->secondWebFrame()->page()->mainFrame()->url().toString(), window->secondWebFrame()->size()), project,
+                     QStringLiteral("指标结果"));
+    rows += pageRows(show(standin.productUrl() + "mci/userbq!tradelist.do?mcisingleprojid=" + uuid, window->tradeListView()->size()),
+                     project, QStringLiteral("综合单价体检"));
+    rows += pageRows(show(standin.productUrl() + "mci/mci-review!reExamine.do?tenantid=t-2001&mcisingleprojid=" + uuid,
+                          window->firstWebFrame()->size()),
+                     project, QStringLiteral("问题指标"));
+    rows += workbookPageRows(get(standin.productUrl() + "mci/userbq!exportExcel.do?mcisingleprojid=" + uuid), project,
+                             QStringLiteral("体检报告"));
+    rows += workbookPageRows(get(standin.productUrl() + "mci/mci-review!exprotReviewReprot.do?tenantid=t-2001&mcisingleprojid=" + uuid),
+                             project, QStringLiteral("审核报告"));
+    return rows;
+}
+
+// Every row of a workbook's first sheet, its cells split.
+QList<QStringList> bookCells(const QByteArray &xlsx)
+{
+    QList<QStringList> rows;
+    for (const QString &row : workbookRows(xlsx))
+        rows << row.split(QLatin1Char('|'));
+    return rows;
+}
+
+// A number cell of workbookRows: its value, NaN for a text.
+double bookValue(const QString &cell)
+{
+    bool ok = false;
+    const double v = cell.section(QLatin1Char('#'), 0, 0).toDouble(&ok);
+    return ok && cell.contains(QLatin1Char('#')) ? v : std::nan("");
+}
+
 void pagesOfTheSample(const QString &pictures)
 {
     runTheSample([&](KWebServiceStandin &standin, KMXValuaWidget *window, const QString &uuid) {
@@ -385,6 +424,112 @@ TEST(FlowsPricingServicePages, EveryPageOfTheSampleShowsItsNamedIndicesAndNoCode
 TEST(FlowsPricingPagesAgree, EachFigureIsOneFigureAndNoTitleShowsAZero)
 {
     runTheSample(pagesAgree);
+}
+
+// Two runs of the sample: on each of their pages and workbooks every row that others are listed
+// under is their sum, every name of the project one figure, and the second run lists what the
+// first did, in its order.
+TEST(ParentsAreTheirChildren, ThePricingPagesAndWorkbooksOfTwoRuns)
+{
+    QList<kpagecheck::Row> runs[2];
+    for (QList<kpagecheck::Row> &run : runs)
+        runTheSample([&](KWebServiceStandin &standin, KMXValuaWidget *window, const QString &uuid) {
+            run = resultRows(standin, window, uuid);
+        });
+    for (const QList<kpagecheck::Row> &run : runs) {
+        ASSERT_GT(run.size(), 20);
+        EXPECT_EQ(kpagecheck::parentFaults(run), QStringList());
+        EXPECT_EQ(kpagecheck::nameFaults(run), QStringList());
+    }
+    EXPECT_EQ(kpagecheck::orderFaults(runs[0], runs[1]), QStringList());
+}
+
+// The sample's bills as its models hold them: unit A's 挖一般土方, 砖基础 and 补充钢筋, then unit
+// B's 挖一般土方 and 砖基础. The upload, the check page and the check workbook list them so.
+TEST(BillsInFileOrder, TheUploadTheCheckPageAndItsWorkbook)
+{
+    runTheSample([](KWebServiceStandin &standin, KMXValuaWidget *window, const QString &uuid) {
+        using namespace kpricing;
+        const QStringList unitA{kItemCode0101, kItemCode0104, kItem3Code}, unitB{kItemCode0101, kItemCode0104};
+        const QStringList both = unitA + unitB;
+        QStringList uploadedCodes;
+        for (const QJsonObject &b : uploaded(standin, uuid, "user_kcebqitem"))
+            uploadedCodes << b.value("code").toString();
+        EXPECT_EQ(uploadedCodes, both);
+
+        // The page: one table of bills per unit, in the units' order.
+        const Shown check = show(standin.productUrl() + "mci/userbq!tradelist.do?mcisingleprojid=" + uuid, window->tradeListView()->size());
+        QStringList titles, listed;
+        for (const Shown::Table &t : check.tables) {
+            if (t.headings.value(0) != QStringLiteral("项目编码") || t.title == QStringLiteral("措施项目"))
+                continue;
+            titles << t.title;
+            for (const QString &row : t.rows)
+                listed << row.section(QLatin1Char('|'), 1, 1);
+        }
+        EXPECT_EQ(titles, (QStringList{QStringLiteral("分部分项清单 · ") + QString::fromUtf8(kUnitAName),
+                                       QStringLiteral("分部分项清单 · ") + QString::fromUtf8(kUnitBName)}));
+        EXPECT_EQ(listed, both);
+
+        QStringList booked;
+        for (const QStringList &row : bookCells(get(standin.productUrl() + "mci/userbq!exportExcel.do?mcisingleprojid=" + uuid)))
+            if (both.contains(row.value(0)))
+                booked << row.value(0);
+        EXPECT_EQ(booked, both);
+    });
+}
+
+// The two check workbooks compute as their figures say: each index's figure per m2 times the
+// area is its total, each bill's quantity times its price its amount; and each holds the score,
+// the pricing problems and the problem indices that the result cards and pages show together.
+TEST(WorkbooksComputeAlike, TheCheckAndReviewWorkbooksOfTheSample)
+{
+    runTheSample([](KWebServiceStandin &standin, KMXValuaWidget *window, const QString &uuid) {
+        const QString project = uploaded(standin, uuid, "tb_mcisingleproj").value(0).value("name").toString();
+        const QByteArray books[] = {get(standin.productUrl() + "mci/userbq!exportExcel.do?mcisingleprojid=" + uuid),
+                                    get(standin.productUrl() + "mci/mci-review!exprotReviewReprot.do?tenantid=t-2001&mcisingleprojid=" + uuid)};
+        const Shown check = show(standin.productUrl() + "mci/userbq!tradelist.do?mcisingleprojid=" + uuid, window->tradeListView()->size());
+        // By hand: 93 points (the pages-agree test), one marked bill (补充钢筋), two indices outside
+        // their ranges; the page and the cards show them.
+        ASSERT_TRUE(check.text.contains(QStringLiteral("发现清单组价问题1项"))) << check.text.toStdString();
+        EXPECT_EQ(window->resultPage()->m_checkNumLabel->text(), QStringLiteral("93"));
+        EXPECT_EQ(window->resultPage()->m_problemNumLabel->text(), QStringLiteral("2"));
+        for (const QByteArray &book : books) {
+            const QList<QStringList> cells = bookCells(book);
+            ASSERT_FALSE(cells.isEmpty());
+            SCOPED_TRACE(cells.first().value(0).toStdString());
+            const QStringList all = workbookRows(book);
+            EXPECT_TRUE(hasRow(all, {"体检得分", bookNumber(93, "0"), "分"})) << all.join('\n').toStdString();
+            EXPECT_TRUE(hasRow(all, {"清单组价问题", bookNumber(1, "0"), "项"})) << all.join('\n').toStdString();
+            EXPECT_TRUE(hasRow(all, {"问题指标", bookNumber(2, "0"), "项"})) << all.join('\n').toStdString();
+
+            int indices = 0;
+            for (const kpagecheck::Row &r : workbookPageRows(book, project, QStringLiteral("book"))) {
+                if (!r.per.shown || !r.total.shown)
+                    continue;
+                const double area = r.basis.section(QLatin1Char(' '), -1).toDouble();
+                ASSERT_GT(area, 0) << r.path.join('/').toStdString();
+                ++indices;
+                EXPECT_NEAR(r.per.value * area, r.total.value, 1e-9 * std::max(1.0, r.total.value))
+                    << r.path.join('/').toStdString() << " " << r.unit.toStdString();
+            }
+            EXPECT_GE(indices, 10) << workbookRows(book).join('\n').toStdString();
+            int bills = 0;
+            for (const QStringList &row : cells) {
+                // 项目编码, 项目名称, 项目特征?, 单位, 工程量, 综合单价, 合价: the last three numbers.
+                QList<double> numbers;
+                for (const QString &c : row)
+                    if (!std::isnan(bookValue(c)))
+                        numbers << bookValue(c);
+                if (numbers.size() != 3 || row.value(0).size() < 12)
+                    continue;
+                ++bills;
+                EXPECT_NEAR(numbers[0] * numbers[1], numbers[2], 0.005 * std::abs(numbers[0]) + 1e-9) << row.join('|').toStdString();
+            }
+            if (&book == &books[0])
+                EXPECT_GE(bills, 5);
+        }
+    });
 }
 
 TEST(FlowsPricingServicePagesScreens, EveryPageOfTheSampleForAPerson)
