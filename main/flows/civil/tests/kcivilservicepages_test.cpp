@@ -39,6 +39,22 @@ using namespace kservicepages;
 
 namespace {
 
+// The shipped civil.KVQ9 through the calculation page to its result page, against the service
+// given; the window is left on the page.
+void runCivil(QPointer<KMXCaluaWidget> &window)
+{
+    g_mapProjCategoryLevel2.insert(QStringLiteral("10100101"), QStringLiteral("住宅楼"));
+    g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
+    window = qobject_cast<KMXCaluaWidget *>(openThroughCalculationPage(false, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/civil.KVQ9")));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, 90000));
+    KMXCalConfirmFrame *page = window->confirmFrame();
+    Q_EMIT g_pNoticeBoard->sig_selectProName(page->categoryFrame()->id(), QStringLiteral("住宅楼"), QStringLiteral("居住建筑"));
+    QTest::mouseClick(page->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 2; }, 120000)) << boxText(lastBox());
+    ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("土建指标")); }, 60000));
+}
+
 void pagesOfTheSample(const QString &pictures)
 {
     ensureApp();
@@ -255,6 +271,44 @@ void pagesOfTheSample(const QString &pictures)
 TEST(FlowsCivilServicePages, TheResultPageShowsTheNamedQuantitiesAndNoCodes)
 {
     pagesOfTheSample(QString());
+}
+
+// Two runs of the sample: on the civil page every row that others are listed under is their sum
+// (concrete's 1200 m3 is the raft's 480 and the rest's 720), every name one figure, and the
+// second run lists the first's rows in their order.
+TEST(ParentsAreTheirChildren, TheCivilPageOfTwoRuns)
+{
+    ensureApp();
+    KWebServiceStandin standin;
+    ASSERT_NO_FATAL_FAILURE(startAndLogIn(standin));
+    g_pUserInfo->m_bAutoSave = false;
+    QList<kpagecheck::Row> runs[2];
+    for (QList<kpagecheck::Row> &run : runs) {
+        QPointer<KMXCaluaWidget> window;
+        ASSERT_NO_FATAL_FAILURE(runCivil(window));
+        const QString uuid = window->uuid();
+        const Shown result = show(window->webFrame()->page()->mainFrame()->url().toString(), window->webFrame()->size());
+        run = pageRows(result, uploaded(standin, uuid, "tb_qtyproj").value(0).value("description").toString(), QStringLiteral("土建指标"));
+        // By hand: the rest of concrete, 1200 - 480 = 720 m3, 720 / 3000 = 0.24 m3/m2, 60% of it.
+        EXPECT_TRUE(hasRow(result.rows, {"其他混凝土", "m3/m2", "0.24", "720", "60.00%", "建筑面积 3000"})) << result.rows.join('\n').toStdString();
+        // Saved first, the window closes without asking.
+        clearModals();
+        QTest::mouseClick(window->titleFrame()->m_saveBtn, Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; }, 30000));
+        clearModals();
+        QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
+        EXPECT_TRUE(spinUntil([&] { return window.isNull(); }, 5000));
+        clearModals();
+        endJobs();
+    }
+    g_mapProjCategoryLevel1.clear();
+    g_mapProjCategoryLevel2.clear();
+    for (const QList<kpagecheck::Row> &run : runs) {
+        ASSERT_GT(run.size(), 5);
+        EXPECT_EQ(kpagecheck::parentFaults(run), QStringList());
+        EXPECT_EQ(kpagecheck::nameFaults(run), QStringList());
+    }
+    EXPECT_EQ(kpagecheck::orderFaults(runs[0], runs[1]), QStringList());
 }
 
 TEST(FlowsCivilServicePagesScreens, TheResultPageForAPerson)

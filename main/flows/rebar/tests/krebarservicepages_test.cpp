@@ -205,6 +205,33 @@ TEST(FlowsRebarServicePages, ASecondJobOfTheSessionKeepsThePickedCategory)
     closeJob(second, true);
 }
 
+// Two runs of the sample: on the rebar frame every row that others are listed under is their sum
+// (a floor's weights add to the total; figures per m2 only over one area), every name one
+// figure, and the second run lists the first's rows in their order.
+TEST(ParentsAreTheirChildren, TheRebarFrameOfTwoRuns)
+{
+    ensureApp();
+    KWebServiceStandin standin;
+    ASSERT_NO_FATAL_FAILURE(startAndLogIn(standin));
+    g_pUserInfo->m_bAutoSave = false;
+    const SessionCategories session;
+    QList<kpagecheck::Row> runs[2];
+    for (QList<kpagecheck::Row> &run : runs) {
+        QPointer<KMXSteelWidget> window;
+        ASSERT_NO_FATAL_FAILURE(runJob(window, QStringLiteral("居住建筑")));
+        const QString uuid = window->uuid();
+        const Shown result = show(window->webFrame()->page()->mainFrame()->url().toString(), window->webFrame()->size());
+        run = pageRows(result, uploaded(standin, uuid, "KRBProj").value(0).value("name").toString(), QStringLiteral("钢筋指标"));
+        ASSERT_NO_FATAL_FAILURE(closeJob(window, true));
+    }
+    for (const QList<kpagecheck::Row> &run : runs) {
+        ASSERT_GT(run.size(), 20);
+        EXPECT_EQ(kpagecheck::parentFaults(run), QStringList());
+        EXPECT_EQ(kpagecheck::nameFaults(run), QStringList());
+    }
+    EXPECT_EQ(kpagecheck::orderFaults(runs[0], runs[1]), QStringList());
+}
+
 TEST(FlowsRebarServicePagesScreens, TheRebarFrameForAPerson)
 {
     kservicepages::walkOnDisplay(pagesOfTheSample);
