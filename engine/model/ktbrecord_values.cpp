@@ -478,6 +478,24 @@ void CKTBRecord::storeText(CKTBFieldSchema *fs, const QString &text)
     storeString(fs, text);
 }
 
+namespace {
+bool storedVariantIsDate(const QVariant &v)
+{
+    const int t = v.userType();
+    return t == QMetaType::QDate || t == QMetaType::QTime || t == QMetaType::QDateTime;
+}
+
+// The day number of a date, a time or a date and time, as the field's variant path takes it.
+double storedVariantDayNumber(const QVariant &v)
+{
+    switch (v.userType()) {
+    case QMetaType::QDate: return dateTimeToDouble(wallClock(v.toDate(), QTime(0, 0)));
+    case QMetaType::QTime: return timeToDouble(v.toTime());
+    default: return dateTimeToDouble(v.toDateTime());
+    }
+}
+} // namespace
+
 void CKTBRecord::storeVariant(CKTBFieldSchema *fs, const QVariant &value)
 {
     uint8_t *s = slot(fs);
@@ -487,7 +505,39 @@ void CKTBRecord::storeVariant(CKTBFieldSchema *fs, const QVariant &value)
         markNull(fs, s);
         return;
     }
-    switch (slotType(fs)) {
+    const int type = slotType(fs);
+    // A date has no number of its own as a variant (it converts to 0, 1899-12-30): numeric
+    // slots take its day number, whole ones the day.
+    if (storedVariantIsDate(value)) {
+        const double day = storedVariantDayNumber(value);
+        switch (type) {
+        case dtDouble:
+        case dtDecimal:
+        case dtDateTime: storeFloat(fs, day, true); return;
+        case dtLongInt:
+        case dtShortInt:
+        case dtByte:
+        case dtSmallInt:
+        case dtWord:
+        case dtInt64: storeInt64(fs, int64_t(day)); return;
+        default: break;
+        }
+    }
+    // A text into a date: the date it reads as, or the day number it spells; anything else is
+    // refused rather than stored as day 0.
+    if (type == dtDateTime && value.userType() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        const QDateTime read = strToDateTime(text, QStringLiteral("yyyy-M-d hh:mm:ss"));
+        if (read.date().isValid())
+            storeFloat(fs, dateTimeToDouble(read), true);
+        else if (isNumeric(text))
+            storeFloat(fs, strToFloat(text), true);
+        else
+            raiseFieldError(fs, format(getKTBi18nStr(KTBMsg::InvalidDateFormat), text, QStringLiteral("%s")),
+                            KTBCode::InvalidDateFormat);
+        return;
+    }
+    switch (type) {
     case dtString: storeString(fs, value.toString()); break;
     case dtText: storeText(fs, value.toString()); break;
     case dtBoolean: storeBoolean(fs, value.toBool() ? 1 : 0); break;
