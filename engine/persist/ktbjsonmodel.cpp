@@ -924,8 +924,8 @@ QJsonObject CKTBModelJSONWriter::fieldSchemaObject(CKTBFieldSchema *fs)
     }
     if (dataType == dtString || dataType == dtText) {
         putBool(o, "a:IsUniCode", fs->isUniCode(), false);
-        const int length = fs->strLength();
-        putInt(o, "a:StrLength", dataType == dtString && length == 0 ? 255 : length, 0);
+        // No declared length is left out, as the XML writer leaves it (a 255 would refuse longer texts).
+        putInt(o, "a:StrLength", fs->strLength(), 0);
         putBool(o, "a:TrimSpace", fs->trimSpace(), true);
         putBool(o, "a:CaseSensitive", fs->caseSensitive(), false);
     }

@@ -140,8 +140,6 @@ constexpr const char *NestRecord = "o:nestRecord";
 
 constexpr const char *TrueText = "True";
 constexpr const char *FalseText = "False";
-// Written for a string field whose length is 0.
-constexpr int DefaultStrLength = 255;
 } // namespace KTBXml
 
 // Line-break rewrites of text properties: D1-D3 belong to the DOM writer, S1 to the streaming

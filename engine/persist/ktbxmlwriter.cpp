@@ -213,10 +213,9 @@ void Walk::baseGroup(CKTBFieldSchema *fs)
         boolean(IgnoreZero, fs->ignoreZero(), false);
     } else if (type == dtString || type == dtText) {
         boolean(IsUniCode, fs->isUniCode(), false);
-        int length = fs->strLength();
-        if (length == 0 && type == dtString)
-            length = DefaultStrLength;
-        integer(StrLength, length, 0);
+        // Length 0 (no declared length) is left out, as the readers take a missing one: a 255
+        // in its place would refuse the longer texts the field holds when the file is read.
+        integer(StrLength, fs->strLength(), 0);
         boolean(TrimSpace, fs->trimSpace(), true);
         boolean(CaseSensitive, fs->caseSensitive(), false);
     }

@@ -185,7 +185,8 @@ TEST_P(JsonRoundTrip, GivesTheSameModel)
     CKTBTable *bill = db->tableList()->tableAt(0);
     CKTBTableSchema *schema = bill->schema();
     ASSERT_EQ(schema->fieldCount(), 6);
-    EXPECT_EQ(schema->fieldSchemaAt(1)->strLength(), 255);
+    // No declared length stays none (a 255 would refuse longer texts the field takes).
+    EXPECT_EQ(schema->fieldSchemaAt(1)->strLength(), 0);
     EXPECT_EQ(schema->fieldSchemaAt(3)->fieldKind(), fkExpr);
     EXPECT_EQ(dynamic_cast<IKTBEnumFieldSchema *>(schema->fieldSchemaAt(5))->enumNames(), QStringLiteral("Low\rHigh"));
     ASSERT_EQ(schema->insertRuleDefsObject()->ruleCount(), 1);
@@ -219,7 +220,8 @@ TEST(JsonModel, DocumentLayout)
     EXPECT_TRUE(schema[QStringLiteral("c:ReadOnlyRulesDefs")][QStringLiteral("c:ReadOnlyRuleDefs")].isArray());
     EXPECT_FALSE(schema.contains(QStringLiteral("c:DeleteRuleDefs")));
     const QJsonObject name = schema[QStringLiteral("c:FieldSchemas")][1].toObject();
-    EXPECT_EQ(name[QStringLiteral("a:StrLength")], QJsonValue(255));
+    // No declared length is written as nothing, which reads back as no declared length.
+    EXPECT_FALSE(name.contains(QStringLiteral("a:StrLength")));
     EXPECT_EQ(name[QStringLiteral("FieldKind")], QJsonValue(2));
     EXPECT_FALSE(name.contains(QStringLiteral("a:DataType"))) << "the default data type is written";
     const QJsonObject data = bill[QStringLiteral("o:TableData")].toObject();

@@ -84,11 +84,14 @@ TEST(XmlWriter, EmptyCollectionsAndDefaults)
     Model m;
     CKTBTable *t = m.addTable(QStringLiteral("Rates"));
     Model::field(t, "ID", fkPrimaryKey, dtLongInt);
-    Model::field(t, "Code", fkNormalData, dtString); // length 0 is written as 255
-    Model::field(t, "Memo", fkNormalData, dtText);   // length 0: nothing
+    // Length 0, no declared length, is written as nothing for a string as for a text: a 255 in
+    // its place would refuse the longer texts the field takes when the file is read.
+    Model::field(t, "Code", fkNormalData, dtString);
+    Model::field(t, "Memo", fkNormalData, dtText);
     text = QString::fromUtf8(streamed(m.model, false));
     EXPECT_TRUE(text.contains(QStringLiteral("<a:FieldName>Code</a:FieldName>\r\n"
-                                             "                                <a:StrLength>255</a:StrLength>")));
+                                             "                            </o:FieldSchema>")))
+        << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("<a:FieldName>Memo</a:FieldName>\r\n"
                                              "                                <a:DataType>10</a:DataType>\r\n"
                                              "                            </o:FieldSchema>")));
