@@ -18,6 +18,8 @@ struct IKXPEngine;
 namespace KTBRecordTextMsg {
 constexpr const char *FieldCountMismatch = "Table [%s] 's record data and the number of fields does not match";
 constexpr const char *BadExprStorage = "Table %s 's Expr Field %s has invalid storage content";
+// Nested tables' records spelled out where no record of the table stands before them.
+constexpr const char *NestedRecordsWithoutOwner = "表[%s]的嵌套表记录前没有它们所属的记录"; // never translated
 } // namespace KTBRecordTextMsg
 
 // Reads a whole-table block into a loading table; an empty text reads nothing.

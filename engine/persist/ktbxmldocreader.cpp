@@ -821,7 +821,7 @@ void CKTBFormatVersion::readTableData(const KVNXMLNode &tableElement, CKTBTable 
 
 // The items of a record list: from the tree, or, for a list whose items stand apart, parsed a
 // batch at a time under a root of their own.
-template <class F> void CKTBFormatVersion::eachRecordItem(const KVNXMLNode &records, F f)
+template <class F> void CKTBFormatVersion::eachRecordItem(const KVNXMLNode &records, F f, bool nested)
 {
     const KTBRecordItemRanges::List *list = nullptr;
     if (m_items && !records.isNull())
@@ -829,9 +829,10 @@ template <class F> void CKTBFormatVersion::eachRecordItem(const KVNXMLNode &reco
             if (!l.node.isNull() && l.node.ptr() == records.ptr())
                 list = &l;
     // The nested records a writer spells out after their owner's record are no records of this
-    // table; the names check has refused any other element.
-    const auto record = [&f](const KVNXMLNode &item) {
-        if (same(item.tagName(), Record))
+    // table: they go to the reader only when it asks; the names check has refused any other
+    // element.
+    const auto record = [&f, nested](const KVNXMLNode &item) {
+        if (same(item.tagName(), Record) || (nested && same(item.tagName(), NestTableRecords)))
             f(item);
     };
     if (!list) {
@@ -961,10 +962,53 @@ void CKTBFormatVersion::readElementRecords(const KVNXMLNode &records, CKTBTable 
     proxy->Release();
 }
 
+namespace {
+// The record the last text went to: the table's last (a property table's one).
+CKTBRecord *lastRecordOf(CKTBTable *table)
+{
+    if (table->recordCount() == 0)
+        ktbErrorFmt(getKTBi18nStr(KTBRecordTextMsg::NestedRecordsWithoutOwner), table->name(), KTBCode::Unnumbered);
+    return table->recordAt(table->recordCount() - 1);
+}
+} // namespace
+
 void CKTBFormatVersion::readTextRecords(const KVNXMLNode &records, CKTBTable *table)
 {
     KTBRecordTextReader reader(table, m_version, m_simpleDataIntf);
-    eachRecordItem(records, [&](const KVNXMLNode &item) { reader.readRecordText(item.text()); });
+    eachRecordItem(
+        records,
+        [&](const KVNXMLNode &item) {
+            if (same(item.tagName(), NestTableRecords))
+                readNestedTableRecords(item, lastRecordOf(table));
+            else
+                reader.readRecordText(item.text());
+        },
+        true);
+}
+
+void CKTBFormatVersion::readNestedTableRecords(const KVNXMLNode &holder, CKTBRecord *owner)
+{
+    CKTBTable *table = owner->ownerTable();
+    CKTBTableSchema *ts = table->schema();
+    const QList<int32_t> &nested = ts->nestedFieldIndexes();
+    int next = 0;
+    eachChild(holder, [&](const KVNXMLNode &list) {
+        // One list per nested-table field, in field order.
+        if (!same(list.tagName(), NestRecords) || next >= nested.size())
+            ktbErrorFmt(getKTBi18nStr(KTBRecordTextMsg::FieldCountMismatch), table->name(), KTBCode::Unnumbered);
+        CKTBTable *t = owner->nestedTable(ts->fieldSchemaAt(nested.at(next++)));
+        if (!t)
+            return;
+        KTBRecordTextReader reader(t, m_version, m_simpleDataIntf);
+        eachChild(list, [&](const KVNXMLNode &item) {
+            if (same(item.tagName(), NestRecord))
+                reader.readRecordText(item.text());
+            else if (same(item.tagName(), NestTableRecords))
+                readNestedTableRecords(item, lastRecordOf(t));
+            else
+                ktbErrorFmt(getKTBi18nStr(KTBRecordTextMsg::FieldCountMismatch), t->name(), KTBCode::Unnumbered);
+        });
+    });
 }
 
 // ---- model reader ----

@@ -15,6 +15,7 @@ class QIODevice;
 class CKTBModel;
 class CKTBDatabase;
 class CKTBTable;
+class CKTBRecord;
 class CKTBTableSchema;
 class QByteArray;
 struct KTBRecordItemRanges;
@@ -90,7 +91,11 @@ private:
     void readRecordChunks(const KVNXMLNode &records, CKTBTable *table);
     void readElementRecords(const KVNXMLNode &records, CKTBTable *table);
     void readTextRecords(const KVNXMLNode &records, CKTBTable *table);
-    template <class F> void eachRecordItem(const KVNXMLNode &records, F f);
+    // The nested tables' records a writer spells out after their owner's record, nested ones
+    // below their own records.
+    void readNestedTableRecords(const KVNXMLNode &holder, CKTBRecord *owner);
+    // Each record item of the list; with nested, each holder of nested records too.
+    template <class F> void eachRecordItem(const KVNXMLNode &records, F f, bool nested = false);
 
     QString m_versionText;
     int32_t m_version = 0;

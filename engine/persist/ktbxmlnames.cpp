@@ -139,12 +139,21 @@ KTBXmlLevel ktbxnFixedChild(KTBXmlLevel parent, QStringView name)
         if (ktbxnIsOneOf(name, {"c:Records"}))
             return L::Records;
         return L::Unknown;
-    // The nested records a writer spells out after their owner's record are passed by.
+    // The nested records a writer spells out after their owner's value line are read; after a
+    // record of field elements, which carries its nested tables itself, they are passed by.
     case L::Records:
     case L::LineRecords:
         if (ktbxnIsOneOf(name, {"o:Record"}))
             return parent == L::Records ? L::Record : L::Text;
-        return ktbxnIsOneOf(name, {"o:nestTableRecords"}) ? L::Free : L::Unknown;
+        if (ktbxnIsOneOf(name, {"o:nestTableRecords"}))
+            return parent == L::Records ? L::Free : L::NestTables;
+        return L::Unknown;
+    case L::NestTables:
+        return ktbxnIsOneOf(name, {"o:nestRecords"}) ? L::NestRecords : L::Unknown;
+    case L::NestRecords:
+        if (ktbxnIsOneOf(name, {"o:nestRecord"}))
+            return L::Text;
+        return ktbxnIsOneOf(name, {"o:nestTableRecords"}) ? L::NestTables : L::Unknown;
     // One element per field, named by the field.
     case L::Record:
         return L::FieldValue;

@@ -187,6 +187,8 @@ enum class KTBXmlLevel : unsigned char {
     Record,
     FieldValue,  // a field element of a record: a value, or a nested table's data
     Text,        // a value line: text only
+    NestTables,  // the nested tables' records after a value line: one list per nested field
+    NestRecords, // one nested table's value lines, each with its own nested tables after it
     Unknown,
 };
 

@@ -652,6 +652,12 @@ private:
     void compressedRecordBlocks(CKTBTable *t);
     void fieldElementRecords(CKTBTable *t);
     void valueLineRecords(CKTBTable *t);
+    // The record of the value line the cursor stands on, appended to t; the table holds it.
+    CKTBRecord *valueLineRecord(CKTBTable *t, KTBValueTexts &values, QString &line, QVector<QStringView> &parts);
+    // The nested tables' records a writer spells out after their owner's record (the cursor on
+    // their holder's start tag; left on its end tag), nested ones below their own records.
+    void nestedTableRecords(CKTBRecord *owner);
+    void nestedRecordList(CKTBTable *t);
     CKTBRecord *recordFor(CKTBTable *t); // one reference for the caller
     void appendRecord(CKTBTable *t, CKTBRecord *record);
     void parseFieldText(CKTBRecord *r, KTBValueTexts &values, CKTBFieldSchema *fs, int index, QStringView text);
@@ -1373,33 +1379,86 @@ void Reader::fieldElementRecords(CKTBTable *t)
     }
 }
 
+CKTBRecord *Reader::valueLineRecord(CKTBTable *t, KTBValueTexts &values, QString &line, QVector<QStringView> &parts)
+{
+    CKTBFieldSchemas *fields = t->schema()->fieldSchemaList();
+    CKTBRecord *r = recordFor(t);
+    try {
+        c.textInto(line);
+        if (!line.isEmpty()) {
+            ktbSplitOutsideBrackets(line, QLatin1Char(','), parts);
+            if (parts.size() != fields->count())
+                throw KTBException(fill(kFieldCountMismatch, t->name()), -1);
+            for (int i = 0; i < parts.size(); ++i)
+                parseFieldText(r, values, fields->fieldAt(i), i, parts.at(i));
+        }
+        appendRecord(t, r);
+    } catch (...) {
+        r->Release();
+        throw;
+    }
+    r->Release();
+    return r;
+}
+
 void Reader::valueLineRecords(CKTBTable *t)
 {
     ProxyScope proxy(m_proxy, t);
-    CKTBFieldSchemas *fields = t->schema()->fieldSchemaList();
     KTBValueTexts values(t->schema(), m_proxy);
     CKTBRecordLayoutScope layout(t->schema());
     // Records and their blocks one after another, without the heap's lock for each.
     ktbheap::Run run;
     QString line;
     QVector<QStringView> parts;
-    while (c.next() && c.passNestedRecords() && c.isStart() && c.is(Record)) {
-        CKTBRecord *r = recordFor(t);
-        try {
-            c.textInto(line);
-            if (!line.isEmpty()) {
-                ktbSplitOutsideBrackets(line, QLatin1Char(','), parts);
-                if (parts.size() != fields->count())
-                    throw KTBException(fill(kFieldCountMismatch, t->name()), -1);
-                for (int i = 0; i < parts.size(); ++i)
-                    parseFieldText(r, values, fields->fieldAt(i), i, parts.at(i));
-            }
-            appendRecord(t, r);
-        } catch (...) {
-            r->Release();
-            throw;
+    CKTBRecord *last = nullptr;
+    while (c.next() && c.isStart()) {
+        if (c.is(NestTableRecords)) {
+            if (!last)
+                throw KTBException(fill(KTBRecordTextMsg::NestedRecordsWithoutOwner, t->name()), -1);
+            nestedTableRecords(last);
+        } else if (c.is(Record)) {
+            last = valueLineRecord(t, values, line, parts);
+        } else {
+            break;
         }
-        r->Release();
+    }
+}
+
+void Reader::nestedTableRecords(CKTBRecord *owner)
+{
+    CKTBTable *table = owner->ownerTable();
+    CKTBTableSchema *ts = table->schema();
+    const QList<int32_t> &nested = ts->nestedFieldIndexes();
+    int next = 0;
+    while (c.next() && c.isStart()) {
+        // One list per nested-table field, in field order.
+        if (!c.is(NestRecords) || next >= nested.size())
+            throw KTBException(fill(kFieldCountMismatch, table->name()), -1);
+        CKTBTable *t = owner->nestedTable(ts->fieldSchemaAt(nested.at(next++)));
+        if (t)
+            nestedRecordList(t);
+        else
+            c.skipElement();
+    }
+}
+
+void Reader::nestedRecordList(CKTBTable *t)
+{
+    ProxyScope proxy(m_proxy, t);
+    KTBValueTexts values(t->schema(), m_proxy);
+    QString line;
+    QVector<QStringView> parts;
+    CKTBRecord *last = nullptr;
+    while (c.next() && c.isStart()) {
+        if (c.is(NestTableRecords)) {
+            if (!last)
+                throw KTBException(fill(KTBRecordTextMsg::NestedRecordsWithoutOwner, t->name()), -1);
+            nestedTableRecords(last);
+        } else if (c.is(NestRecord)) {
+            last = valueLineRecord(t, values, line, parts);
+        } else {
+            throw KTBException(fill(kFieldCountMismatch, t->name()), -1);
+        }
     }
 }
 

@@ -468,6 +468,9 @@ private:
     KTBXmlRecordTexts m_texts;
 };
 
+// The records of the record's nested tables, one list per nested-table field. A nested record
+// with nested tables of its own is followed by its own holder in the same way, so every level
+// is spelled out (the nested fields of every record text read "[]").
 void StreamSink::nestedRecords(CKTBRecord *record)
 {
     CKTBTableSchema *ts = record->ownerTable()->schema();
@@ -475,14 +478,16 @@ void StreamSink::nestedRecords(CKTBRecord *record)
     if (nested.isEmpty())
         return;
     Element holder(*this, NestTableRecords);
-    KTBXmlRecordTexts inner = m_texts; // nested fields inside read "[]" again
     for (int index : nested) {
         CKTBTable *t = record->nestedTable(ts->fieldSchemaAt(index));
         Element list(*this, NestRecords);
         if (!t)
             continue;
-        for (int i = 0; i < t->recordCount(); ++i)
-            w.writeTextElementKeepingCR(QByteArray(NestRecord), inner.recordText(t->recordAt(i)));
+        for (int i = 0; i < t->recordCount(); ++i) {
+            CKTBRecord *inner = t->recordAt(i);
+            w.writeTextElementKeepingCR(QByteArray(NestRecord), m_texts.recordText(inner));
+            nestedRecords(inner);
+        }
     }
 }
 
