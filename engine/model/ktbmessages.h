@@ -32,6 +32,14 @@ constexpr const char *TableStreamReadError = "表[%s]流读取错误";   // neve
 constexpr const char *ValueCanNotBeRepeated = "value can not be repeated"; // context "QObject"
 constexpr const char *CannotBeEmpty = "不能为空";                          // never translated
 constexpr const char *CantRepeat = "Can't repeat";                       // never translated
+// A value a save form cannot hold: table, record number, field, then the character or the size.
+constexpr const char *NoXmlCharacter =
+    "表[%1]第%2条记录的字段[%3]含有字符%4，XML 文本不能保存它；压缩格式与 JSON 格式可以保存"; // never translated
+constexpr const char *NoXmlCharacterInProperty = "%1的%2含有字符%3，XML 文本不能保存它"; // never translated
+constexpr const char *NoGbkCharacter =
+    "表[%1]第%2条记录的字段[%3]含有字符%4，GBK 编码中没有它，ANSI 格式不能保存"; // never translated
+constexpr const char *GbkTextTooLong =
+    "表[%1]第%2条记录的字段[%3]的文本按 GBK 编码有 %4 字节，ANSI 格式的字符串最多 255 字节"; // never translated
 
 // Name checks: "[%s] error" + name kind + reason
 constexpr const char *CannotBeNull = "Cannot be null";
@@ -266,3 +274,14 @@ enum : int {
 [[noreturn]] void ktbFieldSchemaError(const QString &message, IKTBFieldSchema *schema, int code);
 // The record is the one whose rule failed; the exception names no object.
 [[noreturn]] void ktbRuleError(IKTBRecord *record, const QString &message, int code);
+
+// A character as messages name it: U+ and at least four upper-case hexadecimal digits, after
+// the character itself in quotes when it can be shown.
+inline QString ktbCharacterCode(uint code) { return QStringLiteral("U+%1").arg(code, 4, 16, QLatin1Char('0')).toUpper(); }
+inline QString ktbShownCharacter(uint code)
+{
+    if (!QChar::isPrint(code))
+        return ktbCharacterCode(code);
+    return QStringLiteral("\u201C") + QString::fromUcs4(&code, 1) + QStringLiteral("\u201D(") + ktbCharacterCode(code) +
+           QLatin1Char(')');
+}

@@ -10,6 +10,7 @@
 #include "ktbconstants.h"
 #include "ktbconstdefs.h"
 #include "ktextfuncs.h"
+#include "text/kgbkcodec.h"
 #include "ktbcontainer.h"
 #include "ktbdatabase.h"
 #include "ktbenumfieldschema.h"
@@ -35,6 +36,8 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 using namespace KTBXml;
@@ -72,6 +75,36 @@ struct Element {
     ~Element() { sink.end(); }
 };
 
+// The character of the text that XML 1.0 cannot carry (a control character but tab, line feed
+// and carriage return, U+FFFE, U+FFFF), not even as a character reference; -1 when there is none.
+int uncarriedCharacter(const QString &text)
+{
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF)
+            return u;
+    }
+    return -1;
+}
+
+// The objects whose properties are being written, outermost first, each its kind and name.
+using Places = std::vector<std::pair<const char *, QString>>;
+
+// A property text XML cannot carry is refused, naming the object, the property and the
+// character, rather than written into a file that no reader opens again.
+void checkPropertyCarried(const Places &where, const char *name, const QString &value)
+{
+    const int u = uncarriedCharacter(value);
+    if (u < 0)
+        return;
+    QString place;
+    for (const auto &p : where)
+        place += QString::fromUtf8(p.first) + QLatin1Char('[') + p.second + QLatin1Char(']');
+    throw KTBException(getKTBi18nStr(KTBMsg::NoXmlCharacterInProperty)
+                           .arg(place, QString::fromLatin1(name), ktbCharacterCode(uint(u))),
+                       KTBCode::FieldValueIllegal);
+}
+
 class Walk {
 public:
     explicit Walk(Sink &sink) : s(sink) {}
@@ -83,10 +116,18 @@ public:
     void tableSchemaChildren(CKTBTableSchema *ts, bool full);
 
 private:
+    // The object whose properties are being written, as a refusal names it.
+    struct Place {
+        Walk &walk;
+        Place(Walk &w, const char *kind, const QString &name) : walk(w) { walk.m_where.emplace_back(kind, name); }
+        ~Place() { walk.m_where.pop_back(); }
+    };
+    void carried(const char *name, const QString &value) const { checkPropertyCarried(m_where, name, value); }
     void text(const char *name, const QString &value, B dom, B stream)
     {
         if (value.isEmpty())
             return;
+        carried(name, value);
         s.textElement(name, ktbXmlRewriteBreaks(value, s.isDom() ? dom : stream));
     }
     void boolean(const char *name, bool value, bool defaultValue)
@@ -109,6 +150,7 @@ private:
     void dataGroup(CKTBFieldSchema *fs);
 
     Sink &s;
+    Places m_where;
 };
 
 void Walk::extProps(CKVNExtPropDefs *list)
@@ -145,6 +187,8 @@ void Walk::scripts(CKTBScripts *list)
     Element c(s, Scripts);
     for (int i = 0; i < list->count(); ++i) {
         CKTBScript *script = list->scriptAt(i);
+        carried(Script, script->name());
+        carried(Script, script->text());
         s.scriptElement(script->name(), ktbXmlRewriteBreaks(script->text(), s.isDom() ? B::CrLfToLfSpace : B::None));
     }
 }
@@ -240,6 +284,7 @@ void Walk::dataGroup(CKTBFieldSchema *fs)
 void Walk::fieldSchema(CKTBFieldSchema *fs)
 {
     const int kind = fs->fieldKind();
+    const Place place(*this, "字段", fs->fieldName());
     Element o(s, FieldSchema);
     s.attribute(FieldKindAttr, QString::number(kind));
     baseGroup(fs);
@@ -344,6 +389,7 @@ void Walk::tableSchema(CKTBTableSchema *ts, bool full)
 
 void Walk::table(CKTBTable *t, const Switches &sw)
 {
+    const Place place(*this, "表", t->name());
     Element o(s, Table);
     s.attribute(TableKindAttr, QString::number(t->tableKind()));
     tableSchema(t->schema(), sw.full);
@@ -353,6 +399,7 @@ void Walk::table(CKTBTable *t, const Switches &sw)
 
 void Walk::database(CKTBDatabase *d, const Switches &sw)
 {
+    const Place place(*this, "数据库", d->name());
     Element o(s, Database);
     text(Name, d->name(), B::None, B::None);
     if (sw.full) {
@@ -373,6 +420,7 @@ void Walk::database(CKTBDatabase *d, const Switches &sw)
 
 void Walk::model(CKTBModel *m, const Switches &sw)
 {
+    const Place place(*this, "模型", m->name());
     text(Version, m->version(), B::None, B::None);
     text(Name, m->name(), B::None, B::None);
     if (sw.full) {
@@ -393,6 +441,9 @@ void Walk::model(CKTBModel *m, const Switches &sw)
 
 void rootAttributes(Sink &s, CKTBModel *m)
 {
+    const Places where{{"模型", m->name()}};
+    checkPropertyCarried(where, DataFormatVersionAttr, m->version());
+    checkPropertyCarried(where, BizVersionAttr, m->bizVersion());
     s.attribute(ModelNodeAttr, QString::fromLatin1(TrueText));
     s.attribute(DataFormatVersionAttr, m->version());
     s.attribute(BizVersionAttr, m->bizVersion());
@@ -443,7 +494,10 @@ public:
     {
         m_texts.domWriter = false;
         m_texts.nestedRecords = nested;
-        m_texts.unicode = unicode;
+        // A nested table's block in a record text says its own text flag, which every reader
+        // follows: it goes in UTF-16 also where the blocks are 8-bit, which would turn the
+        // characters GBK has no code for into "?".
+        m_texts.unicode = true;
     }
     bool isDom() const override { return false; }
     void start(const char *name) override { w.writeStartElement(QByteArray(name)); }
@@ -619,16 +673,19 @@ void writeTableFragment(QDomElement &element, CKTBTable *table, bool compress)
 
 namespace {
 // XML 1.0 carries no control character but tab, line feed and carriage return, and neither
-// U+FFFE nor U+FFFF. A text holding one (8-bit texts with binary records do) is refused rather
-// than written into a file whose reader refuses it.
-bool xmlCarries(const QString &text)
+// U+FFFE nor U+FFFF, not even as a character reference, and the value texts have no escape of
+// their own. A text holding one is refused, naming the record, the field and the character,
+// rather than written into a file whose reader refuses it.
+void checkXmlCarries(CKTBRecord *record, CKTBFieldSchema *fs, const QString &text)
 {
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF)
-            return false;
-    }
-    return true;
+    const int u = uncarriedCharacter(text);
+    if (u < 0)
+        return;
+    CKTBTable *table = record->ownerTable();
+    const QString message = getKTBi18nStr(KTBMsg::NoXmlCharacter)
+                                .arg(table ? table->name() : QString(), QString::number(record->recNo() + 1),
+                                     fs->fieldName(), ktbCharacterCode(uint(u)));
+    ktbRecordError(message, static_cast<IKTBRecord *>(record), KTBCode::FieldValueIllegal);
 }
 } // namespace
 
@@ -640,8 +697,8 @@ QString KTBXmlRecordTexts::valueText(CKTBRecord *record, CKTBFieldSchema *fs, bo
     case dtString:
     case dtText: {
         const QString value = record->fieldAsString(fs);
-        if (xmlText && !xmlCarries(value))
-            illegalValue(record, fs);
+        if (xmlText)
+            checkXmlCarries(record, fs, value);
         return quotedStr(value, '\'');
     }
     case dtBoolean:
@@ -683,8 +740,13 @@ QString KTBXmlRecordTexts::fieldText(CKTBRecord *record, CKTBFieldSchema *fs) co
         if (record->isFieldNull(fs))
             return QString();
         return QString::number(record->fieldAsInteger(fs));
-    case fkExpr:
-        return valueText(record, fs, domWriter, xmlText) + QLatin1Char(':') + quotedStr(record->expressionText(fs), '\'');
+    case fkExpr: {
+        const QString value = valueText(record, fs, domWriter, xmlText);
+        const QString expression = record->expressionText(fs);
+        if (xmlText)
+            checkXmlCarries(record, fs, expression);
+        return value + QLatin1Char(':') + quotedStr(expression, '\'');
+    }
     case fkNullExprData: {
         const QString value = valueText(record, fs, domWriter, xmlText);
         return record->dataIsNull(fs) ? QStringLiteral("1:") + value : value;
@@ -718,8 +780,60 @@ QString KTBXmlRecordTexts::recordText(CKTBRecord *record) const
     return out;
 }
 
+namespace {
+// The 8-bit record streams write texts in GBK: a character GBK has no code for would come back
+// as "?", and a string of more than 255 bytes has no length byte to hold its size. Either is
+// refused before the block is written, naming the record, the field and what does not fit.
+void checkAnsiText(CKTBRecord *record, CKTBFieldSchema *fs, const QString &text, bool shortString)
+{
+    CKTBTable *table = record->ownerTable();
+    const QString tableName = table ? table->name() : QString();
+    const QString recordNo = QString::number(record->recNo() + 1);
+    const int at = kgbk::firstUnencodable(text);
+    if (at >= 0) {
+        const uint code = text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate()
+                              ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1))
+                              : text.at(at).unicode();
+        ktbRecordError(getKTBi18nStr(KTBMsg::NoGbkCharacter).arg(tableName, recordNo, fs->fieldName(), ktbShownCharacter(code)),
+                       static_cast<IKTBRecord *>(record), KTBCode::FieldValueIllegal);
+    }
+    if (shortString && text.size() > 127) {
+        const int bytes = kgbk::encode(text).size();
+        if (bytes > 255)
+            ktbRecordError(getKTBi18nStr(KTBMsg::GbkTextTooLong).arg(tableName, recordNo, fs->fieldName(), QString::number(bytes)),
+                           static_cast<IKTBRecord *>(record), KTBCode::StringLengthExceeded);
+    }
+}
+
+void checkAnsiTexts(CKTBTable *table)
+{
+    CKTBTableSchema *ts = table->schema();
+    const int count = ts->fieldCount();
+    for (int r = 0; r < table->recordCount(); ++r) {
+        CKTBRecord *record = table->recordAt(r);
+        for (int f = 0; f < count; ++f) {
+            CKTBFieldSchema *fs = ts->fieldSchemaAt(f);
+            const int kind = fs->fieldKind();
+            if (kind == fkNestedTable) {
+                if (CKTBTable *nested = record->nestedTable(fs))
+                    checkAnsiTexts(nested);
+                continue;
+            }
+            if (kind == fkExpr)
+                checkAnsiText(record, fs, record->expressionText(fs), false);
+            const int type = fs->dataType();
+            if (kind == fkEnum || (type != dtString && type != dtText) || record->isInvalid(fs) || record->isFieldNull(fs))
+                continue;
+            checkAnsiText(record, fs, record->fieldAsString(fs), type == dtString);
+        }
+    }
+}
+} // namespace
+
 QByteArray ktbXmlTableRecordBlock(CKTBTable *table, bool unicode)
 {
+    if (!unicode)
+        checkAnsiTexts(table);
     KBlockMemoryStream image;
     table->saveRecordsToStream(&image, true, unicode);
     return compressedBase64(image);

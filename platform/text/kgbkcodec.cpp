@@ -207,6 +207,18 @@ QByteArray encode(const QChar *text, int size)
 
 QByteArray encode(const QString &text) { return encode(text.constData(), text.size()); }
 
+int firstUnencodable(const QChar *text, int size)
+{
+    const GbkTables &t = tables();
+    for (int i = 0; i < size; ++i) {
+        const ushort u = text[i].unicode();
+        if (u < 0x80 || u == kEuro || (u >= kRawBase + 0x80 && u <= kRawBase + 0xFF) || t.fromUnicode[u] != 0)
+            continue;
+        return i;
+    }
+    return -1;
+}
+
 QString Decoder::decode(const char *data, int size)
 {
     if (size < 0)

@@ -12,6 +12,10 @@ QString decode(const char *data, int size);
 inline QString decode(const QByteArray &bytes) { return decode(bytes.constData(), bytes.size()); }
 QByteArray encode(const QString &text);
 QByteArray encode(const QChar *text, int size);
+// The index of the first character that encode writes as "?" for want of a code (a surrogate
+// pair counts as its first unit); -1 when every character has one.
+int firstUnencodable(const QChar *text, int size);
+inline int firstUnencodable(const QString &text) { return firstUnencodable(text.constData(), text.size()); }
 // Writes the text's bytes to out, which has room for twice its size; returns how many it wrote.
 int encodeTo(const QChar *text, int size, char *out);
 
