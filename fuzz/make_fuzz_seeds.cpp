@@ -1062,6 +1062,58 @@ void modelxmlSeeds()
     model->Release();
 }
 
+// A plain model document with the nested tables' records spelled out after their owners'
+// records, two levels deep, for both XML readers.
+void nestedRecordsSeeds()
+{
+    CKTBModel *model = createModel(false, nullptr);
+    model->setMode(0);
+    IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
+    model->add(d);
+    CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
+    d->Release();
+    CKTBTable *t = db->tableList()->newTable(0);
+    t->setName(QStringLiteral("Orders"));
+    CKTBTableSchema *schemas[3] = {t->schema(), nullptr, nullptr};
+    for (int level = 0; level < 3; ++level) {
+        CKTBFieldSchemas *list = schemas[level]->fieldSchemaList();
+        CKTBFieldSchema *key = list->insertField(-1, fkPrimaryKey);
+        key->setFieldName(QStringLiteral("ID"));
+        key->setDataType(dtLongInt);
+        CKTBFieldSchema *name = list->insertField(-1, fkNormalData);
+        name->setFieldName(QStringLiteral("Name"));
+        if (level < 2) {
+            CKTBFieldSchema *nested = list->insertField(-1, fkNestedTable);
+            nested->setFieldName(level == 0 ? QStringLiteral("Items") : QStringLiteral("Parts"));
+            schemas[level + 1] = nested->nestedTableSchema();
+        }
+    }
+    db->tableList()->add(t);
+    t->Release();
+    model->setMode(1);
+    std::function<void(CKTBTable *, int, const QString &)> fill = [&](CKTBTable *table, int level, const QString &path) {
+        for (int i = 1; i <= 2; ++i) {
+            CKTBRecord *r = table->createRecord();
+            table->attachRecord(-1, r);
+            r->Release();
+            r->storeInteger(table->schema()->fieldSchemaAt(0), i);
+            r->storeString(table->schema()->fieldSchemaAt(1), path + QString::number(i) + QStringLiteral(" 'q', ") + kChinese);
+            if (level < 2)
+                fill(r->nestedTable(table->schema()->fieldSchemaAt(2)), level + 1, path + QString::number(i) + QLatin1Char('.'));
+        }
+    };
+    fill(t, 0, QString());
+    model->setMode(2);
+    CKTBModelXMLWriter writer(false, false);
+    writer.setNestedRecords(true);
+    const QByteArray bytes = written([&](QIODevice *device) { writer.saveToDevice(device, model, false, false); });
+    if (!bytes.contains("<o:nestTableRecords>"))
+        fail("nested records seed has no nested records");
+    writeSeed("modelxml", "nested_records", bytes);
+    writeSeed("xmldocreader", "nested_records.xml", bytes);
+    model->Release();
+}
+
 int main(int argc, char **argv)
 {
     // Attributes keep one order from run to run (the DOM keeps them in a hash).
@@ -1084,6 +1136,7 @@ int main(int argc, char **argv)
     zipcryptSeeds();
     listdataSeeds();
     modelxmlSeeds();
+    nestedRecordsSeeds();
     modelstreamSeeds();
     loaddispatchSeeds();
     containerSeeds();

@@ -3,6 +3,7 @@
 #include "kvnexception.h"
 #include "ktbfileforms.h"
 #include "ktbmodelfixture.h"
+#include "ktbsaveroads.h"
 #include "ktbtemptable.h"
 #include "ktbxmldocreader.h"
 #include "ktbxmlwriter.h"
@@ -70,20 +71,9 @@ QString messageOf(const std::function<void()> &run)
     return QString();
 }
 
-// What a form is read as; a road reads some of them.
-enum Kind { Text = 1, Json = 2, Binary1 = 4, Binary2 = 8 };
-
-struct Form {
-    const char *what;
-    Kind kind;
-    std::function<void(CKTBModel *, const QString &)> save;
-};
-
-struct Road {
-    const char *what;
-    int reads;
-    std::function<void(CKTBModel *, const QString &)> load;
-};
+using ktbtest::LoadRoad;
+using ktbtest::SaveForm;
+using ktbtest::SaveText;
 
 struct ModelDoublesRoundTrip : ktbtest::ModelFixture {
     QTemporaryDir dir;
@@ -119,48 +109,6 @@ struct ModelDoublesRoundTrip : ktbtest::ModelFixture {
         return nullptr;
     }
 
-    static std::vector<Form> forms()
-    {
-        auto as = [](int format) { return [format](CKTBModel *m, const QString &p) { m->saveAs(p, format); }; };
-        return {
-            {"saveAs 0", Text, as(0)},
-            {"saveAs 1", Text, as(1)},
-            {"saveAs 2", Text, as(2)},
-            {"saveAs 4", Text, as(4)},
-            {"saveAs 5", Text, as(5)},
-            {"saveAs 6", Binary1, as(6)},
-            {"saveAs 7", Binary2, as(7)},
-            {"saveAs 8", Text, as(8)},
-            {"saveToFile records as text", Text, [](CKTBModel *m, const QString &p) { m->saveToFile(p, false, false); }},
-            {"saveToFile compressed", Text, [](CKTBModel *m, const QString &p) { m->saveToFile(p, true, false); }},
-            {"saveToFile enciphered", Text, [](CKTBModel *m, const QString &p) { m->saveToFile(p, false, true); }},
-            {"saveJsonToFile", Json, [](CKTBModel *m, const QString &p) { m->saveJsonToFile(p, false, false); }},
-            {"saveJsonToFile compressed", Json, [](CKTBModel *m, const QString &p) { m->saveJsonToFile(p, true, false); }},
-        };
-    }
-
-    static std::vector<Road> roads()
-    {
-        return {
-            {"loadFromFile", Text | Binary1 | Binary2, [](CKTBModel *m, const QString &p) { m->loadFromFile(p); }},
-            {"simple data", Text | Binary1 | Binary2, [](CKTBModel *m, const QString &p) { m->loadFromFile(p, true, 0); }},
-            {"loadXmlFile", Text, [](CKTBModel *m, const QString &p) { m->loadXmlFile(p, false); }},
-            {"document reader", Text,
-             [](CKTBModel *m, const QString &p) {
-                 m->setOption(2, true);
-                 m->loadFromFile(p);
-             }},
-            {"document reader, whole tree", Text,
-             [](CKTBModel *m, const QString &p) {
-                 CKTBModelXMLReader(false).loadModelFromDocument(readModelKVNXMLDocumentFromFile(p), m, false);
-             }},
-            {"loadJsonFromFile", Json, [](CKTBModel *m, const QString &p) { m->loadJsonFromFile(p, false, 0); }},
-            {"loadJsonFromFile simple data", Json,
-             [](CKTBModel *m, const QString &p) { m->loadJsonFromFile(p, true, 0); }},
-            {"loadBinaryFile", Binary2, [](CKTBModel *m, const QString &p) { m->loadBinaryFile(p, 0); }},
-        };
-    }
-
     // Every form through every road that reads it: each value comes back as the model held it.
     void expectEveryRoadReads(const QVector<double> &given, const char *const *names, int type = dtDouble)
     {
@@ -169,11 +117,11 @@ struct ModelDoublesRoundTrip : ktbtest::ModelFixture {
         for (int i = 0; i < given.size(); ++i)
             values << table->recordAt(i)->fieldAsFloat(table->schema()->fieldSchemaAt(1));
         int pairs = 0;
-        for (const Form &form : forms()) {
-            const QString path = dir.filePath(QString::fromLatin1(form.what).replace(QLatin1Char(' '), QLatin1Char('_')));
+        for (const SaveForm &form : ktbtest::saveForms()) {
+            const QString path = dir.filePath(form.fileName());
             const QString saveError = messageOf([&] { form.save(model, path); });
             ASSERT_TRUE(saveError.isEmpty()) << form.what << ": " << saveError.toStdString();
-            for (const Road &road : roads()) {
+            for (const LoadRoad &road : ktbtest::loadRoads()) {
                 if (!(road.reads & form.kind))
                     continue;
                 ++pairs;
@@ -198,9 +146,9 @@ struct ModelDoublesRoundTrip : ktbtest::ModelFixture {
                 copy->Release();
             }
         }
-        // 13 forms (saveDomToFile writes no records): 9 text forms by 5 roads, 2 JSON forms by 2,
+        // 13 forms (saveDomToFile writes no records): 9 text forms by 6 roads, 2 JSON forms by 2,
         // layout 1 by 2, layout 2 by 3.
-        EXPECT_EQ(pairs, 9 * 5 + 2 * 2 + 2 + 3);
+        EXPECT_EQ(pairs, 9 * 6 + 2 * 2 + 2 + 3);
     }
 };
 } // namespace
@@ -354,8 +302,8 @@ TEST_F(ModelDoublesRoundTrip, FifteenDigitTextsOfTheLargestDoubleReadAsIt)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text);
     file.close();
-    for (const Road &road : roads()) {
-        if (!(road.reads & Text))
+    for (const LoadRoad &road : ktbtest::loadRoads()) {
+        if (!(road.reads & SaveText))
             continue;
         CKTBModel *copy = target();
         const QString error = messageOf([&] { road.load(copy, path); });
