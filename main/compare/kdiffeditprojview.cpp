@@ -23,8 +23,9 @@ const QString kBidNodeId = QStringLiteral("BidNodeID");
 const QString kNodeName = QStringLiteral("NodeName");
 const QString kNodeType = QStringLiteral("NodeType");
 const QString kFloorArea = QStringLiteral("FloorArea");
-// The model file keeps at most 255 characters in a text field, and the engine refuses a longer
-// value by an exception, which must not leave a slot: a longer name is stored cut to that length.
+// The engine refuses a name longer than its field holds (65,535 characters without a declared
+// length) by an exception, which must not leave a slot: such a name is stored cut to 255
+// characters, which a name field of any length takes.
 void storeName(const KTBRecord &record, const QString &name)
 {
     if (record.isNull())

@@ -253,14 +253,18 @@ TEST(CompareEditPage, NamesAreStoredAsTypedAndShownElided)
         EXPECT_EQ(p.byId(b1).asString(QStringLiteral("NodeName")), name);
     }
     EXPECT_TRUE(p.shownReady());
-    // The model keeps 255 characters of a name: a longer one is cut there, never lost whole.
+    // A name field of no declared length keeps 65,535 characters, also through the model file; a
+    // longer name is cut to 255, never lost whole, and never in the middle of a character.
     const QString long300 = QString(299, QChar(0x697C)) + QStringLiteral("x");
     p.page.onProjNameChanged(1, flag, long300);
-    p.page.onItemTextChanged(1, 0, QString(254, QChar('a')) + QString::fromUtf8("😀") + QStringLiteral("tail"));
-    EXPECT_EQ(p.byId(b).asString(QStringLiteral("NodeName")), long300.left(255));
+    EXPECT_EQ(p.byId(b).asString(QStringLiteral("NodeName")), long300);
+    const QString tooLong = QString(65535, QChar(0x697C)) + QStringLiteral("x");
+    p.page.onProjNameChanged(1, flag, tooLong);
+    p.page.onItemTextChanged(1, 0, QString(254, QChar('a')) + QString::fromUtf8("😀") + QString(65535, QChar('t')));
+    EXPECT_EQ(p.byId(b).asString(QStringLiteral("NodeName")), tooLong.left(255));
     EXPECT_EQ(p.byId(b1).asString(QStringLiteral("NodeName")), QString(254, QChar('a')));
     p.page.refresh();
-    EXPECT_EQ(p.card(1)->projName(), long300.left(255));
+    EXPECT_EQ(p.card(1)->projName(), tooLong.left(255));
     EXPECT_LT(p.card(1)->ui->lineEditProjName->text().size(), 255);
     EXPECT_LT(p.card(1)->fileRow(0)->form()->lineEdit->text().size(), 254);
     EXPECT_EQ(p.card(1)->fileRow(0)->text(), QString(254, QChar('a')));
