@@ -108,6 +108,24 @@ double binade(double magnitude)
     return power;
 }
 
+// A magnitude scaled by 10^digits (scale) to below 10^14 units, rounded half away from zero in
+// those units.
+inline double unitsBelowWindowLimit(double magnitude, double scale, double scaled)
+{
+    const double whole = double(qint64(scaled)); // truncation is the floor here
+    const double offset = scaled - whole - 0.5;  // exact wherever it is near 0
+    // One unit in the magnitude's last place, counted in units of the last kept place (a power of
+    // two times a power of ten up to 10^22: exact).
+    const double unit = binade(magnitude) * 0x1p-52 * scale;
+    const double window = kHalfWindowUlps * unit;
+    // The product's own rounding is below one such unit; only near the window's edge does it
+    // decide, and then fma gives it exactly.
+    double off = offset;
+    if (Q_UNLIKELY(std::fabs(offset + window) <= unit))
+        off += std::fma(magnitude, scale, -scaled);
+    return whole + (off >= -window ? 1.0 : 0.0);
+}
+
 // The magnitude rounded half away from zero in units of 10^-digits; false where only the figure's
 // shortest text can decide.
 bool roundedUnits(double magnitude, int digits, double &units)
@@ -116,23 +134,14 @@ bool roundedUnits(double magnitude, int digits, double &units)
         return false;
     const double scale = kPowersOfTen[digits];
     const double scaled = magnitude * scale;
+    if (scaled < kWindowUnits) {
+        units = unitsBelowWindowLimit(magnitude, scale, scaled);
+        return true;
+    }
     if (!(scaled < 0x1p52))
         return false;
     const double whole = std::floor(scaled);
-    const double offset = scaled - whole - 0.5; // exact wherever it is near 0
-    if (scaled < kWindowUnits) {
-        // One unit in the magnitude's last place, counted in units of the last kept place (a power
-        // of two times a power of ten up to 10^22: exact).
-        const double unit = binade(magnitude) * 0x1p-52 * scale;
-        const double window = kHalfWindowUlps * unit;
-        // The product's own rounding is below one such unit; only near the window's edge does it
-        // decide, and then fma gives it exactly.
-        double off = offset;
-        if (std::fabs(offset + window) <= unit)
-            off += std::fma(magnitude, scale, -scaled);
-        units = off >= -window ? whole + 1 : whole;
-        return true;
-    }
+    const double offset = scaled - whole - 0.5;
     // The shortest text lies within half a unit of the value's last place and the product within
     // half a unit of its own: 2^-49 of the scaled figure covers both, so a fraction farther than
     // that from one half rounds as the text does.
@@ -208,17 +217,24 @@ std::string roundShortestDecimalText(double value, int digits)
 double roundShortestDecimal(double value, int digits)
 {
     digits = std::max(digits, 0);
+    const double magnitude = std::fabs(value);
+    // The common case first, without a branch on which way it rounds (a figure goes up or down
+    // about as often as not, and a mispredicted branch costs more than the rounding).
+    if (digits < int(sizeof kPowersOfTen / sizeof *kPowersOfTen)) {
+        const double scale = kPowersOfTen[digits];
+        const double scaled = magnitude * scale;
+        if (scaled < kWindowUnits) { // not for infinities and NaN
+            // Both are exact, so the quotient is the double nearest the rounded figure.
+            const double rounded = unitsBelowWindowLimit(magnitude, scale, scaled) / scale;
+            return rounded == 0 ? 0.0 : std::copysign(rounded, value);
+        }
+    }
     if (!std::isfinite(value))
         return value;
-    if (value == 0.0)
-        return 0.0;
     double units = 0;
-    if (roundedUnits(std::fabs(value), digits, units)) {
-        if (units == 0)
-            return 0.0;
-        // Both are exact, so the quotient is the double nearest the rounded figure.
-        const double magnitude = units / kPowersOfTen[digits];
-        return value < 0 ? -magnitude : magnitude;
+    if (roundedUnits(magnitude, digits, units)) {
+        const double rounded = units / kPowersOfTen[digits];
+        return rounded == 0 ? 0.0 : std::copysign(rounded, value);
     }
     const std::string text = roundShortestDecimalText(value, digits);
     double rounded = 0.0;
