@@ -117,16 +117,18 @@ private:
     QString m_url, m_version;
 };
 
-// Opens sample.KCE5 as the calculation page does: the job's window is made and shown when the job
-// is opened. The caller disconnects the connection returned.
-inline QMetaObject::Connection openSample(KOpenProjFile &opener, std::unique_ptr<KMXValuaWidget> &window)
+// Opens sample.KCE5 (or another file of the pricing fixtures) as the calculation page does: the
+// job's window is made and shown when the job is opened. The caller disconnects the connection
+// returned.
+inline QMetaObject::Connection openSample(KOpenProjFile &opener, std::unique_ptr<KMXValuaWidget> &window,
+                                          const QString &file = QStringLiteral("sample.KCE5"))
 {
     kflows::registerPricingFlowWindow();
     const QMetaObject::Connection made = QObject::connect(&opener, &KOpenProjFile::sig_openKCE5FileOk, [&window](const QString &uuid) {
         window.reset(qobject_cast<KMXValuaWidget *>(kshell::createFlowWindow(kshell::FlowKind::Pricing, {uuid})));
         kshell::showFlowWindow(window.get());
     });
-    opener.openKCE5File(QStringLiteral(KMX_PRICING_FIXTURES) + QStringLiteral("/sample.KCE5"));
+    opener.openKCE5File(QStringLiteral(KMX_PRICING_FIXTURES) + QLatin1Char('/') + file);
     return made;
 }
 

@@ -1,0 +1,157 @@
+// Figures at half a cent, as a pricing user meets them: halfcents.KCE5 (sample.KCE5 with unit B's
+// bills 挖一般土方 1.5 m3 at 12.35 and 砖基础 3.3 m3 at 0.15) run through the real flow window and
+// pricing job against the stand-in over a typed 43.6 m2, then the upload the stand-in received,
+// the pages in the program's web frame and the exported workbook read by openpyxl. Every figure
+// is worked out by hand here. `ctest -R FiguresShownOneWayScreens` also leaves pictures of the
+// pages in build/screens/FiguresShownOneWayScreens.
+#include "flows/kopenprojfile.h"
+#include "flows/valuation/kmxvaluawidget.h"
+#include "kservicepagestestsupport.h"
+#include "kvaltestapp.h"
+#include "kvalwebsupport.h"
+#include "kwebservicestandin.h"
+#include "web/webframe.h"
+#include "web/webpage.h"
+#include "widgets/kmxbrokennetwidget.h"
+
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QWebFrame>
+#include <QWebView>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvalfigures_test {
+
+using namespace kservicepages;
+
+// Every non-empty cell of a workbook's first sheet as a spreadsheet shows it, one row a line,
+// cells joined by "|": a number cell keeps its value, and is shown by its number format as the
+// spreadsheet does (the value to 15 significant digits, then rounded half away from zero to the
+// format's decimals; a per-cent format shows a hundred times the value).
+QStringList bookAsShown(const QByteArray &xlsx)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("book.xlsx")));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(xlsx);
+    file.close();
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, re, openpyxl\n"
+                                 "from decimal import Decimal, ROUND_HALF_UP\n"
+                                 "def shown(v, f):\n"
+                                 "    m = re.fullmatch(r'0(?:\\.(0+))?(%?)', f)\n"
+                                 "    if not m: return 'general:%r' % v\n"
+                                 "    d = Decimal('%.15g' % v) * (100 if m.group(2) else 1)\n"
+                                 "    places = len(m.group(1) or '')\n"
+                                 "    return str(d.quantize(Decimal(1).scaleb(-places), rounding=ROUND_HALF_UP)) + m.group(2)\n"
+                                 "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                 "for row in ws.iter_rows():\n"
+                                 "    cells = [shown(c.value, c.number_format) if isinstance(c.value, (int, float)) else str(c.value)\n"
+                                 "             for c in row if c.value is not None]\n"
+                                 "    if cells: print('|'.join(cells))\n"),
+                  file.fileName()});
+    python.waitForFinished(60000);
+    return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QJsonObject billOf(const QList<QJsonObject> &bills, const char *description, double quantity)
+{
+    for (const QJsonObject &b : bills)
+        if (b.value("description").toString() == QString::fromUtf8(description) && b.value("quantity").toDouble() == quantity)
+            return b;
+    return {};
+}
+
+// By hand: 1.5 x 12.35 = 18.525, half a cent, 18.53; 3.3 x 0.15 = 0.495, 0.50. Unit B's
+// earthworks are its one bill coded 0101, 18.53 over 43.6 m2 = 0.425 元/m2 exactly, 0.43.
+void halfCentsEverywhere(const QString &pictures)
+{
+    kvaltest::ensureApp();
+    KWebServiceStandin standin;
+    ASSERT_TRUE(standin.start());
+    const kvalweb::JobGlobals globals(standin, QStringLiteral("101"), QStringLiteral("居住建筑"), QStringLiteral("101001"),
+                                      QStringLiteral("住宅"));
+    g_pUserInfo->m_strTenantId = QStringLiteral("t-2001");
+    g_pUserInfo->m_strAccessToken = QStringLiteral("access-token-7");
+    g_pUserInfo->m_strRefreshToken = QStringLiteral("refresh-token-7");
+    ASSERT_NO_FATAL_FAILURE(kvalweb::serveSampleRegion(standin));
+
+    KOpenProjFile opener;
+    std::unique_ptr<KMXValuaWidget> window;
+    const QMetaObject::Connection openConnection = kvalweb::openSample(opener, window, QStringLiteral("halfcents.KCE5"));
+    ASSERT_TRUE(window);
+    const QString uuid = window->uuid();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->currentPage() == window->treePage(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(kvalweb::tickBothUnits(window.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->currentPage() == window->confirmPage(); }, 30000));
+    kvalweb::confirmWithArea(window.get(), QStringLiteral("43.6"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->resultsShown(); }, 60000));
+    auto picture = [&](const char *name) { return pictures.isEmpty() ? QString() : pictures + QLatin1Char('/') + QLatin1String(name); };
+
+    // The upload the stand-in received: the amounts as the engine stored them.
+    const QList<QJsonObject> bills = uploaded(standin, uuid, "user_kcebqitem");
+    const QJsonObject earth = billOf(bills, "挖一般土方", 1.5), brick = billOf(bills, "砖基础", 3.3);
+    EXPECT_EQ(earth.value("rate").toDouble(), 12.35);
+    EXPECT_EQ(earth.value("amount").toDouble(), 18.53);
+    EXPECT_EQ(brick.value("rate").toDouble(), 0.15);
+    EXPECT_EQ(brick.value("amount").toDouble(), 0.50);
+
+    // The unit-price check the window shows: both bills at their rounded amounts.
+    window->slot_setResultType(uuid, 1);
+    const Shown check = show(standin.productUrl() + "mci/userbq!tradelist.do?mcisingleprojid=" + uuid, window->tradeListView()->size(),
+                             picture("01-unit-price-check.png"));
+    EXPECT_TRUE(hasRow(check.rows, {"010101001001", "挖一般土方", "m3", "1.5", "12.35", "18.53"})) << check.rows.join('\n').toStdString();
+    EXPECT_TRUE(hasRow(check.rows, {"010401001001", "砖基础", "m3", "3.3", "0.15", "0.50"})) << check.rows.join('\n').toStdString();
+
+    // The index results: the computed half goes up.
+    window->slot_setResultType(uuid, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->secondWebFrame()->page()->mainFrame()->url().path().endsWith("examine.do"); }));
+    const Shown results = show(window->secondWebFrame()->page()->mainFrame()->url().toString(), window->secondWebFrame()->size(),
+                               picture("02-index-results.png"));
+    EXPECT_TRUE(hasRow(results.rows, {"土石方工程", "元/m2", "0.43", "18.53"})) << results.rows.join('\n').toStdString();
+    if (!pictures.isEmpty())
+        show(results.url, QSize(window->secondWebFrame()->width(), results.contentsHeight), picture("02b-index-results-whole.png"));
+
+    // The exported check report, as a spreadsheet shows its cells.
+    const QStringList book = bookAsShown(get(standin.productUrl() + "mci/userbq!exportExcel.do?mcisingleprojid=" + uuid));
+    EXPECT_TRUE(hasRow(book, {"010101001001", "挖一般土方", "m3", "1.5", "12.35", "18.53"})) << book.join('\n').toStdString();
+    EXPECT_TRUE(hasRow(book, {"010401001001", "砖基础", "m3", "3.3", "0.15", "0.50"})) << book.join('\n').toStdString();
+    EXPECT_TRUE(hasRow(book, {"土石方工程", "元/m2", "0.43", "18.53"})) << book.join('\n').toStdString();
+
+    // Closing the unsaved result asks whether to save: not this time.
+    kvaltest::setModalHook([](QWidget *w) {
+        if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w))
+            box->m_secondBtn->click();
+        return 0;
+    });
+    QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
+    kvaltest::setModalHook(nullptr);
+    ASSERT_NO_FATAL_FAILURE(kvalweb::endTheJob(opener, uuid));
+    QObject::disconnect(openConnection);
+    window.reset();
+}
+
+TEST(FiguresShownOneWayEndToEnd, HalfCentBillsShowOneFigureInTheUploadOnThePagesAndInTheWorkbook)
+{
+    halfCentsEverywhere(QString());
+}
+
+TEST(FiguresShownOneWayScreens, HalfCentBillsForAPerson)
+{
+    walkOnDisplay(halfCentsEverywhere);
+}
+
+} // namespace kvalfigures_test
