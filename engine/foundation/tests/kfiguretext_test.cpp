@@ -19,6 +19,13 @@ TEST(FiguresShownOneWay, TextHoldsTheFigureRoundedByHand)
         {2.675, 2, "2.68"},
         {-2.675, 2, "-2.68"},
         {1.5 * 12.35, 2, "18.53"},      // 12.35 + 6.175 = 18.525, the half goes up
+        // Computed half-cents stored a little below the half: 3.3 x 0.15 = 0.495,
+        // 0.10 x 0.35 = 0.035, 0.05 x 2.30 = 0.115, 0.06 x 2.75 = 0.165.
+        {3.3 * 0.15, 2, "0.50"},
+        {0.10 * 0.35, 2, "0.04"},
+        {0.05 * 2.30, 2, "0.12"},
+        {0.06 * 2.75, 2, "0.17"},
+        {-(3.3 * 0.15), 2, "-0.50"},
         {12.34565, 4, "12.3457"},
         {9.99995, 4, "10.0000"},        // the carry reaches the whole number
         {0.5, 0, "1"},                  // away from zero, not to the even neighbour
