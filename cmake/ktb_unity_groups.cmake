@@ -509,3 +509,12 @@ ktb_unity_group(comparedetailwidgets_tests s0
   main/comparecentre/detail/widgettests/kmxcompareindexdetail_test.cpp
   main/comparecentre/detail/widgettests/comparedetailcharts_endtoend_test.cpp
 )
+ktb_unity_group(KVNXML s0
+  engine/foundation/kbinaryio.cpp
+  engine/foundation/kfloatformat.cpp
+  engine/foundation/kxmlparser.cpp
+)
+ktb_unity_group(Global s0
+  platform/global/kcipher.cpp
+  platform/global/kgetproxy.cpp
+)

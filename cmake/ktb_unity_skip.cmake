@@ -355,3 +355,30 @@ ktb_unity_skip(comparedetailwidgets_tests
   main/comparecentre/detail/widgettests/kmxcomparebarwidget_test.cpp
   main/comparecentre/detail/widgettests/kmxcompareindexdetail_test.cpp
 )
+ktb_unity_skip(katengine_core
+  automation/engine/katformadapters.cpp
+  automation/engine/katgridadapter.cpp
+)
+ktb_unity_skip(KVNXML
+  engine/foundation/kbinaryio.cpp
+  engine/foundation/kfloatformat.cpp
+  engine/foundation/kxmlparser.cpp
+)
+ktb_unity_skip(Global
+  platform/global/kcipher.cpp
+  platform/global/kgetproxy.cpp
+)
+ktb_unity_skip(KWBUIExtends
+  widgetkit/uiextends/korvanbasicwidgets.cpp
+)
+ktb_unity_skip(ktb_webservice_standin
+  webservice/kwsaccountroutes.cpp
+  webservice/kwscore.cpp
+  webservice/kwsproductroutes.cpp
+)
+ktb_unity_skip(interchange_transfer
+  interchange/transfer/kjx4xml2ktb.cpp
+)
+ktb_unity_skip(ktb_xlsx
+  platform/xlsx/kcompounddoc.cpp
+)

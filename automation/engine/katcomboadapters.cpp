@@ -12,13 +12,6 @@
 
 namespace {
 
-void addAdapter(ILocator *list, QObject *object)
-{
-    IFindAdapter *adapter = kat::createFindAdapter(object);
-    if (adapter && list->add(adapter) < 0)
-        delete adapter;
-}
-
 bool isPosComboBox(const QComboBox *box)
 {
     return qstrcmp(box->metaObject()->className(), "KXEPosComboBox") == 0;
@@ -38,13 +31,13 @@ int KATQComboBoxFindAdapter::children(ILocator *list)
     auto *box = qobject_cast<QComboBox *>(object());
     if (!box)
         return list->count();
-    addAdapter(list, box);
+    kat::addFindAdapter(list, box);
     for (QObject *child : box->children()) {
         if (!child->isWidgetType())
             continue;
         auto *w = static_cast<QWidget *>(child);
         if (w->testAttribute(Qt::WA_WState_Visible) && !kat::isPlainContainer(w))
-            addAdapter(list, w);
+            kat::addFindAdapter(list, w);
     }
     return list->count();
 }
@@ -52,7 +45,7 @@ int KATQComboBoxFindAdapter::children(ILocator *list)
 int KATQCheckBoxFindAdapter::children(ILocator *list)
 {
     if (qobject_cast<QCheckBox *>(object()))
-        addAdapter(list, object());
+        kat::addFindAdapter(list, object());
     return list->count();
 }
 

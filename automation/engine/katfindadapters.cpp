@@ -140,13 +140,6 @@ void addWithChildren(ILocator *list, QObject *object)
     adapter->children(list);
 }
 
-void addAdapter(ILocator *list, QObject *object)
-{
-    IFindAdapter *adapter = kat::createFindAdapter(object);
-    if (adapter && list->add(adapter) < 0)
-        delete adapter;
-}
-
 } // namespace
 
 int KATQWidgetFindAdapter::children(ILocator *list)
@@ -168,11 +161,11 @@ int KATQWidgetFindAdapter::children(ILocator *list)
                 addWithChildren(list, w);
             }
         } else if (isGridLayout(child)) {
-            addAdapter(list, child);
+            kat::addFindAdapter(list, child);
         } else {
             for (QObject *inner : child->children())
                 if (isGridLayout(inner))
-                    addAdapter(list, inner);
+                    kat::addFindAdapter(list, inner);
         }
     }
     return list->count();

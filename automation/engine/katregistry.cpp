@@ -143,6 +143,13 @@ IFindAdapter *createFindAdapter(QObject *object)
     return newFindAdapter(*list.classes.at(index), object);
 }
 
+void addFindAdapter(ILocator *list, QObject *object)
+{
+    IFindAdapter *adapter = createFindAdapter(object);
+    if (adapter && list->add(adapter) < 0)
+        delete adapter;
+}
+
 IControlAdapter *createControlAdapter(QObject *object)
 {
     const AdapterList &list = registry().control;

@@ -11,6 +11,7 @@
 #include <functional>
 
 class IControlAdapter;
+class ILocator;
 class IFindAdapter;
 class QObject;
 
@@ -47,6 +48,8 @@ QVector<Registration> controlAdapterRegistrations();
 
 // The caller owns what these answer.
 IFindAdapter *createFindAdapter(QObject *object);
+// Adds the object's find adapter to the list, which then owns it (dropped when the list refuses it).
+void addFindAdapter(ILocator *list, QObject *object);
 IControlAdapter *createControlAdapter(QObject *object);
 // The first registered find adapter of that class name, ignoring case.
 IFindAdapter *createFindAdapterByName(QObject *object, const QString &className);
