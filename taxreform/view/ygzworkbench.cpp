@@ -77,8 +77,8 @@ YGZWorkbench::YGZWorkbench(QWidget *parent)
     m_ui->analysis = button("pushButton_Analysis", "数据分析");
     buttons->addItem(new QSpacerItem(445, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_ui->rateCheck = button("pushButton_rate_check", "税率检查");
-    // A button that can only end in silence stays disabled: it is usable when there is a rate file.
-    m_ui->rateCheck->setEnabled(QFileInfo::exists(rateCheckFile()));
+    // Shown but never enabled: a click would rewrite the rate file in place.
+    m_ui->rateCheck->setEnabled(false);
     m_ui->recalc = button("pushButton_recalc", "重新计算");
     layout->addWidget(bar);
 

@@ -187,6 +187,37 @@ TEST_F(TaxReformWorkbenchUi, RateCheckConvertsTheRateFile)
     EXPECT_DOUBLE_EQ(rates.records(2).asFloat(QStringLiteral("RatePercent")), 0.03 * 100.0);
 }
 
+// 税率检查 is shown and stays disabled, also with a rate file where the check would rewrite it:
+// a click does nothing, the file keeps its bytes and no message comes.
+class TaxReformRateCheckDisabled : public TaxReformWorkbenchUi {};
+
+TEST_F(TaxReformRateCheckDisabled, TheButtonStaysDisabledAndAClickLeavesTheRateFile)
+{
+    Seam seam;
+    ASSERT_TRUE(app.write(QStringLiteral(R"({"models": {"rates": {"databases": [{"name": "DB", "tables": [{"name": "CostRate",
+      "fields": [{"name": "CostRateID", "kind": "key"}, {"name": "SRSL", "type": "string"}, {"name": "RatePercent", "type": "double"}],
+      "columns": ["SRSL", "RatePercent"], "rows": [["0.11", 0]]}]}]}},
+      "outputs": [{"path": "Heilongjiang/CostRate.KTB", "model": "rates", "format": "binary"}]})")))
+        << app.error().toStdString();
+    QFile rates(app.path() + QStringLiteral("/Heilongjiang/CostRate.KTB"));
+    ASSERT_TRUE(rates.open(QIODevice::ReadOnly));
+    const QByteArray before = rates.readAll();
+    rates.close();
+    // A workbench made with the rate file in place, in the application folder the check reads.
+    YGZWorkbench fresh;
+    fresh.setAttribute(Qt::WA_DeleteOnClose, false);
+    fresh.show();
+    QPushButton *check = button(fresh, "pushButton_rate_check");
+    ASSERT_NE(check, nullptr);
+    EXPECT_TRUE(check->isVisible());
+    EXPECT_EQ(check->text(), QStringLiteral("税率检查"));
+    EXPECT_FALSE(check->isEnabled());
+    QTest::mouseClick(check, Qt::LeftButton);
+    EXPECT_TRUE(seam.boxes.isEmpty()) << seam.boxes.join(QLatin1Char(';')).toStdString();
+    ASSERT_TRUE(rates.open(QIODevice::ReadOnly));
+    EXPECT_EQ(rates.readAll(), before);
+}
+
 // Files of the process may grow to this many bytes while it lives; writes beyond fail (EFBIG)
 // instead of raising SIGXFSZ. Root may write any file, so this is how a save is made to fail.
 class FileSizeCap {
