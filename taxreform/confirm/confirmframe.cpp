@@ -1,5 +1,6 @@
 #include "confirmframe.h"
 #include "core/ygzproject.h"
+#include "core/ygzusermessage.h"
 #include "global/kglobalfuncs.h"
 #include "lib/kfilecase.h"
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpacerItem>
@@ -71,6 +73,37 @@ bool areaAccepted(const QString &text)
 {
     const float value = text.toFloat();
     return std::isfinite(value) && value > 0;
+}
+
+QStringList fillInLines(const QString &field)
+{
+    return {QStringLiteral("请先填写%1").arg(field), QStringLiteral("填写后再点击“开始对比”")};
+}
+
+QStringList chooseLines(const QString &field)
+{
+    return {QStringLiteral("请先选择%1").arg(field), QStringLiteral("选择后再点击“开始对比”")};
+}
+
+QStringList areaLines()
+{
+    return {QStringLiteral("请先填写建筑面积"), QStringLiteral("建筑面积须为大于 0 的数：填写后再点击“开始对比”")};
+}
+
+void tellMissingInput(QWidget *field, const QStringList &lines)
+{
+    if (!field)
+        return;
+    QPointer<QWidget> target(field);
+    ygzTellUser(field, lines);
+    if (!target)
+        return;
+    for (QWidget *w = target->parentWidget(); w; w = w->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+            scroll->ensureWidgetVisible(target);
+            break;
+        }
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 QString areaText(double stored)
@@ -482,18 +515,31 @@ void ConfirmFrame::loadProjectInfo()
     m_area->setText(areaText(first.asFloat(QStringLiteral("FloorArea"))));
 }
 
-bool ConfirmFrame::checkInput() const
+bool ConfirmFrame::checkInput() const { return missingInput(nullptr) == nullptr; }
+
+QWidget *ConfirmFrame::missingInput(QStringList *lines) const
 {
-    if (m_name->text().isEmpty() || !areaAccepted(m_area->text()))
-        return false;
+    const auto missing = [lines](QWidget *field, const QStringList &text) {
+        if (lines)
+            *lines = text;
+        return field;
+    };
+    if (m_name->text().isEmpty())
+        return missing(m_name, fillInLines(QStringLiteral("工程名称")));
+    if (!areaAccepted(m_area->text()))
+        return missing(m_area, areaLines());
     for (const QString &object : m_spec.checkedCombos) {
-        const QComboBox *box = combo(object);
+        QComboBox *box = combo(object);
         if (!box || (box == m_combos.first() && !m_categoryShown))
             continue;
-        if (box->currentIndex() == -1)
-            return false;
+        if (box->currentIndex() == -1) {
+            const int at = m_combos.indexOf(box);
+            QString title = at >= 0 ? m_rowLabels.at(at)->text() : QString();
+            title = title.left(title.indexOf(QStringLiteral("："))).remove(QLatin1Char(' '));
+            return missing(box, chooseLines(title));
+        }
     }
-    return true;
+    return nullptr;
 }
 
 void ConfirmFrame::updateLook()
@@ -560,8 +606,11 @@ void ConfirmFrame::writeRateFiles() const
 
 bool ConfirmFrame::start()
 {
-    if (!checkInput())
+    QStringList lines;
+    if (QWidget *field = missingInput(&lines)) {
+        tellMissingInput(field, lines);
         return false;
+    }
     doUserBehavior(QStringLiteral("startYGZCompare"), QString());
     for (Step step : m_spec.steps) {
         switch (step) {

@@ -87,6 +87,13 @@ struct PageSpec {
 // The frame's cases as functions, so they can be tested without a page.
 // A floor-area text the check accepts: a finite single-precision number above 0.
 bool areaAccepted(const QString &text);
+// The user's lines for an input left empty ("工程名称", "檐高") or a list without a choice.
+QStringList fillInLines(const QString &field);
+QStringList chooseLines(const QString &field);
+QStringList areaLines();
+// Says which input the start needs, where the page shows it: the message goes to the main view
+// (the host's message box), then the field takes the focus, scrolled into sight.
+void tellMissingInput(QWidget *field, const QStringList &lines);
 // The stored floor area as the page shows it: the shortest text that reads back to the stored
 // value as a single-precision number, so an untouched start writes the same value.
 QString areaText(double stored);
@@ -134,8 +141,11 @@ public:
 
     void loadProjectInfo();
     bool checkInput() const;
+    // The first input the check refuses, with the user's lines for it; null when there is none.
+    QWidget *missingInput(QStringList *lines) const;
     void updateLook();
-    // False when the check refused: nothing was written and the page must not signal.
+    // False when the check refused: nothing was written, the user was told which input to fill
+    // (its field has the focus) and the page must not signal.
     bool start();
 
     bool categoryShown() const { return m_categoryShown; }

@@ -307,17 +307,32 @@ void ViewYGZConfirm::onProjectChanged()
         contents->setFixedHeight(32 * rows + 28 * (rows - 1) + 68);
 }
 
-bool ViewYGZConfirm::checkInput()
+bool ViewYGZConfirm::checkInput() { return missingInput(nullptr) == nullptr; }
+
+QWidget *ViewYGZConfirm::missingInput(QStringList *lines) const
 {
-    if (m_frame->nameEdit()->text().isEmpty() || !ygzconfirm::areaAccepted(m_frame->areaEdit()->text()))
-        return false;
-    if (m_frame->combo(QStringLiteral("cmb_Gcdd"))->currentIndex() == -1)
-        return false;
+    const auto missing = [lines](QWidget *field, const QStringList &text) {
+        if (lines)
+            *lines = text;
+        return field;
+    };
+    if (m_frame->nameEdit()->text().isEmpty())
+        return missing(m_frame->nameEdit(), ygzconfirm::fillInLines(QStringLiteral("工程名称")));
+    if (!ygzconfirm::areaAccepted(m_frame->areaEdit()->text()))
+        return missing(m_frame->areaEdit(), ygzconfirm::areaLines());
+    QComboBox *place = m_frame->combo(QStringLiteral("cmb_Gcdd"));
+    if (place->currentIndex() == -1)
+        return missing(place, ygzconfirm::chooseLines(QStringLiteral("工程地点")));
+    // The rows shown for the chosen categories: their overhead rate goes by eaves height or span.
+    const auto byRow = [](const char *what) {
+        return QStringList{QStringLiteral("请先填写%1").arg(QString::fromUtf8(what)),
+                           QStringLiteral("所选工程类别的管理费费率按%1确定：填写后再点击“开始对比”").arg(QString::fromUtf8(what))};
+    };
     if (m_eaves.edit && eavesNeeded && m_eaves.edit->text().isEmpty())
-        return false;
+        return missing(m_eaves.edit, byRow("檐高"));
     if (m_span.edit && spanNeeded && m_span.edit->text().isEmpty())
-        return false;
-    return true;
+        return missing(m_span.edit, byRow("跨度"));
+    return nullptr;
 }
 
 void ViewYGZConfirm::onTextChanged()
@@ -330,8 +345,11 @@ void ViewYGZConfirm::onTextChanged()
 void ViewYGZConfirm::onStart()
 {
     doUserBehavior(QStringLiteral("startYGZCompare"), QString());
-    if (!checkInput())
+    QStringList lines;
+    if (QWidget *field = missingInput(&lines)) {
+        ygzconfirm::tellMissingInput(field, lines);
         return;
+    }
     saveInputs();
     fillCaptions();
     writeBaseInfo();

@@ -23,6 +23,8 @@ public:
 
     void setProject(YGZProject *project) override;
     bool checkInput();
+    // The first input the start needs and does not have, with the user's lines for it.
+    QWidget *missingInput(QStringList *lines) const;
     // A category list the page puts into an in-list: integers, commas and blanks only.
     static bool isCategoryList(const QString &text);
 

@@ -113,9 +113,21 @@ void YFileHandler::addUnreadable(const QString &file, const QString &reason)
     m_unreadable << UnreadableFile{file, reason};
 }
 
+QStringList YFileHandler::unreadableUnitLines(const QList<UnreadableUnit> &units)
+{
+    QStringList lines{QStringLiteral("计价文件中有单位工程无法读取，营改增转换无法开始")};
+    for (const UnreadableUnit &unit : units) {
+        const QString name = unit.unitName.isEmpty() ? unit.modelName
+                                                     : QStringLiteral("%1（%2）").arg(unit.unitName, unit.modelName);
+        lines << QFileInfo(unit.file).fileName() + QStringLiteral("：") + name;
+    }
+    return lines << adviceFor(unreadableProjectData()) + QStringLiteral("，修复后重新选择");
+}
+
 void YFileHandler::handleFiles(const QStringList &files)
 {
     m_unreadable.clear();
+    m_unreadableUnits.clear();
     const int n = files.size();
     m_stepBase = 1;
     m_stepWidth = n > 0 ? std::trunc((100 - m_stepBase - 5) / n / 3) : 0;
@@ -128,6 +140,7 @@ void YFileHandler::handleFiles(const QStringList &files)
         qDebug() << "YFileHandler: the conversion model has no BidNode table; nothing is read";
 
     for (const QString &file : files) {
+        m_currentFile = file;
         reportProgress(1);
         if (target.isNull())
             continue;
@@ -458,8 +471,16 @@ void YFileHandler::readUnitNodes(KTBTable source, KTBTable &target, QHash<int, i
         node.setAsInteger(QStringLiteral("source"), 0);
         step();
         KTBModel unit;
-        if (loadModelFile(unit, modelFile, true))
+        QString reason;
+        if (QFileInfo(modelFile).isFile() && loadModelFile(unit, modelFile, true, &reason)) {
             readUnitOptions(unit, node);
+        } else {
+            qDebug() << "YFileHandler: unit" << id << "of" << QDir::toNativeSeparators(m_currentFile)
+                     << "cannot be read:" << QDir::toNativeSeparators(modelFile) << reason;
+            const QString modelName = QFileInfo(modelFile).fileName();
+            m_unreadableUnits << UnreadableUnit{m_currentFile, record.asString(QStringLiteral("NodeName")),
+                                                modelName.isEmpty() ? QStringLiteral("KCE_%1.KTB").arg(id) : modelName};
+        }
         target.append(node);
         addHandlerArea(floorAreas, record.asFloat(QStringLiteral("FloorArea")));
         step();

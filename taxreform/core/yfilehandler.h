@@ -19,6 +19,12 @@ public:
         QString file;
         QString reason;
     };
+    // A unit project of a bid file whose model is missing or does not load.
+    struct UnreadableUnit {
+        QString file;      // the pricing file
+        QString unitName;  // as the bid names it
+        QString modelName; // its model's file name inside the pricing file
+    };
 
     explicit YFileHandler(YGZProject *project, QObject *parent = nullptr);
     ~YFileHandler() override;
@@ -28,6 +34,11 @@ public:
     // The files of the last run that gave nothing or only part of their content, with the reason:
     // a damaged file is never taken for an empty project.
     QList<UnreadableFile> unreadableFiles() const { return m_unreadable; }
+    // The unit projects of the last run that cannot be read: a conversion without them would
+    // show a project total that lacks them.
+    QList<UnreadableUnit> unreadableUnits() const { return m_unreadableUnits; }
+    // The user's lines for them: what, one line per unit, what to do.
+    static QStringList unreadableUnitLines(const QList<UnreadableUnit> &units);
     // Whether the BidNode table holds a unit project (a node that is no single project).
     static bool hasUnitProjects(const KTBTable &nodes);
     // Why a file cannot be converted, as the user reads it, and what the user can do about it.
@@ -58,4 +69,6 @@ private:
     KTBModel m_ygzModel;
     YGZProgressDelegate *m_progress = nullptr;
     QList<UnreadableFile> m_unreadable;
+    QList<UnreadableUnit> m_unreadableUnits;
+    QString m_currentFile;
 };

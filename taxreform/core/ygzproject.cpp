@@ -17,6 +17,14 @@ namespace {
 
 QMutex g_folderLock;
 QString g_applicationFolder;
+// Taken when the library is loaded: a relative application folder is read from where the program
+// started, whatever folder the process is in later.
+const QString g_startFolder = QDir::currentPath();
+
+QString absoluteFolder(const QString &folder)
+{
+    return QDir::fromNativeSeparators(QDir::cleanPath(QDir(g_startFolder).absoluteFilePath(QDir::fromNativeSeparators(folder))));
+}
 
 // The folder the library writes under: the given folder when it is a writable folder, else the
 // same layout under the user's own data folder.
@@ -109,14 +117,14 @@ QString YGZProject::applicationFolder()
     // Hosts' tests cannot reach the library's own setting; they name the folder this way.
     const QString named = qEnvironmentVariable("KTR_APPLICATION_FOLDER");
     if (!named.isEmpty())
-        return QDir::fromNativeSeparators(QDir::cleanPath(named));
+        return absoluteFolder(named);
     return QCoreApplication::applicationDirPath();
 }
 
 void YGZProject::setApplicationFolder(const QString &folder)
 {
     QMutexLocker lock(&g_folderLock);
-    g_applicationFolder = folder.isEmpty() ? QString() : QDir::fromNativeSeparators(QDir::cleanPath(folder));
+    g_applicationFolder = folder.isEmpty() ? QString() : absoluteFolder(folder);
 }
 
 QString YGZProject::createUuid()
@@ -208,6 +216,7 @@ QString YGZProject::extractConfig(const QString &name)
         m_madeConfigFolder = true;
         QString error;
         std::unique_ptr<QLibrary> loaded = klib::loadLibrary(app, QStringLiteral("lib") + name + QStringLiteral(".dll"), &error);
+        m_configLibrary = library;
         if (!loaded) {
             qDebug() << "YGZProject:" << error;
         } else if (auto extract = reinterpret_cast<ExtractConfigProc>(loaded->resolve("gExtractConfig"))) {
@@ -229,6 +238,18 @@ QString YGZProject::configFolderPath(const QString &name) const
     if (!m_extractedConfigFolder.isEmpty() && QFileInfo(m_extractedConfigFolder).fileName() == name)
         return m_extractedConfigFolder + QLatin1Char('/');
     return applicationFolder() + QLatin1Char('/') + name + QLatin1Char('/');
+}
+
+QString YGZProject::missingFeeFile(const QString &path) const
+{
+    const QFileInfo file(path);
+    const QString folder = QDir::cleanPath(file.absolutePath());
+    const bool unpacked = !m_extractedConfigFolder.isEmpty() && !m_configLibrary.isEmpty() &&
+                          QDir::cleanPath(QFileInfo(m_extractedConfigFolder).absoluteFilePath()) == folder;
+    const QString where = unpacked ? QStringLiteral("%1的配置库 %2 没有解出它")
+                                         .arg(province(), QDir::toNativeSeparators(m_configLibrary))
+                                   : QStringLiteral("应在 %1").arg(QDir::toNativeSeparators(folder));
+    return QStringLiteral("缺少费用文件 %1（%2）：请重新安装营改增组件后重新转换").arg(file.fileName(), where);
 }
 
 void YGZProject::loadProvinceConfig(const QString &folder)

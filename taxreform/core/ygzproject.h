@@ -66,6 +66,10 @@ public:
     QString configFolderPath(const QString &name) const;
     void loadProvinceConfig(const QString &folder);
     QString provinceConfigFolder() const { return m_provinceConfigFolder; }
+    // The user's words for a fee file the conversion needs and cannot find: its name, where it
+    // should be (the configuration library that should have unpacked it, or the folder), and what
+    // to do.
+    QString missingFeeFile(const QString &path) const;
     QString extractedConfigFolder() const { return m_extractedConfigFolder; }
 
     // What keeps the conversion from starting, for the user: what is missing and where it was
@@ -95,6 +99,7 @@ private:
     QList<QPair<int, QString>> m_unitMessages;
     QStringList m_startProblem;
     QString m_extractedConfigFolder;
+    QString m_configLibrary; // the configuration library that unpacked into that folder
     mutable QString m_workBase; // the folder the work folder lies in, chosen at first use
     bool m_madeWorkFolder = false;
     bool m_madeConfigFolder = false;

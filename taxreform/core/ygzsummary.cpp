@@ -395,8 +395,15 @@ void YGZSummaryYYS::importTemplate()
 {
     m_ygzModel = ygzModel();
     const QString path = templateFile();
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
         return;
+    // Without its fee file the unit has no lines: converted, it would show the pricing file's
+    // totals against nothing.
+    if (!QFileInfo(path).isFile()) {
+        if (m_project)
+            m_project->addUnitMessage(m_bidNodeID, m_project->missingFeeFile(path));
+        return;
+    }
     writeFeeFileName(m_ygzModel, m_bidNodeID, 0, path);
     KTBModel fee;
     QString reason;
@@ -536,8 +543,13 @@ QString YGZSummaryZZS::templateFile()
 void YGZSummaryZZS::importTemplate()
 {
     const QString path = templateFile();
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
         return;
+    if (!QFileInfo(path).isFile()) {
+        if (m_project)
+            m_project->addUnitMessage(m_bidNodeID, m_project->missingFeeFile(path));
+        return;
+    }
     KTBModel model = ygzModel();
     writeFeeFileName(model, m_bidNodeID, 1, path);
     KTBModel fee;

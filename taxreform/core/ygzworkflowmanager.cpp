@@ -16,6 +16,7 @@ YGZWorkFlowManager::YGZWorkFlowManager(QObject *parent, YGZProject *project) : Q
 void YGZWorkFlowManager::doUnzip()
 {
     m_unreadable.clear();
+    m_unreadableUnits.clear();
     if (m_project) {
         // Nothing may escape into the thread's event loop: the view waits for the end signal.
         try {
@@ -25,6 +26,8 @@ void YGZWorkFlowManager::doUnzip()
             handler.handleFiles(m_project->files());
             for (const YFileHandler::UnreadableFile &file : handler.unreadableFiles())
                 m_unreadable.append(qMakePair(file.file, file.reason));
+            if (!handler.unreadableUnits().isEmpty())
+                m_unreadableUnits = YFileHandler::unreadableUnitLines(handler.unreadableUnits());
         } catch (const KVNException &e) {
             qDebug() << "YGZWorkFlowManager::doUnzip failed:" << e.message();
             m_unreadable.append(qMakePair(QString(), YFileHandler::unreadableProjectData()));

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 class YGZProject;
 
@@ -19,6 +20,9 @@ public:
 
     // The files of the last unzip that gave nothing or only part of their content, with the reason.
     QList<QPair<QString, QString>> unreadableFiles() const { return m_unreadable; }
+    // The user's lines for the unit projects of the last unzip that cannot be read; empty when
+    // every unit was read.
+    QStringList unreadableUnitLines() const { return m_unreadableUnits; }
     // The unit projects the last calculation skipped or that reported a failure, with the message
     // (-1 for a step of the whole project).
     QList<QPair<int, QString>> failedUnits() const { return m_failedUnits; }
@@ -40,5 +44,6 @@ private Q_SLOTS:
 private:
     YGZProject *m_project = nullptr;
     QList<QPair<QString, QString>> m_unreadable;
+    QStringList m_unreadableUnits;
     QList<QPair<int, QString>> m_failedUnits;
 };

@@ -15,6 +15,7 @@
 #include "core/yfilehandler.h"
 #include "core/ygzprogress.h"
 #include "core/ygzproject.h"
+#include "core/ygzusermessage.h"
 #include "core/ygzworkflowmanager.h"
 #include "ktb/ktb.h"
 #include "modal/kmodal.h"
@@ -237,6 +238,12 @@ void ViewYGZMain::onConfirmFinished()
 
 void ViewYGZMain::onCalcFinished()
 {
+    // A calculation in which every unit failed has nothing to show: it stops with the reasons.
+    if (m_project && !m_workFlow->failedUnits().isEmpty() &&
+        !YFileHandler::hasUnitProjects(viewTable(m_project->ygzModel(), "BidNode"))) {
+        stopStep(QStringList{QStringLiteral("营改增转换没有结果：以下单位工程都未能计算")} + failedUnitLines());
+        return;
+    }
     m_step = Step::None;
     doShowResult();
 }
@@ -271,6 +278,16 @@ void ViewYGZMain::stopStep(const QStringList &lines)
     reportFailure(lines);
 }
 
+bool ViewYGZMain::event(QEvent *event)
+{
+    if (event->type() == YGZUserMessageEvent::eventType()) {
+        event->accept();
+        reportFailure(static_cast<YGZUserMessageEvent *>(event)->lines());
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void ViewYGZMain::reportFailure(const QStringList &lines)
 {
     if (m_failureHandler)
@@ -286,6 +303,13 @@ bool ViewYGZMain::openedFilesCanBeConfirmed()
     const QStringList problem = m_project->startProblem();
     if (!problem.isEmpty()) {
         stopStep({QStringLiteral("营改增转换无法开始：") + problem.value(0), problem.value(1)});
+        return false;
+    }
+    // A unit that cannot be read refuses the whole conversion: the project's totals would lack it.
+    const QStringList units = m_workFlow->unreadableUnitLines();
+    if (!units.isEmpty()) {
+        m_filesUnreadable = true;
+        stopStep(units);
         return false;
     }
     const KTBModel model = m_project->ygzModel();
@@ -413,6 +437,13 @@ void ViewYGZMain::reportUnreadableFiles()
 
 void ViewYGZMain::reportFailedUnits()
 {
+    const QStringList lines = failedUnitLines();
+    if (!lines.isEmpty())
+        reportFailure(QStringList{QStringLiteral("以下单位工程未能计算")} + lines);
+}
+
+QStringList ViewYGZMain::failedUnitLines() const
+{
     QStringList lines;
     const KTBTable nodes = m_project ? viewTable(m_project->ygzModel(), "BidNode") : KTBTable();
     for (const auto &unit : m_workFlow->failedUnits()) {
@@ -422,6 +453,5 @@ void ViewYGZMain::reportFailedUnits()
         const QString name = node.isNull() ? QString() : node.asString(QStringLiteral("NodeName"));
         lines << (name.isEmpty() ? unit.second : name + QStringLiteral("：") + unit.second);
     }
-    if (!lines.isEmpty())
-        reportFailure(QStringList{QStringLiteral("以下单位工程未能计算")} + lines);
+    return lines;
 }

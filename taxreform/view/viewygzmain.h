@@ -90,6 +90,8 @@ public Q_SLOTS:
 
 protected:
     YGZProject *project() const { return m_project; }
+    // Takes the pages' messages for the user (YGZUserMessageEvent).
+    bool event(QEvent *event) override;
 
 private Q_SLOTS:
     void onWorkerEnded();
@@ -104,6 +106,8 @@ private:
     bool openedFilesCanBeConfirmed();
     void reportUnreadableFiles();
     void reportFailedUnits();
+    // One line per failed unit, with its name when the unit is still known.
+    QStringList failedUnitLines() const;
 
     IYGZDelegate *m_delegate = nullptr;
     FailureHandler m_failureHandler;

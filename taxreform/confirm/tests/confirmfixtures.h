@@ -5,6 +5,7 @@
 #include "core/ygzproject.h"
 #include "kfixturedescription.h"
 #include "ktaxreformfixtures.h"
+#include "modal/kmodal.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,6 +15,23 @@
 #include <vector>
 
 namespace confirmfixtures {
+
+// While it lives, message boxes are answered at once and their texts kept: a page refusing its
+// start says which input it needs in one.
+struct Boxes {
+    QStringList texts;
+    Boxes()
+    {
+        kmodal::setModalAnswerer([this](QWidget *window) -> int {
+            if (auto *box = qobject_cast<QMessageBox *>(window))
+                texts << box->text();
+            return QMessageBox::Ok;
+        });
+    }
+    ~Boxes() { kmodal::setModalAnswerer({}); }
+    Boxes(const Boxes &) = delete;
+    Boxes &operator=(const Boxes &) = delete;
+};
 
 // Once per process, before the application object: the usage log and any fallback folder go to
 // a folder of the test's own.

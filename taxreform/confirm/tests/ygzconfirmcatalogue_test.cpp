@@ -211,6 +211,7 @@ struct Pick {
 class TaxReformConfirmCatalogueUi : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { application(); }
+    confirmfixtures::Boxes boxes;
 };
 
 TEST_F(TaxReformConfirmCatalogueUi, PagesListPickAndStart)

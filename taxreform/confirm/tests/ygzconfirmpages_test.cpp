@@ -112,6 +112,7 @@ QStringList facts(std::initializer_list<const char *> pairs)
 class TaxReformConfirmPlainUi : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { application(); }
+    confirmfixtures::Boxes boxes;
 };
 
 // The nationwide and Shanxi pages on the projects they are shown for.
@@ -219,7 +220,14 @@ TEST_F(TaxReformConfirmPlainUi, TypedNamesAndFloorAreas)
         EXPECT_EQ(events, c.starts ? QStringList({QStringLiteral("startYGZCompare||0")}) : QStringList()) << c.area;
         EXPECT_EQ(spy.count(), c.starts ? 1 : 0) << c.area;
         if (!c.starts) {
-            // The disabled look writes nothing.
+            // The refused start says which input it needs, and that input has the focus; the
+            // disabled look writes nothing.
+            const bool noName = QString::fromUtf8(c.name).isEmpty();
+            EXPECT_EQ(boxes.texts, QStringList{noName ? QStringLiteral("请先填写工程名称\n填写后再点击“开始对比”")
+                                                      : QStringLiteral("请先填写建筑面积\n建筑面积须为大于 0 的数：填写后再点击“开始对比”")})
+                << c.name << "/" << c.area;
+            EXPECT_EQ(page.focusWidget(), edit(&page, noName ? "lineEdit_GCMC" : "lineEdit_JZMJ")) << c.area;
+            boxes.texts.clear();
             EXPECT_TRUE(confirmfixtures::baseInfo(p.ygz()).isEmpty()) << c.area;
             EXPECT_EQ(p.projectInfo().asString(QStringLiteral("ProjectName")), QStringLiteral("原名"));
             continue;
@@ -266,6 +274,7 @@ TEST_F(TaxReformConfirmPlainUi, UntouchedStartKeepsTheStoredArea)
 class TaxReformConfirmRateFileUi : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { application(); }
+    confirmfixtures::Boxes boxes;
 };
 
 QString gansuModels()
@@ -345,6 +354,7 @@ TEST_F(TaxReformConfirmRateFileUi, GansuWithoutTradesRefusesAndCombosLeaveTheLoo
     shot(&page, QStringLiteral("gansu-disabled"));
     QTest::mouseClick(button(&page), Qt::LeftButton);
     EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("请先选择工程类别\n选择后再点击“开始对比”")});
     EXPECT_TRUE(confirmfixtures::baseInfo(p.ygz()).isEmpty());
     // The look follows the edits only.
     type(&page, "lineEdit_GCMC", QString());
@@ -540,6 +550,7 @@ int addRow(const KTBModel &model, const char *table, const QVariantMap &fields)
 class TaxReformConfirmBeijingChongqingUi : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { application(); }
+    confirmfixtures::Boxes boxes;
 };
 
 // The Chongqing page: a catalogue "渝建" with the sub-catalogue "二类" (ratios 5.5 and 6.667),

@@ -809,7 +809,8 @@ using taxreformseam::currentPage;
 // Without the table-macro tool. The Beijing and Chongqing fee files compute every line from the
 // readers' figures and read no table macro, so the sample converts to the same tables as with the
 // tool, and no failure is shown. The general road computes its lines from the macros: there each
-// unit is listed as not computed, in the user's words with what to do, and shows no figures.
+// unit is listed as not computed, in the user's words with what to do, and, no unit converted,
+// the conversion stops without a result.
 class TaxReformModesToolMissing : public TaxReformDemoAddsUp {
 protected:
     QString convertSample(bool withTool);
@@ -870,22 +871,18 @@ TEST_F(TaxReformModesToolMissing, OnTheGeneralRoadTheUnitsAreListedInChineseAndS
     QPointer<View> view = open(delegate);
     QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmShandong, 60000);
     view->doCalcProgress();
-    QTRY_COMPARE_WITH_TIMEOUT(delegate.results.size(), 1, 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 1; }, 120000));
     const QString where = QDir::toNativeSeparators(app.path() + QStringLiteral("/LedgerTally"));
     const QString line = QStringLiteral("：找不到表格宏工具 LedgerTally（应在 %1）：请重新安装营改增组件后重新计算").arg(where);
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes.first(), QStringLiteral("以下单位工程未能计算\n建筑工程%1\n装饰工程%1").arg(line));
-    // Neither unit is on the result page: no node, no fee lines, no figures handed over.
+    EXPECT_EQ(boxes.first(), QStringLiteral("营改增转换没有结果：以下单位工程都未能计算\n建筑工程%1\n装饰工程%1").arg(line));
+    // With no unit converted there is no result page: no node, no fee lines, nothing handed over.
+    EXPECT_EQ(view->viewIndex(), ViewYGZMain::CalcProgress);
+    EXPECT_TRUE(delegate.results.isEmpty());
     const KTBModel model = view->project()->ygzModel();
     const KTBTable nodes = ktaxreform::dbTable(model, "BidNode");
     for (int i = 0; i < nodes.recordCount(); ++i)
         EXPECT_NE(nodes.records(i).asInteger(QStringLiteral("NodeType")), 2) << nodes.records(i).asString(QStringLiteral("NodeName")).toStdString();
     EXPECT_EQ(ktaxreform::dbTable(model, "Summary").recordCount(), 0);
-    const QJsonArray all = tables(delegate.results.first());
-    for (const QJsonValue &table : all)
-        for (const QJsonValue &row : table.toObject().value(QLatin1String("data")).toArray())
-            for (const char *unit : {"建筑工程", "装饰工程"})
-                EXPECT_NE(row.toArray().at(0).toString().trimmed(), QString::fromUtf8(unit));
     view->close();
     QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
 }
