@@ -338,6 +338,37 @@ TEST(ServiceUploads, ProjectData)
     }
 }
 
+// A job's bills go to the service in the order its models hold them, the same on every run: 64
+// bills whose uuids a hash would scatter, in the document and in the body sent.
+TEST(BillsInFileOrder, TheUploadListsTheJobsBillsAsTheyWereRead)
+{
+    kst::Service service;
+    ASSERT_TRUE(service.ok()) << service.error().toStdString();
+    kst::Centre centre;
+    kst::Job job;
+    KBidnodeRecord *node = job.node(10);
+    QStringList read;
+    for (int i = 0; i < 64; ++i) {
+        auto *b = new KBQItemRecord;
+        b->uuid = setCommonUuid();
+        b->bidNodeUuid = node->uuid;
+        b->code = QStringLiteral("0101%1").arg(i, 8, 10, QLatin1Char('0'));
+        job.data()->queryData->billItems.insert(b->uuid, b);
+        read << b->code;
+    }
+    // A bill read again keeps its place.
+    KBQItemRecord *again = job.data()->queryData->billItems.value(job.data()->queryData->billItems.keys().at(3));
+    job.data()->queryData->billItems.insert(again->uuid, again);
+    KUploadDatas upload(job.uuid(), kwebreq::NoRequest{});
+    const QJsonArray sent[] = {upload.document(), QJsonDocument::fromJson(upload.body(false)).array()};
+    for (const QJsonArray &tables : sent) {
+        QStringList codes;
+        for (const QJsonValue &row : rowsOf(tables, "user_kcebqitem"))
+            codes << row.toObject().value("code").toString();
+        EXPECT_EQ(codes, read);
+    }
+}
+
 // The bodies are their documents as Qt would write them (fields, order, escapes, numbers), zipped
 // or not; the relations get fresh ids.
 TEST(ServiceUploads, BodiesAreTheirDocumentsAsText)

@@ -310,6 +310,70 @@ QList<kpagecheck::Row> workbookPageRows(const QByteArray &xlsx, const QString &p
     return out;
 }
 
+QList<kpagecheck::Row> workbookComparisonRows(const QByteArray &xlsx)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("book.xlsx")));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(xlsx);
+    file.close();
+    // One line a row of the first sheet from its second: the label's indent, then each cell as
+    // t:<text> or n:<value>#<format>, from column B.
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import sys, openpyxl\n"
+                                                       "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                                       "for row in ws.iter_rows(min_row=2, min_col=2):\n"
+                                                       "    cells = []\n"
+                                                       "    for c in row:\n"
+                                                       "        if c.value is None: cells.append('t:')\n"
+                                                       "        elif isinstance(c.value, (int, float)): cells.append('n:%r#%s' % (float(c.value), c.number_format))\n"
+                                                       "        else: cells.append('t:' + str(c.value).replace('|', ' ').replace('\\n', ' '))\n"
+                                                       "    print('%d|%s' % (int(row[0].alignment.indent or 0), '|'.join(cells)))\n"),
+                  file.fileName()});
+    python.waitForFinished(60000);
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return {};
+    QStringList projects = lines.first().split(QLatin1Char('|'));
+    projects = projects.mid(2);
+    QList<kpagecheck::Row> out;
+    for (int p = 0; p < projects.size(); ++p) {
+        // Columns beyond the projects' are empty.
+        if (projects[p].size() <= 2)
+            continue;
+        QList<int> indents;
+        QStringList above;
+        for (int i = 1; i < lines.size(); ++i) {
+            QStringList cells = lines[i].split(QLatin1Char('|'));
+            const int indent = cells.takeFirst().toInt();
+            const QString name = cells.value(0).mid(2);
+            if (name.isEmpty())
+                continue;
+            while (!indents.isEmpty() && indents.last() >= indent) {
+                indents.removeLast();
+                above.removeLast();
+            }
+            kpagecheck::Row row;
+            row.project = projects[p].mid(2);
+            row.page = QStringLiteral("价指标");
+            row.path = above + QStringList{name};
+            row.unit = QStringLiteral("元/m2");
+            const QString cell = cells.value(1 + p);
+            if (cell.startsWith(QLatin1String("n:"))) {
+                const QString format = cell.section(QLatin1Char('#'), 1);
+                row.per = kpagecheck::exact(cell.mid(2).section(QLatin1Char('#'), 0, 0).toDouble(),
+                                            format.contains(QLatin1Char('.')) ? format.section(QLatin1Char('.'), 1).size() : 0);
+            }
+            out << row;
+            indents << indent;
+            above << name;
+        }
+    }
+    return out;
+}
+
 bool hasRow(const QStringList &rows, const QStringList &cells)
 {
     for (const QString &row : rows) {

@@ -84,6 +84,11 @@ QList<kpagecheck::Row> pageRows(const Shown &page, const QString &project, const
 // figures the stored numbers with the decimals of their number formats.
 QList<kpagecheck::Row> workbookPageRows(const QByteArray &xlsx, const QString &project, const QString &pageName);
 
+// The price sheet of a comparison's workbook read back by openpyxl: a row per project (a column)
+// and index (a row), under the rows less indented, each figure the stored number with the
+// decimals of its number format.
+QList<kpagecheck::Row> workbookComparisonRows(const QByteArray &xlsx);
+
 // True when a row holds every text, each in its own cell, in this order.
 bool hasRow(const QStringList &rows, const QStringList &cells);
 
