@@ -94,8 +94,9 @@ void KMXUserInfoDialog::showEvent(QShowEvent *event)
 void KMXUserInfoDialog::slot_quit()
 {
     doUserBehavior(QStringLiteral("loginout"), QString());
-    g_pUserInfo->m_nAccountType = 1;
-    g_pUserInfo->m_bLoginSuccess = false;
+    // The account stays logged in while the chain asks the job windows: a window whose user
+    // saves on the way still saves for it, and a chain the user calls off leaves it as it was.
+    // It is logged out when the chain ends (slot_closeWin).
     const int n = g_mapThread.size();
     qDebug() << "KMXUserInfoDialog-slot_quit-g_mapThread" << n << "=========";
     if (n < 1) {
@@ -105,6 +106,11 @@ void KMXUserInfoDialog::slot_quit()
     QList<QString> ids = g_mapThread.keys();
     for (const QString &ending : g_lstDelThreadID.snapshot())
         ids.removeAll(ending);
+    // A comparison has no window to ask: a chain handed to it would stop there. Its jobs end with
+    // the session, when the main window goes back to the login (KMXMain::endSession).
+    for (const QString &id : QList<QString>(ids))
+        if (g_mapCompareThread.contains(id))
+            ids.removeAll(id);
     qDebug() << "KMXUserInfoDialog-close()-lRuningThread" << ids.size() << "=========";
     const auto quantity = g_hashSteelExtractorWidget.snapshot();
     if (!quantity.isEmpty()) {
@@ -125,6 +131,8 @@ void KMXUserInfoDialog::slot_quit()
 void KMXUserInfoDialog::slot_closeWin()
 {
     close();
+    g_pUserInfo->m_nAccountType = 1;
+    g_pUserInfo->m_bLoginSuccess = false;
     g_hashSteelExtractorWidget.clear();
     Q_EMIT sig_quit(false);
 }

@@ -3,6 +3,7 @@
 // the comparison window id.
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class KMXCompareTabWidget;
@@ -20,6 +21,7 @@ public:
     // Null when no page is recorded for the id.
     KMXCompareTabWidget *compareTab(const QString &strCompareWinID) const { return m_mapCompareTab.value(strCompareWinID); }
     int compareTabCount() const { return m_mapCompareTab.size(); }
+    QStringList compareTabIds() const { return m_mapCompareTab.keys(); }
     void showHome();
     // False when no page is recorded for the id.
     bool showCompareTab(const QString &strCompareWinID);

@@ -1,5 +1,7 @@
 #include "kmxmain.h"
 
+#include "kmxcenterbasewidget.h"
+
 #include "kmxstartup.h"
 #include "kshellservices.h"
 #include "kshellwindows.h"
@@ -352,6 +354,8 @@ void KMXMain::slot_closeMainWindow(bool isok)
     g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
     const QRect desktop = QApplication::desktop()->geometry();
     login->move((desktop.width() - login->width()) / 2, (desktop.height() - login->height()) / 2);
+    // Nothing of the session stays behind the login: the next account starts from the home pages.
+    endSession(login);
     hide();
     // Closing this login window without logging in again leaves no window to come back to: the
     // program ends as it does when the main window is closed.
@@ -365,6 +369,24 @@ void KMXMain::slot_closeMainWindow(bool isok)
     login->show();
     if (g_pNoticeBoard)
         disconnect(g_pNoticeBoard, &NoticeBoard::sig_loginSuccess, this, &KMXMain::slot_closeMainWindow);
+}
+
+void KMXMain::endSession(QWidget *login)
+{
+    if (KMXCenterBaseWidget *centre = centerBaseWidget()) {
+        for (const QString &id : centre->compareTabIds()) {
+            // As the comparison's own end: its jobs, then its page and tab.
+            if (g_pNoticeBoard)
+                Q_EMIT g_pNoticeBoard->sig_quitCompareThread(id);
+            slot_endCompareWidget(id);
+        }
+        centre->showHome();
+    }
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == this || w == login || !w->isVisible() || w->isAncestorOf(login))
+            continue;
+        w->close();
+    }
 }
 
 void KMXMain::slot_show()

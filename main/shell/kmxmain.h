@@ -57,6 +57,11 @@ public Q_SLOTS:
     void slot_closeWin();
     void slot_closeProgram();
 
+public:
+    // The session's end: its comparisons (their jobs and pages) and every other window it opened,
+    // all but this window and the login window that follows.
+    void endSession(QWidget *login);
+
 protected:
     void showEvent(QShowEvent *event) override;
     int homeNavigationState() const override;
