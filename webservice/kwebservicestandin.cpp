@@ -312,7 +312,10 @@ bool KWebServiceStandin::start(QString *error)
         return true;
     if (!m_core->load(error))
         return false;
-    auto *thread = new KWsThread(m_core, m_core->options().port);
+    // Started again after a stop, it listens where it listened before, with what it held: a
+    // service back at its address.
+    const quint16 port = m_core->port() ? m_core->port() : m_core->options().port;
+    auto *thread = new KWsThread(m_core, port);
     thread->setObjectName(QStringLiteral("webservice-standin"));
     m_thread = thread;
     thread->start();

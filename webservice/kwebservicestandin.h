@@ -91,7 +91,8 @@ public:
     KWebServiceStandin(const KWebServiceStandin &) = delete;
     KWebServiceStandin &operator=(const KWebServiceStandin &) = delete;
 
-    // Reads the accounts and fixtures and listens; false with the reason when that fails.
+    // Reads the accounts and fixtures and listens; false with the reason when that fails. Started
+    // again after stop(), it listens on the port it had, keeping its accounts, tokens and uploads.
     bool start(QString *error = nullptr);
     void stop();
     bool isRunning() const;

@@ -123,6 +123,28 @@ TEST_F(StandinLoginChain, DemoAccountRunsTheWholeChain)
     EXPECT_TRUE(log.contains("password=***"));
 }
 
+// A service that goes away and comes back: on its address, with the tokens it issued.
+TEST_F(StandinLoginChain, StartedAgainItListensOnItsPortAndKnowsItsTokens)
+{
+    const kwstest::Reply token = signOn(demo.user, demo.password);
+    ASSERT_EQ(token.status, 200) << token.body.constData();
+    const QString access = QJsonDocument::fromJson(token.body).object().value("access_token").toString();
+    ASSERT_FALSE(access.isEmpty());
+    const quint16 port = standin.port();
+    const QString page = standin.url(KWsService::Product, QStringLiteral("personal/personal!querypages.do"));
+    EXPECT_EQ(kwstest::get(page, bearer(access)).status, 200);
+
+    standin.stop();
+    EXPECT_FALSE(standin.isRunning());
+    EXPECT_EQ(kwstest::get(page, bearer(access)).status, 0); // nobody answers
+
+    QString error;
+    ASSERT_TRUE(standin.start(&error)) << error.toStdString();
+    EXPECT_EQ(standin.port(), port);
+    EXPECT_EQ(kwstest::get(page, bearer(access)).status, 200);
+    EXPECT_TRUE(standin.isValidAccessToken(access));
+}
+
 TEST_F(StandinLoginChain, CredentialsAreRefused)
 {
     EXPECT_EQ(signOn(demo.user, "wrong").status, 401);
