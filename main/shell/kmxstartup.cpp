@@ -428,10 +428,39 @@ void installReportReceiver() { installExtractorMessageFilter(); }
 
 QString maskSecrets(const QString &text)
 {
-    static const QRegularExpression secret(QStringLiteral("((?:logintoken|access_token|refresh_token|token|password)=)[^&\\s'\"]+"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    QString masked = text;
-    masked.replace(secret, QStringLiteral("\\1***"));
+    // A plain scan, no regular expression: the process's last messages come from destructors
+    // that run at exit (a lock file that cannot be removed), when the expression engine's own
+    // per-thread storage is already gone.
+    static const char *const names[] = {"logintoken", "access_token", "refresh_token", "token", "password"};
+    QString masked;
+    masked.reserve(text.size());
+    int i = 0;
+    while (i < text.size()) {
+        int nameEnd = -1;
+        // Anywhere in a word, as "user_token=" carries a token too.
+        for (const char *name : names) {
+            const QLatin1String n(name);
+            if (text.midRef(i, n.size()).compare(n, Qt::CaseInsensitive) == 0 && i + n.size() < text.size()
+                && text.at(i + n.size()) == QLatin1Char('=')) {
+                nameEnd = i + n.size() + 1;
+                break;
+            }
+        }
+        if (nameEnd < 0) {
+            masked += text.at(i++);
+            continue;
+        }
+        int valueEnd = nameEnd;
+        while (valueEnd < text.size()) {
+            const QChar c = text.at(valueEnd);
+            if (c == QLatin1Char('&') || c.isSpace() || c == QLatin1Char('\'') || c == QLatin1Char('"'))
+                break;
+            ++valueEnd;
+        }
+        masked += text.midRef(i, nameEnd - i);
+        masked += valueEnd > nameEnd ? QStringLiteral("***") : QString();
+        i = valueEnd;
+    }
     return masked;
 }
 

@@ -116,6 +116,7 @@ TEST(ShellStartupModes, MessagesNeverShowATokenOrPassword)
         {"GET /x?access_token=T1&refresh_token=R2 done", "GET /x?access_token=***&refresh_token=*** done"},
         {"form username=demo&Password=pw 1", "form username=demo&Password=*** 1"},
         {"no secret here: tokens=3", "no secret here: tokens=3"},
+        {"user_token=u1 'token=\"t2\"' token=&next=1 TOKEN=t3", "user_token=*** 'token=\"t2\"' token=&next=1 TOKEN=***"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(kshell::maskSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
