@@ -4,6 +4,7 @@
 #include "kshellwindows.h"
 #include "web/kpagecommand.h"
 #include "web/webframe.h"
+#include "web/webpage.h"
 #include "web/webview.h"
 
 #include "global/kglobalfuncs.h"
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QNetworkRequest>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
@@ -49,6 +51,12 @@ KYJCenterWidget::KYJCenterWidget(QWidget *parent) : QWidget(parent)
     m_personalFrame = new WebFrame(QString());
     m_personalFrame->setFixedSize(990, 431);
     m_personalFrame->move(10, 115);
+    // Without the service the strip keeps its two buttons: 刷新 asks both frames again.
+    const QString refreshTab = QStringLiteral("ReFreshTab1|@|");
+    m_navigationFrame->page()->setFailureButtons({{QStringLiteral("我的指标库"), QStringLiteral("golist|@|")}, {QStringLiteral("刷新"), refreshTab}});
+    m_personalFrame->page()->setFailureButtons({{QStringLiteral("刷新"), refreshTab}});
+    for (WebFrame *frame : {m_navigationFrame, m_personalFrame})
+        connect(frame->page(), &WebPage::loadFailed, this, &KYJCenterWidget::pageFailed);
     auto *myLayout = new QVBoxLayout(m_myPage);
     myLayout->setSpacing(0);
     myLayout->setContentsMargins(0, 0, 0, 0);
@@ -132,7 +140,9 @@ void KYJCenterWidget::loadPersonal(const QString &address, bool withToken)
 
 void KYJCenterWidget::refresh(bool loggedIn)
 {
-    m_navigationFrame->loadUrl(navigationAddress(loggedIn));
+    m_bFailureTold = false;
+    m_strNavigationUrl = navigationAddress(loggedIn);
+    m_navigationFrame->loadUrl(m_strNavigationUrl);
     if (loggedIn) {
         const QNetworkRequest request = personalRequest();
         m_personalFrame->loadRequest(request);
@@ -171,6 +181,18 @@ void KYJCenterWidget::slot_loginSuccess(bool ok) { refresh(ok); }
 void KYJCenterWidget::slot_updateWeb() { refresh(true); }
 void KYJCenterWidget::slot_quitLogin() { refresh(false); }
 
+void KYJCenterWidget::pageFailed()
+{
+    if (m_bFailureTold || m_stack->currentWidget() != m_myPage || !isVisible())
+        return;
+    m_bFailureTold = true;
+    // After the engine's call that reported it: a modal box must not run inside the load.
+    QTimer::singleShot(0, this, [this] {
+        kshell::showMessage(window(), QStringLiteral("断网通知"),
+                            {QStringLiteral("无法连接科尔万指标服务"), QStringLiteral("请检查网络连接，恢复后点击“刷新”重试")});
+    });
+}
+
 void KYJCenterWidget::slot_webChanged(int index, const QString &url)
 {
     const int current = m_stack->currentIndex();
@@ -197,7 +219,13 @@ void KYJCenterWidget::slot_webChanged(int index, const QString &url)
 
 void KYJCenterWidget::slot_firstWebChanged()
 {
-    m_navigationFrame->view()->reload();
+    m_bFailureTold = false;
+    // By its address: after a failure the frame shows the program's page, which a reload would
+    // only show again.
+    if (m_strNavigationUrl.isEmpty())
+        m_navigationFrame->view()->reload();
+    else
+        m_navigationFrame->loadUrl(m_strNavigationUrl);
     // The strip's refresh is the tab's: the personal page asks the service again as well.
     if (!m_strPersonalUrl.isEmpty())
         loadPersonal(m_strPersonalUrl, m_bPersonalLoggedIn);

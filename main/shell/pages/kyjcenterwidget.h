@@ -2,7 +2,9 @@
 // The main window's centre: a stack of the calculation page, the my-indices page (a navigation
 // strip and the personal page, two frames of the service) and the help page. The title bar and
 // the pages switch it through the message centre; every login, log-out and refresh loads the
-// two personal frames again for the account.
+// two personal frames again for the account. A frame the service does not answer shows the
+// program's page in Chinese with the strip's buttons, and the user looking at the tab is told in
+// the program's box, once for the frames of one refresh.
 #include <QUrl>
 #include <QWidget>
 
@@ -54,7 +56,11 @@ public Q_SLOTS:
 private:
     void refresh(bool loggedIn);
     void loadPersonal(const QString &address, bool withToken);
+    void pageFailed();
 
     QString m_strPersonalUrl;
+    QString m_strNavigationUrl;
+    // The failure of this refresh's pages has been told.
+    bool m_bFailureTold = false;
     bool m_bPersonalLoggedIn = false;
 };

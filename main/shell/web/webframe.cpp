@@ -115,6 +115,7 @@ WebFrame::WebFrame(const QString &url, WebPage *page, WebView *view, QWidget *pa
     connect(m_page, &WebPage::loadLink, this, &WebFrame::slot_linkUrl);
     connect(m_page, &WebPage::openLink, this, &WebFrame::slot_openUrl);
     connect(m_page, &QWebPage::unsupportedContent, this, &WebFrame::slot_unsupportedContent);
+    connect(m_page, &WebPage::failureCommand, this, &WebFrame::slot_failureCommand);
     connect(m_page->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this, &WebFrame::slot_jsDoQtObj);
     connect(m_view, &QWebView::loadFinished, this, &WebFrame::slot_loadFinished);
     if (NoticeBoard *board = g_pNoticeBoard) {
@@ -148,17 +149,38 @@ WebFrame::~WebFrame()
 
 void WebFrame::loadUrl(const QString &url)
 {
-    if (url.isEmpty())
+    if (url.isEmpty()) {
         m_view->setHtml(QString());
-    else
+    } else {
+        remember(QNetworkRequest(QUrl(url)));
         m_view->load(QUrl(url));
+    }
     update();
 }
 
 void WebFrame::loadRequest(const QNetworkRequest &request)
 {
+    remember(request);
     m_view->load(request);
     update();
+}
+
+void WebFrame::remember(const QNetworkRequest &request)
+{
+    m_lastRequest = std::make_unique<QNetworkRequest>(request);
+}
+
+void WebFrame::slot_failureCommand(const QString &command, const QUrl &failedUrl)
+{
+    if (command != QLatin1String("reload")) {
+        runPageCommand(command);
+        return;
+    }
+    // The page that failed, asked for again as it was asked for first (its headers with it).
+    if (m_lastRequest && m_lastRequest->url() == failedUrl)
+        m_view->load(*m_lastRequest);
+    else
+        m_view->load(failedUrl);
 }
 
 void WebFrame::runJavaScript(const QString &script)

@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <QString>
 
+#include <memory>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -65,6 +67,7 @@ private Q_SLOTS:
     void slot_httpFinished();
     void slot_httpReadyRead();
     void slot_getLoginTokenSCC();
+    void slot_failureCommand(const QString &command, const QUrl &failedUrl);
 
 protected:
     // For frames with a page and view of their own (made without parent; the frame takes them).
@@ -75,6 +78,7 @@ protected:
     virtual bool handsOffLoginToken() const { return true; }
 
 private:
+    void remember(const QNetworkRequest &request);
     // Stops the running download, keeps nothing and tells the user.
     void failDownload();
     bool downloadReplyAcceptable() const;
@@ -87,6 +91,8 @@ private:
     QNetworkReply *m_downloadReply = nullptr;
     QSaveFile *m_downloadFile = nullptr;
     qint64 m_downloadReceived = 0;
+    // The last page asked for by the owner, with the headers it gave (the failure page's reload).
+    std::unique_ptr<QNetworkRequest> m_lastRequest;
     QString m_strUrl;
     QString m_strJumpUrl;
     bool m_bTokenPending = false;

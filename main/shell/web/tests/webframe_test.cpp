@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QNetworkRequest>
 #include <QPalette>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -379,6 +380,65 @@ TEST_F(ShellWebBridge, TheSaveVeilClosesOnThePagesQuitCommand)
     veil->m_webFrame->runJavaScript("document.querySelectorAll('.kws-commands button')[1].click()");
     EXPECT_TRUE(spinUntil([&] { return !veil->isVisible(); }));
     EXPECT_EQ(veil->parentWidget(), &owner);
+}
+
+} // namespace webframe_test
+
+namespace webframe_test {
+
+// A page the service does not answer: the program's page in Chinese instead of the engine's
+// English one, its 刷新 asks for the page again as first asked (its header with it), and a button
+// given by the owner runs its page command. A page of another page's address cannot use them.
+TEST_F(ShellWebBridge, APageTheServiceDoesNotAnswerSaysSoInChineseAndItsButtonsAskAgain)
+{
+    const QString token = demoAccessToken(*standin);
+    const quint16 port = standin->port();
+    const QString address = standin->productUrl() + "personal/personal!querypages.do";
+    QNetworkRequest request{QUrl(address)};
+    request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
+    standin->stop();
+    QSignalSpy failed(frame->page(), &WebPage::loadFailed);
+    frame->loadRequest(request);
+    ASSERT_TRUE(spinUntil([&] { return frame->page()->showsFailurePage(); }));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toUrl(), QUrl(address));
+    const QString text = frame->page()->mainFrame()->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("无法连接科尔万指标服务"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("服务没有应答（连接被拒绝）"))) << text.toStdString();
+    EXPECT_FALSE(text.contains("Failed")) << text.toStdString();
+    EXPECT_EQ(evaluate(*frame, "document.getElementsByTagName('button')[0].textContent"), QStringLiteral("刷新"));
+
+    // Back on its address: 刷新 brings the page, with the account's token in its header.
+    QString error;
+    ASSERT_TRUE(standin->start(&error)) << error.toStdString();
+    ASSERT_EQ(standin->port(), port);
+    clickElement(*frame, "button");
+    ASSERT_TRUE(spinUntil([&] { return frame->page()->mainFrame()->toPlainText().contains(QStringLiteral("我的指标库")); }))
+        << frame->page()->mainFrame()->toPlainText().toStdString();
+    EXPECT_FALSE(frame->page()->showsFailurePage());
+    const QList<KWsRecordedRequest> asked = standin->requests("personal/personal!querypages.do");
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().credentialSent, QStringLiteral("bearer"));
+    EXPECT_TRUE(asked.first().credentialValid);
+
+    // The owner's buttons run their page commands.
+    frame->page()->setFailureButtons({{QStringLiteral("我的指标库"), QStringLiteral("golist|@|")}, {QStringLiteral("刷新"), QStringLiteral("ReFreshTab1|@|")}});
+    standin->stop();
+    frame->loadUrl(address);
+    ASSERT_TRUE(spinUntil([&] { return frame->page()->showsFailurePage(); }));
+    FrameSignals sent(*frame);
+    clickElement(*frame, "button:nth-of-type(1)");
+    clickElement(*frame, "button:nth-of-type(2)");
+    EXPECT_TRUE(spinUntil([&] { return sent.log.size() == 2; }));
+    EXPECT_EQ(sent.log, (QStringList{"webChanged:1|ok", "firstWebChanged"}));
+    ASSERT_TRUE(standin->start(&error)) << error.toStdString();
+
+    // A service page cannot reach the program through the failure page's addresses.
+    ASSERT_TRUE(load(*frame, page("pop")));
+    sent.log.clear();
+    frame->runScript("location.href = 'kmxcommand:ReFreshTab1%7C%40%7C'");
+    QTest::qWait(50);
+    EXPECT_EQ(sent.log, QStringList());
 }
 
 } // namespace webframe_test
