@@ -315,7 +315,10 @@ void KGetLoginToken::getLoginTokensSCC()
 {
     if (!m_pManager)
         m_pManager = new QNetworkAccessManager(this);
-    m_pReply = kwebreq::get(m_pManager, kwebreq::request(g_strgetLoginToken + g_pUserInfo->m_strAccessToken), this);
+    // The access token travels in a header, never in an address.
+    QNetworkRequest request = kwebreq::request(g_strgetLoginToken);
+    request.setRawHeader("Authorization", "Bearer " + g_pUserInfo->m_strAccessToken.toUtf8());
+    m_pReply = kwebreq::get(m_pManager, request, this);
     connect(m_pReply, &QNetworkReply::finished, this, &KGetLoginToken::slot_getLoginTokenSCC);
 }
 

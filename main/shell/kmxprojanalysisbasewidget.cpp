@@ -270,7 +270,9 @@ void KMXProjAnalysisBaseWidget::slot_skillClicked()
         m_bTokenPending = true;
         if (!m_network)
             m_network = new QNetworkAccessManager(this);
-        QNetworkRequest request(QUrl(g_strgetLoginToken + QString::fromLatin1(g_pUserInfo->m_strAccessToken.toLatin1())));
+        // The access token travels in a header, never in an address.
+        QNetworkRequest request{QUrl(g_strgetLoginToken)};
+        request.setRawHeader("Authorization", "Bearer " + g_pUserInfo->m_strAccessToken.toUtf8());
         request.setTransferTimeout(kTokenTimeoutMs);
         QNetworkReply *reply = m_network->get(request);
         connect(reply, &QNetworkReply::finished, this, &KMXProjAnalysisBaseWidget::slot_getLoginTokenSCC);
