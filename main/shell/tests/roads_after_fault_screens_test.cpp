@@ -1,0 +1,594 @@
+// For a person: what follows a fault on the program's roads, on a display, with a picture of the
+// screen at every step. The program's own start (kshell::runMain) runs in this process against the
+// stand-in, as make run starts it; the test plays the user.
+// LogoutWithComparisonOpenScreens (and ...AfterSaveScreens): the firm's account opens the pricing
+// sample to its results (and saves it), 横向对比 with the two sample files, then 退出登录: every
+// window of the session ends, the login window comes alone, and closing it ends the program.
+// RebarWrongFileScreens: a text file named x.KCE5 on the rebar and then the civil tile: the error
+// box, closed with its own close button, takes the job's window with it on both roads.
+// ServiceAwayRetryScreens: 我的指标 with the stand-in stopped: 刷新 says in Chinese what happened,
+// the tab keeps 我的指标库 and 刷新, and once the service is back on its address 刷新 loads it; on
+// the way (指标网 first) neither the account's token nor its password goes in an address.
+// A step that does not come within its wait fails the test with a picture of what the screen
+// showed.
+#include "shellwalkthrough.h"
+
+#include "comparecentre/kmxcomparecenterwidget.h"
+#include "comparecentre/kmxprocesspanel.h"
+#include "flows/valuation/kmxvaluaconfirmframe.h"
+#include "flows/valuation/kmxvaluaresulttitle.h"
+#include "flows/valuation/kmxvaluaresultwidget.h"
+#include "flows/valuation/kmxvaluatree.h"
+#include "flows/valuation/kmxvaluatreeframe.h"
+#include "flows/valuation/kmxvaluawidget.h"
+#include "flows/widgets/kmxfacteditors.h"
+#include "flows/widgets/kmxindexjobwidget.h"
+#include "kadwindow.h"
+#include "kmxaccountdialogs.h"
+#include "kmxcenterbasewidget.h"
+#include "kmxhxdbmainwidget.h"
+#include "kmxmain.h"
+#include "kmxstartup.h"
+#include "kmxuserloadwidget.h"
+#include "kpricingfixtures.h"
+#include "kwebservicestandin.h"
+#include "pages/kmxcalculationmainwidget.h"
+#include "pages/kyjcenterwidget.h"
+#include "web/kmxsavecomfirmdlg.h"
+#include "web/webframe.h"
+#include "web/webpage.h"
+#include "widgets/kmxbrokennetwidget.h"
+#include "widgets/kmxiconlineedit.h"
+#include "widgets/kmxtreeframe.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebFrame>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace roads_after_fault_screens_test {
+
+namespace {
+
+using namespace shellwalk;
+using shelltest::visibleTopLevel;
+
+QString g_files;
+std::function<void(int &)> g_road;
+
+void startRoad() { watchSteps(g_road); }
+
+// A message box of the program, once it is on the screen.
+KMXBrokenNetWidget *shownBox()
+{
+    auto *box = qobject_cast<KMXBrokenNetWidget *>(QApplication::activeModalWidget());
+    if (!box)
+        box = visibleTopLevel<KMXBrokenNetWidget>();
+    return ready(box) ? box : nullptr;
+}
+
+QString boxText(KMXBrokenNetWidget *box)
+{
+    return box->m_popTitleLabel->text() + QLatin1Char('|') + box->textList().join(QLatin1Char('|'));
+}
+
+KYJCenterWidget *homePages(KMXMain *main) { return main ? qobject_cast<KYJCenterWidget *>(main->centreWidget()) : nullptr; }
+
+// The main window on the screen with nothing over it; the advertisement that rises at its lower
+// right is closed first, once it is up.
+KMXMain *mainWindowAlone()
+{
+    KMXMain *main = visibleTopLevel<KMXMain>();
+    if (!ready(main) || QApplication::activeModalWidget())
+        return nullptr;
+    if (auto *ad = visibleTopLevel<KAdWindow>()) {
+        if (ad->timer() && ad->timer()->interval() == 5000)
+            ad->slot_onExit();
+        return nullptr;
+    }
+    return main;
+}
+
+// The login window: the account typed, then 登录.
+bool logIn(const QString &user, const QString &password)
+{
+    KMXUserLoadWidget *login = visibleTopLevel<KMXUserLoadWidget>();
+    if (!ready(login))
+        return false;
+    typeInto(login->m_userNameEdit, user);
+    typeInto(login->m_passwordEdit, password);
+    QTest::mouseClick(login->m_loadBtn, Qt::LeftButton);
+    return true;
+}
+
+// The texts of the buttons of a frame's page.
+QStringList pageButtons(WebFrame *frame)
+{
+    const QString joined = frame->page()->mainFrame()->evaluateJavaScript(QStringLiteral(
+        "(function(){var b=document.getElementsByTagName('button');var out=[];"
+        "for(var i=0;i<b.length;++i)out.push(b[i].textContent.trim());return out.join('|');})()")).toString();
+    return joined.isEmpty() ? QStringList() : joined.split(QLatin1Char('|'));
+}
+
+void clickPageButton(WebFrame *frame, const QString &label)
+{
+    frame->runScript(QStringLiteral("var b = document.getElementsByTagName('button');"
+                                    "for (var i = 0; i < b.length; ++i) if (b[i].textContent.trim() == '%1') b[i].click();")
+                         .arg(label));
+}
+
+// The stand-in in this process, and the configuration that points the program at it.
+void startStandinHere(KWebServiceStandin &standin, const QString &config)
+{
+    QString error;
+    EXPECT_TRUE(standin.start(&error)) << qPrintable(error);
+    EXPECT_TRUE(shelltest::writeStandinConfig(config, standin));
+}
+
+// The program in this process: the files under a private root, the configuration written by the
+// stand-in (a program of its own as make run starts it, or the one given, in this process), the
+// road played from the first window on. The program's exit code.
+int runTheProgram(const std::function<void(int &)> &road, KWebServiceStandin *inProcess = nullptr)
+{
+    state().shots = shelltest::emptiedScreensFolder();
+    // The program's single-instance lock lies in these folders and is released only as the
+    // process ends: they go after it, at exit (a handler registered before the lock is taken
+    // runs after the lock's own).
+    static QTemporaryDir *home = new QTemporaryDir;
+    std::atexit([] { delete home; });
+    QTemporaryDir &root = *home;
+    shelltest::usePrivateFoldersHere(root.path());
+    g_files = root.filePath(QStringLiteral("files"));
+    QDir().mkpath(g_files);
+    EXPECT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), g_files + QStringLiteral("/sample.KCE5")));
+    EXPECT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")));
+    // A text a user renamed: no project file of any kind.
+    QFile text(g_files + QStringLiteral("/x.KCE5"));
+    EXPECT_TRUE(text.open(QIODevice::WriteOnly) && text.write("这是一个文本文件，不是工程文件。\n") > 0);
+    text.close();
+
+    const QString config = root.filePath(QStringLiteral("config.ini"));
+    qint64 standinPid = 0;
+    if (inProcess) {
+        startStandinHere(*inProcess, config);
+    } else {
+        standinPid = shelltest::startStandinProgram(root.path(), config, QStringLiteral(KMX_MAIN_PROGRAM));
+        EXPECT_GT(standinPid, 0);
+        if (standinPid <= 0)
+            return -1;
+        state().onStuck = [standinPid] { ::kill(pid_t(standinPid), SIGTERM); };
+    }
+    qputenv("KMX_CONFIG_FILE", QFile::encodeName(config));
+    g_road = road;
+    qAddPreRoutine(&shelltest::queueOnceStarted<&startRoad>);
+    static char arg0[] = "KMXMain";
+    static char *argv[] = {arg0, nullptr};
+    const int code = kshell::runMain(1, argv);
+    if (standinPid > 0)
+        ::kill(pid_t(standinPid), SIGTERM);
+    say(QStringLiteral("exit %1").arg(code));
+    return code;
+}
+
+// ---- logout with a comparison open ----
+
+// 退出登录 in the account pop-up under the user's name.
+void logOut(KMXMain *main)
+{
+    auto *popup = main ? qobject_cast<KMXUserInfoDialog *>(main->accountPopup()) : nullptr;
+    if (!popup)
+        stuck(-1, QStringLiteral("no account pop-up"));
+    later([main, popup] {
+        main->raise();
+        main->activateWindow();
+        popup->show();
+        shot(QStringLiteral("04-account-popup"));
+        QTest::mouseClick(popup->quitButton(), Qt::LeftButton);
+    });
+}
+
+// The firm's account as the user who saw it logged in: the pricing sample to its results (saved
+// first when `save`), 横向对比 with the two sample files, then 退出登录.
+std::function<void(int &)> logoutRoad(bool save)
+{
+    return [save](int &step) {
+        KMXValuaWidget *flow = visibleTopLevel<KMXValuaWidget>();
+        QWidget *modal = QApplication::activeModalWidget();
+        switch (step) {
+        case 0:
+            if (logIn(QStringLiteral("firm"), QStringLiteral("firm-pass-2")))
+                step = 1;
+            return;
+        case 1:
+            if (KYJCenterWidget *centre = homePages(mainWindowAlone())) {
+                step = 2;
+                later([centre] { QTest::mouseClick(centre->m_calculationPage->m_valuationCLabel, Qt::LeftButton); });
+            }
+            return;
+        case 2:
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal); ready(dialog)) {
+                chooseFiles(dialog, {g_files + QStringLiteral("/sample.KCE5")});
+                step = 3;
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+            return;
+        case 3: {
+            KMXTreeFrame *frame = flow && ready(flow) && flow->currentPage() == flow->treePage()
+                                      ? flow->treePage()->tree()->trees().value(0)
+                                      : nullptr;
+            if (!frame || frame->treeWidget()->topLevelItemCount() == 0)
+                return;
+            QTreeWidget *tree = frame->treeWidget();
+            clickCheck(tree, tree->topLevelItem(0));
+            clickCheck(tree, treeItem(tree, kpricing::kUnitAName));
+            clickCheck(tree, treeItem(tree, kpricing::kUnitBName));
+            step = 4;
+            QTest::mouseClick(flow->treePage()->nextButton(), Qt::LeftButton);
+            return;
+        }
+        case 4:
+            if (flow && flow->currentPage() == flow->confirmPage()) {
+                KMXValuaConfirmFrame *confirm = flow->confirmPage();
+                QApplication::setActiveWindow(flow);
+                KMXProLineEdit *area = confirm->areaField()->editor();
+                QTest::mouseClick(area, Qt::LeftButton);
+                area->selectAll();
+                QTest::keyClick(area, Qt::Key_Delete);
+                QTest::keyClicks(area, QStringLiteral("1200"));
+                QTest::mouseClick(confirm, Qt::LeftButton, Qt::NoModifier, QPoint(20, 500));
+                step = 5;
+                QTest::mouseClick(confirm->nextButton(), Qt::LeftButton);
+            }
+            return;
+        case 5:
+            if (flow && flow->resultsShown()) {
+                shot(QStringLiteral("01-results"));
+                step = 6;
+                QTest::mouseClick(flow->resultPage()->m_resultPromptLabel, Qt::LeftButton);
+            }
+            return;
+        case 6: // the service's result page, with its 横向对比
+            if (flow && flow->secondWebFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("横向对比"))) {
+                if (save) {
+                    step = 7;
+                    later([flow] { QTest::mouseClick(flow->resultTitle()->m_saveBtn, Qt::LeftButton); });
+                    return;
+                }
+                step = 10;
+                later([flow] { clickPageButton(flow->secondWebFrame(), QStringLiteral("横向对比")); });
+            }
+            return;
+        case 7: // the save page: 保存
+            if (flow && flow->saveDialog() && flow->saveDialog()->isVisible()
+                && flow->saveDialog()->m_webFrame->page()->mainFrame()->toHtml().contains(QStringLiteral("saveMciOk1"))) {
+                step = 8;
+                later([flow] { clickPageButton(flow->saveDialog()->m_webFrame, QStringLiteral("保存")); });
+            }
+            return;
+        case 8: // 保存成功
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                say(QStringLiteral("saved: ") + boxText(box));
+                step = 9;
+                later([box] { box->m_firstBtn->click(); });
+            }
+            return;
+        case 9:
+            if (flow && flow->isSaved() && !modal) {
+                step = 10;
+                later([flow] { clickPageButton(flow->secondWebFrame(), QStringLiteral("横向对比")); });
+            }
+            return;
+        case 10: // the comparison's files: the two samples
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal); ready(dialog)) {
+                chooseFiles(dialog, {g_files + QStringLiteral("/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")});
+                step = 11;
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+            return;
+        case 11: { // the comparison centre in the main window, its projects listed: 退出登录
+            KMXMain *main = visibleTopLevel<KMXMain>();
+            auto *centre = main ? main->findChild<KMXCompareCenterWidget *>() : nullptr;
+            if (!main || modal || main->centerBaseWidget()->compareTabCount() != 1 || !centre
+                || centre->findChildren<KMXProcessItem *>().size() < 2)
+                return;
+            shot(QStringLiteral("02-comparison-open"));
+            if (!save) {
+                // One window more: the multi-project comparison of the home page's tile.
+                step = 20;
+                later([main] {
+                    QTest::mouseClick(main->m_calculateBtn, Qt::LeftButton);
+                    QTest::mouseClick(homePages(main)->m_calculationPage->m_rationCLabel, Qt::LeftButton);
+                });
+                return;
+            }
+            step = 12;
+            logOut(main);
+            return;
+        }
+        case 20: // the multi-project comparison's files
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal); ready(dialog)) {
+                chooseFiles(dialog, {g_files + QStringLiteral("/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")});
+                step = 21;
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+            return;
+        case 21: // its window with the two projects: 退出登录
+            if (auto *multi = visibleTopLevel<KMXHXDBMainWidget>(); ready(multi) && !modal) {
+                shot(QStringLiteral("03-multi-project-window"));
+                step = 12;
+                logOut(visibleTopLevel<KMXMain>());
+            }
+            return;
+        case 12: // the pricing window asks about its unsaved results: 不保存
+            if (save) {
+                step = 13;
+                return;
+            }
+            if (KMXBrokenNetWidget *box = shownBox(); box && box->m_popTitleLabel->text() == QStringLiteral("保存提示")) {
+                shot(QStringLiteral("05-save-prompt"));
+                step = 13;
+                later([box] { box->m_secondBtn->click(); });
+            }
+            return;
+        case 13: { // the login window alone: the session's windows and its comparison are gone
+            KMXUserLoadWidget *login = visibleTopLevel<KMXUserLoadWidget>();
+            KMXMain *hidden = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *m = qobject_cast<KMXMain *>(w))
+                    hidden = m;
+            if (!ready(login) || modal || visibleTopLevel<KMXMain>() || flow || visibleTopLevel<KMXHXDBMainWidget>())
+                return;
+            if (hidden && hidden->centerBaseWidget()->compareTabCount() != 0)
+                return;
+            shot(QStringLiteral("06-login-after-logout"));
+            QStringList shown;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && !qobject_cast<KAdWindow *>(w))
+                    shown << QLatin1String(w->metaObject()->className());
+            say(QStringLiteral("shown after the logout: ") + shown.join(QLatin1Char(',')));
+            EXPECT_EQ(shown, QStringList{QStringLiteral("KMXUserLoadWidget")});
+            EXPECT_FALSE(isLoginSuccess());
+            step = 14;
+            later([login] {
+                QTest::mouseClick(login->m_closeButton, Qt::LeftButton);
+                say(QStringLiteral("closed"));
+            });
+            return;
+        }
+        default:
+            // The program ends: nothing more comes, and a program that stays fails the wait.
+            return;
+        }
+    };
+}
+
+// ---- a wrong file on the quantity roads ----
+
+std::function<void(int &)> wrongFileRoad()
+{
+    return [](int &step) {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto tile = [](KYJCenterWidget *centre, bool rebar) {
+            later([centre, rebar] {
+                KMXCalculationMainwidget *page = centre->m_calculationPage;
+                QTest::mouseClick(rebar ? page->m_steelCLabel : page->m_calculationCLabel, Qt::LeftButton);
+            });
+        };
+        switch (step) {
+        case 0:
+            if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
+                step = 1;
+            return;
+        case 1:
+            if (KYJCenterWidget *centre = homePages(mainWindowAlone())) {
+                step = 2;
+                tile(centre, true);
+            }
+            return;
+        case 2:
+        case 6: // the text named x.KCE5
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal); ready(dialog)) {
+                chooseFiles(dialog, {g_files + QStringLiteral("/x.KCE5")});
+                ++step;
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+            return;
+        case 3:
+        case 7: // the error box; the user closes it with its own close button
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                const bool rebar = step == 3;
+                shot(rebar ? QStringLiteral("01-rebar-wrong-file") : QStringLiteral("03-civil-wrong-file"));
+                say(QStringLiteral("%1 box: %2").arg(rebar ? QStringLiteral("rebar") : QStringLiteral("civil"), boxText(box)));
+                if (rebar)
+                    EXPECT_TRUE(box->textList().join(QString()).contains(QStringLiteral("非法文件"))) << qPrintable(boxText(box));
+                ++step;
+                later([box] { QTest::mouseClick(box->m_popCloseBtn, Qt::LeftButton); });
+            }
+            return;
+        case 4:
+        case 8: // the job's window went with the box: the main window alone
+            if (KYJCenterWidget *centre = homePages(mainWindowAlone()); centre && !visibleTopLevel<KMXIndexJobWidget>()) {
+                const bool rebar = step == 4;
+                shot(rebar ? QStringLiteral("02-rebar-window-gone") : QStringLiteral("04-civil-window-gone"));
+                ++step;
+                if (rebar) {
+                    step = 6;
+                    tile(centre, false);
+                    return;
+                }
+                KMXMain *main = visibleTopLevel<KMXMain>();
+                later([main] {
+                    QTest::mouseClick(main->m_closeButton, Qt::LeftButton);
+                    say(QStringLiteral("closed"));
+                });
+            }
+            return;
+        default:
+            // Whatever the close asks, the user confirms.
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                later([box] { box->m_firstBtn->click(); });
+                ++step;
+            }
+            return;
+        }
+    };
+}
+
+// ---- the service away from 我的指标 ----
+
+KWebServiceStandin *g_standin = nullptr;
+
+std::function<void(int &)> serviceAwayRoad()
+{
+    return [](int &step) {
+        QWidget *modal = QApplication::activeModalWidget();
+        KMXMain *main = visibleTopLevel<KMXMain>();
+        KYJCenterWidget *centre = homePages(main);
+        auto personal = [centre] { return centre->m_personalFrame->page()->mainFrame()->toPlainText(); };
+        switch (step) {
+        case 0:
+            if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
+                step = 1;
+            return;
+        case 1: // 指标网 first: its login token is bought with the account's token
+            if (KMXMain *alone = mainWindowAlone()) {
+                step = 10;
+                later([alone] { QTest::mouseClick(alone->m_skillBtn, Qt::LeftButton); });
+            }
+            return;
+        case 10: // the token asked for (and, without a browser on the display, the box that says so)
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                say(QStringLiteral("box: ") + boxText(box));
+                later([box] { box->m_firstBtn->click(); });
+                return;
+            }
+            if (main && !modal && !g_standin->requests(QStringLiteral("account/logintoken/"), KWsService::Account).isEmpty()) {
+                step = 2;
+                later([main] { QTest::mouseClick(main->m_myObjectBtn, Qt::LeftButton); });
+            }
+            return;
+        case 2: // 我的指标 as the service gives it
+            if (centre && !modal && centre->currentPage() == 1 && personal().contains(QStringLiteral("我的指标库中还没有工程"))
+                && pageButtons(centre->m_navigationFrame).contains(QStringLiteral("刷新"))) {
+                shot(QStringLiteral("01-my-indices"));
+                // The service goes away; the user refreshes.
+                g_standin->stop();
+                say(QStringLiteral("stand-in stopped"));
+                step = 3;
+                later([centre] { clickPageButton(centre->m_navigationFrame, QStringLiteral("刷新")); });
+            }
+            return;
+        case 3: // the program's box says what happened, in Chinese
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                shot(QStringLiteral("02-service-away-box"));
+                say(QStringLiteral("box: ") + boxText(box));
+                EXPECT_EQ(boxText(box), QStringLiteral("断网通知|无法连接科尔万指标服务|请检查网络连接，恢复后点击“刷新”重试"));
+                step = 4;
+                later([box] { box->m_firstBtn->click(); });
+            }
+            return;
+        case 4: // the tab says it too, and keeps its buttons
+            if (centre && !modal && personal().contains(QStringLiteral("无法连接科尔万指标服务"))
+                && pageButtons(centre->m_navigationFrame).contains(QStringLiteral("刷新"))) {
+                shot(QStringLiteral("03-service-away-tab"));
+                EXPECT_EQ(pageButtons(centre->m_navigationFrame), (QStringList{QStringLiteral("我的指标库"), QStringLiteral("刷新")}));
+                for (WebFrame *frame : {centre->m_navigationFrame, centre->m_personalFrame}) {
+                    const QString text = frame->page()->mainFrame()->toPlainText();
+                    EXPECT_FALSE(text.contains(QStringLiteral("Failed"))) << qPrintable(text);
+                    EXPECT_FALSE(text.contains(QStringLiteral("QtNetwork"))) << qPrintable(text);
+                }
+                // The service comes back on its address; the user refreshes again.
+                QString error;
+                const quint16 port = g_standin->port();
+                EXPECT_TRUE(g_standin->start(&error)) << qPrintable(error);
+                EXPECT_EQ(g_standin->port(), port);
+                say(QStringLiteral("stand-in started again"));
+                step = 5;
+                later([centre] { clickPageButton(centre->m_navigationFrame, QStringLiteral("刷新")); });
+            }
+            return;
+        case 5: // the page the service gives again
+            if (centre && !modal && personal().contains(QStringLiteral("我的指标库中还没有工程"))
+                && pageButtons(centre->m_navigationFrame).contains(QStringLiteral("刷新"))) {
+                shot(QStringLiteral("04-service-back"));
+                // Neither the account's token nor its password ever went in an address.
+                const QByteArray token = g_pUserInfo->m_strAccessToken.toUtf8();
+                EXPECT_FALSE(token.isEmpty());
+                for (const KWsRecordedRequest &r : g_standin->requests()) {
+                    const QByteArray address = QByteArray::fromPercentEncoding(r.rawPath + '?' + r.query);
+                    EXPECT_FALSE(address.contains(token)) << address.constData();
+                    EXPECT_FALSE(address.contains("demo-pass-1")) << address.constData();
+                }
+                step = 6;
+                later([main] {
+                    QTest::mouseClick(main->m_closeButton, Qt::LeftButton);
+                    say(QStringLiteral("closed"));
+                });
+            }
+            return;
+        default:
+            return;
+        }
+    };
+}
+
+void checkTheEnd(int code)
+{
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(state().steps.contains(QStringLiteral("closed"))) << qPrintable(state().steps.join(QLatin1Char('\n')));
+}
+
+bool onDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("KTB_SCREENS_DIR") && qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("offscreen");
+}
+
+} // namespace
+
+TEST(LogoutWithComparisonOpenScreens, EveryWindowOfTheSessionEndsAndClosingTheLoginEndsTheProgram)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    checkTheEnd(runTheProgram(logoutRoad(false)));
+}
+
+TEST(LogoutWithComparisonOpenAfterSaveScreens, EveryWindowOfTheSessionEndsAndClosingTheLoginEndsTheProgram)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    checkTheEnd(runTheProgram(logoutRoad(true)));
+}
+
+TEST(RebarWrongFileScreens, TheErrorBoxTakesTheJobWindowWithItOnTheRebarAndCivilRoads)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    checkTheEnd(runTheProgram(wrongFileRoad()));
+}
+
+TEST(ServiceAwayRetryScreens, MyIndicesSaysSoInChineseKeepsItsButtonsAndLoadsOnceTheServiceIsBack)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    KWebServiceStandin standin;
+    g_standin = &standin;
+    checkTheEnd(runTheProgram(serviceAwayRoad(), &standin));
+    g_standin = nullptr;
+}
+
+} // namespace roads_after_fault_screens_test
