@@ -80,6 +80,18 @@ void answerFileDialog(const QStringList &names)
     timer->start(20);
 }
 
+// A picture of the tab once the layouts and paints its last change asked for are done.
+void picture(QWidget *tab, const QString &pictures, const char *name)
+{
+    if (pictures.isEmpty())
+        return;
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    tab->grab().save(pictures + QLatin1Char('/') + QLatin1String(name));
+}
+
 const kpricing::PairProject *projectNamed(const QList<kpricing::PairProject> &pair, const QString &name)
 {
     for (const kpricing::PairProject &p : pair)
@@ -90,7 +102,11 @@ const kpricing::PairProject *projectNamed(const QList<kpricing::PairProject> &pa
 
 } // namespace
 
-TEST(ComparisonAgreesWithIndexPages, FromThePricingResultPageThroughTheComparisonCentre)
+namespace {
+
+// The sample priced, then compared with sample-single through the comparison centre; with
+// pictures, the centre's pages are pictured there.
+void compareFromTheResultPage(const QString &pictures)
 {
     kvaltest::ensureApp();
     KWebServiceStandin standin;
@@ -179,6 +195,7 @@ TEST(ComparisonAgreesWithIndexPages, FromThePricingResultPageThroughTheCompariso
         ASSERT_TRUE(p || row->projectName() == QString::fromUtf8(kpricing::kProjectName)) << row->projectName().toStdString();
         EXPECT_EQ(row->floorArea(), p ? p->area : building.area) << row->projectName().toStdString();
     }
+    picture(tab.get(), pictures, "01-centre-with-the-areas.png");
     KMXProtyLineFrame *selector = tab->centerWidget()->categorySelector();
     QTest::mouseClick(selector->m_textLabel, Qt::LeftButton);
     QLabel *house = nullptr;
@@ -192,6 +209,7 @@ TEST(ComparisonAgreesWithIndexPages, FromThePricingResultPageThroughTheCompariso
     ASSERT_TRUE(waitFor([&] { return results.count() == 1 || !failures.isEmpty(); }, 90000));
     ASSERT_TRUE(failures.isEmpty());
     KMXCompareResultWidget *result = tab->resultWidget();
+    picture(tab.get(), pictures, "02-cost-per-m2.png");
 
     // The projects by the names the centre shows them under: the sample's whole project is 1号楼's.
     auto expectedOf = [&](const QString &name) -> const kpricing::PairProject * {
@@ -233,6 +251,7 @@ TEST(ComparisonAgreesWithIndexPages, FromThePricingResultPageThroughTheCompariso
         }
     }
     result->barWidget()->showTrade(QStringLiteral("建筑工程"));
+    picture(tab.get(), pictures, "03-the-trades-parts.png");
     for (int r = 0; r < trades->rowCount(); ++r) {
         const kpricing::PairProject *p = expectedOf(trades->rowName(r));
         for (const char *part : {"土石方工程", "其他工程", "措施项目"})
@@ -287,6 +306,18 @@ TEST(ComparisonAgreesWithIndexPages, FromThePricingResultPageThroughTheCompariso
     QObject::disconnect(openConnection);
     window.reset();
     KCompareModelManager::freeInstance();
+}
+
+} // namespace
+
+TEST(ComparisonAgreesWithIndexPages, FromThePricingResultPageThroughTheComparisonCentre)
+{
+    compareFromTheResultPage(QString());
+}
+
+TEST(ComparisonAgreesWithIndexPagesScreens, TheComparisonCentreForAPerson)
+{
+    kservicepages::walkOnDisplay(compareFromTheResultPage);
 }
 
 } // namespace kvalcomparison_test
