@@ -1,4 +1,5 @@
 #include "kxmlcheck.h"
+#include "kxmlencoding.h"
 #include <QDomDocument>
 #include <QTextCodec>
 #include <QXmlStreamReader>
@@ -170,23 +171,7 @@ int utf8Invalid(const uchar *p, const uchar *end)
 }
 
 // The encoding the declaration names, or an empty text.
-QByteArray declaredEncoding(const QByteArray &bytes)
-{
-    if (!bytes.startsWith("<?xml"))
-        return QByteArray();
-    const int close = bytes.indexOf("?>");
-    const QByteArray declaration = bytes.left(close < 0 ? 1024 : close);
-    const int at = declaration.indexOf("encoding");
-    if (at < 0)
-        return QByteArray();
-    int p = at + 8;
-    while (p < declaration.size() && (declaration[p] == ' ' || declaration[p] == '=' || declaration[p] == '\t'))
-        ++p;
-    if (p >= declaration.size() || (declaration[p] != '"' && declaration[p] != '\''))
-        return QByteArray();
-    const int end = declaration.indexOf(declaration[p], p + 1);
-    return end < 0 ? QByteArray() : declaration.mid(p + 1, end - p - 1).trimmed();
-}
+QByteArray declaredEncoding(const KXMLTextEncoding &encoding) { return encoding.declaration.name.toLatin1(); }
 
 XmlCharset charsetOf(const QByteArray &name)
 {
@@ -229,11 +214,9 @@ bool checkXMLText(const QByteArray &bytes, QString *error, int maxDepth)
     XmlScan scan;
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     const auto *end = data + bytes.size();
-    const bool utf8Mark = bytes.startsWith("\xEF\xBB\xBF");
-    const bool utf16Mark = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-    const bool utf16Plain = bytes.startsWith(QByteArray("<\0?\0", 4)) || bytes.startsWith(QByteArray("\0<\0?", 4));
-    const QByteArray name = utf8Mark ? QByteArray("UTF-8") : declaredEncoding(bytes);
-    const XmlCharset charset = utf16Mark || utf16Plain ? XmlCharset::Other : charsetOf(name);
+    const KXMLTextEncoding encoding = xmlTextEncoding(bytes);
+    const QByteArray name = encoding.mark && !encoding.wide() ? QByteArray("UTF-8") : declaredEncoding(encoding);
+    const XmlCharset charset = encoding.wide() ? XmlCharset::Other : charsetOf(name);
     if (charset == XmlCharset::Utf8 || charset == XmlCharset::Ascii || charset == XmlCharset::Latin1) {
         int bad = -1;
         if (charset == XmlCharset::Utf8) {
@@ -250,9 +233,7 @@ bool checkXMLText(const QByteArray &bytes, QString *error, int maxDepth)
         else
             scanMarkup(data, end, maxDepth, scan);
     } else {
-        QTextCodec *codec = utf16Mark ? QTextCodec::codecForUtfText(bytes)
-                            : utf16Plain ? QTextCodec::codecForName(bytes.at(0) == '<' ? "UTF-16LE" : "UTF-16BE")
-                                         : QTextCodec::codecForName(name);
+        QTextCodec *codec = encoding.wide() ? encoding.wideCodec() : QTextCodec::codecForName(name);
         if (!codec) {
             reason = QStringLiteral("the encoding \"%1\" is not known").arg(QString::fromLatin1(name));
         } else {
@@ -383,13 +364,11 @@ QByteArray withWideCharReferencesResolved(const QByteArray &bytes)
 {
     if (!bytes.contains("&#"))
         return bytes;
-    const bool utf8Mark = bytes.startsWith("\xEF\xBB\xBF");
-    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
-                       (bytes.size() >= 2 && (bytes.at(0) == 0 || bytes.at(1) == 0));
-    if (utf16)
+    const KXMLTextEncoding encoding = xmlTextEncoding(bytes);
+    if (encoding.wide())
         return bytes;
-    const QByteArray name = declaredEncoding(bytes);
-    if (!utf8Mark && charsetOf(name) != XmlCharset::Utf8) {
+    const QByteArray name = declaredEncoding(encoding);
+    if (!encoding.mark && charsetOf(name) != XmlCharset::Utf8) {
         // Another code page (GBK, say): resolved in the decoded text, which then goes on as UTF-8.
         QTextCodec *codec = QTextCodec::codecForName(name);
         if (!codec)
@@ -417,27 +396,12 @@ QByteArray withWideCharReferencesResolved(const QByteArray &bytes)
 
 QByteArray xmlTextAsUtf8(const QString &text)
 {
-    // Where the declaration names an encoding: "<?xml", "encoding", blanks and "=", a quote.
     const int start = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
-    if (!text.midRef(start).startsWith(QLatin1String("<?xml")))
-        return text.toUtf8();
-    const int close = text.indexOf(QLatin1String("?>"), start);
-    const int at = text.indexOf(QLatin1String("encoding"), start);
-    if (close < 0 || at < 0 || at > close)
-        return text.toUtf8();
-    int p = at + 8;
-    while (p < close && (text.at(p) == QLatin1Char('=') || text.at(p).isSpace()))
-        ++p;
-    if (p >= close || (text.at(p) != QLatin1Char('"') && text.at(p) != QLatin1Char('\'')))
-        return text.toUtf8();
-    const int end = text.indexOf(text.at(p), p + 1);
-    if (end < 0 || end > close)
-        return text.toUtf8();
-    const QString name = text.mid(p + 1, end - p - 1).trimmed();
-    if (charsetOf(name.toLatin1()) == XmlCharset::Utf8)
+    const KXMLDeclaredEncoding declared = xmlDeclaredEncoding(QStringView(text).mid(start));
+    if (declared.from < 0 || charsetOf(declared.name.toLatin1()) == XmlCharset::Utf8)
         return text.toUtf8();
     QString declaredUtf8 = text;
-    declaredUtf8.replace(p + 1, end - p - 1, QStringLiteral("UTF-8"));
+    declaredUtf8.replace(start + declared.from, declared.length, QStringLiteral("UTF-8"));
     return declaredUtf8.toUtf8();
 }
 

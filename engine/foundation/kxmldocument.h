@@ -46,7 +46,8 @@ constexpr const char *EmptyTag = "XML节点内容不能为空";
 constexpr const char *ClosingTagUnmatched = "XML标识符不匹配";
 constexpr const char *CDataUnmatched = "XML 标识符号不匹配";
 constexpr const char *NestingTooDeep = "XML节点嵌套层次过深";
-constexpr const char *ErrorAt = "%1，错误位置 %2";
+// The message, the byte position and the line it stands on.
+constexpr const char *ErrorAt = "%1，错误位置 %2（第 %3 行）";
 } // namespace KVNXMLMsg
 
 // Deepest element nesting the parser accepts; deeper input is refused rather than risking the

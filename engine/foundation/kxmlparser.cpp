@@ -1,4 +1,5 @@
 #include "kxmlparser.h"
+#include "kxmlencoding.h"
 #include "ki18n.h"
 #include "kbinaryio.h"
 #include "kmemorystream.h"
@@ -7,6 +8,7 @@
 #include "kxmldocument.h"
 #include <QIODevice>
 #include <QTextCodec>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -171,59 +173,22 @@ bool detectXMLEncoding(QIODevice *stream, bool *byteOrderMark, QString *encoding
     if (!stream || stream->size() < 5)
         return false;
     stream->seek(0);
-    const QByteArray head = stream->peek(3);
-    if (head.startsWith("\xEF\xBB\xBF")) {
-        if (byteOrderMark)
-            *byteOrderMark = true;
-        if (encoding)
-            *encoding = QStringLiteral("utf-8");
-        return true;
-    }
-    if (head.startsWith("\xFF\xFE")) {
-        if (byteOrderMark)
-            *byteOrderMark = true;
-        if (encoding)
-            *encoding = QStringLiteral("utf-16");
-        return true;
-    }
-    char c = 0;
-    for (;;) {
-        if (!stream->getChar(&c))
-            return false;
-        if (!isBlankByte(c))
-            break;
-    }
-    QByteArray decl(1, c);
-    decl.append(stream->read(4));
-    if (decl.size() < 5 || QString::fromLatin1(decl).compare(QLatin1String("<?xml"), Qt::CaseInsensitive) != 0)
+    const KXMLTextEncoding e = xmlTextEncoding(stream->peek(kMaxDeclarationBytes));
+    QString name;
+    if (e.form == KXMLTextEncoding::Utf16LE && e.mark)
+        name = QStringLiteral("utf-16");
+    else if (e.wide())
+        name = e.wideName().toLower();
+    else if (e.mark)
+        name = QStringLiteral("utf-8");
+    else if (!e.declaration.declared)
         return false;
-    // The rest of the declaration, to its ">"; a declaration has no business being longer.
-    QByteArray rest = stream->read(kMaxDeclarationBytes);
-    const int gt = rest.indexOf('>');
-    if (gt >= 0)
-        rest.truncate(gt);
-    const QString text = QString::fromLatin1(rest);
-    const QString key = QStringLiteral("encoding=");
-    const int at = text.indexOf(key);
-    if (at < 0)
-        return true;
-    const int open = at + key.size();
-    QString value;
-    if (open < text.size()) {
-        const QChar quote = text.at(open);
-        if (quote == QLatin1Char('"') || quote == QLatin1Char('\'')) {
-            // The value ends at its own closing quote, whatever follows it.
-            const int close = text.indexOf(quote, open + 1);
-            value = close < 0 ? text.mid(open + 1) : text.mid(open + 1, close - open - 1);
-        } else {
-            int end = open;
-            while (end < text.size() && !text.at(end).isSpace() && text.at(end) != QLatin1Char('?'))
-                ++end;
-            value = text.mid(open, end - open);
-        }
-    }
+    else
+        name = e.declaration.name;
+    if (byteOrderMark)
+        *byteOrderMark = e.mark > 0;
     if (encoding)
-        *encoding = value.trimmed();
+        *encoding = name;
     return true;
 }
 
@@ -250,8 +215,28 @@ void KXMLParser::check(QIODevice *stream)
 
 void KXMLParser::fail(const char *message, qint64 position)
 {
-    throw KVNException(
-        getKVNi18nStr(KVNXMLMsg::ErrorAt).arg(getKVNi18nStr(message), QString::number(position)), -1);
+    // The line as the stream reader counts it (a line feed, a carriage return before one or
+    // alone), which is where every other reader of a file says it failed.
+    qint64 line = 1;
+    if (m_device && m_device->seek(0)) {
+        char previous = 0;
+        char piece[65536];
+        for (qint64 left = position; left > 0;) {
+            const qint64 got = m_device->read(piece, std::min<qint64>(left, sizeof piece));
+            if (got <= 0)
+                break;
+            for (qint64 i = 0; i < got; ++i) {
+                const char c = piece[i];
+                if (c == '\n' ? previous != '\r' : c == '\r')
+                    ++line;
+                previous = c;
+            }
+            left -= got;
+        }
+    }
+    throw KVNException(getKVNi18nStr(KVNXMLMsg::ErrorAt)
+                           .arg(getKVNi18nStr(message), QString::number(position), QString::number(line)),
+                       -1);
 }
 
 void KXMLParser::addSpecialNode(CKVNXMLNode *node)
@@ -580,13 +565,20 @@ void loadXMLDocument(CKVNXMLDocument *document, QIODevice *device)
     bool mark = false;
     QString detected;
     QString encoding = document->encoding();
+    const KXMLTextEncoding form = xmlTextEncoding(&copy);
     if (detectXMLEncoding(&copy, &mark, &detected) && !detected.isEmpty())
         encoding = detected;
     copy.seek(0);
 
     std::unique_ptr<QIODevice> converted;
     QIODevice *utf8 = &copy;
-    if (encoding.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0) {
+    if (form.wide()) {
+        // Units of 16 or 32 bits in either order, as the stream reader reads them; the document
+        // is saved again in the writer's 16-bit form.
+        converted.reset(xmlWideTextInUtf8(&copy, form, false));
+        utf8 = converted.get();
+        encoding = QStringLiteral("utf-16");
+    } else if (encoding.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0) {
     } else if (encoding.compare(QLatin1String("utf-16"), Qt::CaseInsensitive) == 0) {
         converted.reset(utf16StreamToUtf8(&copy, -1));
         utf8 = converted.get();

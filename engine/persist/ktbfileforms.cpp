@@ -16,13 +16,13 @@
 #include "kvnxml.h"
 #include "kxmldocument.h"
 #include "kxmlparser.h"
+#include "kxmlencoding.h"
 #include "kzlibdevice.h"
 #include "text/kgbkcodec.h"
 
 #include <QFile>
 #include <QBuffer>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <memory>
 
@@ -31,7 +31,6 @@ namespace {
 const char *const kFileNotExist = "File %s does not exist";
 const char *const kUnknownSaveFormat = "Unknown save format %d";
 const char *const kDocumentRootNotModel = "The file is not a model file: its root element is %1";
-const char *const kDocumentDeclaresEntities = "The file is not a model file: its document type declares entities";
 const char *const kDocumentBlankRun = "The file is not a model file: it holds more than %1 MB of blanks in a row";
 const char *const kDeclaredUtf16 = "The document declares the encoding %1 but is not written in it";
 
@@ -217,10 +216,7 @@ KTBDocumentRoot readDocumentRoot(QIODevice *device)
                         root.version = attribute.value().toString();
                 break;
             }
-            // Parameter entities are not listed among the declarations; the text has them all.
-            if (token == QXmlStreamReader::DTD
-                && (!reader.entityDeclarations().isEmpty()
-                    || reader.text().contains(QLatin1String("<!ENTITY"), Qt::CaseInsensitive)))
+            if (ktbXmlDeclaresEntities(reader))
                 root.declaresEntities = true;
         }
         // A prolog cut short by the head is read on; one that is wrong before that is the
@@ -423,50 +419,58 @@ std::unique_ptr<QIODevice> ktbDocumentInUtf8(QIODevice *device)
     if (!device)
         return nullptr;
     const qint64 position = device->pos();
-    // The declaration is judged from the head alone: the size of a container's expansion is
-    // known only once it is inflated whole.
+    struct Restore {
+        QIODevice *device;
+        qint64 position;
+        ~Restore() { device->seek(position); }
+    } restore{device, position};
+    // The form is judged from the head alone: the size of a container's expansion is known only
+    // once it is inflated whole.
     device->seek(0);
-    QByteArray start = device->read(8192);
-    device->seek(position);
-    QBuffer probe(&start);
-    probe.open(QIODevice::ReadOnly);
-    bool mark = false;
-    QString encoding;
-    const bool found = detectXMLEncoding(&probe, &mark, &encoding);
-    if (!found || mark || encoding.isEmpty())
+    QByteArray head = device->read(8192);
+    const KXMLTextEncoding encoding = xmlTextEncoding(head);
+    if (encoding.wide()) {
+        std::unique_ptr<QIODevice> out(xmlWideTextInUtf8(device, encoding, true));
+        out->seek(0);
+        return out;
+    }
+    const KXMLDeclaredEncoding &declared = encoding.declaration;
+    if (declared.name.isEmpty())
         return nullptr;
-    QString key = encoding.toLower();
+    QString key = declared.name.toLower();
     key.remove(QLatin1Char('-'));
     key.remove(QLatin1Char('_'));
+    const bool utf8 = key == QLatin1String("utf8");
+    if (encoding.mark && utf8)
+        return nullptr;
+    // A mark says UTF-8 whatever the declaration names: the declaration is made to say so too,
+    // else one reader would read the bytes as the mark says and another as the declaration does.
+    // The name stands in the head's first bytes after the mark, one byte a character.
+    std::unique_ptr<KBlockMemoryStream> out(new KBlockMemoryStream(QIODevice::ReadWrite));
+    if (encoding.mark) {
+        head.replace(encoding.mark + declared.from, declared.length, "UTF-8");
+        out->write(head);
+        for (QByteArray piece = device->read(1 << 16); !piece.isEmpty(); piece = device->read(1 << 16))
+            out->write(piece);
+        out->seek(0);
+        return std::unique_ptr<QIODevice>(out.release());
+    }
     // The declaration was read as single bytes: a text of 16-bit units would not have shown it.
     if (key == QLatin1String("utf16") || key == QLatin1String("utf16le") || key == QLatin1String("utf16be") ||
         key == QLatin1String("ucs2"))
-        throw KTBException(getKTBi18nStr(kDeclaredUtf16).arg(encoding), -1);
-    if (!isGbkEncodingName(encoding))
+        throw KTBException(getKTBi18nStr(kDeclaredUtf16).arg(declared.name), -1);
+    if (!isGbkEncodingName(declared.name))
         return nullptr;
-    device->seek(0);
-    QByteArray head = device->read(8192);
-    const int end = head.indexOf('>');
-    if (end < 0) {
-        device->seek(position);
-        return nullptr;
-    }
-    static const QRegularExpression declared(QStringLiteral("encoding\\s*=\\s*(\"[^\"]*\"|'[^']*')"));
-    QString declaration = QString::fromLatin1(head.left(end + 1));
-    declaration.replace(declared, QStringLiteral("encoding=\"UTF-8\""));
-    std::unique_ptr<KBlockMemoryStream> out(new KBlockMemoryStream(QIODevice::ReadWrite));
-    out->write(declaration.toLatin1());
     kgbk::Decoder decoder;
-    QByteArray piece = head.mid(end + 1);
-    for (;;) {
+    QString text = decoder.decode(head.constData(), head.size());
+    const KXMLDeclaredEncoding again = xmlDeclaredEncoding(text);
+    if (again.from >= 0)
+        text.replace(again.from, again.length, QStringLiteral("UTF-8"));
+    out->write(text.toUtf8());
+    for (QByteArray piece = device->read(1 << 16); !piece.isEmpty(); piece = device->read(1 << 16))
         out->write(decoder.decode(piece.constData(), piece.size()).toUtf8());
-        piece = device->read(1 << 16);
-        if (piece.isEmpty())
-            break;
-    }
     out->write(decoder.flush().toUtf8());
     out->seek(0);
-    device->seek(position);
     return std::unique_ptr<QIODevice>(out.release());
 }
 
@@ -602,12 +606,7 @@ bool startsLikeDocument(QIODevice *device)
     device->seek(0);
     const QByteArray head = device->read(4096);
     device->seek(position);
-    int i = 0;
-    if (head.startsWith("\xEF\xBB\xBF"))
-        i = 3;
-    else if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
-        i = 2;
-    for (; i < head.size(); ++i) {
+    for (int i = xmlTextEncoding(head).mark; i < head.size(); ++i) {
         const char c = head.at(i);
         if (c == '<')
             return true;
@@ -637,7 +636,7 @@ KTBDocumentRoot judgeDocumentRoot(QIODevice *device, KInflateDevice *expansion)
     if (expansion)
         expansion->raiseIfFailed();
     if (root.declaresEntities)
-        throw KTBException(getKTBi18nStr(kDocumentDeclaresEntities), -1);
+        ktbRefuseDeclaredEntities();
     if (root.state == KTBDocumentRoot::TooLong)
         throw KTBException(getKTBi18nStr(KVNMsg::NotModelFile), -1);
     if (root.state == KTBDocumentRoot::Found && !isModelRootName(root.name))

@@ -245,4 +245,18 @@ template <class Texts> void setField(CKTBFieldSchema *fs, int kind, const Texts 
     }
 }
 
+// The field a record's element names (by the element's qualified name, letter case aside; same
+// compares them), -1 for none. Fields mostly stand in the schema's order, so the one after the
+// last found is asked first.
+template <class Same> int fieldOfElement(CKTBFieldSchemas *fields, const QString &name, int last, Same same)
+{
+    const int count = fields->count();
+    if (last + 1 < count && same(name, fields->fieldAt(last + 1)->fieldName()))
+        return last + 1;
+    for (int i = 0; i < count; ++i)
+        if (i != last + 1 && same(name, fields->fieldAt(i)->fieldName()))
+            return i;
+    return -1;
+}
+
 } // namespace KTBSchemaItems

@@ -38,6 +38,7 @@
 #include "ktbtableschema.h"
 #include "ktbxmlnames.h"
 #include "kxmlparser.h"
+#include "kxmlencoding.h"
 #include <QBuffer>
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -477,16 +478,13 @@ bool containerText(QBuffer &probe)
 
 bool plainDocumentText(const QByteArray &text)
 {
-    if (text.startsWith("\xFF\xFE") || text.startsWith("\xFE\xFF"))
+    const KXMLTextEncoding encoding = xmlTextEncoding(text);
+    if (encoding.wide() || (!encoding.mark && !encoding.declaration.name.isEmpty() &&
+                            encoding.declaration.name.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) != 0))
         return false;
     QBuffer probe;
     probe.setData(text);
     probe.open(QIODevice::ReadOnly);
-    bool mark = false;
-    QString encoding;
-    if (detectXMLEncoding(&probe, &mark, &encoding) && !encoding.isEmpty() &&
-        encoding.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) != 0)
-        return false;
     // A container, or what fails to open as one, is left to the whole tree's road.
     if (containerText(probe))
         return false;
@@ -908,6 +906,8 @@ void CKTBFormatVersion::readElementRecords(const KVNXMLNode &records, CKTBTable 
     if (CKTBModel *model = table->ownerModel())
         model->context()->setSkipFieldRefresh(false);
     CKTBTableSchema *schema = table->schema();
+    CKTBFieldSchemas *fields = schema->fieldSchemaList();
+    std::vector<unsigned char> given(size_t(fields->count()), 0);
     CKTBRecordProxy *proxy = new CKTBRecordProxy(schema);
     proxy->AddRef();
     const bool property = table->tableKind() == tkPropTable;
@@ -918,15 +918,19 @@ void CKTBFormatVersion::readElementRecords(const KVNXMLNode &records, CKTBTable 
             CKTBRecord *record = reuse ? table->recordAt(0) : table->newRecordChecked();
             try {
                 proxy->setCurrentRecord(record);
-                for (int i = 0; i < schema->fieldCount(); ++i) {
-                    CKTBFieldSchema *fs = schema->fieldSchemaAt(i);
-                    const KVNXMLNode value = findChildNode(item, fs->fieldName());
+                std::fill(given.begin(), given.end(), 0);
+                int last = -1;
+                // The record's elements as they stand, each the field it names, as the streaming
+                // reader reads them; the name check has refused others and a field given twice.
+                eachChild(item, [&](const KVNXMLNode &value) {
+                    const int i = KTBSchemaItems::fieldOfElement(fields, value.tagName(), last,
+                                                                 [](const QString &a, const QString &b) { return same(a, b); });
+                    if (i < 0 || given[size_t(i)])
+                        return;
+                    given[size_t(i)] = 1;
+                    last = i;
+                    CKTBFieldSchema *fs = fields->fieldAt(i);
                     const int kind = fs->fieldKind();
-                    if (value.isNull()) {
-                        if (kind != fkNestedTable)
-                            proxy->fieldAt(i)->setIsNull(true);
-                        continue;
-                    }
                     const QString content = value.text();
                     if (kind == fkEnum) {
                         if (m_version < v.v1_10_18)
@@ -942,7 +946,10 @@ void CKTBFormatVersion::readElementRecords(const KVNXMLNode &records, CKTBTable 
                     } else {
                         proxy->fieldAt(i)->setAsString(content);
                     }
-                }
+                });
+                for (int i = 0; i < int(given.size()); ++i)
+                    if (!given[size_t(i)] && fields->fieldAt(i)->fieldKind() != fkNestedTable)
+                        proxy->fieldAt(i)->setIsNull(true);
                 proxy->setCurrentRecord(nullptr);
                 if (!reuse)
                     table->insertAt(-1, record);

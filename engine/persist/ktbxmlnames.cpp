@@ -1,6 +1,7 @@
 #include "ktbxmlnames.h"
 #include "ki18n.h"
 #include "ktbexception.h"
+#include "ktbtypeinterfaces.h"
 #include "kxmldocument.h"
 #include <QBuffer>
 #include <QIODevice>
@@ -41,6 +42,9 @@ QString ktbXmlEnumNamesText(const QString &names)
 
 namespace {
 
+// A nested-table field whose schema the document has not given (yet).
+constexpr int kOpenNested = -2;
+
 // Names compare in full, prefix included, ignoring case: a vocabulary name under another prefix
 // is none of the vocabulary's, which one reader would take by its local name and another pass by.
 bool ktbxnIsOneOf(QStringView name, std::initializer_list<const char *> names)
@@ -51,8 +55,8 @@ bool ktbxnIsOneOf(QStringView name, std::initializer_list<const char *> names)
     return false;
 }
 
-// The children of each fixed level that hold a text (their content is free), and those that are
-// levels of their own.
+// The children of each fixed level that hold a text (their content is text alone), and those that
+// are levels of their own.
 KTBXmlLevel ktbxnFixedChild(KTBXmlLevel parent, QStringView name)
 {
     using L = KTBXmlLevel;
@@ -60,7 +64,7 @@ KTBXmlLevel ktbxnFixedChild(KTBXmlLevel parent, QStringView name)
     case L::Model:
         if (ktbxnIsOneOf(name, {"a:Version", "a:Name", "a:AliasName", "a:DisplayName", "a:ExtData", "a:Remark",
                                 "a:RequiredTriggerDLLFiles", "a:Mode"}))
-            return L::Free;
+            return L::Text;
         if (ktbxnIsOneOf(name, {"c:ExtPropDefs", "c:ConstDefs"}))
             return L::Definitions;
         if (ktbxnIsOneOf(name, {"c:Databases"}))
@@ -68,7 +72,7 @@ KTBXmlLevel ktbxnFixedChild(KTBXmlLevel parent, QStringView name)
         return L::Stray;
     case L::TempTable:
         if (ktbxnIsOneOf(name, {"a:Version"}))
-            return L::Free;
+            return L::Text;
         if (ktbxnIsOneOf(name, {"o:TableSchema"}))
             return L::TableSchema;
         if (ktbxnIsOneOf(name, {"o:TableData"}))
@@ -76,7 +80,7 @@ KTBXmlLevel ktbxnFixedChild(KTBXmlLevel parent, QStringView name)
         return L::Unknown;
     case L::Database:
         if (ktbxnIsOneOf(name, {"a:Name", "a:AliasName", "a:DisplayName", "a:ExtData", "a:Remark", "a:LogCommand"}))
-            return L::Free;
+            return L::Text;
         if (ktbxnIsOneOf(name, {"c:ExtPropDefs", "c:ConstDefs", "c:Scripts"}))
             return L::Definitions;
         if (ktbxnIsOneOf(name, {"c:Tables", "c:DataSets"}))
@@ -92,7 +96,7 @@ KTBXmlLevel ktbxnFixedChild(KTBXmlLevel parent, QStringView name)
         if (ktbxnIsOneOf(name, {"a:NameSpace", "a:Name", "a:AliasName", "a:DisplayName", "a:Catalog", "a:Remark",
                                 "a:ExtData", "a:CommandEnable", "a:ApplyUpdateEnabled", "a:PrimaryKeyMinVal",
                                 "a:RowRefEnable", "a:KeyValueMacroFriendTableNames", "a:RecordMacroFriendTableNames"}))
-            return L::Free;
+            return L::Text;
         if (ktbxnIsOneOf(name, {"c:ExtPropDefs", "c:ConstDefs", "c:TableCustomMacroDefs", "c:RecordCustomMacroDefs",
                                 "c:InsertRuleDefs", "c:DeleteRuleDefs", "c:MoveRuleDefs", "c:ModifyRuleDefs",
                                 "c:ReadonlyRuleDefs", "c:MasterDefs"}))
@@ -114,7 +118,7 @@ KTBXmlLevel ktbxnFixedChild(KTBXmlLevel parent, QStringView name)
                                 "a:Aggregate", "a:MasterTableName", "a:Relationship", "a:Constraint",
                                 "a:ConstraintErrMsg", "a:EnumNames", "a:CalcResultApplyUpdateEnabled", "a:NullExpr",
                                 "a:CalcExpr", "a:StaticExpr"}))
-            return L::Free;
+            return L::Text;
         if (ktbxnIsOneOf(name, {"c:ExtPropDefs"}))
             return L::Definitions;
         if (ktbxnIsOneOf(name, {"o:TableSchema"}))
@@ -123,19 +127,19 @@ KTBXmlLevel ktbxnFixedChild(KTBXmlLevel parent, QStringView name)
     case L::Definitions:
         if (ktbxnIsOneOf(name, {"o:ExtPropDef", "o:ConstDef", "o:CustomMacroDef", "o:RuleDef", "o:MasterDef"}))
             return L::Definition;
-        return ktbxnIsOneOf(name, {"o:Script"}) ? L::Free : L::Unknown;
+        return ktbxnIsOneOf(name, {"o:Script"}) ? L::Text : L::Unknown;
     case L::Definition:
         if (ktbxnIsOneOf(name, {"a:Code", "a:Value", "a:Description", "a:AliasCode", "a:ValueExpr", "a:ExtData",
                                 "a:Remark", "a:Name", "a:Constraint", "a:ConstraintErrMsg", "a:RecordConstraint",
                                 "a:FieldConstraint", "a:CodeFieldName", "a:DescriptionFieldName", "a:ValueFieldName",
                                 "a:MasterName", "a:Aggregate"}))
-            return L::Free;
+            return L::Text;
         return L::Unknown;
     // A table's data, and a nested table's in a field element: its flag, its block or its list.
     case L::TableData:
     case L::FieldValue:
         if (ktbxnIsOneOf(name, {"a:CompressData", "o:Records"}))
-            return L::Free;
+            return L::Text;
         if (ktbxnIsOneOf(name, {"c:Records"}))
             return L::Records;
         return L::Unknown;
@@ -246,10 +250,10 @@ bool ktbxnIsText(KTBXmlLevel parent, KTBXmlLevel level, QStringView name)
     switch (parent) {
     case KTBXmlLevel::Model:
     case KTBXmlLevel::Database:
-    case KTBXmlLevel::FieldSchema: return level == KTBXmlLevel::Free || level == KTBXmlLevel::Definitions;
+    case KTBXmlLevel::FieldSchema: return level == KTBXmlLevel::Text || level == KTBXmlLevel::Definitions;
     case KTBXmlLevel::Table: return level == KTBXmlLevel::TableSchema;
     case KTBXmlLevel::TableSchema:
-        return level == KTBXmlLevel::Free || ktbxnIsOneOf(name, {"c:ExtPropDefs"});
+        return level == KTBXmlLevel::Text || ktbxnIsOneOf(name, {"c:ExtPropDefs"});
     default: return false;
     }
 }
@@ -279,9 +283,13 @@ void KTBXmlNameCheck::reset()
 {
     m_levels.assign(1, KTBXmlLevel::Document);
     m_held.assign(1, Held());
+    m_scopes.assign(1, Scope());
+    m_schemas.clear();
     m_depth = 0;
     m_databases = false;
     m_stray.clear();
+    m_collecting = false;
+    m_collected.clear();
 }
 
 void KTBXmlNameCheck::open(const QXmlStreamReader &reader)
@@ -330,17 +338,139 @@ void KTBXmlNameCheck::open(const QXmlStreamReader &reader)
             m_stray = place(QStringLiteral("unknown element \"%1\" in a model without databases")
                                 .arg(reader.qualifiedName().toString()));
     }
+    // The schema the element stands in, and the field it is.
+    int schema = m_scopes[size_t(m_depth)].schema;
+    int field = -1;
+    switch (level) {
+    case KTBXmlLevel::Table:
+    case KTBXmlLevel::TempTable:
+        schema = newSchema();
+        break;
+    case KTBXmlLevel::TableSchema:
+        if (parent == KTBXmlLevel::FieldSchema) {
+            // A nested table's schema, which its field's elements in the records follow; under a
+            // field of another kind it is followed by nothing.
+            const int owner = m_scopes[size_t(m_depth)].field;
+            const bool nested = schema >= 0 && owner >= 0 && m_schemas[size_t(schema)].nested[size_t(owner)] == kOpenNested;
+            const int outer = schema;
+            schema = newSchema();
+            if (nested)
+                m_schemas[size_t(outer)].nested[size_t(owner)] = schema;
+        } else if (schema >= 0 && m_schemas[size_t(schema)].complete) {
+            // A second schema of a temporary table, which no reader reads.
+            schema = newSchema();
+        }
+        break;
+    case KTBXmlLevel::FieldSchema:
+        if (schema >= 0) {
+            Schema &s = m_schemas[size_t(schema)];
+            bool number = false;
+            const int kind = reader.attributes().value(QLatin1String(KTBXml::FieldKindAttr)).trimmed().toInt(&number);
+            s.names.emplace_back();
+            s.nested.push_back(number && kind == fkNestedTable ? kOpenNested : -1);
+            field = int(s.names.size()) - 1;
+        }
+        break;
+    case KTBXmlLevel::FieldValue:
+        level = judgeField(reader, m_scopes[size_t(m_depth)], schema, field);
+        break;
+    case KTBXmlLevel::Text:
+        if (parent == KTBXmlLevel::FieldSchema && schema >= 0 && m_scopes[size_t(m_depth)].field >= 0 &&
+            ktbxnIsOneOf(reader.qualifiedName(), {"a:FieldName"})) {
+            m_collecting = true;
+            m_collected.clear();
+        }
+        break;
+    default:
+        break;
+    }
     ++m_depth;
     if (m_levels.size() <= size_t(m_depth)) {
         m_levels.push_back(level);
         m_held.emplace_back();
+        m_scopes.emplace_back();
     } else {
         m_levels[size_t(m_depth)] = level;
     }
+    Scope &scope = m_scopes[size_t(m_depth)];
+    scope.schema = schema;
+    scope.field = field;
+    if (level == KTBXmlLevel::Record)
+        scope.given.assign(schema >= 0 ? m_schemas[size_t(schema)].names.size() : 0, 0);
     if (ktbxnHoldsProperties(level)) {
         m_held[size_t(m_depth)].names.clear();
         m_held[size_t(m_depth)].closing.clear();
     }
+}
+
+int KTBXmlNameCheck::newSchema()
+{
+    m_schemas.emplace_back();
+    return int(m_schemas.size()) - 1;
+}
+
+// A record's element names one of its table's fields, once; it holds a nested table's records
+// or the field's text alone. A table whose schema the document has not given yet (a temporary
+// table's data before its schema) is judged by nothing.
+KTBXmlLevel KTBXmlNameCheck::judgeField(const QXmlStreamReader &reader, Scope &record, int &schema, int &field)
+{
+    if (schema < 0 || !m_schemas[size_t(schema)].complete) {
+        schema = -1;
+        return KTBXmlLevel::FieldValue;
+    }
+    const Schema &s = m_schemas[size_t(schema)];
+    const QStringView name = reader.qualifiedName();
+    const int count = int(s.names.size());
+    // Fields mostly stand in their schema's order.
+    int at = record.field + 1;
+    if (at >= count || name.compare(s.names[size_t(at)], Qt::CaseInsensitive) != 0) {
+        at = -1;
+        for (int i = 0; i < count && at < 0; ++i)
+            if (name.compare(s.names[size_t(i)], Qt::CaseInsensitive) == 0)
+                at = i;
+    }
+    const auto refuse = [&reader](const QString &reason) {
+        ktbxnRefuse(ktbxnPlace(reason, reader.lineNumber(), reader.columnNumber()));
+    };
+    if (at < 0)
+        refuse(QStringLiteral("unknown element \"%1\"").arg(name.toString()));
+    if (record.given[size_t(at)])
+        refuse(QStringLiteral("element \"%1\" is given twice").arg(name.toString()));
+    record.given[size_t(at)] = 1;
+    record.field = at;
+    field = at;
+    const int nested = s.nested[size_t(at)];
+    if (nested == -1)
+        return KTBXmlLevel::Text;
+    schema = nested == kOpenNested ? -1 : nested;
+    return KTBXmlLevel::FieldValue;
+}
+
+void KTBXmlNameCheck::closeWatched()
+{
+    const Scope &scope = m_scopes[size_t(m_depth)];
+    if (m_collecting) {
+        // The field schema's name, as the schema's setter takes it.
+        m_collecting = false;
+        const Scope &owner = m_scopes[size_t(m_depth) - 1];
+        m_schemas[size_t(owner.schema)].names[size_t(owner.field)] = m_collected.trimmed();
+        m_collected.clear();
+        return;
+    }
+    if (scope.schema >= 0)
+        m_schemas[size_t(scope.schema)].complete = true;
+}
+
+void KTBXmlNameCheck::takeCharacters(const QXmlStreamReader &reader)
+{
+    // Only the name's own characters: an element inside it has been refused.
+    m_collected += reader.text();
+}
+
+void KTBXmlNameCheck::documentType(const QXmlStreamReader &reader) const
+{
+    if (m_kind != AnyDocument && ktbXmlDeclaresEntities(reader))
+        ktbRefuseDeclaredEntities();
 }
 
 void KTBXmlNameCheck::finish() const
@@ -353,6 +483,14 @@ void ktbRefuseMalformedDocument(const QXmlStreamReader &reader)
 {
     ktbxnRefuse(ktbxnPlace(reader.errorString(), reader.lineNumber(), reader.columnNumber()));
 }
+
+bool ktbXmlDeclaresEntities(const QXmlStreamReader &reader)
+{
+    return reader.isDTD() &&
+           (!reader.entityDeclarations().isEmpty() || reader.text().contains(QLatin1String("<!ENTITY"), Qt::CaseInsensitive));
+}
+
+void ktbRefuseDeclaredEntities() { throw KTBException(getKTBi18nStr(KTBXml::DeclaresEntities), -1); }
 
 namespace {
 
@@ -387,6 +525,10 @@ void ktbxnCheckNames(QIODevice *device, KTBXmlNameCheck::Kind kind)
             check.open(reader);
         } else if (token == QXmlStreamReader::EndElement) {
             check.close();
+        } else if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference) {
+            check.characters(reader);
+        } else if (token == QXmlStreamReader::DTD) {
+            check.documentType(reader);
         }
     }
     // What the streaming reader refuses, every reader refuses, with the same words, also where it

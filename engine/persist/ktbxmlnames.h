@@ -140,6 +140,9 @@ constexpr const char *NestRecord = "o:nestRecord";
 
 constexpr const char *TrueText = "True";
 constexpr const char *FalseText = "False";
+
+// The refusal of a document whose document type declares entities.
+constexpr const char *DeclaresEntities = "The file is not a model file: its document type declares entities";
 } // namespace KTBXml
 
 // Line-break rewrites of text properties: D1-D3 belong to the DOM writer, S1 to the streaming
@@ -164,8 +167,8 @@ QString ktbXmlEnumNamesText(const QString &names);
 // Where an element stands in a model document, as far as its name is judged: the levels whose
 // children the vocabulary fixes; the databases and tables collections, whose other children the
 // readers pass by; the model level, which passes by elements it does not know (Stray) as long as
-// it holds the databases; and free content (texts, records, what is passed by), which nobody
-// judges by name.
+// it holds the databases; texts, which hold characters alone; and free content (what is passed
+// by), which nobody judges by name.
 enum class KTBXmlLevel : unsigned char {
     Free,
     Document,
@@ -186,7 +189,7 @@ enum class KTBXmlLevel : unsigned char {
     LineRecords, // a record list of value lines
     Record,
     FieldValue,  // a field element of a record: a value, or a nested table's data
-    Text,        // a value line: text only
+    Text,        // characters alone: a property's text, a record's value line or scalar field
     NestTables,  // the nested tables' records after a value line: one list per nested field
     NestRecords, // one nested table's value lines, each with its own nested tables after it
     Unknown,
@@ -199,9 +202,10 @@ KTBXmlLevel ktbXmlChildLevel(KTBXmlLevel parent, QStringView qualifiedName);
 
 // Follows the elements of a model document as they open and close and refuses, as an invalid
 // model document naming the element and its line: nesting deeper than kMaxXMLNestingDepth, an
-// element the vocabulary does not know where the children are fixed, a property given twice in
-// one object, a property after the collection that ends an object's properties, and (at finish)
-// stray elements at the model level of a document without databases.
+// element the vocabulary does not know where the children are fixed, an element inside a text, a
+// property given twice in one object, a property after the collection that ends an object's
+// properties, a record's element that names none of its table's fields or a field given twice,
+// and (at finish) stray elements at the model level of a document without databases.
 class KTBXmlNameCheck {
 public:
     // A temporary-table document's root must be "KTBTempTable": a document of another root is
@@ -214,9 +218,21 @@ public:
     void open(const QXmlStreamReader &reader);
     void close()
     {
-        if (m_depth > 0)
-            --m_depth;
+        if (m_depth <= 0)
+            return;
+        if (m_collecting || m_levels[size_t(m_depth)] == KTBXmlLevel::TableSchema)
+            closeWatched();
+        --m_depth;
     }
+    // The reader stands on character data or an entity's text: a field's name is taken from it.
+    void characters(const QXmlStreamReader &reader)
+    {
+        if (m_collecting)
+            takeCharacters(reader);
+    }
+    // A document type that declares entities: the readers would leave them unexpanded, or
+    // expand them alike only by fetching what an external one names.
+    void documentType(const QXmlStreamReader &reader) const;
     void finish() const;
     int depth() const { return m_depth; }
 
@@ -227,14 +243,38 @@ private:
         std::vector<QString> names;
         QString closing;
     };
+    // The fields of one table schema as the document names them, each with its nested table's
+    // schema (an index into m_schemas, -1 for none); complete once its element has closed.
+    struct Schema {
+        std::vector<QString> names;
+        std::vector<int> nested;
+        bool complete = false;
+    };
+    // What an open element stands in: the schema whose records or fields it holds, the field it
+    // is (a field schema, a record's field element) or last met (a record), and for a record the
+    // fields it has given.
+    struct Scope {
+        int schema = -1;
+        int field = -1;
+        std::vector<unsigned char> given;
+    };
     void judgeOrder(const QXmlStreamReader &reader, KTBXmlLevel parent, KTBXmlLevel level);
+    KTBXmlLevel judgeField(const QXmlStreamReader &reader, Scope &record, int &schema, int &field);
+    int newSchema();
+    void closeWatched();
+    void takeCharacters(const QXmlStreamReader &reader);
 
     std::vector<KTBXmlLevel> m_levels{KTBXmlLevel::Document};
     std::vector<Held> m_held{Held()};
+    std::vector<Scope> m_scopes{Scope()};
+    std::vector<Schema> m_schemas;
     Kind m_kind;
     int m_depth = 0;
     bool m_databases = false;
     QString m_stray; // the first stray element of the model level, with its place
+    // A field schema's name being read.
+    bool m_collecting = false;
+    QString m_collected;
 };
 
 // The names of a text model document checked in one pass of the stream reader before a document
@@ -247,3 +287,8 @@ void ktbCheckDocumentNames(QIODevice *device, KTBXmlNameCheck::Kind kind);
 void ktbCheckTableDocumentNames(const QByteArray &text);
 // The refusal of a document that is not well formed: the reader's reason and where it stopped.
 [[noreturn]] void ktbRefuseMalformedDocument(const QXmlStreamReader &reader);
+// Whether the document type the reader stands on declares entities (parameter entities, which the
+// reader does not list, included).
+bool ktbXmlDeclaresEntities(const QXmlStreamReader &reader);
+// The refusal of a document whose document type declares entities, on every road alike.
+[[noreturn]] void ktbRefuseDeclaredEntities();

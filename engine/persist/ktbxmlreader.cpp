@@ -179,6 +179,8 @@ public:
     }
     bool atEnd() const { return m_reader.atEnd(); }
     bool isStart() const { return m_reader.isStartElement(); }
+    // The open elements, the current start tag's own included.
+    int depth() const { return m_depth; }
     const QString &qname() const { return m_atStart ? m_startQName : m_local; }
     const QString &local() const { return m_local; }
     bool is(const char *qualified) const
@@ -303,8 +305,13 @@ private:
             if (m_feeding && t == QXmlStreamReader::EndDocument && (!m_pending.isEmpty() || readMore()))
                 fail(QStringLiteral("content after the document"));
             if (!m_feeding || t != QXmlStreamReader::Invalid ||
-                m_reader.error() != QXmlStreamReader::PrematureEndOfDocumentError || !feed())
+                m_reader.error() != QXmlStreamReader::PrematureEndOfDocumentError || !feed()) {
+                if (t == QXmlStreamReader::Characters || t == QXmlStreamReader::EntityReference)
+                    m_names.characters(m_reader);
+                else if (t == QXmlStreamReader::DTD)
+                    m_names.documentType(m_reader);
                 return t;
+            }
         }
     }
     bool readMore()
@@ -1330,31 +1337,42 @@ void Reader::fieldElementRecords(CKTBTable *t)
     if (CKTBContext *context = m_model->context())
         context->setSkipFieldRefresh(false);
     CKTBFieldSchemas *fields = t->schema()->fieldSchemaList();
+    const int count = fields->count();
     KTBValueTexts values(t->schema(), m_proxy);
     // The slot layout is checked with the first record only.
     CKTBRecordLayoutScope layout(t->schema());
     // Records and their blocks one after another, without the heap's lock for each.
     ktbheap::Run run;
     QString text;
+    std::vector<unsigned char> given(size_t(count), 0);
     c.next();
     c.passNestedRecords();
     while (c.isStart() && c.is(Record)) {
         CKTBRecord *r = recordFor(t);
         try {
-            c.next();
-            for (int i = 0; i < fields->count(); ++i) {
-                CKTBFieldSchema *fs = fields->fieldAt(i);
-                const int kind = fs->fieldKind();
-                if (!(c.isStart() && same(c.qname(), fs->fieldName()))) {
-                    if (kind != fkNestedTable)
-                        r->setNull(fs, true);
+            std::fill(given.begin(), given.end(), 0);
+            int last = -1;
+            // The record's elements as they stand, each the field it names, as the document
+            // reader reads them; the name check has refused others and a field given twice.
+            while (c.next() && c.isStart()) {
+                const int i = KTBSchemaItems::fieldOfElement(fields, c.qname(), last, [](const QString &a, const QString &b) {
+                    return same(a, b);
+                });
+                if (i < 0 || given[size_t(i)]) {
+                    c.skipElement();
                     continue;
                 }
+                given[size_t(i)] = 1;
+                last = i;
+                CKTBFieldSchema *fs = fields->fieldAt(i);
+                const int kind = fs->fieldKind();
                 if (kind == fkNestedTable) {
+                    const int depth = c.depth();
                     if (CKTBTable *nested = r->nestedTable(fs))
                         records(nested);
-                    else
-                        c.skipElement();
+                    // The records' list read, the field's element ends.
+                    while ((c.isStart() || c.depth() >= depth) && c.next()) {
+                    }
                 } else if (kind == fkExpr) {
                     r->storeExpressionText(fs, c.text());
                 } else if (kind == fkEnum && !below(v.v1_10_18)) {
@@ -1366,8 +1384,10 @@ void Reader::fieldElementRecords(CKTBTable *t)
                     c.textInto(text);
                     values.setString(r, i, text);
                 }
-                c.next();
             }
+            for (int i = 0; i < count; ++i)
+                if (!given[size_t(i)] && fields->fieldAt(i)->fieldKind() != fkNestedTable)
+                    r->setNull(fields->fieldAt(i), true);
             appendRecord(t, r);
         } catch (...) {
             r->Release();

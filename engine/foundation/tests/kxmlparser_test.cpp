@@ -70,21 +70,24 @@ TEST(KXMLParser, MalformedInputRaisesWithThePosition)
         QByteArray xml;
         const char *message;
     } cases[] = {
-        {"</a>", "XML标识符不匹配，错误位置 0"},
-        {"<a", "XML标识符号不匹配，错误位置 0"},
-        {"<a x='1>", "XML标识符号不匹配，错误位置 0"},
-        {"<>", "XML节点内容不能为空，错误位置 0"},
-        {"<a><!-- x", "XML标识符号不匹配，错误位置 3"},
-        {"<a><![CDATA[x", "XML 标识符号不匹配，错误位置 3"},
-        {"<a></b>", "XML标识符不匹配，错误位置 3"},
-        {"<a><b></a>", "XML标识符不匹配，错误位置 6"},
-        {"<a><b>", "XML标识符不匹配，错误位置 3"},
-        {"<a/><b/>", "XML 文档只能有一个顶层节点，错误位置 4"},
-        {"<a></a>\r\n<a/>", "XML 文档只能有一个顶层节点，错误位置 9"},
-        {"<?xml version=\"1.0\"?></xml>", "XML标识符不匹配，错误位置 21"},
+        {"</a>", "XML标识符不匹配，错误位置 0（第 1 行）"},
+        {"<a", "XML标识符号不匹配，错误位置 0（第 1 行）"},
+        {"<a x='1>", "XML标识符号不匹配，错误位置 0（第 1 行）"},
+        {"<>", "XML节点内容不能为空，错误位置 0（第 1 行）"},
+        {"<a><!-- x", "XML标识符号不匹配，错误位置 3（第 1 行）"},
+        {"<a><![CDATA[x", "XML 标识符号不匹配，错误位置 3（第 1 行）"},
+        {"<a></b>", "XML标识符不匹配，错误位置 3（第 1 行）"},
+        {"<a><b></a>", "XML标识符不匹配，错误位置 6（第 1 行）"},
+        {"<a><b>", "XML标识符不匹配，错误位置 3（第 1 行）"},
+        {"<a/><b/>", "XML 文档只能有一个顶层节点，错误位置 4（第 1 行）"},
+        {"<a></a>\r\n<a/>", "XML 文档只能有一个顶层节点，错误位置 9（第 2 行）"},
+        // Lines as the stream reader counts them: a carriage return before a line feed or alone.
+        {"<a>\n</a>\r\n</b>", "XML标识符不匹配，错误位置 10（第 3 行）"},
+        {"<a>\r</a>\r</b>", "XML标识符不匹配，错误位置 9（第 3 行）"},
+        {"<?xml version=\"1.0\"?></xml>", "XML标识符不匹配，错误位置 21（第 1 行）"},
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", "this is not an not know encoding xml file"},
         {"<?xml version='1.0' encoding='GBK'?><a/>", "this is not an not know encoding xml file"},
-        {QByteArray("<a>").repeated(kMaxXMLNestingDepth + 1), "XML节点嵌套层次过深，错误位置 768"},
+        {QByteArray("<a>").repeated(kMaxXMLNestingDepth + 1), "XML节点嵌套层次过深，错误位置 768（第 1 行）"},
     };
     for (const auto &c : cases) {
         auto doc = newDocument();
@@ -114,7 +117,9 @@ TEST(KXMLParser, DetectsEncodings)
         {"\r\n \t<?XML version='1.0'?><a/>", true, false, ""},
         {"<?xml version=\"1.0\" encoding=\"utf-8\" standalone='yes'?>", true, false, "utf-8"},
         {"<?xml version='1.0' encoding='GB2312' standalone=\"no\"?>", true, false, "GB2312"},
-        {"<?xml encoding= \"x\"?>", true, false, ""},
+        {"<?xml encoding= \"x\"?>", true, false, "x"},
+        {QByteArray("\xFE\xFF\0<\0a", 6), true, true, "utf-16be"},
+        {QByteArray("<\0?\0x\0", 6), true, false, "utf-16le"},
         {"<root><?xml encoding='a'?></root>", false, false, ""},
         {"      ", false, false, ""},
     };
@@ -135,10 +140,15 @@ TEST(KXMLParser, LoadsEveryAcceptedEncoding)
     const QString text = QStringLiteral("中文 汉字");
     const QString xml = QStringLiteral("<a t=\"%1\">%1</a>").arg(text);
     QByteArray utf16("\xFF\xFE", 2);
+    QByteArray utf16be("\xFE\xFF", 2);
+    QByteArray utf16le;
     for (QChar c : xml) {
         utf16.append(char(c.unicode() & 0xFF));
         utf16.append(char(c.unicode() >> 8));
+        utf16be.append(char(c.unicode() >> 8));
+        utf16be.append(char(c.unicode() & 0xFF));
     }
+    utf16le = utf16.mid(2);
     // A GBK text long enough that a two-byte character straddles the converter's 4000-byte pieces.
     const QByteArray gbkDecl("<?xml version=\"1.0\" encoding=\"GB2312\"?>");
     QByteArray gbkBody = kgbk::encode(QStringLiteral("<a>") + QString(3999 - gbkDecl.size() - 3, QLatin1Char('x')) +
@@ -150,6 +160,9 @@ TEST(KXMLParser, LoadsEveryAcceptedEncoding)
     } cases[] = {
         {QByteArray("\xEF\xBB\xBF") + xml.toUtf8(), "utf-8", text},
         {utf16, "utf-16", text},
+        // Either order of bytes, with or without a mark, as the stream reader reads them.
+        {utf16be, "utf-16", text},
+        {utf16le, "utf-16", text},
         {kgbk::encode(QStringLiteral("<?xml version=\"1.0\" encoding=\"gb2312\"?>") + xml), "gb2312", text},
         {gbkDecl + gbkBody, "GB2312", QString(3999 - gbkDecl.size() - 3, QLatin1Char('x')) + QStringLiteral("中文中文")},
         {QByteArray("<?xml version='1.0' encoding=\"utf-8\" standalone='yes'?>") + xml.toUtf8(), "utf-8", text},

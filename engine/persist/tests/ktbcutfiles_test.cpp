@@ -40,7 +40,7 @@ struct CutFileMemoryBound : ktbtest::ModelFixture {
 // model file says what the stream reader says: the line and column where the text ends (its
 // breaks, counted, and one; the characters after the last break). The engine's document model,
 // which reads other XML files, names the place of the innermost element the text leaves open:
-// the cut record's "<".
+// the cut record's "<", and its line.
 TEST_F(CutFileMemoryBound, AModelFileCutPartWayIsRefusedWithinTenTimesItsSizeOnEveryRoad)
 {
     struct Case {
@@ -69,7 +69,7 @@ TEST_F(CutFileMemoryBound, AModelFileCutPartWayIsRefusedWithinTenTimesItsSizeOnE
         ASSERT_TRUE(run.ran && run.peak >= 0) << label << ": " << run.errors.constData();
         const QString expected =
             qstrcmp(c.road, "tree") == 0
-                ? QString::fromUtf8("XML标识符不匹配，错误位置 %1").arg(open)
+                ? QString::fromUtf8("XML标识符不匹配，错误位置 %1（第 %2 行）").arg(open).arg(cut.count('\n') + 1)
                 : QStringLiteral("Invalid XML model document: Premature end of document. (line %1, column %2)")
                       .arg(cut.count('\n') + 1)
                       .arg(cut.size() - cut.lastIndexOf('\n') - 1);

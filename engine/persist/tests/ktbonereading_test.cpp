@@ -4,6 +4,7 @@
 // values, or the same refusal naming the element and its line with the held model or table left
 // as it was.
 #include "ktbmodelfixture.h"
+#include "kdomhelpers.h"
 #include "text/kgbkcodec.h"
 #include "kvnexception.h"
 #include "kzlibdevice.h"
@@ -28,8 +29,21 @@ namespace {
 // The places a case writes into: the root's first children, the table schema, one field
 // schema, the table's data, the table before its schema and the field schemas before the first;
 // in a model document only, the database after its tables and the root after the databases. The
-// root's own line is the document's.
-enum Slot { RootSlot, SchemaSlot, FieldSlot, DataSlot, DatabaseSlot, TailSlot, TableSlot, FieldsSlot, DocumentSlot, SlotCount };
+// root's own line is the document's. The table schema's name element is replaced by its slot's
+// text when there is one.
+enum Slot {
+    RootSlot,
+    SchemaSlot,
+    FieldSlot,
+    DataSlot,
+    DatabaseSlot,
+    TailSlot,
+    TableSlot,
+    FieldsSlot,
+    DocumentSlot,
+    NameSlot,
+    SlotCount
+};
 
 struct Parts {
     QByteArray slots[SlotCount];
@@ -64,7 +78,8 @@ QByteArray tableLines(const Parts &p, int firstLine, int *slotLine)
     };
     slot(TableSlot);
     add("<o:TableSchema>");
-    add("<a:Name>T</a:Name>");
+    slotLine[NameSlot] = line;
+    add(p.slots[NameSlot].isEmpty() ? QByteArray("<a:Name>T</a:Name>") : p.slots[NameSlot]);
     slot(SchemaSlot);
     add("<c:FieldSchemas>");
     slot(FieldsSlot);
@@ -333,6 +348,10 @@ struct Case {
     bool macros = false;
     // The refusal of the model roads, where the form recognition refuses the file first.
     const char *modelRefusal = nullptr;
+    // The bytes the documents are written in.
+    enum Form { Utf8Bytes, Utf16BigEndianMarked, Utf16LittleEndian } form = Utf8Bytes;
+    // The documents end right after the first place that holds this text.
+    const char *cutAfter = nullptr;
 };
 
 Parts withSlot(Slot s, const QByteArray &text, Parts p = Parts())
@@ -411,10 +430,11 @@ std::vector<Case> cases()
                    nullptr, nullptr, "unknown element \"a:Owner\"", SchemaSlot, 0});
     out.push_back({"an unknown element in a field schema", withSlot(FieldSlot, "<a:Width>3</a:Width>", withRecords(kPlainRecords)),
                    nullptr, nullptr, "unknown element \"a:Width\"", FieldSlot, 0});
+    // Deep inside what the readers pass by (a text holds no elements at all).
     out.push_back({"elements nested more than 256 levels deep",
-                   withSlot(SchemaSlot, "<a:Remark>\n" + QByteArray("<b>").repeated(300) + QByteArray("</b>").repeated(300) + "\n</a:Remark>",
-                            withRecords(kPlainRecords)),
-                   nullptr, nullptr, "elements are nested more than 256 levels deep", SchemaSlot, 1});
+                   withRecords("<c:Records>\n<o:nestTableRecords>\n" + QByteArray("<b>").repeated(300) +
+                               QByteArray("</b>").repeated(300) + "\n</o:nestTableRecords>\n</c:Records>"),
+                   nullptr, nullptr, "elements are nested more than 256 levels deep", DataSlot, 2});
     // A record the document refuses after others have been read: every table road leaves the
     // table it loads into as it was.
     out.push_back({"a value line short of a value",
@@ -485,14 +505,22 @@ std::vector<Case> cases()
     modelCase("a stray element after the databases", TailSlot, "<o:Stray><a:ExtData>x</a:ExtData></o:Stray>", kModelTexts);
     modelCase("a database text after the tables", DatabaseSlot, "<a:ExtData>late</a:ExtData>", nullptr,
               "element \"a:ExtData\" after \"c:Tables\"");
-    // A text beside elements: all of its own characters, unless they are only blanks.
-    modelCase("a blank after the last element of a text", RootSlot, "<a:ExtData>x<b/> </a:ExtData>", "model M|||x |");
-    modelCase("a blank between elements of a text", RootSlot, "<a:ExtData>x<b/> <c/></a:ExtData>", "model M|||x |");
-    modelCase("a blank as a reference after an element of a text", RootSlot, "<a:ExtData>x<b/>&#32;</a:ExtData>",
-              "model M|||x |");
-    modelCase("a blank as a reference before an element of a text", RootSlot, "<a:ExtData>&#32;<b/>x</a:ExtData>",
-              "model M||| x|");
-    modelCase("only blanks, one a reference, beside an element", RootSlot, "<a:ExtData>&#32;<b/> </a:ExtData>", kModelTexts);
+    // An element inside a text is no item of the vocabulary: refused wherever it stands among the
+    // text's characters, as one inside a record's field is.
+    const auto elementInText = [&](const char *name, const QByteArray &text, const char *element) {
+        modelCase(name, RootSlot, text, nullptr, element, 0);
+    };
+    elementInText("a blank after the last element of a text", "<a:ExtData>x<b/> </a:ExtData>", "unknown element \"b\"");
+    elementInText("a blank between elements of a text", "<a:ExtData>x<b/> <c/></a:ExtData>", "unknown element \"b\"");
+    elementInText("a blank as a reference after an element of a text", "<a:ExtData>x<b/>&#32;</a:ExtData>",
+                  "unknown element \"b\"");
+    elementInText("a blank as a reference before an element of a text", "<a:ExtData>&#32;<b/>x</a:ExtData>",
+                  "unknown element \"b\"");
+    elementInText("only blanks, one a reference, beside an element", "<a:ExtData>&#32;<b/> </a:ExtData>",
+                  "unknown element \"b\"");
+    elementInText("an element inside the model's remark", "<a:Remark>备<z>9</z>注</a:Remark>", "unknown element \"z\"");
+    elementInText("an element inside a text of the model's property", "<c:ExtPropDefs><o:ExtPropDef><a:Code>K<z/></a:Code>"
+                  "</o:ExtPropDef></c:ExtPropDefs>", "unknown element \"z\"");
     modelCase("a text of blanks and references without elements", RootSlot, "<a:ExtData> &#32; </a:ExtData>", "model M|||   |");
 
     // A database's texts go through the database's own checks on every road.
@@ -618,6 +646,78 @@ std::vector<Case> cases()
                             withRecords("<c:Records Format=\"1\">\n<o:Record>1,'Steel','x'</o:Record>\n"
                                         "<o:Record>2,'Wood','x'</o:Record>\n</c:Records>")),
                    nullptr, nullptr, "Table[T] in error: data in field[Memo] are not unique", DataSlot, -1});
+
+    // Written in 16-bit units: every road reads the characters the units are, whatever the order
+    // of their bytes and whether a mark says it.
+    out.push_back({"written in UTF-16, big-endian with its mark", declared("UTF-16"), kModelTexts, kSteelRows});
+    out.back().form = Case::Utf16BigEndianMarked;
+    out.push_back({"written in UTF-16, little-endian without a mark", declared("UTF-16"), kModelTexts, kSteelRows});
+    out.back().form = Case::Utf16LittleEndian;
+
+    // A record's field elements are the table's fields, each once, in any order.
+    out.push_back({"a field element named after no field",
+                   withRecords("<c:Records>\n<o:Record><ID>1</ID><Nam>x</Nam></o:Record>\n"
+                               "<o:Record><ID>2</ID><Name>y</Name></o:Record>\n</c:Records>"),
+                   nullptr, nullptr, "unknown element \"Nam\"", DataSlot, 1});
+    out.push_back({"field elements in another order than the fields",
+                   withRecords("<c:Records>\n<o:Record><Memo>钢</Memo><ID>1</ID><Name>Steel</Name></o:Record>\n"
+                               "<o:Record><Name>Wood</Name><Memo>Oak</Memo><ID>2</ID></o:Record>\n</c:Records>"),
+                   kModelTexts, kSteelRows});
+    out.push_back({"a field element given twice",
+                   withRecords("<c:Records>\n<o:Record><ID>1</ID><Name>Steel</Name><Memo>钢</Memo><name>Iron</name></o:Record>\n"
+                               "</c:Records>"),
+                   nullptr, nullptr, "element \"name\" is given twice", DataSlot, 1});
+    {
+        // A nested table's records hold its own fields, not its owner's.
+        const QByteArray sub = "<o:FieldSchema FieldKind=\"7\"><a:FieldName>Sub</a:FieldName><a:DataType>12</a:DataType>"
+                               "<o:TableSchema><a:Name>Sub</a:Name><c:FieldSchemas><o:FieldSchema FieldKind=\"0\">"
+                               "<a:FieldName>K</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema></c:FieldSchemas>"
+                               "</o:TableSchema></o:FieldSchema>";
+        out.push_back({"a nested table's record holding an element named after none of its fields",
+                       withSlot(FieldsSlot, sub,
+                                withRecords("<c:Records>\n<o:Record><Sub><c:Records><o:Record><K>1</K></o:Record></c:Records>"
+                                            "</Sub><ID>1</ID><Name>Steel</Name><Memo>钢</Memo></o:Record>\n"
+                                            "<o:Record><Sub><c:Records><o:Record><K>2</K><Name>x</Name></o:Record></c:Records>"
+                                            "</Sub><ID>2</ID><Name>Wood</Name><Memo>Oak</Memo></o:Record>\n</c:Records>")),
+                       nullptr, nullptr, "unknown element \"Name\"", DataSlot, 2});
+        out.push_back({"a nested table's records read with their own fields",
+                       withSlot(FieldsSlot, sub,
+                                withRecords("<c:Records>\n<o:Record><Sub><c:Records><o:Record><K>1</K></o:Record></c:Records>"
+                                            "</Sub><ID>1</ID><Name>Steel</Name><Memo>钢</Memo></o:Record>\n"
+                                            "<o:Record><ID>2</ID><Name>Wood</Name><Memo>Oak</Memo></o:Record>\n</c:Records>")),
+                       kModelTexts, "schema T|||\n1|Steel|钢\n2|Wood|Oak"});
+    }
+
+    // Entities a document type declares are no document's business here: the model roads refuse
+    // them, an external one is never fetched.
+    {
+        Parts p = withRecords("<c:Records Format=\"1\">\n<o:Record>1,'&co;','钢'</o:Record>\n</c:Records>");
+        p.declaration += "<!DOCTYPE KTBModel [<!ENTITY co \"Co\">]>";
+        out.push_back({"a document type declaring an internal entity", p, nullptr, nullptr,
+                       "The file is not a model file: its document type declares entities", RootSlot, -1});
+        p.declaration = declared("UTF-8").declaration + "<!DOCTYPE KTBModel [<!ENTITY ext SYSTEM \"ext.txt\">]>";
+        p.slots[DataSlot].replace("&co;", "&ext;");
+        out.push_back({"a document type declaring an external entity", p, nullptr, nullptr,
+                       "The file is not a model file: its document type declares entities", RootSlot, -1});
+    }
+
+    // An element inside a schema's text, as inside a record's field.
+    out.push_back({"an element inside a field's name",
+                   withSlot(FieldsSlot,
+                            "<o:FieldSchema FieldKind=\"2\"><a:FieldName>E<z>9</z></a:FieldName><a:DataType>0</a:DataType>"
+                            "</o:FieldSchema>",
+                            withRecords(kPlainRecords)),
+                   nullptr, nullptr, "unknown element \"z\"", FieldsSlot, 0});
+    out.push_back({"an element inside the table's name", withSlot(NameSlot, "<a:Name>T<z>9</z></a:Name>", withRecords(kPlainRecords)),
+                   nullptr, nullptr, "unknown element \"z\"", NameSlot, 0});
+    out.push_back({"an element inside the table's remark",
+                   withSlot(SchemaSlot, "<a:Remark>备<z>9</z>注</a:Remark>", withRecords(kPlainRecords)), nullptr, nullptr,
+                   "unknown element \"z\"", SchemaSlot, 0});
+
+    // A file broken off part-way: every road names the line where it ends.
+    out.push_back({"a file cut part-way through a record", withRecords(kPlainRecords), nullptr, nullptr,
+                   "Premature end of document.", DataSlot, 2});
+    out.back().cutAfter = "<o:Record>2,'Wo";
     return out;
 }
 
@@ -638,10 +738,26 @@ Texts textsOf(const Case &c)
     t.model238 = modelDocument(old, unused);
     t.table = tableDocument(c.parts, t.tableLine);
     for (QByteArray *text : {&t.model, &t.model238, &t.table}) {
+        if (c.cutAfter)
+            text->truncate(text->indexOf(c.cutAfter) + int(qstrlen(c.cutAfter)));
         if (c.crlf)
             text->replace("\n", "\r\n");
         if (c.parts.declaration.contains("GB")) {
             *text = kgbk::encode(QString::fromUtf8(*text));
+        }
+        if (c.form != Case::Utf8Bytes) {
+            const QString chars = QString::fromUtf8(*text);
+            QByteArray units;
+            if (c.form == Case::Utf16BigEndianMarked)
+                units = "\xFE\xFF";
+            for (const QChar ch : chars) {
+                const char high = char(ch.unicode() >> 8), low = char(ch.unicode() & 0xFF);
+                if (c.form == Case::Utf16BigEndianMarked)
+                    units.append(high).append(low);
+                else
+                    units.append(low).append(high);
+            }
+            *text = units;
         }
     }
     return t;
@@ -688,6 +804,12 @@ TEST_F(ModelFileOneReading, EveryRoadGivesTheSameValuesOrTheSameRefusal)
                 }
             }
             held->Release();
+        }
+        if (c.cutAfter) {
+            // The engine's document model, which reads other XML files, names the line as well.
+            const QString failure = failureOf([&] { loadKVNXMLDocument(path); });
+            const QString line = QStringLiteral("（第 %1 行").arg(texts.modelLine[c.slot] + c.lineInSlot);
+            EXPECT_NE(failure.indexOf(line), -1) << c.name << ", the document model: " << failure.toStdString();
         }
         if (c.modelOnly)
             continue;

@@ -105,8 +105,8 @@ struct ModelFileUnknownElements : ktbtest::ModelFixture {
 TEST_F(ModelFileUnknownElements, AreRefusedWithTheirNameAndLine)
 {
     const QByteArray deep = QByteArray("<x>").repeated(1000) + QByteArray("</x>").repeated(1000);
-    // Root, a:Remark and 255 levels inside it: 257.
-    const QByteArray remark257 = "<a:Remark>" + QByteArray("<b>").repeated(255) + QByteArray("</b>").repeated(255) + "</a:Remark>";
+    // Root, an element the model level passes by and 255 levels inside it: 257.
+    const QByteArray stray257 = "<Extra>" + QByteArray("<b>").repeated(255) + QByteArray("</b>").repeated(255) + "</Extra>";
     const struct {
         const char *name;
         QByteArray text;
@@ -114,8 +114,11 @@ TEST_F(ModelFileUnknownElements, AreRefusedWithTheirNameAndLine)
     } cases[] = {
         {"a thousand unknown levels and no databases", document(3, deep, 4, 26),
          "Invalid XML model document: elements are nested more than 256 levels deep (line 4,"},
-        {"257 levels inside a text", document(3, remark257),
+        {"257 levels inside an element the readers pass by", document(3, stray257),
          "Invalid XML model document: elements are nested more than 256 levels deep (line 4,"},
+        // A text holds characters alone, as a record's field does.
+        {"an element inside a text", document(3, "<a:Remark>备<z>9</z>注</a:Remark>"),
+         "Invalid XML model document: unknown element \"z\" (line 4,"},
         {"an unknown element and no databases", document(3, "<Extra><a:Name>x</a:Name></Extra>", 4, 26),
          "Invalid XML model document: unknown element \"Extra\" in a model without databases (line 4,"},
         {"in a database", document(6, "<a:Colour>red</a:Colour>"),
@@ -162,13 +165,13 @@ TEST_F(ModelFileUnknownElements, AFieldOfAnUnknownDataTypeIsRefused)
 
 TEST_F(ModelFileUnknownElements, WhatReadersPassByStillLoads)
 {
-    const QByteArray remark256 = "<a:Remark>" + QByteArray("<b>").repeated(254) + QByteArray("</b>").repeated(254) + "</a:Remark>";
+    const QByteArray stray256 = "<Extra>" + QByteArray("<b>").repeated(254) + QByteArray("</b>").repeated(254) + "</Extra>";
     const struct {
         const char *name;
         QByteArray text;
     } cases[] = {
         {"as written", document()},
-        {"256 levels inside a text", document(3, remark256)},
+        {"256 levels inside an element the readers pass by", document(3, stray256)},
         {"an unknown element beside the databases", document(3, "<Extra><a:Name>x</a:Name></Extra>")},
         {"an unknown element among the databases", document(4, "<Other><o:Database><a:Name>No</a:Name></o:Database></Other>")},
         {"an unknown element before the first table", document(7, "<o:View><a:Name>V</a:Name></o:View>")},

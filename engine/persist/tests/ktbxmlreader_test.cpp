@@ -413,8 +413,8 @@ TEST(XmlReader, DocumentsThatAreNotWholeAreRefused)
         {"nested a million deep", head + QByteArray("<x>").repeated(1000000) + QByteArray("</x>").repeated(1000000) +
                                       "</c:Databases></KTBModel>",
          "nested more than 256 levels"},
-        {"deep inside a text", doc("2.5.12", "<a:Remark>" + QByteArray("<b>").repeated(2000) + QByteArray("</b>").repeated(2000) +
-                                                 "</a:Remark>"),
+        {"deep inside what the readers pass by",
+         doc("2.5.12", "", "<Extra>" + QByteArray("<b>").repeated(2000) + QByteArray("</b>").repeated(2000) + "</Extra>"),
          "nested more than 256 levels"},
         {"records never closed", whole.left(whole.indexOf("</o:Record>")), "Premature end of document"},
         {"garbage after the model", whole + "garbage", "Extra content at end of document"},
