@@ -7,11 +7,11 @@
 namespace {
 
 // A declaration has no business being longer.
-constexpr int kMaxDeclarationChars = 4096;
+constexpr int kxeMaxDeclarationChars = 4096;
 // What the first bytes must show of the form: Qt's stream reader looks at four.
-constexpr int kHeadBytes = 4096;
+constexpr int kxeHeadBytes = 4096;
 
-bool isBlank(QChar c)
+bool kxeBlank(QChar c)
 {
     const ushort u = c.unicode();
     return u == ' ' || u == '\t' || u == '\r' || u == '\n';
@@ -23,26 +23,26 @@ KXMLDeclaredEncoding xmlDeclaredEncoding(QStringView text)
 {
     KXMLDeclaredEncoding out;
     int i = 0;
-    while (i < text.size() && isBlank(text.at(i)))
+    while (i < text.size() && kxeBlank(text.at(i)))
         ++i;
     // "<?xml" and a blank or the end of the instruction: "<?xml-stylesheet" is another one.
     if (text.size() - i < 6 || text.mid(i, 5).compare(QLatin1String("<?xml"), Qt::CaseInsensitive) != 0 ||
-        !(isBlank(text.at(i + 5)) || text.at(i + 5) == QLatin1Char('?')))
+        !(kxeBlank(text.at(i + 5)) || text.at(i + 5) == QLatin1Char('?')))
         return out;
     out.declared = true;
     const int start = i + 5;
     int end = text.indexOf(QLatin1Char('>'), start);
     if (end < 0)
-        end = int(std::min<qsizetype>(text.size(), start + kMaxDeclarationChars));
+        end = int(std::min<qsizetype>(text.size(), start + kxeMaxDeclarationChars));
     for (int at = text.indexOf(QLatin1String("encoding"), start); at >= 0 && at < end;
          at = text.indexOf(QLatin1String("encoding"), at + 1)) {
         int p = at + 8;
-        while (p < end && isBlank(text.at(p)))
+        while (p < end && kxeBlank(text.at(p)))
             ++p;
         if (p >= end || text.at(p) != QLatin1Char('='))
             continue;
         ++p;
-        while (p < end && isBlank(text.at(p)))
+        while (p < end && kxeBlank(text.at(p)))
             ++p;
         int from = p;
         int to = p;
@@ -53,12 +53,12 @@ KXMLDeclaredEncoding xmlDeclaredEncoding(QStringView text)
             if (to < 0 || to > end)
                 to = end;
         } else {
-            while (to < end && !isBlank(text.at(to)) && text.at(to) != QLatin1Char('?'))
+            while (to < end && !kxeBlank(text.at(to)) && text.at(to) != QLatin1Char('?'))
                 ++to;
         }
-        while (from < to && isBlank(text.at(from)))
+        while (from < to && kxeBlank(text.at(from)))
             ++from;
-        while (to > from && isBlank(text.at(to - 1)))
+        while (to > from && kxeBlank(text.at(to - 1)))
             --to;
         out.from = from;
         out.length = to - from;
@@ -118,7 +118,7 @@ KXMLTextEncoding xmlTextEncoding(const QByteArray &head)
     }
     if (e.wide()) {
         const int unit = e.form == KXMLTextEncoding::Utf16LE || e.form == KXMLTextEncoding::Utf16BE ? 2 : 4;
-        const int bytes = (std::min(n, kHeadBytes) - e.mark) / unit * unit;
+        const int bytes = (std::min(n, kxeHeadBytes) - e.mark) / unit * unit;
         QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
         const QString text = e.wideCodec()->toUnicode(head.constData() + e.mark, bytes, &state);
         e.declaration = xmlDeclaredEncoding(text);
@@ -126,7 +126,7 @@ KXMLTextEncoding xmlTextEncoding(const QByteArray &head)
     }
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
         e.mark = 3;
-    e.declaration = xmlDeclaredEncoding(QString::fromLatin1(head.constData() + e.mark, std::min(n, kHeadBytes) - e.mark));
+    e.declaration = xmlDeclaredEncoding(QString::fromLatin1(head.constData() + e.mark, std::min(n, kxeHeadBytes) - e.mark));
     return e;
 }
 
@@ -136,7 +136,7 @@ KXMLTextEncoding xmlTextEncoding(QIODevice *device)
         return KXMLTextEncoding();
     const qint64 position = device->pos();
     device->seek(0);
-    const QByteArray head = device->read(kHeadBytes);
+    const QByteArray head = device->read(kxeHeadBytes);
     device->seek(position);
     return xmlTextEncoding(head);
 }
@@ -157,7 +157,7 @@ KBlockMemoryStream *xmlWideTextInUtf8(QIODevice *source, const KXMLTextEncoding 
         QString text = decoder->toUnicode(piece);
         if (!headDone) {
             head += text;
-            if (!piece.isEmpty() && head.size() < kMaxDeclarationChars && !head.contains(QLatin1Char('>')))
+            if (!piece.isEmpty() && head.size() < kxeMaxDeclarationChars && !head.contains(QLatin1Char('>')))
                 continue;
             const KXMLDeclaredEncoding declared = xmlDeclaredEncoding(head);
             if (declared.from >= 0)
