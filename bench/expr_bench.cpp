@@ -14,10 +14,13 @@
 #include "kxpoperatornodeinterfaces.h"
 #include "kxpparser.h"
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 #ifdef KXP_BENCH_MUPARSER
 #include <muParser.h>
@@ -47,8 +50,9 @@ int countFromEnv(const char *name, int fallback)
     return value > 0 && value <= 1000000000L ? int(value) : fallback;
 }
 
+// Each side keeps every value it computes, so the counts are bounded by the memory they take.
 const int kParseCount = countFromEnv("KXP_BENCH_PARSE_COUNT", 100000);
-const int kEvalCount = countFromEnv("KXP_BENCH_EVAL_COUNT", 10000000);
+const int kEvalCount = std::min(countFromEnv("KXP_BENCH_EVAL_COUNT", 10000000), 100000000);
 // 10 operands, 9 binary operators and one prefix minus: 20 nodes.
 const char kEvalExpression[] = "-(x + 1) * (x - 2) + (x * 3 - 4) * (x + 5) - x";
 // The same with one operand passed through a call; x is never negative, so the value is the same.
@@ -153,24 +157,39 @@ std::vector<QString> parseTexts()
     return texts;
 }
 
-// x is 0 in the parse case: each text gives -3 * (i % 97).
-double expectedParseSum()
+// Each side's timed loop writes every value it computes into a table filled with NaN first, so
+// that a value left out shows as well as a wrong one.
+std::vector<double> unwrittenValues(int count) { return std::vector<double>(size_t(count), std::nan("")); }
+
+// x is 0 in the parse case: text i gives -3 * (i % 97), a whole number each side must give exactly.
+// An empty text when every value is right, else which is the first that is not.
+std::string wrongParseValue(const std::vector<double> &values)
 {
-    double sum = 0;
     for (int i = 0; i < kParseCount; ++i)
-        sum += -3.0 * (i % 97);
-    return sum;
+        if (!(values[size_t(i)] == -3.0 * (i % 97))) {
+            char text[160];
+            std::snprintf(text, sizeof text, "text %d gives %.17g, not %d", i, values[size_t(i)], -3 * (i % 97));
+            return text;
+        }
+    return std::string();
 }
 
-// The evaluate case's sum over every x, computed here; both sides must come close to it.
-bool closeToExpectedEvalSum(double sum)
+// The evaluate case at every point x = i / 1000, computed here in the expression's own order.
+// Each side's value must be this one within a few units in the last place of its figure: an
+// operand changed in its sixth decimal moves a value by about 1e-6 of x, far more.
+std::string wrongEvalValue(const std::vector<double> &values)
 {
-    double want = 0;
     for (int i = 0; i < kEvalCount; ++i) {
         const double v = i * 0.001;
-        want += -(v + 1) * (v - 2) + (v * 3 - 4) * (v + 5) - v;
+        const double want = -(v + 1) * (v - 2) + (v * 3 - 4) * (v + 5) - v;
+        const double got = values[size_t(i)];
+        if (!(std::fabs(got - want) <= 1e-14 * std::max(1.0, std::fabs(want)))) {
+            char text[160];
+            std::snprintf(text, sizeof text, "x = %.3f gives %.17g, not %.17g", v, got, want);
+            return text;
+        }
     }
-    return std::fabs(sum - want) <= 1e-9 * std::fabs(want);
+    return std::string();
 }
 
 struct EngineFixture {
@@ -195,19 +214,19 @@ void BM_EngineParse(benchmark::State &state)
     EngineFixture fx;
     FloatVariable x;
     fx.parser->setOnQueryVarValue(&x);
-    double sum = 0;
+    std::vector<double> values = unwrittenValues(kParseCount);
     for (auto _ : state) {
-        sum = 0;
-        for (const QString &text : texts) {
-            fx.parser->setExpression(text, &x, nullptr, nullptr, nullptr, nullptr);
+        for (int i = 0; i < kParseCount; ++i) {
+            fx.parser->setExpression(texts[size_t(i)], &x, nullptr, nullptr, nullptr, nullptr);
             fx.parser->evaluate(nullptr, nullptr, nullptr);
             IKXPData *result = fx.parser->result();
-            sum += result->asFloat();
+            values[size_t(i)] = result->asFloat();
             result->Release();
         }
     }
-    if (sum != expectedParseSum())
-        state.SkipWithError("the engine evaluates the parsed expressions wrongly");
+    const std::string wrong = wrongParseValue(values);
+    if (!wrong.empty())
+        state.SkipWithError(("the engine evaluates the parsed expressions wrongly: " + wrong).c_str());
     state.SetItemsProcessed(int64_t(state.iterations()) * kParseCount);
 }
 
@@ -238,22 +257,22 @@ void evaluateMany(benchmark::State &state, const QString &expression, IKXPCustom
         state.SkipWithError("the engine evaluates the expression wrongly");
         return;
     }
-    double sum = 0;
+    std::vector<double> values = unwrittenValues(kEvalCount);
     long allocations = 0;
     for (auto _ : state) {
-        sum = 0;
         IKXPData *result = fx.parser->result();
         const long before = g_allocations.load();
         for (int i = 0; i < kEvalCount; ++i) {
             x.value = i * 0.001;
             fx.parser->evaluate(nullptr, nullptr, nullptr);
-            sum += result->asFloat();
+            values[size_t(i)] = result->asFloat();
         }
         allocations += g_allocations.load() - before;
         result->Release();
     }
-    if (!closeToExpectedEvalSum(sum))
-        state.SkipWithError("the engine evaluates the expression wrongly");
+    const std::string wrong = wrongEvalValue(values);
+    if (!wrong.empty())
+        state.SkipWithError(("the engine evaluates the expression wrongly: " + wrong).c_str());
     // Evaluations allocate nothing.
     state.counters["allocations"] = double(allocations);
     if (allocations != 0)
@@ -293,37 +312,39 @@ void BM_MuParserParse(benchmark::State &state)
     plain.reserve(texts.size());
     for (const QString &t : texts)
         plain.push_back(t.toStdString());
-    double x = 0, sum = 0;
+    double x = 0;
+    std::vector<double> values = unwrittenValues(kParseCount);
     // One parser for every text, as the engine's side reuses its parser.
     mu::Parser p;
     p.DefineVar("x", &x);
     for (auto _ : state) {
-        sum = 0;
-        for (const std::string &text : plain) {
-            p.SetExpr(text);
-            sum += p.Eval();
+        for (int i = 0; i < kParseCount; ++i) {
+            p.SetExpr(plain[size_t(i)]);
+            values[size_t(i)] = p.Eval();
         }
     }
-    if (sum != expectedParseSum())
-        state.SkipWithError("muparser evaluates the parsed expressions wrongly");
+    const std::string wrong = wrongParseValue(values);
+    if (!wrong.empty())
+        state.SkipWithError(("muparser evaluates the parsed expressions wrongly: " + wrong).c_str());
     state.SetItemsProcessed(int64_t(state.iterations()) * kParseCount);
 }
 
 void BM_MuParserEvaluate(benchmark::State &state)
 {
     mu::Parser p;
-    double x = 0, sum = 0;
+    double x = 0;
+    std::vector<double> values = unwrittenValues(kEvalCount);
     p.DefineVar("x", &x);
     p.SetExpr(kEvalExpression);
     for (auto _ : state) {
-        sum = 0;
         for (int i = 0; i < kEvalCount; ++i) {
             x = i * 0.001;
-            sum += p.Eval();
+            values[size_t(i)] = p.Eval();
         }
     }
-    if (!closeToExpectedEvalSum(sum))
-        state.SkipWithError("muparser evaluates the expression wrongly");
+    const std::string wrong = wrongEvalValue(values);
+    if (!wrong.empty())
+        state.SkipWithError(("muparser evaluates the expression wrongly: " + wrong).c_str());
     state.SetItemsProcessed(int64_t(state.iterations()) * kEvalCount);
 }
 

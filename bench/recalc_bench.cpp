@@ -223,25 +223,42 @@ BENCHMARK_TEMPLATE(largeRefreshAfterOneChange, 1)->Name("one thread:large refres
 BENCHMARK_TEMPLATE(largeFullRefresh, 2)->Name("engine:large full refresh")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(largeFullRefresh, 1)->Name("one thread:large full refresh")->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Two threads against one means something only on two cores of their own: the program runs on
-// cores 0 and 1 and says so.
-static void pinToTwoCores()
+// Two threads against one means something only on two cores of their own, which the caller
+// gives (taskset -c A,B): the program keeps the cores it was started on and says which they are.
+static void reportCores()
 {
     cpu_set_t cores;
     CPU_ZERO(&cores);
-    CPU_SET(0, &cores);
-    CPU_SET(1, &cores);
-    if (sched_setaffinity(0, sizeof cores, &cores) == 0) {
-        coresLabel() = "pinned to cores 0,1";
-        std::fprintf(stderr, "pinned to cores 0,1\n");
-    } else {
-        std::fprintf(stderr, "not pinned to cores 0,1 (%s): the two-thread ratios are not comparable\n",
-                     std::strerror(errno));
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0) {
+        std::fprintf(stderr, "cores unknown (%s)\n", std::strerror(errno));
+        return;
     }
+    // As taskset writes them: "0,1", "3-5,8".
+    std::string list;
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (!CPU_ISSET(c, &cores))
+            continue;
+        int last = c;
+        while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &cores))
+            ++last;
+        list += (list.empty() ? "" : ",") + std::to_string(c);
+        if (last > c + 1)
+            list += "-" + std::to_string(last);
+        else if (last == c + 1)
+            list += "," + std::to_string(last);
+        c = last;
+    }
+    const int count = CPU_COUNT(&cores);
+    coresLabel() = (count == 2 ? "on cores " : "on " + std::to_string(count) + " cores ") + list;
+    if (count == 2)
+        std::fprintf(stderr, "on cores %s\n", list.c_str());
+    else
+        std::fprintf(stderr, "on %d cores (%s): run under taskset -c A,B for comparable two-thread ratios\n", count,
+                     list.c_str());
 }
 
 int main(int argc, char **argv)
 {
-    pinToTwoCores();
+    reportCores();
     return benchratio::main(argc, argv);
 }

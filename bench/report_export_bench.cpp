@@ -4,9 +4,10 @@
 // peak_MB is the growth of the peak resident size in a fresh child process.
 // report_pdf: the Orders report over 20,000 orders paged once, its pages to PDF against
 // QPdfWriter drawing the same pictures; report_export: the whole export (the run, then the PDF)
-// against the run alone. Before the timing both sides' workbooks are compared cell by cell and
-// both sides' PDFs page by page as poppler renders them; the export's PDF must hold the pages
-// its run made.
+// against the run alone. What each timed run wrote is checked after its timing: every cell of
+// both sides' workbooks at its address against the cells written, and of both sides' PDFs the
+// page count, every page's size and each page as poppler renders it, the same on both sides; the
+// export's PDF must hold the pages its run made.
 #include "benchpeakmemory.h"
 #include "benchratio.h"
 #include "krtcomptr.h"
@@ -18,6 +19,7 @@
 #include "krtexport.h"
 #include "krtpagecontainer.h"
 #include <QGuiApplication>
+#include <QMap>
 #include <QDir>
 #include <QPainter>
 #include <QPdfWriter>
@@ -27,6 +29,7 @@
 #include <QXmlStreamReader>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 #include <dlfcn.h>
@@ -103,6 +106,8 @@ void writeWorkbook(const QString &path)
         std::abort();
 }
 
+std::string wrongWorkbookCells(const QString &book);
+
 void BM_EngineWorkbook(benchmark::State &state)
 {
     bigContainer();
@@ -110,6 +115,8 @@ void BM_EngineWorkbook(benchmark::State &state)
     const QString path = dir.filePath(QStringLiteral("engine.xlsx"));
     for (auto _ : state)
         writeWorkbook(path);
+    const std::string wrong = wrongWorkbookCells(path);
+    benchratio::require(wrong.empty(), "workbook: the engine's workbook " + wrong);
     state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { writeWorkbook(path); });
     state.SetLabel(std::to_string(kPages * kRows * kCols) + " cells");
 }
@@ -158,6 +165,8 @@ void BM_XlsxwriterWorkbook(benchmark::State &state)
     const QByteArray path = dir.filePath(QStringLiteral("peer.xlsx")).toUtf8();
     for (auto _ : state)
         peerWorkbook(x, path);
+    const std::string wrong = wrongWorkbookCells(QString::fromUtf8(path));
+    benchratio::require(wrong.empty(), "workbook: xlsxwriter's workbook " + wrong);
     state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { peerWorkbook(x, path); });
 }
 
@@ -169,9 +178,9 @@ QByteArray unzipped(const QString &book, const QString &entry)
     return unzip.readAllStandardOutput();
 }
 
-// Every sheet's rows as the texts of their filled cells in order (shared, inline or numbers),
-// wherever the writer put the sheet's first cell.
-QVector<QVector<QStringList>> sheetRows(const QString &book)
+// Every filled cell of every sheet, "<sheet>!<address>" (sheet 1 first) -> its text: a shared or
+// inline text, or a number written with 15 significant digits.
+QMap<QString, QString> sheetCells(const QString &book)
 {
     QStringList shared;
     QXmlStreamReader strings(unzipped(book, QStringLiteral("xl/sharedStrings.xml")));
@@ -181,106 +190,64 @@ QVector<QVector<QStringList>> sheetRows(const QString &book)
     QProcess list;
     list.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), book});
     list.waitForFinished(-1);
-    QStringList sheets = QString::fromUtf8(list.readAllStandardOutput())
-                             .split(QLatin1Char('\n'))
-                             .filter(QRegularExpression(QStringLiteral("^xl/worksheets/sheet[0-9]+\\.xml$")));
-    std::sort(sheets.begin(), sheets.end(), [](const QString &a, const QString &b) {
-        return QString(a).remove(QRegularExpression(QStringLiteral("\\D"))).toInt() <
-               QString(b).remove(QRegularExpression(QStringLiteral("\\D"))).toInt();
-    });
-    QVector<QVector<QStringList>> out;
-    for (const QString &sheet : sheets) {
-        QVector<QStringList> rows;
-        QXmlStreamReader xml(unzipped(book, sheet));
-        QString type;
+    const QRegularExpression sheetName(QStringLiteral("^xl/worksheets/sheet([0-9]+)\\.xml$"));
+    QMap<QString, QString> cells;
+    for (const QString &entry : QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch sheet = sheetName.match(entry);
+        if (!sheet.hasMatch())
+            continue;
+        QXmlStreamReader xml(unzipped(book, entry));
+        QString address, type;
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement)
                 continue;
-            if (xml.name() == QLatin1String("row")) {
-                rows.append(QStringList());
-            } else if (xml.name() == QLatin1String("c")) {
+            if (xml.name() == QLatin1String("c")) {
+                address = xml.attributes().value(QLatin1String("r")).toString();
                 type = xml.attributes().value(QLatin1String("t")).toString();
-            } else if ((xml.name() == QLatin1String("v") || xml.name() == QLatin1String("is")) && !rows.isEmpty()) {
+            } else if (xml.name() == QLatin1String("v") || xml.name() == QLatin1String("is")) {
                 const QString value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                QString text = value;
                 if (type == QLatin1String("s"))
-                    rows.last() << shared.value(value.toInt());
+                    text = shared.value(value.toInt(), QStringLiteral("<no shared text %1>").arg(value));
                 else if (type.isEmpty() || type == QLatin1String("n"))
-                    rows.last() << QString::number(value.toDouble(), 'g', 15);
-                else
-                    rows.last() << value;
+                    text = QString::number(value.toDouble(), 'g', 15);
+                const QString key = sheet.captured(1) + QLatin1Char('!') + address;
+                cells[key] = cells.contains(key) ? QStringLiteral("<twice>") : text;
             }
         }
-        rows.erase(std::remove_if(rows.begin(), rows.end(), [](const QStringList &r) { return r.isEmpty(); }), rows.end());
-        out.append(rows);
     }
-    return out;
+    return cells;
 }
 
-void checkSameWorkbooks()
+QString columnName(int col)
 {
-    const Peer x;
-    if (!x.lib || !x.writeNumber)
-        return; // the peer's benchmark reports it
-    QTemporaryDir dir;
-    const QString engine = dir.filePath(QStringLiteral("engine.xlsx")), peer = dir.filePath(QStringLiteral("peer.xlsx"));
-    writeWorkbook(engine);
-    peerWorkbook(x, peer.toUtf8());
-    const auto engineSheets = sheetRows(engine), peerSheets = sheetRows(peer);
-    int cells = 0;
-    for (const auto &sheet : engineSheets)
-        for (const QStringList &row : sheet)
-            cells += row.size();
-    benchratio::require(cells == kPages * kRows * kCols,
-                        "workbook: the engine's workbook holds " + std::to_string(cells) + " cells");
-    QString first;
-    for (int s = 0; first.isEmpty() && s < qMax(engineSheets.size(), peerSheets.size()); ++s)
-        for (int r = 0; first.isEmpty() && r < qMax(engineSheets.value(s).size(), peerSheets.value(s).size()); ++r)
-            if (engineSheets.value(s).value(r) != peerSheets.value(s).value(r))
-                first = QStringLiteral("sheet %1 row %2: engine [%3], xlsxwriter [%4]")
-                            .arg(s + 1)
-                            .arg(r + 1)
-                            .arg(engineSheets.value(s).value(r).join(QLatin1Char('|')),
-                                 peerSheets.value(s).value(r).join(QLatin1Char('|')));
-    benchratio::require(first.isEmpty(), "workbook: the workbooks hold other cells, first at " + first.toStdString());
+    QString name;
+    for (int n = col + 1; n > 0; n = (n - 1) / 26)
+        name.prepend(QChar('A' + (n - 1) % 26));
+    return name;
 }
 
-void BM_EnginePdf(benchmark::State &state)
+// What the workbook must hold: each page its sheet, the page's cell (c, r) of its rows and
+// columns from 1 at column c, row r of the sheet (the first cell at A1), a number as a number;
+// no other cell. Empty when it holds that, else the first cell that differs.
+std::string wrongWorkbookCells(const QString &book)
 {
-    krtexport::setDesktopOpener([](const QString &) {});
-    QTemporaryDir dir;
-    const QString text = QStringLiteral("provider=pdfwriter;type=new;path=%1").arg(dir.filePath(QStringLiteral("engine.pdf")));
-    for (auto _ : state) {
-        CKRTExportContext context(text);
-        CKRTPdfWriter writer(pdfContainer(), &context);
-        writer.run();
-    }
-    state.counters["pages_per_s"] = benchmark::Counter(double(kPdfPages), benchmark::Counter::kIsIterationInvariantRate);
-}
-
-// The same page pictures drawn with QPdfWriter alone.
-void BM_QPdfWriterPdf(benchmark::State &state)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("peer.pdf"));
-    for (auto _ : state) {
-        QPdfWriter writer(path);
-        writer.setResolution(96);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter(&writer);
-        painter.setRenderHint(QPainter::LosslessImageRendering);
-        for (int i = 0; i < kPdfPages; ++i) {
-            if (i)
-                writer.newPage();
-            const QImage image = krtexport::paintPageStandIn(pdfContainer(), i);
-            const double f = qMin(double(painter.viewport().width()) / image.width(), double(painter.viewport().height()) / image.height());
-            painter.save();
-            painter.scale(f, f);
-            painter.drawImage(QPoint(0, 0), image);
-            painter.restore();
-        }
-    }
-    state.counters["pages_per_s"] = benchmark::Counter(double(kPdfPages), benchmark::Counter::kIsIterationInvariantRate);
+    const QMap<QString, QString> cells = sheetCells(book);
+    int expected = 0;
+    for (int n = 0; n < kPages; ++n)
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c) {
+                const QString key = QStringLiteral("%1!%2%3").arg(n + 1).arg(columnName(c)).arg(r + 1);
+                const QString text = cellText(c, r);
+                const QString want = c % 2 ? QString::number(text.toDouble(), 'g', 15) : text;
+                ++expected;
+                if (cells.value(key, QStringLiteral("<empty>")) != want)
+                    return "holds at " + key.toStdString() + " [" + cells.value(key, QStringLiteral("<empty>")).toStdString() +
+                           "], not [" + want.toStdString() + "]";
+            }
+    if (cells.size() != expected)
+        return "holds " + std::to_string(cells.size()) + " filled cells, not " + std::to_string(expected);
+    return std::string();
 }
 
 constexpr int kReportOrders = 20000;
@@ -347,30 +314,41 @@ void peerPdf(CKRTPageContainer *container, const QString &path)
     }
 }
 
-void BM_EngineReportPdf(benchmark::State &state)
-{
-    CKRTPageContainer *c = reportPages();
-    QTemporaryDir dir;
-    for (auto _ : state)
-        enginePdf(c, dir.filePath(QStringLiteral("engine.pdf")));
-    state.counters["pages_per_s"] = benchmark::Counter(double(c->pageCount()), benchmark::Counter::kIsIterationInvariantRate);
-}
-
-void BM_QPdfWriterReportPdf(benchmark::State &state)
-{
-    CKRTPageContainer *c = reportPages();
-    QTemporaryDir dir;
-    for (auto _ : state)
-        peerPdf(c, dir.filePath(QStringLiteral("peer.pdf")));
-    state.counters["pages_per_s"] = benchmark::Counter(double(c->pageCount()), benchmark::Counter::kIsIterationInvariantRate);
-}
-
 QString pdfOutput(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
     p.waitForFinished(-1);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void checkPdf(const std::string &side, const std::string &caseName, const QString &pdf, int expectedPages);
+
+// The pages of a container to PDF by one side, timed; what the last run wrote is checked after.
+void timePdf(benchmark::State &state, const char *side, const char *caseName, CKRTPageContainer *c, int expectedPages,
+             void (*write)(CKRTPageContainer *, const QString &))
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("%1.pdf").arg(QLatin1String(side)));
+    for (auto _ : state)
+        write(c, path);
+    checkPdf(side, caseName, path, expectedPages);
+    state.counters["pages_per_s"] = benchmark::Counter(double(c->pageCount()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// A detail row per order and a group row and a total per city, 49 to a page.
+constexpr int kReportPages = (kReportOrders + 5 * 2 + 48) / 49;
+
+void BM_EnginePdf(benchmark::State &state) { timePdf(state, "engine", "pdf", pdfContainer(), kPdfPages, enginePdf); }
+// The same page pictures drawn with QPdfWriter alone.
+void BM_QPdfWriterPdf(benchmark::State &state) { timePdf(state, "qpdfwriter", "pdf", pdfContainer(), kPdfPages, peerPdf); }
+void BM_EngineReportPdf(benchmark::State &state)
+{
+    timePdf(state, "engine", "report_pdf", reportPages(), kReportPages, enginePdf);
+}
+void BM_QPdfWriterReportPdf(benchmark::State &state)
+{
+    timePdf(state, "qpdfwriter", "report_pdf", reportPages(), kReportPages, peerPdf);
 }
 
 void BM_EngineReportExport(benchmark::State &state)
@@ -424,37 +402,40 @@ std::vector<std::string> renderedPages(const QString &pdf)
     return pages;
 }
 
-// Both PDFs of the pages have as many pages as the container, and poppler renders each alike.
-void checkSamePdfs(const char *which, CKRTPageContainer *c, int expected)
+// A PDF of the expected number of pages, each of them A4 (the pages' paper: 794 x 1123 pixels
+// at 96 dots an inch, 210 x 297 mm; the report's paper number 9), else a check fails; the digest of
+// its pages as poppler renders them goes to the case, where it must match the other side's.
+void checkPdf(const std::string &side, const std::string &caseName, const QString &pdf, int expectedPages)
 {
-    QTemporaryDir dir;
-    const QString engine = dir.filePath(QStringLiteral("engine.pdf")), peer = dir.filePath(QStringLiteral("peer.pdf"));
-    enginePdf(c, engine);
-    peerPdf(c, peer);
-    const auto pages = [&](const QString &path) {
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(pdfOutput(QStringLiteral("pdfinfo"), {path}));
-        return m.hasMatch() ? m.captured(1).toInt() : -1;
-    };
-    const std::string label = which;
-    benchratio::require(c->pageCount() == expected && pages(engine) == expected && pages(peer) == expected,
-                        label + ": pages: run " + std::to_string(c->pageCount()) + ", engine PDF " +
-                            std::to_string(pages(engine)) + ", peer PDF " + std::to_string(pages(peer)) + ", expected " +
-                            std::to_string(expected));
-    const std::vector<std::string> enginePages = renderedPages(engine), peerPages = renderedPages(peer);
-    benchratio::require(int(enginePages.size()) == expected && int(peerPages.size()) == expected,
-                        label + ": rendered pages: engine " + std::to_string(enginePages.size()) + ", peer " +
-                            std::to_string(peerPages.size()));
-    for (size_t i = 0; i < enginePages.size() && i < peerPages.size(); ++i)
-        if (!benchratio::require(enginePages[i] == peerPages[i], label + ": page " + std::to_string(i + 1) + " renders otherwise"))
-            break;
-}
-
-void checkSameReportPdfs()
-{
-    // A detail row per order and a group row and a total per city, 49 to a page.
-    checkSamePdfs("report_pdf", reportPages(), (kReportOrders + 5 * 2 + 48) / 49);
-    checkSamePdfs("pdf", pdfContainer(), kPdfPages);
+    const std::string label = caseName + ": " + side + "'s PDF";
+    const QString info = pdfOutput(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                               QString::number(expectedPages + 1), pdf});
+    const QRegularExpressionMatch count = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    const int pages = count.hasMatch() ? count.captured(1).toInt() : -1;
+    benchratio::require(pages == expectedPages, label + " has " + std::to_string(pages) + " pages, not " + std::to_string(expectedPages));
+    // A4 is 595.276 x 841.890 points.
+    QRegularExpressionMatchIterator sizes =
+        QRegularExpression(QStringLiteral("Page\\s+(\\d+) size:\\s+([0-9.]+) x ([0-9.]+) pts")).globalMatch(info);
+    int sized = 0;
+    bool a4 = true;
+    while (sizes.hasNext()) {
+        const QRegularExpressionMatch m = sizes.next();
+        ++sized;
+        // The first page of another size is named.
+        if (a4)
+            a4 = benchratio::require(std::abs(m.captured(2).toDouble() - 595.276) < 0.5 && std::abs(m.captured(3).toDouble() - 841.89) < 0.5,
+                                     label + ": page " + m.captured(1).toStdString() + " is " + m.captured(2).toStdString() + " x " +
+                                         m.captured(3).toStdString() + " points, not A4");
+    }
+    benchratio::require(sized == std::min(pages, expectedPages + 1),
+                        label + ": " + std::to_string(sized) + " page sizes for " + std::to_string(pages) + " pages");
+    const std::vector<std::string> rendered = renderedPages(pdf);
+    benchratio::require(int(rendered.size()) == expectedPages,
+                        label + ": poppler renders " + std::to_string(rendered.size()) + " pages");
+    benchratio::Digest all;
+    for (const std::string &page : rendered)
+        all.text(page);
+    benchratio::agree(side, caseName, all.hex());
 }
 
 } // namespace
@@ -474,7 +455,5 @@ int main(int argc, char **argv)
     // Row heights follow the font resolution: the report's pages as the run benchmark pages them.
     qputenv("QT_FONT_DPI", "96");
     QGuiApplication app(argc, argv);
-    checkSameWorkbooks();
-    checkSameReportPdfs();
     return benchratio::main(argc, argv);
 }

@@ -75,21 +75,28 @@ struct RunResult {
 };
 
 // What both sides computed, in the same terms: every order (its ID and amount, in any order),
-// each city with its number of orders and the sum of their amounts (on the pages, the orders
-// listed under the city's row), and the sum of all amounts (of the page totals, on the pages).
-// Amounts are halves: counted as whole numbers of halves, the sums are exact.
+// each city with its number of orders, the sum of their amounts and its total (on the pages, the
+// orders listed under the city's row and the figure of its Total row; from the records, the sum
+// again), the sum of all amounts (of the page totals, on the pages) and whether every page's
+// total is the sum of the orders on that page (from the records, true). Amounts are halves:
+// counted as whole numbers of halves, the sums are exact.
 struct Orders {
     benchratio::Bag orders;
     std::map<QString, std::pair<long long, long long>> cities; // orders, halves
+    std::map<QString, long long> cityTotals;                    // halves of each city's total
     QStringList shownCities;
     long long totalHalves = 0;
+    bool pageTotalsHold = true;
     std::string digest() const
     {
         benchratio::Digest d;
         orders.into(d);
-        for (const auto &city : cities)
+        for (const auto &city : cities) {
+            const auto total = cityTotals.find(city.first);
             d.text(city.first.toStdString()).integer(city.second.first).integer(city.second.second);
-        d.integer(totalHalves);
+            d.integer(total == cityTotals.end() ? -1 : total->second);
+        }
+        d.integer(totalHalves).integer(pageTotalsHold);
         return d.hex();
     }
     void order(long long id, const QString &city, double amount)
@@ -103,14 +110,16 @@ struct Orders {
 
 long long halves(const QString &text) { return std::llround(text.toDouble() * 2); }
 
-// The pages' body rows: the header, then per city its name, its orders and its "Total" row, and
-// a "Page" row with the page's sum at each page's foot. The columns are City, Order and Amount.
+// The pages' body rows: the header, then per city its name, its orders and its "Total" row with
+// the city's sum, and a "Page" row with the page's sum at each page's foot. The columns are City,
+// Order and Amount.
 std::string pagesDigest(CKRTPageContainer *container)
 {
     Orders seen;
     QString city;
     for (int p = 0; p < container->pageCount(); ++p) {
         CKRTPrevMatrix *grid = container->pageAt(p)->gridAt(2);
+        long long pageHalves = 0;
         for (int r = 0; r < grid->rowCount(); ++r) {
             QStringList cells;
             for (int c = 1; c < grid->colCount(); ++c)
@@ -118,14 +127,19 @@ std::string pagesDigest(CKRTPageContainer *container)
             if (cells.size() < 3 || cells == QStringList{QStringLiteral("City"), QStringLiteral("Order"), QStringLiteral("Amount")}
                 || cells.join(QString()).isEmpty())
                 continue;
-            if (cells[0] == QLatin1String("Total"))
-                continue;
-            else if (cells[0] == QLatin1String("Page"))
+            if (cells[0] == QLatin1String("Total")) {
+                // A total shown twice, or one with no city, is kept as no total.
+                const bool first = !city.isEmpty() && !seen.cityTotals.count(city);
+                seen.cityTotals[city] = first && !cells[2].isEmpty() ? halves(cells[2]) : -2;
+            } else if (cells[0] == QLatin1String("Page")) {
                 seen.totalHalves += halves(cells[2]);
-            else if (!cells[0].isEmpty())
+                seen.pageTotalsHold = seen.pageTotalsHold && halves(cells[2]) == pageHalves;
+            } else if (!cells[0].isEmpty()) {
                 city = cells[0], seen.shownCities << city;
-            else
+            } else {
                 seen.order(cells[1].toLongLong(), city, cells[2].toDouble());
+                pageHalves += halves(cells[2]);
+            }
         }
     }
     // Each city shows once, in the order of the names.
@@ -144,7 +158,7 @@ RunResult runOnce(Fixture &f, bool pageTotals = true, benchmark::State *state = 
     FirstPage sink;
     sink.clock = &clock;
     KComPtr<CKRTMetaData> meta(new CKRTMetaData(ritTable));
-    meta->setXML(krtfixture::ordersLinesReportXml(false, pageTotals));
+    meta->setXML(krtfixture::ordersLinesReportXml(false, pageTotals, true));
     KComPtr<CKRTPageContainer> container(new CKRTPageContainer);
     KComPtr<CKRTPageBuilder> builder(new CKRTPageBuilder);
     builder->setMetaData(static_cast<IKRTMetaData2 *>(meta));
@@ -191,6 +205,10 @@ long readOnce(Fixture &f, Orders *seen = nullptr)
             }
         }
     }
+    // Each city's total is the sum of its orders' amounts.
+    if (seen)
+        for (const auto &city : seen->cities)
+            seen->cityTotals[city.first] = city.second.second;
     benchmark::DoNotOptimize(sum);
     return fields;
 }

@@ -27,7 +27,7 @@ void fillOrdersLines(IKRTDataStore *store, int n, bool withLines)
     lines->Release();
 }
 
-QString ordersLinesReportXml(bool withLines, bool withPageTotal)
+QString ordersLinesReportXml(bool withLines, bool withPageTotal, bool withCitySums)
 {
     QList<QStringList> values;
     const char *all[7][5] = {
@@ -36,7 +36,7 @@ QString ordersLinesReportXml(bool withLines, bool withPageTotal)
         {"", "", "Orders.City", "", ""},
         {"", "", "", "Orders.ID", "Orders.Amount"},
         {"", "", "", "", "Lines.Qty"},
-        {"", "", "'Total'", "", ""},
+        {"", "", "'Total'", "", withCitySums ? "Sum(D3[])" : ""},
         {"", "", "'Page'", "", "Sum(D3[])"},
     };
     for (int r = 0; r < 7; ++r) {

@@ -14,8 +14,9 @@ extern const char *const orderCities[5];
 void fillOrdersLines(IKRTDataStore *store, int orders, bool withLines = true);
 
 // Rows: 1 the header repeated on every page, 2 the city, 3 the order, 4 its line (with lines
-// only), then the city's total and the page total of the amounts. Numbers do not wrap, so every
-// row is 18 pixels; the paper is A4 with margins of 15 mm.
-QString ordersLinesReportXml(bool withLines = true, bool withPageTotal = true);
+// only), then the city's "Total" row (with city sums, the sum of the city's amounts under
+// Amount) and the page total of the amounts. Numbers do not wrap, so every row is 18 pixels;
+// the paper is A4 with margins of 15 mm.
+QString ordersLinesReportXml(bool withLines = true, bool withPageTotal = true, bool withCitySums = false);
 
 } // namespace krtfixture
