@@ -18,18 +18,10 @@ inline QString workFolder()
 
 inline void initApplication()
 {
-    if (qApp)
-        return;
-    kat::setGroupFileFolder(workFolder());
-    QDir::setCurrent(workFolder());
-    static int argc = 1;
-    static char arg0[] = "kat_tests";
-    static char *argv[] = {arg0, nullptr};
-    // Deleted once the tests have run: destroyed among the statics at exit it would find Qt's own
-    // already gone (the order depends on which Qt modules the program links).
-    static QApplication *app = new QApplication(argc, argv);
-    ktest::deleteApplicationAfterTests();
-    (void)app;
+    ktest::application<QApplication>("kat_tests", [] {
+        kat::setGroupFileFolder(workFolder());
+        QDir::setCurrent(workFolder());
+    });
 }
 
 } // namespace kattest

@@ -30,15 +30,7 @@ namespace katnativewindowsx11_test {
 
 namespace {
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char arg0[] = "kat_nativewin_xvfb";
-    static char *argv[] = {arg0, nullptr};
-    static QApplication *app = new QApplication(argc, argv);
-    ktest::deleteApplicationAfterTests();
-    return *app;
-}
+QApplication &application() { return ktest::application<QApplication>("kat_nativewin_xvfb"); }
 
 // A connection of the test's own, as a library drawing its own windows would have.
 class Client {

@@ -9,8 +9,13 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 #include <zlib.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -23,12 +28,21 @@ namespace {
 // Constant-initialised, so a request made while another file's statics are initialised holds.
 bool g_deleteApplication = false;
 
+std::vector<std::function<void()>> &stopsBeforeDeleting()
+{
+    static std::vector<std::function<void()>> stops;
+    return stops;
+}
+
 class ApplicationTeardown : public ::testing::Environment {
 public:
     void TearDown() override
     {
-        if (g_deleteApplication)
-            delete QCoreApplication::instance();
+        if (!g_deleteApplication || !QCoreApplication::instance())
+            return;
+        for (const auto &stop : std::exchange(stopsBeforeDeleting(), {}))
+            stop();
+        delete QCoreApplication::instance();
     }
 };
 
@@ -42,6 +56,43 @@ bool deleteApplicationAfterTests()
     g_deleteApplication = true;
     return g_applicationTeardown != nullptr;
 }
+
+void beforeDeletingApplication(std::function<void()> stop) { stopsBeforeDeleting().push_back(std::move(stop)); }
+
+namespace detail {
+
+void choosePlatform(KPlatform platform)
+{
+    if (platform == KPlatform::Offscreen || qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+int &applicationArgc()
+{
+    static int argc = 1;
+    return argc;
+}
+
+char **applicationArgv(const char *name)
+{
+    static std::string arg0;
+    static char *argv[] = {nullptr, nullptr};
+    arg0 = name;
+    argv[0] = &arg0[0];
+    return argv;
+}
+
+void wrongApplicationKind(const char *needed, QCoreApplication *existing)
+{
+    std::fprintf(stderr,
+                 "%s: this test needs a %s, but the program's application, made first, is a %s: make the kind the "
+                 "program's tests need wherever ktest::application is asked\n",
+                 program_invocation_short_name, needed, existing->metaObject()->className());
+    std::fflush(stderr);
+    std::abort();
+}
+
+} // namespace detail
 
 QByteArray hex(const char *text)
 {

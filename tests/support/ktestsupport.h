@@ -1,16 +1,65 @@
 #pragma once
 // Helpers shared by the test programs.
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <type_traits>
 
 namespace ktest {
 // Deletes the application once the program's tests have run, before main returns: its destructor
 // stops and joins the network manager's bearer thread, which would otherwise race the static
 // destructors at exit. Registered once a program, whichever file asks first; true.
+// application() asks for it; nothing else needs to.
 bool deleteApplicationAfterTests();
+// Runs `stop` once the tests have run, just before the application is deleted (what must end while
+// it still lives: a timer's thread, objects left to deleteLater). In the order asked.
+void beforeDeletingApplication(std::function<void()> stop);
+
+// Where a GUI application draws: offscreen unless QT_QPA_PLATFORM names a platform (the
+// walkthroughs set xcb for their pictures), or offscreen whatever it names (text measured alike on
+// every machine and display).
+enum class KPlatform { OffscreenUnlessSet, Offscreen };
+
+namespace detail {
+void choosePlatform(KPlatform platform);
+// argc and argv with `name` as the program's name, kept for the process: Qt holds on to both.
+int &applicationArgc();
+char **applicationArgv(const char *name);
+[[noreturn]] void wrongApplicationKind(const char *needed, QCoreApplication *existing);
+} // namespace detail
+
+// The test program's one application, of kind App (QCoreApplication, QGuiApplication or
+// QApplication): the one a file of the program has made already, or one made here and deleted once
+// the tests have run. `name` is its argv[0]; `beforeMaking` runs only when it is made here (the
+// variables Qt and the code under test read as it starts). A GUI one draws on `platform`, chosen
+// only when it is made here. An application of a lesser kind made first ends the program, naming
+// both: a second one would take over Qt's globals of the first.
+template <class App>
+App &application(const char *name, KPlatform platform, const std::function<void()> &beforeMaking = {})
+{
+    static_assert(std::is_base_of<QCoreApplication, App>::value, "an application kind");
+    if (QCoreApplication *existing = QCoreApplication::instance()) {
+        if (App *app = qobject_cast<App *>(existing))
+            return *app;
+        detail::wrongApplicationKind(App::staticMetaObject.className(), existing);
+    }
+    if (!std::is_same<App, QCoreApplication>::value)
+        detail::choosePlatform(platform);
+    if (beforeMaking)
+        beforeMaking();
+    App *app = new App(detail::applicationArgc(), detail::applicationArgv(name));
+    deleteApplicationAfterTests();
+    return *app;
+}
+
+template <class App>
+App &application(const char *name, const std::function<void()> &beforeMaking = {})
+{
+    return application<App>(name, KPlatform::OffscreenUnlessSet, beforeMaking);
+}
 
 // Bytes written as hex pairs, optionally separated by blanks: "03 61 62".
 QByteArray hex(const char *text);

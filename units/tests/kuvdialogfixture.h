@@ -27,17 +27,11 @@ namespace kuvdialogfixture {
 
 inline QApplication &app()
 {
-    static int argc = 1;
-    static char arg0[] = "kuv_dialog_tests";
-    static char *argv[] = {arg0, nullptr};
     static QApplication *instance = [] {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto *created = new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
+        QApplication *made = &ktest::application<QApplication>("kuv_dialog_tests");
         initRegistStyleFactory();
         setCurrentTheme(QStringLiteral("Blue"));
-        return created;
+        return made;
     }();
     return *instance;
 }

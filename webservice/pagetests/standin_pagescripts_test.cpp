@@ -20,17 +20,7 @@ namespace standin_pagescripts_test {
 
 namespace {
 
-void ensureApplication()
-{
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "standin_pages_tests";
-        static char *argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        // Deleted once the tests have run, before main returns.
-        ktest::deleteApplicationAfterTests();
-    }
-}
+void ensureApplication() { ktest::application<QApplication>("standin_pages_tests"); }
 
 // What the program's web frame does when a page calls it: asks the page for its command.
 class Bridge : public QObject {

@@ -17,19 +17,7 @@
 
 namespace kwstest {
 
-namespace {
-const bool g_applicationTeardown = ktest::deleteApplicationAfterTests();
-} // namespace
-
-void ensureApplication()
-{
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "standin_tests";
-        static char *argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
-}
+void ensureApplication() { ktest::application<QCoreApplication>("standin_tests"); }
 
 Reply request(const QByteArray &method, const QString &url, const QByteArray &body, const Headers &headers,
               int transferTimeoutMs)

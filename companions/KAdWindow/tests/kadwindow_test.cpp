@@ -25,18 +25,7 @@ namespace kadwindow_test {
 
 namespace {
 
-void initApplication()
-{
-    static int argc = 1;
-    static char arg0[] = "kadwindow_tests";
-    static char *argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance()) {
-        // Deleted once the tests have run, before main returns: a static object would be
-        // destroyed after Qt's own globals.
-        new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-    }
-}
+void initApplication() { ktest::application<QApplication>("kadwindow_tests"); }
 
 QRect area()
 {

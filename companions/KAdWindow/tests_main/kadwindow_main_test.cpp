@@ -15,18 +15,7 @@ namespace kadwindow_main_test {
 
 namespace {
 
-void initApplication()
-{
-    static int argc = 1;
-    static char arg0[] = "kadwindow_main_tests";
-    static char *argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance()) {
-        // Deleted once the tests have run, before main returns: a static object would be
-        // destroyed after Qt's own globals.
-        new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-    }
-}
+void initApplication() { ktest::application<QApplication>("kadwindow_main_tests"); }
 
 struct Probe : KAdWindow {
     Probe() : KAdWindow(false) {}

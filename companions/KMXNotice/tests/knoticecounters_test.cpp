@@ -22,18 +22,7 @@ using knotice::Popup;
 
 namespace {
 
-void initApplication()
-{
-    static int argc = 1;
-    static char arg0[] = "kmxnotice_tests";
-    static char *argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance()) {
-        // Deleted once the tests have run, before main returns: a static object would be
-        // destroyed after Qt's own globals.
-        new QCoreApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-    }
-}
+void initApplication() { ktest::application<QCoreApplication>("kmxnotice_tests"); }
 
 const QDate kDay(2024, 5, 20);
 

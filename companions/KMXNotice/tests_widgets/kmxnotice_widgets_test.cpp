@@ -31,15 +31,7 @@ namespace {
 
 void initApplication()
 {
-    static int argc = 1;
-    static char arg0[] = "kmxnotice_widgets_tests";
-    static char *argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance()) {
-        // Deleted once the tests have run, before main returns: a static object would be
-        // destroyed after Qt's own globals.
-        new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-    }
+    ktest::application<QApplication>("kmxnotice_widgets_tests");
     QApplication::setQuitOnLastWindowClosed(false);
 }
 

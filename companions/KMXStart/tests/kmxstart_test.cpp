@@ -27,15 +27,7 @@ namespace {
 
 void initApplication()
 {
-    static int argc = 1;
-    static char arg0[] = "kmxstart_tests";
-    static char *argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance()) {
-        // Deleted once the tests have run, before main returns: a static object would be
-        // destroyed after Qt's own globals.
-        new QCoreApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-    }
+    ktest::application<QCoreApplication>("kmxstart_tests");
     // Arguments pass to the programs as UTF-8 whatever the test's own locale.
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 }

@@ -45,15 +45,7 @@ class HostScene {
 public:
     explicit HostScene(bool withLoader = true, bool managerUp = false)
     {
-        static int argc = 1;
-        static char arg0[] = "locatorhost_tests";
-        static char *argv[] = {arg0, nullptr};
-        if (!QCoreApplication::instance()) {
-            // Deleted once the tests have run, before main returns: a static object would be
-            // destroyed after Qt's own globals.
-            new QCoreApplication(argc, argv);
-            ktest::deleteApplicationAfterTests();
-        }
+        ktest::application<QCoreApplication>("locatorhost_tests");
 
         folder = m_root.path() + "/my folder";
         const QString bin = m_root.path() + "/bin";

@@ -16,8 +16,7 @@
 
 namespace kgt {
 
-// Made on first use; the test environment (kglobaltest.cpp) destroys it after the last test,
-// before the library's and Qt's statics go.
+// Made on first use, offscreen; deleted after the last test, once the network check has stopped.
 void app();
 
 // A fresh user configuration folder for the test; returns it.

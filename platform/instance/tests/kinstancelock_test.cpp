@@ -14,15 +14,7 @@ namespace {
 
 void privateRuntime(const char *name)
 {
-    static int argc = 1;
-    static char arg0[] = "instance_tests";
-    static char *argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance()) {
-        // Deleted once the tests have run, before main returns: a static object would be
-        // destroyed after Qt's own globals.
-        new QCoreApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-    }
+    ktest::application<QCoreApplication>("instance_tests");
     const QString folder = ktest::tempDir() + QLatin1Char('/') + QLatin1String(name);
     QDir().mkpath(folder);
     qputenv("XDG_RUNTIME_DIR", folder.toUtf8());

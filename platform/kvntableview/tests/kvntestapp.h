@@ -5,18 +5,5 @@
 #include <QApplication>
 
 namespace kvntestapp {
-inline QApplication &app()
-{
-    static int argc = 1;
-    static char arg0[] = "kvntableview_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QApplication *instance = [] {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto *created = new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-        return created;
-    }();
-    return *instance;
-}
+inline QApplication &app() { return ktest::application<QApplication>("kvntableview_tests"); }
 } // namespace kvntestapp

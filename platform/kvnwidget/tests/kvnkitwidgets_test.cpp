@@ -48,23 +48,7 @@ private:
 
 namespace kvnkitwidgets_test {
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char arg0[] = "kvnwidget_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QApplication *instance = [] {
-        // The program's other file may have made it.
-        if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
-            return existing;
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto *created = new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-        return created;
-    }();
-    return *instance;
-}
+QApplication &app() { return ktest::application<QApplication>("kvnwidget_tests"); }
 
 void write(const QString &path, const QByteArray &text)
 {

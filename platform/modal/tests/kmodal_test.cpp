@@ -19,20 +19,7 @@ namespace kmodal_test {
 
 namespace {
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char arg0[] = "modal_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QApplication *instance = [] {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto *created = new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-        return created;
-    }();
-    return *instance;
-}
+QApplication &app() { return ktest::application<QApplication>("modal_tests"); }
 
 // Installs an answerer for one test and removes it again.
 struct Answering {

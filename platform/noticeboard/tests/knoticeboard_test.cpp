@@ -19,17 +19,7 @@ namespace knoticeboard_test {
 
 namespace {
 
-void app()
-{
-    static int argc = 1;
-    static char arg0[] = "noticeboard_tests";
-    static char *argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance()) {
-        static QCoreApplication *application = new QCoreApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-        (void)application;
-    }
-}
+void app() { ktest::application<QCoreApplication>("noticeboard_tests"); }
 
 bool waitFor(const std::function<bool()> &done, int ms = 5000)
 {

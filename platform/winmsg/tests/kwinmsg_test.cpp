@@ -25,15 +25,7 @@ namespace {
 // starts inherit.
 QString setUp(const char *name)
 {
-    static int argc = 1;
-    static char arg0[] = "winmsg_tests";
-    static char *argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance()) {
-        // Deleted once the tests have run, before main returns: a static object would be
-        // destroyed after Qt's own globals.
-        new QCoreApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-    }
+    ktest::application<QCoreApplication>("winmsg_tests");
     const QString folder = ktest::tempDir() + QLatin1Char('/') + QLatin1String(name);
     QDir().mkpath(folder);
     qputenv("XDG_RUNTIME_DIR", folder.toUtf8());

@@ -15,13 +15,7 @@ namespace drawsymbol_test {
 
 void ensureApplication()
 {
-    static int argc = 1;
-    static char name[] = "drawsymbol_test";
-    static char *argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) {
-        new QGuiApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-    }
+    ktest::application<QGuiApplication>("drawsymbol_test");
     DrawSymbolStartup();
 }
 

@@ -57,15 +57,7 @@ QVector<NamedImage> readNames(const QString &file)
     return names;
 }
 
-QCoreApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "resources_tests";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication *instance = new QCoreApplication(argc, argv);
-    ktest::deleteApplicationAfterTests();
-    return *instance;
-}
+QCoreApplication &app() { return ktest::application<QCoreApplication>("resources_tests"); }
 
 // The list the build collects names the images of the programs' sources, and each is a picture
 // in the resources, registered as the programs register them: the companions' by their windows,

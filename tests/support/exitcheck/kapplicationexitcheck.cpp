@@ -1,7 +1,7 @@
 // Linked into every test program. A program whose application object is still alive once main
 // has returned ends with a failure naming it: such an object is destroyed among the static
 // objects, after Qt's own globals, or never, while a network manager's bearer thread still runs
-// under the static destructors. ktest::deleteApplicationAfterTests() deletes it in time. A second
+// under the static destructors. One made by ktest::application() is deleted in time. A second
 // application made while one lives fails the test that makes it: it takes over Qt's globals of
 // the first, which is then never deleted.
 #include <QCoreApplication>
@@ -32,8 +32,8 @@ struct ApplicationGoneAtExit {
         if (!g_testsEnded || !QCoreApplication::instance())
             return;
         std::fprintf(stderr,
-                     "%s: the application object outlived main: hand it to "
-                     "ktest::deleteApplicationAfterTests() where it is made\n",
+                     "%s: the application object outlived main: make it with "
+                     "ktest::application()\n",
                      program_invocation_short_name);
         std::fflush(stderr);
         _exit(1);
@@ -44,8 +44,8 @@ void checkTheOnlyApplication()
 {
     static QPointer<QCoreApplication> last;
     if (last && last != QCoreApplication::instance())
-        ADD_FAILURE() << "a second application object is made while one lives: the helper that makes it "
-                         "first looks for QCoreApplication::instance()";
+        ADD_FAILURE() << "a second application object is made while one lives: make it with "
+                         "ktest::application(), which takes the one that lives";
     last = QCoreApplication::instance();
 }
 

@@ -24,26 +24,13 @@ namespace krtwidgettestapp {
 inline QApplication &app(const char *name,
                          std::initializer_list<std::pair<const char *, const char *>> environment = {})
 {
-    static QApplication *instance = nullptr;
-    if (instance)
-        return *instance;
-    if (auto *made = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return *(instance = made);
+    return ktest::application<QApplication>(name, [environment] {
 #ifdef KRT_FONTS_CONF
-    qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
+        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
 #endif
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    for (const auto &variable : environment)
-        qputenv(variable.first, variable.second);
-    // QApplication keeps argc and argv for its lifetime.
-    static int argc = 1;
-    static char arg0[64];
-    static char *argv[] = {arg0, nullptr};
-    qstrncpy(arg0, name, sizeof arg0);
-    instance = new QApplication(argc, argv);
-    ktest::deleteApplicationAfterTests();
-    return *instance;
+        for (const auto &variable : environment)
+            qputenv(variable.first, variable.second);
+    });
 }
 
 // Saves the image as `name` in $KMX_SHOT_DIR when that is set.

@@ -27,20 +27,7 @@
 
 namespace kitstyles_test {
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char arg0[] = "styles_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QApplication *instance = [] {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto *created = new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-        return created;
-    }();
-    return *instance;
-}
+QApplication &app() { return ktest::application<QApplication>("styles_tests"); }
 
 // A base whose slider groove and handle are where the test puts them.
 class FixedSliderBase : public QCommonStyle {

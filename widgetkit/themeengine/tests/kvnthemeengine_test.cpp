@@ -56,20 +56,7 @@ public Q_SLOTS:
 
 namespace kvnthemeengine_test {
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char arg0[] = "themeengine_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QApplication *instance = [] {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto *created = new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-        return created;
-    }();
-    return *instance;
-}
+QApplication &app() { return ktest::application<QApplication>("themeengine_tests"); }
 
 CKVNThemeEngine *engine()
 {

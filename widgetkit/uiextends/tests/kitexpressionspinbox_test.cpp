@@ -35,17 +35,11 @@ namespace kitexpressionspinbox_test {
 
 QApplication &app()
 {
-    static int argc = 1;
-    static char arg0[] = "uiextends_kitexpressionspinbox_test";
-    static char *argv[] = {arg0, nullptr};
     static QApplication *instance = [] {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto *created = new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
+        QApplication *made = &ktest::application<QApplication>("uiextends_kitexpressionspinbox_test");
         initRegistStyleFactory();
         setCurrentTheme(QStringLiteral("Blue"));
-        return created;
+        return made;
     }();
     return *instance;
 }

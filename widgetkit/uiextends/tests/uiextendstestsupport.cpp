@@ -16,17 +16,11 @@ namespace uiextendstestsupport {
 
 QApplication &app()
 {
-    static int argc = 1;
-    static char arg0[] = "uiextends_tests";
-    static char *argv[] = {arg0, nullptr};
     static QApplication *instance = [] {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto *created = new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
+        QApplication *made = &ktest::application<QApplication>("uiextends_tests");
         initRegistStyleFactory();
         setCurrentTheme(QStringLiteral("Blue"));
-        return created;
+        return made;
     }();
     return *instance;
 }
