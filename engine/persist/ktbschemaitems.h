@@ -10,9 +10,13 @@
 //   flag(name, def)       a truth value
 //   number(name, def)     a number the document gives must be one
 //   integer(name, def)    a damaged number reads 0
-//   extProps(list)        the object's extended properties, where the source has not set them
+//   extProps(list)        the object's extended properties
+//   constants(list)       a model's or database's constants
+//   scripts(list)         a database's scripts
 #include "ktbcalcfieldschema.h"
 #include "ktbconstants.h"
+#include "ktbconstdefs.h"
+#include "ktbdatabase.h"
 #include "ktbenumfieldschema.h"
 #include "ktbexprfieldschema.h"
 #include "ktbexprrewrite.h"
@@ -21,8 +25,10 @@
 #include "ktbfileforms.h"
 #include "ktbforeignkeyschema.h"
 #include "ktbmacrodefs.h"
+#include "ktbmodel.h"
 #include "ktbmodelenums.h"
 #include "ktbruledefs.h"
+#include "ktbscripts.h"
 #include "ktbtableschema.h"
 #include "ktbxmlnames.h"
 #include "kconvert.h"
@@ -95,6 +101,38 @@ template <class Texts> void setKeyValueMacro(CKTBKeyValueMacroSchema *def, const
     def->setCodeFieldName(t.text(CodeFieldName));
     def->setDescriptionFieldName(t.text(DescriptionFieldName));
     def->setValueFieldName(t.text(ValueFieldName));
+}
+
+// The model's texts and definitions; a document older than 1.1.7 names no model.
+template <class Texts> void setModelTexts(CKTBModel *model, const Texts &t, int32_t version)
+{
+    using namespace KTBXml;
+    model->setName(version < ktbFormatVersions().v1_1_7 ? QStringLiteral("Model") : t.text(Name));
+    model->setAliasName(t.text(AliasName));
+    model->setDisplayName(t.text(DisplayName));
+    model->setExtData(t.text(ExtData));
+    t.extProps(model->extPropDefsObj());
+    model->setRemark(t.text(Remark));
+    model->setRequiredTriggerDLLFiles(t.text(RequiredTriggerDLLFiles));
+    t.constants(model->constDefsObj());
+}
+
+// A database's texts and definitions, through the checks its own setters make; one that has its
+// names already (a database read by name) keeps them.
+template <class Texts> void setDatabaseTexts(CKTBDatabase *database, const Texts &t)
+{
+    using namespace KTBXml;
+    if (database->name().isEmpty())
+        database->setName(t.text(Name));
+    if (database->aliasName().isEmpty())
+        database->setAliasName(t.text(AliasName));
+    database->setDisplayName(t.text(DisplayName));
+    database->setExtData(t.text(ExtData));
+    t.extProps(database->extPropDefList());
+    t.scripts(database->scriptList());
+    database->setRemark(t.text(Remark));
+    database->setLogCommand(t.flag(LogCommand, true));
+    t.constants(database->constDefList());
 }
 
 // A property the document leaves out has the vocabulary's default, which a new schema's own

@@ -152,6 +152,8 @@ void clearLookup(CKTBFieldSchema *fs)
 // ---- definitions ----
 
 void readExtPropDefs(const KVNXMLNode &collection, CKVNExtPropDefs *list);
+void readConstDefs(const KVNXMLNode &collection, CKTBTableConstDefs *list);
+void readScripts(const KVNXMLNode &collection, CKTBScripts *list);
 
 // An object's element as the source of the shared schema setters.
 struct NodeTexts {
@@ -162,6 +164,8 @@ struct NodeTexts {
     int number(const char *name, int def) const { return ::number(e, name, def); }
     int integer(const char *name, int def) const { return ::integer(e, name, def); }
     void extProps(CKVNExtPropDefs *list) const { readExtPropDefs(child(e, KTBXml::ExtPropDefs), list); }
+    void constants(CKTBTableConstDefs *list) const { readConstDefs(child(e, KTBXml::ConstDefs), list); }
+    void scripts(CKTBScripts *list) const { readScripts(child(e, KTBXml::Scripts), list); }
 };
 
 void readExtPropDefs(const KVNXMLNode &collection, CKVNExtPropDefs *list)
@@ -1137,14 +1141,7 @@ void CKTBModelXMLReader::readModelBody(const KVNXMLNode &root, CKTBModel *model)
     model->setBizVersion(root.hasAttribute(str(BizVersionAttr)) ? root.attribute(str(BizVersionAttr)) : QString());
     if (root.hasAttribute(str(SimpleDataIntfAttr)) && strToBoolDef(root.attribute(str(SimpleDataIntfAttr)), false))
         model->setSimpleDataIntf(true);
-    model->setName(m_version >= ktbFormatVersions().v1_1_7 ? text(root, Name) : QStringLiteral("Model"));
-    model->setAliasName(text(root, AliasName));
-    model->setDisplayName(text(root, DisplayName));
-    model->setExtData(text(root, ExtData));
-    readExtPropDefs(child(root, ExtPropDefs), model->extPropDefsObj());
-    model->setRemark(text(root, Remark));
-    model->setRequiredTriggerDLLFiles(text(root, RequiredTriggerDLLFiles));
-    readConstDefs(child(root, ConstDefs), model->constDefsObj());
+    KTBSchemaItems::setModelTexts(model, NodeTexts{root}, m_version);
     eachChild(child(root, Databases), [&](const KVNXMLNode &item) {
         if (!same(item.tagName(), Database))
             return;
@@ -1174,17 +1171,7 @@ void CKTBModelXMLReader::readDatabase(const KVNXMLNode &e, CKTBDatabase *databas
     tables->clear();
     if (e.isNull())
         return;
-    if (database->name().isEmpty())
-        database->setName(text(e, Name));
-    if (database->aliasName().isEmpty())
-        database->setAliasName(text(e, AliasName));
-    database->setDisplayName(text(e, DisplayName));
-    database->setExtData(text(e, ExtData));
-    readExtPropDefs(child(e, ExtPropDefs), database->extPropDefList());
-    readScripts(child(e, Scripts), database->scriptList());
-    database->setRemark(text(e, Remark));
-    database->setLogCommand(flag(e, LogCommand, true));
-    readConstDefs(child(e, ConstDefs), database->constDefList());
+    KTBSchemaItems::setDatabaseTexts(database, NodeTexts{e});
     const KTBFormatVersions &v = ktbFormatVersions();
     const char *collection = m_version > 0 && m_version < v.v1_9_17 ? DataSets : Tables;
     eachChild(child(e, collection), [&](const KVNXMLNode &item) {

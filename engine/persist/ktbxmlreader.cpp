@@ -585,8 +585,31 @@ public:
         const QString *t = find(name);
         return t ? plainInt(*t) : def;
     }
-    // The streaming reader sets an object's extended properties as it meets them.
-    void extProps(CKVNExtPropDefs *) const {}
+    // An object's collections, kept as met and set with its texts.
+    void takeExtProps(std::vector<Items> items) { m_extProps = std::move(items); }
+    void takeConstants(std::vector<Items> items) { m_constants = std::move(items); }
+    void takeScripts(std::vector<std::pair<QString, QString>> items) { m_scripts = std::move(items); }
+    void extProps(CKVNExtPropDefs *list) const
+    {
+        list->clear();
+        for (const Items &item : m_extProps)
+            KTBSchemaItems::addExtProp(list, item);
+    }
+    void constants(CKTBTableConstDefs *list) const
+    {
+        list->clear();
+        for (const Items &item : m_constants)
+            KTBSchemaItems::addConstant(list, item);
+    }
+    void scripts(CKTBScripts *list) const
+    {
+        list->clear();
+        for (const auto &item : m_scripts) {
+            CKTBScript *script = list->insertScript(-1);
+            script->setName(item.first);
+            script->setText(item.second);
+        }
+    }
 
 private:
     const QString *find(const char *name) const
@@ -603,6 +626,8 @@ private:
         QString text;
     };
     std::vector<Item> m_items;
+    std::vector<Items> m_extProps, m_constants;
+    std::vector<std::pair<QString, QString>> m_scripts;
 };
 
 struct MasterEntry {
@@ -637,10 +662,8 @@ private:
     void fieldSchema(CKTBTableSchema *ts, int depth);
     Items childTexts();
     template <class F> void eachItem(F item);
-    void extProps(CKVNExtPropDefs *list);
-    void constants(CKTBTableConstDefs *list);
+    std::vector<Items> definitions();
     std::vector<std::pair<QString, QString>> scripts();
-    void setScripts(CKTBScripts *list, const std::vector<std::pair<QString, QString>> &items);
     struct MacroItem {
         QString index;
         Items texts;
@@ -702,16 +725,12 @@ template <class F> void Reader::eachItem(F item)
         item();
 }
 
-void Reader::extProps(CKVNExtPropDefs *list)
+// The items of a definition collection, each with its texts.
+std::vector<Items> Reader::definitions()
 {
-    list->clear();
-    eachItem([&] { KTBSchemaItems::addExtProp(list, childTexts()); });
-}
-
-void Reader::constants(CKTBTableConstDefs *list)
-{
-    list->clear();
-    eachItem([&] { KTBSchemaItems::addConstant(list, childTexts()); });
+    std::vector<Items> out;
+    eachItem([&] { out.push_back(childTexts()); });
+    return out;
 }
 
 std::vector<std::pair<QString, QString>> Reader::scripts()
@@ -722,16 +741,6 @@ std::vector<std::pair<QString, QString>> Reader::scripts()
         out.emplace_back(std::move(name), c.text());
     });
     return out;
-}
-
-void Reader::setScripts(CKTBScripts *list, const std::vector<std::pair<QString, QString>> &items)
-{
-    list->clear();
-    for (const auto &item : items) {
-        CKTBScript *script = list->insertScript(-1);
-        script->setName(item.first);
-        script->setText(item.second);
-    }
 }
 
 std::vector<Reader::MacroItem> Reader::customMacros()
@@ -787,15 +796,6 @@ void Reader::body()
 {
     m_model->setMode(mDesign);
     m_model->clear();
-    // The model holds what the document holds: a text it leaves out is empty.
-    m_model->setName(QString());
-    m_model->setAliasName(QString());
-    m_model->setDisplayName(QString());
-    m_model->setExtData(QString());
-    m_model->setRemark(QString());
-    m_model->setRequiredTriggerDLLFiles(QString());
-    m_model->extPropDefsObj()->clear();
-    m_model->constDefsObj()->clear();
     Items texts;
     while (c.next()) {
         if (c.is(Version)) {
@@ -809,9 +809,9 @@ void Reader::body()
             const QString local = c.local();
             texts.take(local, c.text());
         } else if (c.is(ExtPropDefs))
-            extProps(m_model->extPropDefsObj());
+            texts.takeExtProps(definitions());
         else if (c.is(ConstDefs))
-            constants(m_model->constDefsObj());
+            texts.takeConstants(definitions());
         else if (c.is(Mode)) {
             m_modeGiven = true;
             m_targetMode = plainInt(c.text());
@@ -828,12 +828,8 @@ void Reader::body()
     m_version = evaluateVersion(m_versionText);
     if (below(v.v1_0_2))
         throw KTBException(fill(kVersionRefused, m_versionText), -1);
-    m_model->setName(below(v.v1_1_7) ? QStringLiteral("Model") : texts.text("Name"));
-    m_model->setAliasName(texts.text("AliasName"));
-    m_model->setDisplayName(texts.text("DisplayName"));
-    m_model->setExtData(texts.text("ExtData"));
-    m_model->setRemark(texts.text("Remark"));
-    m_model->setRequiredTriggerDLLFiles(texts.text("RequiredTriggerDLLFiles"));
+    // The model holds what the document holds: a text it leaves out is empty.
+    KTBSchemaItems::setModelTexts(m_model, texts, m_version);
 
     const bool databases = (c.isStart() && c.is(Databases)) || c.seek(Databases);
     c.refuseStrays();
@@ -865,33 +861,20 @@ void Reader::database(CKTBDatabase *db)
     db->tableList()->clear();
     const char *tablesName = below(v.v1_9_17) ? DataSets : Tables;
     Items texts;
-    std::vector<std::pair<QString, QString>> scriptItems;
-    bool scriptsGiven = false;
     while (c.next()) {
         if (c.is(Name) || c.is(AliasName) || c.is(DisplayName) || c.is(ExtData) || c.is(Remark) || c.is(LogCommand)) {
             const QString local = c.local();
             texts.take(local, c.text());
         } else if (c.is(ExtPropDefs))
-            extProps(db->extPropDefList());
+            texts.takeExtProps(definitions());
         else if (c.is(ConstDefs))
-            constants(db->constDefList());
-        else if (c.is(Scripts)) {
-            scriptItems = scripts();
-            scriptsGiven = true;
-        } else
+            texts.takeConstants(definitions());
+        else if (c.is(Scripts))
+            texts.takeScripts(scripts());
+        else
             break;
     }
-    // Set through the checks a database's own setters make, as the document reader sets them.
-    if (db->name().isEmpty())
-        db->setName(texts.text("Name"));
-    if (db->aliasName().isEmpty())
-        db->setAliasName(texts.text("AliasName"));
-    db->setDisplayName(texts.text("DisplayName"));
-    db->setExtData(texts.text("ExtData"));
-    if (scriptsGiven)
-        setScripts(db->scriptList(), scriptItems);
-    db->setRemark(texts.text("Remark"));
-    db->setLogCommand(texts.flag("LogCommand", true));
+    KTBSchemaItems::setDatabaseTexts(db, texts);
     bool more = true;
     if (c.isStart() && c.is(tablesName)) {
         more = c.next();
@@ -996,7 +979,7 @@ void Reader::tableSchema(CKTBTableSchema *ts, int tableKind, int depth)
             const QString local = c.local();
             texts.take(local, c.text());
         } else if (c.is(ExtPropDefs))
-            extProps(ts->extPropDefsObject());
+            texts.takeExtProps(definitions());
         else
             break;
     }
@@ -1119,7 +1102,7 @@ void Reader::fieldSchema(CKTBTableSchema *ts, int depth)
     bool set = false;
     while (c.next() && c.isStart()) {
         if (c.is(ExtPropDefs))
-            extProps(fs->extPropDefsObject());
+            texts.takeExtProps(definitions());
         else if (c.is(TableSchema)) {
             if (!set)
                 KTBSchemaItems::setField(fs, kind, texts, m_version);

@@ -487,6 +487,10 @@ std::vector<Case> cases()
     modelCase("a model text given twice about a stray element", RootSlot,
               "<a:Remark>one</a:Remark>\n<o:Stray/>\n<a:Remark>two</a:Remark>", nullptr, "element \"a:Remark\" is given twice", 2);
     modelCase("the model's name given twice", RootSlot, "<a:Name>N</a:Name>", nullptr, "element \"a:Name\" is given twice");
+    modelCase("the model's constant before an alias the rules refuse", RootSlot,
+              "<c:ConstDefs><o:ConstDef><a:Code>1x</a:Code><a:Value>1</a:Value></o:ConstDef></c:ConstDefs>\n"
+              "<a:AliasName>a b</a:AliasName>",
+              nullptr, "[a b] errorModel AliasCan only contain letter/figure/underline/Chinese", -1);
     modelCase("the model's mode given twice", RootSlot, "<a:Mode>2</a:Mode>\n<a:Mode>0</a:Mode>", nullptr,
               "element \"a:Mode\" is given twice", 1);
     modelCase("the model's property definitions given twice", RootSlot,
@@ -537,6 +541,12 @@ std::vector<Case> cases()
     databaseCase("a database alias the name rules refuse", "<a:Name>D</a:Name><a:AliasName>a b</a:AliasName>", "",
                  "[a b] errorDatabase AliasCan only contain letter/figure/underline/Chinese");
     databaseCase("a database name between blanks", "<a:Name> D2 </a:Name>", "D2", nullptr);
+    // The texts and definitions are set in one order whatever order they stand in: the alias is
+    // judged before the constants on every road.
+    databaseCase("a database's constant before an alias the rules refuse",
+                 "<a:Name>D</a:Name><c:ConstDefs><o:ConstDef><a:Code>1x</a:Code><a:Value>1</a:Value></o:ConstDef></c:ConstDefs>"
+                 "<a:AliasName>a b</a:AliasName>",
+                 "", "[a b] errorDatabase AliasCan only contain letter/figure/underline/Chinese");
     {
         // Read as no table, the table left as it was, it was a failure reported as success.
         Parts p = withRecords(kPlainRecords);
