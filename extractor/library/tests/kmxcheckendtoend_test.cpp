@@ -17,22 +17,11 @@ namespace kmxcheckendtoend_test {
 
 namespace {
 
-const bool g_applicationTeardown = ktest::deleteApplicationAfterTests();
-
 QCoreApplication &app()
 {
-    static int argc = 1;
-    static char arg0[] = "extractor_library_tests";
-    static char *argv[] = {arg0, nullptr};
     static QTemporaryDir runtime;
-    static QCoreApplication *a = [] {
-        // The program's other end-to-end suites may have made it.
-        if (QCoreApplication::instance())
-            return QCoreApplication::instance();
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        return new QCoreApplication(argc, argv);
-    }();
-    return *a;
+    return ktest::application<QCoreApplication>(
+        "extractor_library_tests", [] { qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8()); });
 }
 
 QJsonObject obj(const char *json) { return QJsonDocument::fromJson(json).object(); }

@@ -21,20 +21,9 @@ namespace {
 
 QCoreApplication &rebarApp()
 {
-    static int argc = 1;
-    static char arg0[] = "extractor_library_tests";
-    static char *argv[] = {arg0, nullptr};
     static QTemporaryDir runtime;
-    static QCoreApplication *a = [] {
-        // The program's other end-to-end suites may have made it.
-        if (QCoreApplication::instance())
-            return QCoreApplication::instance();
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        auto *created = new QCoreApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-        return created;
-    }();
-    return *a;
+    return ktest::application<QCoreApplication>(
+        "extractor_library_tests", [] { qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8()); });
 }
 
 // Checks the package, then extracts it with the confirmed facts; the final reports.

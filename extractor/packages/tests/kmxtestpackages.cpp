@@ -4,6 +4,7 @@
 #include "ktbengineinterfaces.h"
 #include "ktbengineutils.h"
 #include "ktbmodelinterfaces.h"
+#include "ktestsupport.h"
 #include "storage/kmxdatastorage.h"
 #include "storage/kmxmemorystream.h"
 #include "vasto/vastofileutils.h"
@@ -101,17 +102,7 @@ void ModuleLayout::PlaceJunk(const QString &relativePath)
 namespace {
 class QtApplication : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "extractor_packages_tests";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-    // Deleted once the tests have run, before main returns: its destructor stops and joins the
-    // network manager's bearer thread, which would otherwise race the static destructors at exit.
-    void TearDown() override { delete QCoreApplication::instance(); }
+    void SetUp() override { ktest::application<QCoreApplication>("extractor_packages_tests"); }
 };
 ::testing::Environment *const g_qt = ::testing::AddGlobalTestEnvironment(new QtApplication);
 } // namespace

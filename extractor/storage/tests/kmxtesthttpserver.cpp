@@ -1,4 +1,5 @@
 #include "kmxtesthttpserver.h"
+#include "ktestsupport.h"
 
 #include <QCoreApplication>
 #include <QTcpSocket>
@@ -8,17 +9,7 @@ namespace {
 // The network manager needs an application object; every test process gets one.
 class QtApplication : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "extractor_storage_tests";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-    // Deleted once the tests have run, before main returns: its destructor stops and joins the
-    // network manager's bearer thread, which would otherwise race the static destructors at exit.
-    void TearDown() override { delete QCoreApplication::instance(); }
+    void SetUp() override { ktest::application<QCoreApplication>("extractor_storage_tests"); }
 };
 ::testing::Environment *const g_qt = ::testing::AddGlobalTestEnvironment(new QtApplication);
 } // namespace

@@ -10,20 +10,11 @@
 
 namespace kmxtest {
 
-namespace {
-const bool g_applicationTeardown = ktest::deleteApplicationAfterTests();
-} // namespace
-
 void setUp()
 {
-    static int argc = 1;
-    static char arg0[] = "extractor_tasks_tests";
-    static char *argv[] = {arg0, nullptr};
     static QTemporaryDir runtime;
-    if (!QCoreApplication::instance()) {
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        new QCoreApplication(argc, argv);
-    }
+    ktest::application<QCoreApplication>(
+        "extractor_tasks_tests", [] { qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8()); });
     kmxexports::InitializeData();
 }
 

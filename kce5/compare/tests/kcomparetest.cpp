@@ -1,4 +1,7 @@
-// One application for the comparison tests (the workbook reader runs as a process).
+// One application for the comparison tests (the workbook reader runs as a process), made before
+// the first test and deleted once the tests have run.
+#include "ktestsupport.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -7,22 +10,7 @@ namespace {
 
 class AppEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char arg0[] = "kce5_compare_tests";
-        static char *argv[] = {arg0, nullptr};
-        if (!QCoreApplication::instance())
-            m_app = new QCoreApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete m_app;
-        m_app = nullptr;
-    }
-
-private:
-    QCoreApplication *m_app = nullptr;
+    void SetUp() override { ktest::application<QCoreApplication>("kce5_compare_tests"); }
 };
 
 const auto *const g_environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);

@@ -1,4 +1,5 @@
 #include "kpricingtest.h"
+#include "ktestsupport.h"
 
 #include "process/kworkfolders.h"
 
@@ -17,37 +18,18 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace kpt {
-
-namespace {
-
-std::unique_ptr<QCoreApplication> g_app;
-
-class AppEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override
-    {
-        // Objects a test left to deleteLater (a request's network manager among them) go before
-        // the application: the manager's HTTP thread must not outlive it.
-        if (g_app)
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        g_app.reset();
-    }
-};
-[[maybe_unused]] const auto *g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-} // namespace
 
 void app()
 {
-    if (!g_app && !QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "pricing_tests";
-        static char *argv[] = {name, nullptr};
-        g_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    static const bool made = [] {
+        ktest::application<QCoreApplication>("pricing_tests");
+        // Objects a test left to deleteLater (a request's network manager among them) go before
+        // the application: the manager's HTTP thread must not outlive it.
+        ktest::beforeDeletingApplication([] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
+        return true;
+    }();
+    (void)made;
 }
 
 QString fixture(const char *relative) { return QStringLiteral(KMX_FIXTURE_DIR "/") + QString::fromUtf8(relative); }

@@ -1,5 +1,6 @@
 #include "kservicetest.h"
 
+#include "ktestsupport.h"
 #include "service/kservicesettings.h"
 
 #include "global/kglobalvars.h"
@@ -9,33 +10,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QCoreApplication *g_app = nullptr;
-
-class AppEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override
-    {
-        delete g_app;
-        g_app = nullptr;
-    }
-};
-
-const auto *const g_environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-} // namespace
-
 namespace kst {
 
-void app()
-{
-    static int argc = 1;
-    static char arg0[] = "kce5_service_tests";
-    static char *argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance())
-        g_app = new QCoreApplication(argc, argv);
-}
+void app() { ktest::application<QCoreApplication>("kce5_service_tests"); }
 
 bool waitFor(const std::function<bool()> &done, int ms)
 {

@@ -37,21 +37,11 @@ IKRTEngine *engine()
 
 void guiApp()
 {
-    static QGuiApplication *app = [] {
-        // As the program's other report runs set it up, whichever comes first.
+    // As the program's other report runs set it up, whichever comes first.
+    ktest::application<QGuiApplication>("krtengine_tests", ktest::KPlatform::Offscreen, [] {
         qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
         qputenv("QT_FONT_DPI", "96");
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "krtengine_tests";
-        static char *argv[] = {name, nullptr};
-        if (qApp)
-            return static_cast<QGuiApplication *>(qApp);
-        auto *created = new QGuiApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-        return created;
-    }();
-    (void)app;
+    });
 }
 
 QString run(const QString &program, const QStringList &args, int *code)

@@ -24,16 +24,10 @@ using GetEngine = int32_t (*)(IKRTEngine **);
 IKRTEngine *engine()
 {
     static IKRTEngine *e = [] {
-        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("QT_FONT_DPI", "96");
-        static int argc = 1;
-        static char name[] = "krtengine_tests";
-        static char *argv[] = {name, nullptr};
-        if (!qApp) {
-            new QGuiApplication(argc, argv);
-            ktest::deleteApplicationAfterTests();
-        }
+        ktest::application<QGuiApplication>("krtengine_tests", ktest::KPlatform::Offscreen, [] {
+            qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
+            qputenv("QT_FONT_DPI", "96");
+        });
         QString error;
         static std::unique_ptr<QLibrary> lib = klib::loadLibrary(klib::programFolder(), QStringLiteral("KRTEngine.dll"), &error);
         EXPECT_TRUE(lib) << qPrintable(error);

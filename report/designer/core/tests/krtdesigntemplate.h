@@ -8,19 +8,7 @@
 namespace krtdesigntemplate {
 
 // Fonts need a GUI application; one serves the whole program until its tests have run.
-inline void ensureGuiApp()
-{
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char arg0[] = "krtdesign_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QGuiApplication *app = new QGuiApplication(argc, argv);
-    ktest::deleteApplicationAfterTests();
-    Q_UNUSED(app)
-}
+inline void ensureGuiApp() { ktest::application<QGuiApplication>("krtdesign_tests"); }
 
 struct DesignTemplate {
     // rows and columns count row 0 and column 0.

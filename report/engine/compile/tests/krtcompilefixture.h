@@ -27,19 +27,8 @@ namespace krtcompilefixture {
 // Text is measured against the aliased CJK font on the offscreen platform.
 inline void fontApp()
 {
-    static QGuiApplication *app = [] {
-        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "krtcompile_tests";
-        static char *argv[] = {name, nullptr};
-        if (qApp)
-            return static_cast<QGuiApplication *>(qApp);
-        auto *created = new QGuiApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-        return created;
-    }();
-    (void)app;
+    ktest::application<QGuiApplication>("krtcompile_tests", ktest::KPlatform::Offscreen,
+                                         [] { qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF); });
 }
 
 inline QString raisedBy(const std::function<void()> &call)

@@ -56,18 +56,8 @@ struct Design {
 // Text is measured against the aliased CJK font on the offscreen platform at 96 dpi.
 QGuiApplication *fontApp()
 {
-    static QGuiApplication *app = [] {
-        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "krtextend_tests";
-        static char *argv[] = {name, nullptr};
-        if (qApp)
-            return static_cast<QGuiApplication *>(qApp);
-        auto *created = new QGuiApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-        return created;
-    }();
+    QGuiApplication *app = &ktest::application<QGuiApplication>(
+        "krtextend_tests", ktest::KPlatform::Offscreen, [] { qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF); });
     // A missing font would measure with whatever the machine has; say so instead.
     const QString family = QFontInfo(QFont(QString::fromUtf8("宋体"))).family();
     if (!family.contains(QStringLiteral("CJK")))

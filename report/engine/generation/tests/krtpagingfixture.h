@@ -29,21 +29,11 @@ namespace krtpagingfixture {
 
 inline QGuiApplication *pagingApp()
 {
-    static QGuiApplication *app = [] {
+    return &ktest::application<QGuiApplication>("krtgeneration_tests", ktest::KPlatform::Offscreen, [] {
         qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
-        qputenv("QT_QPA_PLATFORM", "offscreen");
         // Lengths in pixels then come out the same on every machine.
         qputenv("QT_FONT_DPI", "96");
-        static int argc = 1;
-        static char name[] = "krtgeneration_tests";
-        static char *argv[] = {name, nullptr};
-        if (qApp)
-            return static_cast<QGuiApplication *>(qApp);
-        auto *created = new QGuiApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-        return created;
-    }();
-    return app;
+    });
 }
 
 // Counts the matrices alive, so a test can see which ones a run destroyed.
