@@ -128,22 +128,25 @@ struct Unit {
     double csrgf, csclf, csjxf, csglf, cslr; // the measures' root title
     double qtxm, gf;                    // other items and levies (lines 1300 and 800)
     bool itemisedMeasures;
+    double overheadRate, safeRate;      // % under VAT, as the Beijing page chose them for the unit's trade
     double fbfx() const { return rgf + clf + jxf + glf + lr; }
     double csxm() const { return csrgf + csclf + csjxf + csglf + cslr; }
     double sqzj() const { return fbfx() + csxm() + qtxm + gf; }
     double hj() const { return sqzj() * 1.0341; }
-    // VAT: steel without its 17 %, sand (not deductible) with its tax, machines without 17 %.
-    double zfbfx() const { return rgf + 2500 / 1.17 + 1130 + 1170 / 1.17 + glf + lr; }
+    // VAT: steel without its 17 %, sand (not deductible) with its tax, machines without 17 %;
+    // 管理费 the labour at the overhead rate; 措施项目费 with 安全文明施工费, 分部分项 at the safety rate.
+    double zfbfx() const { return rgf + 2500 / 1.17 + 1130 + 1170 / 1.17 + rgf * overheadRate / 100 + lr; }
     double zcsxm() const
     {
-        return itemisedMeasures ? csrgf + csclf / 1.17 + csjxf / 1.17 + csglf + cslr : csxm();
+        return (itemisedMeasures ? csrgf + csclf / 1.17 + csjxf / 1.17 + csglf + cslr : csxm()) + zfbfx() * safeRate / 100;
     }
     double zsqzj() const { return zfbfx() + zcsxm() + qtxm + gf; }
     double zhj() const { return zsqzj() * 1.11; }
 };
 
-const Unit kUnits[] = {{1000, 3630, 1170, 70, 40, 300, 200, 100, 40, 20, 500, 100, true},
-                       {1000, 3630, 1170, 70, 40, 300, 200, 100, 40, 20, 200, 50, false}};
+// 城区 and 住宅: 建筑工程 8 % overhead and 2.5 % safety; 装饰工程 6 % and 2 % whatever is chosen.
+const Unit kUnits[] = {{1000, 3630, 1170, 70, 40, 300, 200, 100, 40, 20, 500, 100, true, 8, 2.5},
+                       {1000, 3630, 1170, 70, 40, 300, 200, 100, 40, 20, 200, 50, false, 6, 2}};
 constexpr double kArea = 500;
 
 QString cents(double value) { return QString::number(value, 'f', 2); }

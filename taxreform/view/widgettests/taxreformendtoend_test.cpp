@@ -419,15 +419,19 @@ struct UnitFigures {
     double sqzj() const { return fbfx() + csxm() + qtxm + gf; }
     double sj() const { return sqzj() * 3.41 / 100; }
     double hj() const { return sqzj() + sj(); }
-    // VAT (zzs_1_qtcs.FY when the measures are priced item by item, zzs_1_aqwm.FY otherwise).
+    // VAT (zzs_1_qtcs.FY when the measures are priced item by item, zzs_1_aqwm.FY otherwise), at
+    // the overhead and safety rates (%) the Beijing page chose for the unit's trade.
     bool itemisedMeasures;
+    double overheadRate, safeRate;
     double steel = 2500, sand = 1130, machines = 1170; // the bills' M1, M2 and J1 with their tax
     double zclf() const { return steel / 1.17 + sand; }  // M1 without its 17 %, M2 (not deductible) with its 3 %
     double zjxf() const { return machines / 1.17; }      // J1 has no rate of its own: 17 %
+    double zglf() const { return rgf * overheadRate / 100; } // the bills' labour at the overhead rate
     double zcsclf() const { return itemisedMeasures ? csclf / 1.17 : csclf; }
     double zcsjxf() const { return itemisedMeasures ? csjxf / 1.17 : csjxf; }
-    double zfbfx() const { return rgf + zclf() + zjxf() + glf + lr; }
-    double zcsxm() const { return csrgf + zcsclf() + zcsjxf() + csglf + cslr; }
+    double zfbfx() const { return rgf + zclf() + zjxf() + zglf() + lr; }
+    double aqwmf() const { return zfbfx() * safeRate / 100; } // 分部分项工程费 at the safety rate
+    double zcsxm() const { return csrgf + zcsclf() + zcsjxf() + csglf + cslr + aqwmf(); }
     double zsqzj() const { return zfbfx() + zcsxm() + qtxm + gf; }
     double zxx() const { return zsqzj() * 11 / 100; }
     double zhj() const { return zsqzj() + zxx(); }
@@ -461,9 +465,10 @@ TEST_F(TaxReformDemoAddsUp, BeijingSampleOnEveryTab)
     // overhead 50 + 20 = 70 and profit 30 + 10 = 40 of the bill items. Measures (their title):
     // labour 300, materials 200, machines 100, overhead 40, profit 20. Other items and levies
     // (summary lines 1300 and 800): 500 and 100 in 建筑工程, 200 and 50 in 装饰工程, whose
-    // measures are priced by rate (lines 1200 and 1204 equal).
-    const UnitFigures units[] = {{1000, 3630, 1170, 70, 40, 300, 200, 100, 40, 20, 500, 100, true},
-                                 {1000, 3630, 1170, 70, 40, 300, 200, 100, 40, 20, 200, 50, false}};
+    // measures are priced by rate (lines 1200 and 1204 equal). Under VAT 城区 and 住宅 give
+    // 建筑工程 8 % overhead and 2.5 % safety, 装饰工程 takes 6 % and 2 % whatever is chosen.
+    const UnitFigures units[] = {{1000, 3630, 1170, 70, 40, 300, 200, 100, 40, 20, 500, 100, true, 8, 2.5},
+                                 {1000, 3630, 1170, 70, 40, 300, 200, 100, 40, 20, 200, 50, false, 6, 2}};
     const double area = 500;
     const auto total = [&](auto figure) { return (figure(units[0]) + figure(units[1])) / area; };
     const double cent = 0.005 + 1e-9; // a shown figure is rounded to the cent
@@ -479,7 +484,7 @@ TEST_F(TaxReformDemoAddsUp, BeijingSampleOnEveryTab)
         {"1", [](F u) { return u.rgf; }, [](F u) { return u.rgf; }},
         {"2", [](F u) { return u.clf; }, [](F u) { return u.zclf(); }},
         {"3", [](F u) { return u.jxf; }, [](F u) { return u.zjxf(); }},
-        {"4", [](F u) { return u.glf; }, [](F u) { return u.glf; }},
+        {"4", [](F u) { return u.glf; }, [](F u) { return u.zglf(); }},
         {"5", [](F u) { return u.lr; }, [](F u) { return u.lr; }},
         {"二", [](F u) { return u.csxm(); }, [](F u) { return u.zcsxm(); }},
         {"6", [](F u) { return u.csrgf; }, [](F u) { return u.csrgf; }},
@@ -513,7 +518,9 @@ TEST_F(TaxReformDemoAddsUp, BeijingSampleOnEveryTab)
     const double sums = 0.01 + 1e-9;
     for (int column : {2, 3}) {
         EXPECT_NEAR(cell("一", column), cell("1", column) + cell("2", column) + cell("3", column) + cell("4", column) + cell("5", column), sums) << column;
-        EXPECT_NEAR(cell("二", column), cell("6", column) + cell("7", column) + cell("8", column) + cell("9", column) + cell("10", column), sums) << column;
+        // Under VAT 措施项目费 also holds the 安全文明施工费, which the tab shows in it alone.
+        const double safety = column == 3 ? total([](F u) { return u.aqwmf(); }) : 0;
+        EXPECT_NEAR(cell("二", column), cell("6", column) + cell("7", column) + cell("8", column) + cell("9", column) + cell("10", column) + safety, sums) << column;
         EXPECT_NEAR(cell("五", column), cell("一", column) + cell("二", column) + cell("三", column) + cell("四", column), sums) << column;
         EXPECT_NEAR(cell("七", column), cell("五", column) + cell("六", column), sums) << column;
     }
@@ -608,6 +615,97 @@ TEST_F(TaxReformDemoAddsUp, BeijingSampleOnEveryTab)
 
     view->close();
     QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
+}
+
+// The Beijing page's choices reach the demonstration's figures: the place sets 建筑工程's safety
+// rate (城区 2.5 %, 郊区 3 %), the kind of building its overhead rate (住宅 8 %, 单层厂房 with a
+// span up to 100 m 9 %); 装饰工程 keeps 2 % and 6 %. Under VAT 管理费 is the bills' labour at the
+// overhead rate and 措施项目费 takes 分部分项工程费 at the safety rate, so each choice moves the
+// VAT side of its unit and of the project; the business-tax side stays the file's.
+class TaxReformDemonstrationChoicesShowEndToEnd : public TaxReformDemoAddsUp {
+protected:
+    // The sample converted on the Beijing page with these choices: the four tables handed over.
+    QJsonArray convert(const QString &place, const QString &category, const QString &span)
+    {
+        Delegate delegate;
+        QPointer<View> view;
+        QJsonArray all;
+        [&] {
+            QString error;
+            const QString app = folder();
+            ASSERT_TRUE(ktaxreform::writeDemonstrationFolder(app, &error)) << error.toStdString();
+            g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
+            YGZProject::setApplicationFolder(app);
+            view = new View(nullptr, QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5"), false);
+            view->setYGZDelegate(&delegate);
+            view->show();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000));
+            QWidget *page = currentPage(view);
+            ASSERT_TRUE(choose(page, place));
+            ASSERT_TRUE(choose(page, category));
+            if (!span.isEmpty())
+                typeInto(page, "edtKd", span);
+            clickStart(page);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.results.size() == 1; }, 120000))
+                << boxes.join(QLatin1Char(';')).toStdString();
+            all = tables(delegate.results.first());
+        }();
+        if (view) {
+            view->close();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 60000));
+        }
+        return all;
+    }
+};
+
+TEST_F(TaxReformDemonstrationChoicesShowEndToEnd, ThePlaceAndTheKindOfBuildingMoveTheVatFigures)
+{
+    const struct {
+        const char *place, *category, *span;
+        double overhead, safety; // 建筑工程's rates under VAT
+    } choices[] = {{"城区", "住宅", "", 8, 2.5}, {"郊区", "住宅", "", 8, 3}, {"城区", "单层厂房", "18", 9, 2.5}};
+    const double area = 500;
+    const double cent = 0.005 + 1e-9;
+    QStringList costs;
+    for (const auto &c : choices) {
+        const QJsonArray all = convert(QString::fromUtf8(c.place), QString::fromUtf8(c.category), QString::fromLatin1(c.span));
+        ASSERT_EQ(all.size(), 4) << c.place << c.category;
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
+        // The sample's units as in BeijingSampleOnEveryTab, at the chosen rates.
+        const UnitFigures units[] = {{1000, 3630, 1170, 70, 40, 300, 200, 100, 40, 20, 500, 100, true, c.overhead, c.safety},
+                                     {1000, 3630, 1170, 70, 40, 300, 200, 100, 40, 20, 200, 50, false, 6, 2}};
+        // 建筑工程: 管理费 1000 x rate; 分部分项 1000 + 2500 / 1.17 + 1130 + 1170 / 1.17 + 管理费 + 40;
+        // 安全文明施工费 that x the safety rate, in 措施项目费 300 + 200 / 1.17 + 100 / 1.17 + 40 + 20.
+        const double overhead = 1000 * c.overhead / 100;
+        const double bills = 1000 + 2500 / 1.17 + 1130 + 1170 / 1.17 + overhead + 40;
+        const double measures = 300 + 200 / 1.17 + 100 / 1.17 + 40 + 20 + bills * c.safety / 100;
+        const double vat = (bills + measures + 500 + 100) * 1.11;
+        EXPECT_NEAR(units[0].zhj(), vat, 1e-9);
+        const QHash<QString, QStringList> composition = rowsByFirstCell(all.at(1).toObject());
+        const auto both = [&](double (UnitFigures::*figure)() const) { return ((units[0].*figure)() + (units[1].*figure)()) / area; };
+        const struct {
+            const char *label;
+            double yys, zzs;
+        } rows[] = {{"4", 2 * 70 / area, both(&UnitFigures::zglf)},
+                    {"二", both(&UnitFigures::csxm), both(&UnitFigures::zcsxm)},
+                    {"七", both(&UnitFigures::hj), both(&UnitFigures::zhj)}};
+        for (const auto &r : rows) {
+            const QStringList cells = composition.value(QString::fromUtf8(r.label));
+            ASSERT_EQ(cells.size(), 7) << r.label;
+            EXPECT_NEAR(shown(cells[2]), r.yys, cent) << c.place << c.category << " " << r.label;
+            EXPECT_NEAR(shown(cells[3]), r.zzs, cent) << c.place << c.category << " " << r.label;
+        }
+        const QHash<QString, QStringList> summary = rowsByFirstCell(all.at(0).toObject());
+        const QStringList building = summary.value(QStringLiteral("  建筑工程"));
+        ASSERT_EQ(building.size(), 7);
+        EXPECT_NEAR(shown(building[2]), vat / area, cent) << c.place << c.category;
+        EXPECT_NEAR(shown(building[1]), units[0].hj() / area, cent) << c.place << c.category;
+        costs << composition.value(QStringLiteral("七")).value(3);
+    }
+    // Each choice on its own gives another VAT cost than 城区 and 住宅.
+    EXPECT_NE(costs.value(1), costs.value(0));
+    EXPECT_NE(costs.value(2), costs.value(0));
+    EXPECT_NE(costs.value(2), costs.value(1));
 }
 
 // The Chongqing sample (the kit's chongqing.KCE5) through the Chongqing page (一类, 市、区) in the

@@ -75,11 +75,14 @@ QStringList rowStarting(const QAbstractItemModel *model, const QString &first)
 // machines J1 10 x 117 (17 %); overhead 50 + 20 and profit 30 + 10 of the bill items; measures
 // labour 100 x 3, steel 50 x 4, machines 10 x 10, overhead 40, profit 20. 建筑工程 prices its
 // measures item by item (their materials and machines lose their tax under VAT), 装饰工程 by
-// rate; other items and levies 500 and 100, and 200 and 50.
+// rate; other items and levies 500 and 100, and 200 and 50. Under VAT 管理费 is the labour at the
+// overhead rate the Beijing page chose (城区 and 住宅: 8 % for 建筑工程, 6 % for 装饰工程), and
+// 措施项目费 holds 安全文明施工费, 分部分项工程费 at the safety rate (2.5 % and 2 %).
 struct Unit {
     const char *name;
     double qtxm, gf;
     bool itemisedMeasures;
+    double overheadRate, safeRate;
     double rgf() const { return 100 * 10; }
     double steel() const { return 50 * 50; }
     double sand() const { return 20 * 56.5; }
@@ -91,11 +94,12 @@ struct Unit {
     double zsqzj() const
     {
         const double measures = itemisedMeasures ? (csclf() + csjxf()) / 1.17 : csclf() + csjxf();
-        return rgf() + steel() / 1.17 + sand() + machines() / 1.17 + 70 + 40 + 100 * 3 + measures + 40 + 20 + qtxm + gf;
+        const double bills = rgf() + steel() / 1.17 + sand() + machines() / 1.17 + rgf() * overheadRate / 100 + 40;
+        return bills + 100 * 3 + measures + 40 + 20 + bills * safeRate / 100 + qtxm + gf;
     }
     double zhj() const { return zsqzj() * 1.11; }
 };
-const Unit kUnits[] = {{"建筑工程", 500, 100, true}, {"装饰工程", 200, 50, false}};
+const Unit kUnits[] = {{"建筑工程", 500, 100, true, 8, 2.5}, {"装饰工程", 200, 50, false, 6, 2}};
 constexpr double kArea = 500;
 
 QString cents(double value) { return QString::number(value, 'f', 2); }

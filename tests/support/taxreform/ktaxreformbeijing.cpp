@@ -97,6 +97,33 @@ const char *const kZzsLines = R"js([1, "zfbfx", "FBFX", "分部分项工程费",
   [26, "zynse", "YNSE", "应纳税额", "XX-KDJX", 1, null, "", false],
   [27, "zhj", "HJ", "工程造价", "SQZJ+XX", 1, null, "", true])js";
 
+// The demonstration's VAT fee files (make run's Beijing folder) read the rates the Beijing page
+// chose: 管理费 is the bills' labour at the overhead rate (GLFFL), and 措施项目费 takes a
+// 安全文明施工费 of 分部分项工程费 at the safety rate (AQWMFL), so a place or a kind of building
+// chosen on the page moves the result. The rate lines carry the rates the reader wrote to the
+// unit's AddedTax row; every other line is the kit's.
+QString demonstrationZzsLines()
+{
+    QString lines = QString::fromUtf8(kZzsLines);
+    const auto swap = [&lines](const char *from, const char *to) {
+        const QString before = QString::fromUtf8(from);
+        Q_ASSERT(lines.contains(before));
+        lines.replace(before, QString::fromUtf8(to));
+    };
+    swap(R"js([7, "zglf", "GLF", "管理费", "", 1, null, "", false])js",
+         R"js([7, "zglfd", "GLF", "管理费", "RGF*GLFFL/100", 1, null, "", false])js");
+    swap(R"js([9, "zcsxm", "CSXM", "措施项目费", "CSRGF+CSCLF+CSJXF+CSGLF+CSLR", 1, null, "", false])js",
+         R"js([9, "zcsxm", "CSXM", "措施项目费", "CSRGF+CSCLF+CSJXF+CSGLF+CSLR+AQWMF", 1, null, "", false])js");
+    return lines + QStringLiteral(R"js(,
+  [28, "zglffl", "GLFFL", "管理费费率", "", 1, null, "", false],
+  [29, "zaqwmfl", "AQWMFL", "安全文明施工费费率", "", 1, null, "", false],
+  [30, "zaqwmf", "AQWMF", "安全文明施工费", "FBFX*AQWMFL/100", 1, null, "", false])js");
+}
+
+// Where the demonstration's own VAT lines take their figures from and write them to.
+const char *const kDemonstrationCostCodes = R"js([["zglfd", "AddedTax", "OverheadAmount_Fbfx"],
+  ["zglffl", "AddedTax", "OverheadRate"], ["zaqwmfl", "AddedTax", "SafeRate_Csxm_jjzjf"], ["zaqwmf", "AddedTax", "AQ"]])js";
+
 // The Chongqing fee files (yys_1.FY and zzs_1.FY in the application's own "Chongqing" folder).
 // Business tax: 分部分项 is its labour, materials and machines at the adjusted budget rates,
 // overhead, profit, risk and the price difference to the market amounts; 措施 the organisational
@@ -574,6 +601,33 @@ QString withRateManagerData(const QString &templateDescription)
     return QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact));
 }
 
+// The demonstration template with the dictionary rows of the demonstration's own VAT lines.
+QString withDemonstrationCostCodes(const QString &templateDescription)
+{
+    QJsonObject description = QJsonDocument::fromJson(templateDescription.toUtf8()).object();
+    QJsonObject models = description.value(QLatin1String("models")).toObject();
+    QJsonObject model = models.value(QLatin1String("ygz")).toObject();
+    QJsonArray databases = model.value(QLatin1String("databases")).toArray();
+    QJsonObject db = databases.at(0).toObject();
+    QJsonArray tables = db.value(QLatin1String("tables")).toArray();
+    for (int i = 0; i < tables.size(); ++i) {
+        QJsonObject table = tables.at(i).toObject();
+        if (table.value(QLatin1String("name")).toString() != QLatin1String("CostTypeDict"))
+            continue;
+        QJsonArray rows = table.value(QLatin1String("rows")).toArray();
+        for (const QJsonValue &row : QJsonDocument::fromJson(QByteArray(kDemonstrationCostCodes)).array())
+            rows.append(row);
+        table.insert(QStringLiteral("rows"), rows);
+        tables.replace(i, table);
+    }
+    db.insert(QStringLiteral("tables"), tables);
+    databases.replace(0, db);
+    model.insert(QStringLiteral("databases"), databases);
+    models.insert(QStringLiteral("ygz"), model);
+    description.insert(QStringLiteral("models"), models);
+    return QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact));
+}
+
 // The Beijing folder's report definitions (Report.KTB), as the report editor lists them and as
 // the provinces that take their tables from a report read them: the rows of the Beijing tabs
 // written over the Beijing fee files' cost codes. Both fee files name their lines alike (FBFX,
@@ -722,6 +776,13 @@ bool writeDemonstrationFolder(const QString &folder, QString *error)
     // library unpacks the scripts only, as its fee files lie in the application's own Chongqing
     // folder. The sample pricing file stays outside.
     QJsonObject description = QJsonDocument::fromJson(beijingConversionFolders().toUtf8()).object();
+    // The VAT fee files of the demonstration read the page's rates (demonstrationZzsLines).
+    QJsonObject fees = description.value(QLatin1String("models")).toObject();
+    const QString fee = QString::fromUtf8(kTabsFee);
+    const QString zzs = demonstrationZzsLines();
+    fees.insert(QStringLiteral("bjzzs"), QJsonDocument::fromJson(fee.arg(zzs.arg(QStringLiteral("SCSCLF/1.17"), QStringLiteral("SCSJXF/1.17"))).toUtf8()).object());
+    fees.insert(QStringLiteral("bjzzsaqwm"), QJsonDocument::fromJson(fee.arg(zzs.arg(QStringLiteral("SCSCLF"), QStringLiteral("SCSJXF"))).toUtf8()).object());
+    description.insert(QStringLiteral("models"), fees);
     QJsonArray entries, chongqingEntries, outputs;
     for (const QJsonValue &output : description.value(QLatin1String("outputs")).toArray()) {
         const QJsonObject o = output.toObject();
@@ -748,7 +809,7 @@ bool writeDemonstrationFolder(const QString &folder, QString *error)
     outputs.append(QJsonObject{{"path", "Chongqing.zip"}, {"zip", QJsonObject{{"entries", chongqingEntries}}}});
     description.insert(QStringLiteral("outputs"), outputs);
     ApplicationFolder app(folder, false);
-    const bool ok = app.isValid() && app.write(withRateManagerData(beijingTemplate())) &&
+    const bool ok = app.isValid() && app.write(withDemonstrationCostCodes(withRateManagerData(beijingTemplate()))) &&
                     app.write(QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact))) &&
                     app.addConfigLibrary(QStringLiteral("Beijing")) && app.addConfigLibrary(QStringLiteral("Chongqing")) &&
                     app.addLedgerTally({});
