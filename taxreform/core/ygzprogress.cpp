@@ -82,9 +82,9 @@ void ViewYGZProgress::showStopped(const QString &text)
         m_stopped->setAlignment(Qt::AlignCenter);
         m_stopped->setWordWrap(true);
         m_stopped->setStyleSheet(QStringLiteral("QLabel{font: 16px \"微软雅黑\";color: rgb(102, 102, 102)}"));
-        m_stopped->setGeometry(40, m_y, qMax(0, width() - 80), m_transition->height());
     }
     m_stopped->setText(text);
+    placeStopped();
     m_stopped->setVisible(!text.isEmpty());
     m_transition->setVisible(text.isEmpty());
     m_transitionCommon->setVisible(text.isEmpty());
@@ -103,7 +103,16 @@ void ViewYGZProgress::resizeEvent(QResizeEvent *event)
     m_transition->move(m_x, m_y);
     m_transitionCommon->setGeometry(m_x, m_y, 1, m_transitionCommon->height());
     if (m_stopped)
-        m_stopped->setGeometry(40, m_y, qMax(0, width() - 80), m_transition->height());
+        placeStopped();
+}
+
+// The reason stands where the bar was and grows downwards with its lines, so that a long list of
+// units is read whole.
+void ViewYGZProgress::placeStopped()
+{
+    const int width = qMax(0, this->width() - 80);
+    const int below = qMax(m_transition->height(), m_transition->parentWidget()->height() - m_y);
+    m_stopped->setGeometry(40, m_y, width, qBound(m_transition->height(), m_stopped->heightForWidth(width), below));
 }
 
 void ViewYGZProgress::setPercent(int nPercent)

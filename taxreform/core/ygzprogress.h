@@ -40,6 +40,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void placeStopped();
+
     QLabel *m_transition = nullptr;       // the whole bar's picture, 440 x 130
     QLabel *m_transitionCommon = nullptr; // the part done, from the left edge
     QLabel *m_stopped = nullptr;          // why the step stopped

@@ -246,8 +246,10 @@ QString YGZProject::missingFeeFile(const QString &path) const
     const QString folder = QDir::cleanPath(file.absolutePath());
     const bool unpacked = !m_extractedConfigFolder.isEmpty() && !m_configLibrary.isEmpty() &&
                           QDir::cleanPath(QFileInfo(m_extractedConfigFolder).absoluteFilePath()) == folder;
+    // The library is named by its file, which lies in the application folder; an unpacked
+    // folder's own path says nothing to the user.
     const QString where = unpacked ? QStringLiteral("%1的配置库 %2 没有解出它")
-                                         .arg(province(), QDir::toNativeSeparators(m_configLibrary))
+                                         .arg(province(), QFileInfo(m_configLibrary).fileName())
                                    : QStringLiteral("应在 %1").arg(QDir::toNativeSeparators(folder));
     return QStringLiteral("缺少费用文件 %1（%2）：请重新安装营改增组件后重新转换").arg(file.fileName(), where);
 }

@@ -204,7 +204,7 @@ TEST_F(TaxReformMissingFeeArchiveEndToEnd, TheConversionNamesTheMissingFeeFilesA
     ASSERT_TRUE(choose(page, QStringLiteral("住宅")));
     clickStart(page);
     ASSERT_TRUE(waitFor([&] { return boxes.size() == 1; }, 120000));
-    const QString library = QDir::toNativeSeparators(folder + QStringLiteral("/libBeijing.so"));
+    const QString library = QStringLiteral("libBeijing.so");
     const auto missing = [&](const char *unit, const char *file) {
         return QStringLiteral("%1：缺少费用文件 %2（北京的配置库 %3 没有解出它）：请重新安装营改增组件后重新转换")
             .arg(QString::fromUtf8(unit), QString::fromLatin1(file), library);

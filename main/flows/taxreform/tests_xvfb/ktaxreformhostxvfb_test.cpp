@@ -152,12 +152,15 @@ TEST(TaxReformMakeRunSample, TheSampleConvertsToTheResultPageWithItsFiveTabs)
     // Each unit's bills: labour 1000, steel 2500, sand 1130, machines 1170, overhead 70, profit 40
     // (5910); measures 300 + 200 + 100 + 40 + 20 = 660; other items and levies 500 + 100
     // (建筑工程) and 200 + 50 (装饰工程). Business tax 7170 and 6820 before tax, with 3.41 %
-    // 7414.497 and 7052.562. VAT: steel and machines without their 17 %, the non-deductible sand
-    // with its tax: bills of 1000 + 2136.752 + 1130 + 1000 + 110 = 5376.752; 建筑工程's measures
-    // priced item by item lose 17 % on materials and machines (616.410), 装饰工程's stay 660;
-    // with 11 % 7318.410 and 6978.295. Over 500 m2: 14.83, 14.64, -0.19, -96.087 / 7414.497 =
-    // -1.30 %; 14.11, 13.96, -0.15, -74.267 / 7052.562 = -1.05 %; the single project 28.93,
-    // 28.59, -0.34, -1.18 %.
+    // 7414.497 and 7052.562. VAT at the rates of 城区 and 住宅 (建筑工程 8 % overhead and 2.5 %
+    // safety, 装饰工程 6 % and 2 %): steel and machines without their 17 %, the non-deductible sand
+    // with its tax, 管理费 the labour at the overhead rate: bills of 1000 + 2136.752 + 1130 + 1000 +
+    // 80 + 40 = 5386.752 and, with 60, 5366.752; 安全文明施工费 of them at the safety rate, 134.669
+    // and 107.335, in the measures; 建筑工程's measures priced item by item lose 17 % on materials
+    // and machines (616.410 + 134.669 = 751.079), 装饰工程's stay 660 (+ 107.335 = 767.335); with
+    // 11 % 7478.993 and 7086.337. Over 500 m2: 14.83, 14.96, 0.13, 64.496 / 7414.497 = 0.87 %;
+    // 14.11, 14.17, 0.07, 33.775 / 7052.562 = 0.48 %; the single project 28.93, 29.13, 0.20,
+    // 98.270 / 14467.059 = 0.68 %.
     const QJsonArray summary = tabs.at(1).toObject().value(QLatin1String("rows")).toArray();
     ASSERT_EQ(summary.size(), 5) << QJsonDocument(summary).toJson().toStdString();
     auto row = [&summary](int r) {
@@ -166,9 +169,9 @@ TEST(TaxReformMakeRunSample, TheSampleConvertsToTheResultPageWithItsFiveTabs)
             out << v.toString();
         return out.mid(0, 5);
     };
-    EXPECT_EQ(row(2), (QStringList{"单项工程", "28.93", "28.59", "-0.34", "-1.18%"}));
-    EXPECT_EQ(row(3), (QStringList{"  建筑工程", "14.83", "14.64", "-0.19", "-1.30%"}));
-    EXPECT_EQ(row(4), (QStringList{"  装饰工程", "14.11", "13.96", "-0.15", "-1.05%"}));
+    EXPECT_EQ(row(2), (QStringList{"单项工程", "28.93", "29.13", "0.20", "0.68%"}));
+    EXPECT_EQ(row(3), (QStringList{"  建筑工程", "14.83", "14.96", "0.13", "0.87%"}));
+    EXPECT_EQ(row(4), (QStringList{"  装饰工程", "14.11", "14.17", "0.07", "0.48%"}));
 }
 
 } // namespace ktaxreformhostxvfb_test

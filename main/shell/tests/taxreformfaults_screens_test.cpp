@@ -1,0 +1,571 @@
+// For a person: the tax-reform switches as make run starts them after a fault, on a display, with a
+// picture of the screen at every step. The program's own start (kshell::runMain) runs in this
+// process against the stand-in and make run's demonstration folder; this test plays the user.
+// TaxReformDamagedUnitNamedScreens: -ygz over a copy of the Beijing sample whose 装饰工程 model is
+// cut to a third: the message names the unit, the page keeps the reason, closing ends the program.
+// TaxReformMissingFeeArchiveScreens: -ygz over the sample with the demonstration folder's fee
+// archive Beijing.zip gone: the Beijing page, then the message naming every missing fee file with
+// the library that should have unpacked it, and no result.
+// TaxReformRequiredFieldsSaySoScreens: -ygz over the sample: 单层厂房 shows 跨度; a start without it
+// says so and puts the focus in it; with 18 m the conversion reaches the result.
+// TaxReformDemonstrationChoicesShowScreens: -ygz over the sample with 郊区 and 单层厂房 (18 m): the
+// VAT side of the tabs at 3 % safety and 9 % overhead, the figures worked out here.
+// TaxReformRateCheckDisabledScreens: -w: 税率检查 is shown disabled; a click leaves the
+// demonstration folder's rate file as it was and brings no message.
+// A step that does not come within its wait fails the test with a picture of the screen; a message
+// box where a step expects none fails it at once with the box's text.
+#include "kmxstartup.h"
+#include "shellprogramrun.h"
+
+#include "view/viewygzmain.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sys/types.h>
+#include <utility>
+
+namespace taxreformfaults_screens_test {
+
+namespace {
+
+QString g_shots;
+QStringList g_steps;
+qint64 g_standinPid = 0;
+constexpr int kStepWait = 90000;
+
+void say(const QString &line)
+{
+    g_steps << line;
+    std::fprintf(stderr, "faults walkthrough: %s\n", qPrintable(line));
+}
+
+bool ready(QWidget *w) { return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); }
+
+// A widget inside a window, shown on the screen.
+bool onScreen(QWidget *w) { return w && w->isVisible() && ready(w->window()); }
+
+void shot(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (ready(w))
+            w->repaint();
+    QApplication::processEvents();
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(g_shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+    say(QStringLiteral("shot ") + name);
+}
+
+[[noreturn]] void stuck(const QString &why)
+{
+    shot(QStringLiteral("stuck"));
+    say(why);
+    ADD_FAILURE() << qPrintable(g_steps.join(QLatin1Char('\n')));
+    if (g_standinPid > 0)
+        ::kill(pid_t(g_standinPid), SIGTERM);
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+void later(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
+
+QWidget *visibleTopLevel(const char *className)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits(className))
+            return w;
+    return nullptr;
+}
+
+ViewYGZMain *visibleMainView()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *view = qobject_cast<ViewYGZMain *>(w); view && view->isVisible())
+            return view;
+    return nullptr;
+}
+
+QWidget *visiblePage(ViewYGZMain *view)
+{
+    QWidget *client = view ? view->findChild<QWidget *>(QStringLiteral("widgetClient")) : nullptr;
+    for (QWidget *page : client ? client->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly) : QList<QWidget *>())
+        if (page->isVisible())
+            return page;
+    return nullptr;
+}
+
+QMessageBox *shownBox()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    return ready(box) ? box : nullptr;
+}
+
+bool choose(QWidget *page, const QString &text)
+{
+    for (QComboBox *box : page ? page->findChildren<QComboBox *>() : QList<QComboBox *>()) {
+        const int index = box->findText(text);
+        if (index >= 0 && box->isVisible()) {
+            box->setCurrentIndex(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+void clickStart(QWidget *page)
+{
+    auto *start = page->findChild<QPushButton *>(QStringLiteral("onStart"));
+    later([start] { QTest::mouseClick(start, Qt::LeftButton); });
+}
+
+// The shown rows of the visible tables of a page, each as its cells.
+QList<QStringList> shownRows(QWidget *page)
+{
+    QList<QStringList> rows;
+    for (QTableView *table : page->findChildren<QTableView *>()) {
+        if (!table->isVisible() || !table->model())
+            continue;
+        const QAbstractItemModel *model = table->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c)
+                cells << model->data(model->index(r, c)).toString();
+            rows << cells;
+        }
+    }
+    return rows;
+}
+
+QStringList rowStarting(const QList<QStringList> &rows, const QString &first)
+{
+    for (const QStringList &row : rows)
+        if (!row.isEmpty() && row.first().trimmed() == first)
+            return row;
+    return {};
+}
+
+QLabel *tabEntry(QWidget *root, const char *text)
+{
+    for (QLabel *label : root->findChildren<QLabel *>())
+        if (label->isVisible() && label->text() == QString::fromUtf8(text))
+            return label;
+    return nullptr;
+}
+
+QString cents(double value) { return QString::number(value, 'f', 2); }
+
+// One step of a walkthrough: polled every 50 ms until it says it is done. Only a step that
+// expects a message box may meet one.
+struct Step {
+    const char *what;
+    bool expectsBox;
+    std::function<bool()> done;
+};
+
+QVector<Step> g_script;
+
+void playTheScript()
+{
+    auto *watch = new QTimer(qApp);
+    auto at = std::make_shared<int>(0);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(watch, &QTimer::timeout, qApp, [watch, at, since] {
+        if (*at >= g_script.size()) {
+            watch->stop();
+            return;
+        }
+        const Step &step = g_script.at(*at);
+        if (QMessageBox *box = shownBox(); box && !step.expectsBox)
+            stuck(QStringLiteral("%1: a message box came instead: %2").arg(QString::fromUtf8(step.what), box->text()));
+        if (step.done()) {
+            say(QString::fromUtf8(step.what));
+            ++*at;
+            since->restart();
+        } else if (since->elapsed() > kStepWait) {
+            stuck(QStringLiteral("%1 did not come within %2 ms").arg(QString::fromUtf8(step.what)).arg(kStepWait));
+        }
+    });
+    watch->start(50);
+}
+
+// The last step: the user closes the window, and the program ends.
+Step closeTheWindow(const char *className)
+{
+    return {"closed", false, [className] {
+                if (QWidget *top = visibleTopLevel(className))
+                    later([top] { top->close(); });
+                return true;
+            }};
+}
+
+// The demonstration sample with one entry's bytes changed, as a damaged copy a user brings.
+bool damagedCopy(const QString &source, const QString &target, const QString &entry,
+                 const std::function<QByteArray(const QByteArray &)> &change)
+{
+    QuaZip in(source);
+    QuaZip out(target);
+    if (!in.open(QuaZip::mdUnzip) || !out.open(QuaZip::mdCreate))
+        return false;
+    for (bool more = in.goToFirstFile(); more; more = in.goToNextFile()) {
+        const QString name = in.getCurrentFileName();
+        QuaZipFile file(&in);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray bytes = file.readAll();
+        file.close();
+        if (name == entry)
+            bytes = change(bytes);
+        QuaZipFile copy(&out);
+        if (!copy.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || copy.write(bytes) != bytes.size())
+            return false;
+        copy.close();
+    }
+    out.close();
+    return out.getZipError() == 0;
+}
+
+struct Walk {
+    QString root;
+    QString demo;
+    QString sample;
+};
+
+// make run's stand-in and demonstration folder in a folder of the test's own, the script as the
+// user's steps, and the program started with the switch and the file; back once it has ended.
+void runTheProgram(const Walk &walk, const QByteArray &mode, const QString &file)
+{
+    qputenv("KTR_APPLICATION_FOLDER", QFile::encodeName(walk.demo));
+    const QString config = walk.root + QStringLiteral("/config.ini");
+    g_standinPid = shelltest::startStandinProgram(walk.root, config, QStringLiteral(KMX_MAIN_PROGRAM));
+    ASSERT_GT(g_standinPid, 0);
+    qputenv("KMX_CONFIG_FILE", QFile::encodeName(config));
+    qAddPreRoutine(&shelltest::queueOnceStarted<&playTheScript>);
+    static QByteArray arg0("KMXMain"), arg1, arg2;
+    arg1 = mode;
+    arg2 = QFile::encodeName(file);
+    static char *argv[4];
+    argv[0] = arg0.data();
+    argv[1] = arg1.data();
+    argv[2] = arg2.data();
+    argv[3] = nullptr;
+    const int code = kshell::runMain(file.isEmpty() ? 2 : 3, argv);
+    ::kill(pid_t(g_standinPid), SIGTERM);
+    qunsetenv("KTR_APPLICATION_FOLDER");
+    qunsetenv("KMX_CONFIG_FILE");
+    say(QStringLiteral("exit %1").arg(code));
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(g_steps.contains(QStringLiteral("closed"))) << qPrintable(g_steps.join(QLatin1Char('\n')));
+}
+
+// The folders of a walkthrough: false (skipped) off a display.
+bool prepare(QTemporaryDir &root, Walk &walk)
+{
+    g_shots = shelltest::emptiedScreensFolder();
+    if (g_shots.isEmpty())
+        return false;
+    shelltest::usePrivateFoldersHere(root.path());
+    QDir().mkpath(root.filePath(QStringLiteral("files")));
+    walk.root = root.path();
+    walk.sample = root.filePath(QStringLiteral("files/beijing.KCE5"));
+    EXPECT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../taxreform/beijing.KCE5"), walk.sample));
+    walk.demo = root.filePath(QStringLiteral("taxreform-demo"));
+    EXPECT_TRUE(shelltest::layOutTaxReformDemo(walk.demo, QStringLiteral(KMX_MAIN_PROGRAM)));
+    return true;
+}
+
+// The Beijing page, shown and pictured; then the place and the kind of building.
+Step beijingPage(const char *picture, const QString &place, const QString &category)
+{
+    return {"the Beijing page", false, [=] {
+                ViewYGZMain *view = visibleMainView();
+                if (!view || !ready(view) || view->viewIndex() != ViewYGZMain::ConfirmBeijing)
+                    return false;
+                QWidget *page = visiblePage(view);
+                if (!choose(page, place) || !choose(page, category))
+                    stuck(QStringLiteral("the Beijing page offers no %1 or %2").arg(place, category));
+                shot(QLatin1String(picture));
+                return true;
+            }};
+}
+
+Step pressStart(const char *what)
+{
+    return {what, false, [] {
+                clickStart(visiblePage(visibleMainView()));
+                return true;
+            }};
+}
+
+// The message box with this text, pictured and answered.
+Step message(const char *picture, std::function<void(const QString &)> check)
+{
+    return {"the message", true, [=] {
+                QMessageBox *box = shownBox();
+                if (!box)
+                    return false;
+                check(box->text());
+                shot(QLatin1String(picture));
+                later([box] { box->accept(); });
+                return true;
+            }};
+}
+
+} // namespace
+
+// The user's figures of the sample (500 m2) at the chosen VAT rates: both units' bills labour
+// 1000, steel 2500 (17 %), sand 1130 (3 %, not deductible), machines 1170 (17 %), profit 40, and
+// the business tax's overhead 70; measures labour 300, materials 200, machines 100, overhead 40,
+// profit 20 (建筑工程 prices them item by item: its materials and machines lose 17 %); other items
+// and levies 500 + 100 and 200 + 50. Under VAT 管理费 = 1000 x the overhead rate; 安全文明施工费
+// = 分部分项工程费 x the safety rate, in 措施项目费.
+struct Unit {
+    double qtxm, gf;
+    bool itemisedMeasures;
+    double overheadRate, safeRate;
+    double hj() const { return (1000 + 3630 + 1170 + 70 + 40 + 660 + qtxm + gf) * 1.0341; }
+    double zglf() const { return 1000 * overheadRate / 100; }
+    double zfbfx() const { return 1000 + 2500 / 1.17 + 1130 + 1170 / 1.17 + zglf() + 40; }
+    double zcsxm() const { return 300 + (itemisedMeasures ? 300 / 1.17 : 300) + 40 + 20 + zfbfx() * safeRate / 100; }
+    double zhj() const { return (zfbfx() + zcsxm() + qtxm + gf) * 1.11; }
+};
+
+// The sample with its page's choices, to the result's tabs; with checkFigures, the VAT side of
+// 造价汇总对比表 and 造价与费用组成增减分析表 at 郊区 (3 %) and 单层厂房 (9 %), 装饰工程 at 2 % and 6 %.
+void walkTheChoices(bool spanFirst, bool checkFigures)
+{
+    QTemporaryDir root;
+    Walk walk;
+    if (!prepare(root, walk))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    const Unit units[] = {{500, 100, true, 9, 3}, {200, 50, false, 6, 2}};
+    const auto span = [] {
+        ViewYGZMain *view = visibleMainView();
+        QWidget *page = visiblePage(view);
+        return page ? page->findChild<QLineEdit *>(QStringLiteral("edtKd")) : nullptr;
+    };
+    g_script = {beijingPage("01-beijing-page", QStringLiteral("郊区"), QStringLiteral("单层厂房"))};
+    if (!spanFirst) {
+        g_script << Step{"跨度 shown, empty", false, [span] {
+                             QLineEdit *edit = span();
+                             if (!onScreen(edit))
+                                 return false;
+                             EXPECT_TRUE(edit->text().isEmpty());
+                             shot(QStringLiteral("02-span-row"));
+                             return true;
+                         }}
+                 << pressStart("start without 跨度")
+                 << message("03-span-needed",
+                            [](const QString &text) {
+                                EXPECT_EQ(text, QStringLiteral("请先填写跨度\n所选工程类别的管理费费率按跨度确定：填写后再点击“开始对比”"));
+                            })
+                 << Step{"the focus in 跨度", false, [span] {
+                             QLineEdit *edit = span();
+                             if (shownBox() || !edit || edit->window()->focusWidget() != edit)
+                                 return false;
+                             EXPECT_EQ(visibleMainView()->viewIndex(), ViewYGZMain::ConfirmBeijing);
+                             // A display without a window manager activates no window: the
+                             // caret shows once the window is active, as on the user's desktop.
+                             edit->window()->activateWindow();
+                             QApplication::processEvents();
+                             shot(QStringLiteral("04-focus-in-span"));
+                             return true;
+                         }};
+    }
+    g_script << Step{"18 m typed", false, [span] {
+                         QLineEdit *edit = span();
+                         if (!onScreen(edit))
+                             return false;
+                         shelltest::typeInto(edit, QStringLiteral("18"));
+                         shot(QStringLiteral("05-span-typed"));
+                         return true;
+                     }}
+             << pressStart("start")
+             << Step{"the result", false, [] {
+                         ViewYGZMain *view = visibleMainView();
+                         return view && view->viewIndex() == ViewYGZMain::Result && tabEntry(view, "·造价汇总对比表");
+                     }};
+    if (checkFigures) {
+        g_script << Step{"造价汇总对比表", false, [&units] {
+                             ViewYGZMain *view = visibleMainView();
+                             QTest::mouseClick(tabEntry(view, "·造价汇总对比表"), Qt::LeftButton);
+                             const QList<QStringList> rows = shownRows(view);
+                             const struct {
+                                 const char *name;
+                                 double yys, zzs;
+                             } expected[] = {{"单项工程", (units[0].hj() + units[1].hj()) / 500, (units[0].zhj() + units[1].zhj()) / 500},
+                                             {"建筑工程", units[0].hj() / 500, units[0].zhj() / 500},
+                                             {"装饰工程", units[1].hj() / 500, units[1].zhj() / 500}};
+                             for (const auto &e : expected) {
+                                 const QStringList row = rowStarting(rows, QString::fromUtf8(e.name));
+                                 EXPECT_GE(row.size(), 3) << e.name;
+                                 EXPECT_EQ(row.value(1), cents(e.yys)) << e.name;
+                                 EXPECT_EQ(row.value(2), cents(e.zzs)) << e.name;
+                                 say(QStringLiteral("%1: %2 / %3").arg(QString::fromUtf8(e.name), row.value(1), row.value(2)));
+                             }
+                             shot(QStringLiteral("06-summary-at-the-choices"));
+                             return true;
+                         }}
+                 << Step{"造价与费用组成增减分析表", false, [&units] {
+                             ViewYGZMain *view = visibleMainView();
+                             QTest::mouseClick(tabEntry(view, "·造价与费用组成增减分析表"), Qt::LeftButton);
+                             const QList<QStringList> rows = shownRows(view);
+                             const struct {
+                                 const char *label;
+                                 double zzs;
+                             } expected[] = {{"4", (units[0].zglf() + units[1].zglf()) / 500},
+                                             {"二", (units[0].zcsxm() + units[1].zcsxm()) / 500},
+                                             {"七", (units[0].zhj() + units[1].zhj()) / 500}};
+                             for (const auto &e : expected) {
+                                 const QStringList row = rowStarting(rows, QString::fromUtf8(e.label));
+                                 EXPECT_GE(row.size(), 4) << e.label;
+                                 EXPECT_EQ(row.value(3), cents(e.zzs)) << e.label;
+                                 say(QStringLiteral("%1 %2: %3").arg(QString::fromUtf8(e.label), row.value(1).trimmed(), row.value(3)));
+                             }
+                             shot(QStringLiteral("07-composition-at-the-choices"));
+                             return true;
+                         }};
+    } else {
+        g_script << Step{"the result shown", false, [] {
+                             shot(QStringLiteral("06-result"));
+                             return true;
+                         }};
+    }
+    g_script << closeTheWindow("ViewYGZMain");
+    runTheProgram(walk, "-ygz", walk.sample);
+}
+
+TEST(TaxReformDamagedUnitNamedScreens, ACutUnitIsNamedAndTheConversionStopsForAPerson)
+{
+    QTemporaryDir root;
+    Walk walk;
+    if (!prepare(root, walk))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    const QString damaged = root.filePath(QStringLiteral("files/damaged/beijing.KCE5"));
+    QDir().mkpath(QFileInfo(damaged).absolutePath());
+    ASSERT_TRUE(damagedCopy(walk.sample, damaged, QStringLiteral("KTBFiles/KCE_32.KTB"),
+                            [](const QByteArray &bytes) { return bytes.left(bytes.size() / 3); }));
+    g_script = {message("01-unit-cannot-be-read",
+                        [](const QString &text) {
+                            EXPECT_EQ(text, QStringLiteral("计价文件中有单位工程无法读取，营改增转换无法开始\nbeijing.KCE5：装饰工程（KCE_32.KTB）\n"
+                                                           "请检查计价文件是否损坏，修复后重新选择"));
+                        }),
+                {"the stopped page", false,
+                 [] {
+                     ViewYGZMain *view = visibleMainView();
+                     auto *reason = view ? view->findChild<QLabel *>(QStringLiteral("lblStopped")) : nullptr;
+                     if (shownBox() || !onScreen(reason))
+                         return false;
+                     EXPECT_EQ(view->viewIndex(), ViewYGZMain::OpenProgress);
+                     EXPECT_TRUE(reason->text().contains(QStringLiteral("装饰工程（KCE_32.KTB）")));
+                     shot(QStringLiteral("02-stopped-with-the-reason"));
+                     return true;
+                 }},
+                closeTheWindow("ViewYGZMain")};
+    runTheProgram(walk, "-ygz", damaged);
+}
+
+TEST(TaxReformMissingFeeArchiveScreens, TheMissingFeeFilesAreNamedAndNoResultIsShownForAPerson)
+{
+    QTemporaryDir root;
+    Walk walk;
+    if (!prepare(root, walk))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    ASSERT_TRUE(QFile::remove(walk.demo + QStringLiteral("/Beijing.zip")));
+    const QString library = QStringLiteral("libBeijing.so");
+    g_script = {beijingPage("01-beijing-page", QStringLiteral("城区"), QStringLiteral("住宅")), pressStart("start"),
+                message("02-fee-files-missing",
+                        [library](const QString &text) {
+                            const auto missing = [&](const char *unit, const char *file) {
+                                return QStringLiteral("%1：缺少费用文件 %2（北京的配置库 %3 没有解出它）：请重新安装营改增组件后重新转换")
+                                    .arg(QString::fromUtf8(unit), QString::fromLatin1(file), library);
+                            };
+                            EXPECT_EQ(text, (QStringList{QStringLiteral("营改增转换没有结果：以下单位工程都未能计算"),
+                                                         missing("建筑工程", "yys_1.FY"), missing("建筑工程", "zzs_1_qtcs_=0.FY"),
+                                                         missing("装饰工程", "yys_1.FY"), missing("装饰工程", "zzs_1_aqwm_=0.FY")})
+                                                .join(QLatin1Char('\n')));
+                        }),
+                {"no result", false,
+                 [] {
+                     ViewYGZMain *view = visibleMainView();
+                     auto *reason = view ? view->findChild<QLabel *>(QStringLiteral("lblStopped")) : nullptr;
+                     if (shownBox() || !onScreen(reason))
+                         return false;
+                     EXPECT_EQ(view->viewIndex(), ViewYGZMain::CalcProgress);
+                     shot(QStringLiteral("03-stopped-without-a-result"));
+                     return true;
+                 }},
+                closeTheWindow("ViewYGZMain")};
+    runTheProgram(walk, "-ygz", walk.sample);
+}
+
+TEST(TaxReformRequiredFieldsSaySoScreens, AStartWithoutTheSpanSaysSoAndTheFocusGoesThereForAPerson)
+{
+    walkTheChoices(false, false);
+}
+
+TEST(TaxReformDemonstrationChoicesShowScreens, ThePlaceAndTheKindOfBuildingMoveTheVatFiguresForAPerson)
+{
+    walkTheChoices(true, true);
+}
+
+TEST(TaxReformRateCheckDisabledScreens, TheRateCheckIsShownDisabledAndAClickChangesNothingForAPerson)
+{
+    QTemporaryDir root;
+    Walk walk;
+    if (!prepare(root, walk))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    const QString rates = walk.demo + QStringLiteral("/Heilongjiang/CostRate.KTB");
+    QFile file(rates);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    g_script = {{"the workbench", false,
+                 [] {
+                     QWidget *bench = visibleTopLevel("YGZWorkbench");
+                     if (!ready(bench))
+                         return false;
+                     auto *check = bench->findChild<QPushButton *>(QStringLiteral("pushButton_rate_check"));
+                     EXPECT_TRUE(check && check->isVisible() && !check->isEnabled()) << "税率检查 is not shown disabled";
+                     shot(QStringLiteral("01-workbench"));
+                     if (check)
+                         QTest::mouseClick(check, Qt::LeftButton);
+                     return true;
+                 }},
+                {"nothing after the click", false,
+                 [rates, before] {
+                     QFile after(rates);
+                     EXPECT_TRUE(after.open(QIODevice::ReadOnly));
+                     EXPECT_EQ(after.readAll(), before) << "the rate file changed";
+                     shot(QStringLiteral("02-after-the-click"));
+                     return true;
+                 }},
+                closeTheWindow("YGZWorkbench")};
+    runTheProgram(walk, "-w", QString());
+}
+
+} // namespace taxreformfaults_screens_test
