@@ -30,19 +30,15 @@ QTemporaryDir &scratch()
 
 void ensureApp()
 {
-    static QApplication *app = [] {
+    static const bool made = [] {
         const QString root = scratch().path();
-        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-        qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/run")).toUtf8());
-        QDir().mkpath(root + QStringLiteral("/run"));
-        QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        static int argc = 1;
-        static char arg0[] = "compare_tests";
-        static char *argv[] = {arg0, nullptr};
-        auto *a = new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
+        ktest::application<QApplication>("compare_tests", [&root] {
+            qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toUtf8());
+            qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
+            qputenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/run")).toUtf8());
+            QDir().mkpath(root + QStringLiteral("/run"));
+            QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
         g_strAppPath = QCoreApplication::applicationDirPath();
         g_strLogPathFileName = root + QStringLiteral("/kmx.log");
         // Nothing here may reach a real server; the end-to-end test points it at the stand-in.
@@ -50,9 +46,9 @@ void ensureApp()
         g_pNoticeBoard = new NoticeBoard;
         g_mapProjCity.insert(QStringLiteral("sd"), QStringLiteral("山东"));
         kcompareopen::setWorkRoot(root + QStringLiteral("/calc"));
-        return a;
+        return true;
     }();
-    Q_UNUSED(app);
+    Q_UNUSED(made);
 }
 
 QString pricing(const char *relative)

@@ -15,15 +15,7 @@
 
 namespace charttest {
 
-inline void initApplication()
-{
-    static int argc = 1;
-    static char arg0[] = "comparecentre_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QApplication *app = new QApplication(argc, argv);
-    ktest::deleteApplicationAfterTests();
-    (void)app;
-}
+inline void initApplication() { ktest::application<QApplication>("comparecentre_tests"); }
 
 struct Histogram : IKMXHistogramDataSource {
     QStringList names;

@@ -38,14 +38,7 @@ void init()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/config")));
     qputenv("HOME", QFile::encodeName(base + QStringLiteral("/home")));
     qputenv("KMX_CONFIG_FILE", QFile::encodeName(base + QStringLiteral("/config.ini")));
-    static int argc = 1;
-    static char arg0[] = "shell_tests";
-    static char *argv[] = {arg0, nullptr};
-    // Deleted once the tests have run, before main returns: at exit its teardown would run after
-    // Qt's thread storage is gone.
-    static QApplication *app = new QApplication(argc, argv);
-    ktest::deleteApplicationAfterTests();
-    app->setQuitOnLastWindowClosed(false);
+    ktest::application<QApplication>("shell_tests").setQuitOnLastWindowClosed(false);
     getPathOrFileName();
     // The program folder's log and avatar files stay private to this test program.
     g_strAppPath = base + QStringLiteral("/app");

@@ -17,14 +17,7 @@ using namespace ygzconfirm;
 
 void setUpApplication()
 {
-    static int argc = 1;
-    static char arg0[] = "taxreform_confirm_core_tests";
-    static char *argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance()) {
-        confirmfixtures::privateUserFolders();
-        new QCoreApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-    }
+    ktest::application<QCoreApplication>("taxreform_confirm_core_tests", confirmfixtures::privateUserFolders);
 }
 
 QString gansuModels()

@@ -13,14 +13,7 @@ using confirmfixtures::Project;
 
 void setUpGetters()
 {
-    static int argc = 1;
-    static char arg0[] = "taxreform_confirm_core_tests";
-    static char *argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance()) {
-        confirmfixtures::privateUserFolders();
-        new QCoreApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-    }
+    ktest::application<QCoreApplication>("taxreform_confirm_core_tests", confirmfixtures::privateUserFolders);
 }
 
 // The regional special model: the catalogue, its ratios and the tables the getters append to.

@@ -25,14 +25,7 @@ const char *const kCatalogue = R"({"models": {"cat": {"databases": [{"name": "DB
 // Once per process: an application object and folders of the test's own.
 void setUpSelection()
 {
-    static int argc = 1;
-    static char arg0[] = "taxreform_confirm_core_tests";
-    static char *argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance()) {
-        confirmfixtures::privateUserFolders();
-        new QCoreApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-    }
+    ktest::application<QCoreApplication>("taxreform_confirm_core_tests", confirmfixtures::privateUserFolders);
 }
 
 TEST(TaxReformRatioSelection, SelectorAnswersFromTheCatalogue)

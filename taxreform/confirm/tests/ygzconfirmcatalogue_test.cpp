@@ -29,14 +29,7 @@ using confirmfixtures::Project;
 
 void application()
 {
-    static int argc = 1;
-    static char arg0[] = "taxreform_confirm_tests";
-    static char *argv[] = {arg0, nullptr};
-    static bool once = (confirmfixtures::privateUserFolders(), true);
-    (void)once;
-    static QApplication *app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-    ktest::deleteApplicationAfterTests();
-    (void)app;
+    ktest::application<QApplication>("taxreform_confirm_tests", confirmfixtures::privateUserFolders);
     ygzRegisterResources();
 }
 

@@ -35,15 +35,7 @@ using confirmfixtures::Project;
 
 void application()
 {
-    static int argc = 1;
-    static char arg0[] = "taxreform_confirm_tests";
-    static char *argv[] = {arg0, nullptr};
-    static bool once = (confirmfixtures::privateUserFolders(), true);
-    (void)once;
-    // The catalogue's tests may have made it.
-    static QApplication *app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-    ktest::deleteApplicationAfterTests();
-    (void)app;
+    ktest::application<QApplication>("taxreform_confirm_tests", confirmfixtures::privateUserFolders);
     ygzRegisterResources();
 }
 

@@ -29,20 +29,11 @@ void collect(QtMsgType type, const QMessageLogContext &context, const QString &m
 }
 } // namespace
 
-namespace {
-const bool g_applicationTeardown = ktest::deleteApplicationAfterTests();
-} // namespace
-
 void setUpProcess()
 {
     static QTemporaryDir home;
-    if (QCoreApplication::instance())
-        return;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
-    static int argc = 1;
-    static char arg0[] = "taxreform_core_tests";
-    static char *argv[] = {arg0, nullptr};
-    new QCoreApplication(argc, argv);
+    ktest::application<QCoreApplication>(
+        "taxreform_core_tests", [] { qputenv("XDG_DATA_HOME", QFile::encodeName(home.path())); });
 }
 
 DebugLog::DebugLog()

@@ -12,11 +12,7 @@ namespace ygzprogress_test {
 
 QApplication *application()
 {
-    static int argc = 1;
-    static char arg0[] = "taxreform_widgets_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QApplication *app = new QApplication(argc, argv);
-    ktest::deleteApplicationAfterTests();
+    QApplication *app = &ktest::application<QApplication>("taxreform_widgets_tests");
     ygzRegisterResources();
     return app;
 }

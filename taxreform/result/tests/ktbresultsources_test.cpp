@@ -19,23 +19,7 @@
 
 namespace ktbresultsources_test {
 
-QApplication *application()
-{
-    static int argc = 1;
-    static char arg0[] = "taxreform_result_tests";
-    static char *argv[] = {arg0, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *app = [] {
-        // The program's other file may have made it.
-        if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
-            return existing;
-        auto *created = new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-        return created;
-    }();
-    return app;
-}
+QApplication *application() { return &ktest::application<QApplication>("taxreform_result_tests"); }
 
 // A header of two rows over the given column count, row r column c reading "h<r><c>".
 std::unique_ptr<QStandardItemModel> header(int columns)

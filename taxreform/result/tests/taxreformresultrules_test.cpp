@@ -24,23 +24,7 @@ inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << tex
 
 namespace taxreformresultrules_test {
 
-QApplication *application()
-{
-    static int argc = 1;
-    static char arg0[] = "taxreform_result_tests";
-    static char *argv[] = {arg0, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication *app = [] {
-        // The program's other file may have made it.
-        if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
-            return existing;
-        auto *created = new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-        return created;
-    }();
-    return app;
-}
+QApplication *application() { return &ktest::application<QApplication>("taxreform_result_tests"); }
 
 KTBTable dbTable(const KTBModel &model, const char *name) { return model.findTable(QStringLiteral("DB"), QString::fromLatin1(name)); }
 

@@ -33,20 +33,9 @@ namespace taxreformresulttabs_test {
 
 QApplication *application()
 {
-    static int argc = 1;
-    static char arg0[] = "taxreform_resulttabs_tests";
-    static char *argv[] = {arg0, nullptr};
     static QTemporaryDir home;
-    static QApplication *app = [] {
-        // The program's other file may have made it.
-        if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
-            return existing;
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
-        auto *created = new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
-        return created;
-    }();
-    return app;
+    return &ktest::application<QApplication>("taxreform_resulttabs_tests",
+                                             [] { qputenv("XDG_DATA_HOME", QFile::encodeName(home.path())); });
 }
 
 // The shared two-unit Beijing conversion.

@@ -61,17 +61,12 @@ inline QString conversionFolders() { return ktaxreform::beijingConversionFolders
 
 QApplication *application()
 {
-    static int argc = 1;
-    static char arg0[] = "taxreform_tools_tests";
-    static char *argv[] = {arg0, nullptr};
     static QTemporaryDir home;
     static QApplication *app = [] {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto *instance = new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
+        QApplication *instance = &ktest::application<QApplication>("taxreform_tools_tests", [] {
+            qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
+        });
         ygzRegisterResources();
         return instance;
     }();

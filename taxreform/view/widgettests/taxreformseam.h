@@ -48,19 +48,12 @@ struct Seam {
 // and folders of its own for what Qt keeps; made by whichever suite runs first.
 inline QApplication *application()
 {
-    static int argc = 1;
-    static char arg0[] = "taxreform_view_tests";
-    static char *argv[] = {arg0, nullptr};
     static QTemporaryDir home;
-    static QApplication *app = []() -> QApplication * {
-        if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
-            return existing;
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto *instance = new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
+    static QApplication *app = [] {
+        QApplication *instance = &ktest::application<QApplication>("taxreform_view_tests", [] {
+            qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
+        });
         ygzRegisterResources();
         return instance;
     }();

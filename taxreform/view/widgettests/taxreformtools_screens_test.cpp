@@ -88,17 +88,15 @@ bool chooseOn(QWidget *page, const QString &text)
     return false;
 }
 
+// Made under the test's own folders, which it sets first, unless another suite made it already.
 QApplication *toolsApplication()
 {
-    if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return existing;
-    static int argc = 1;
-    static char arg0[] = "taxreform_view_tests";
-    static char *argv[] = {arg0, nullptr};
-    auto *instance = new QApplication(argc, argv);
-    ktest::deleteApplicationAfterTests();
-    ygzRegisterResources();
-    return instance;
+    static QApplication *app = [] {
+        QApplication *instance = &ktest::application<QApplication>("taxreform_view_tests");
+        ygzRegisterResources();
+        return instance;
+    }();
+    return app;
 }
 
 TEST(TaxReformAnalystToolsScreens, RatesFormulasAndTheWorkbenchOverTheDemonstrationFolderForAPerson)

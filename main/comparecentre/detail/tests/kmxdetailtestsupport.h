@@ -22,23 +22,15 @@ namespace detailtest {
 
 inline void initApplication()
 {
-    static int argc = 1;
-    static char arg0[] = "comparedetail_tests";
-    static char *argv[] = {arg0, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     // The host windows keep their working copies in the user's data folder: a scratch one here.
     static QTemporaryDir scratch;
-    if (!QCoreApplication::instance()) {
+    ktest::application<QApplication>("comparedetail_tests", [] {
         qputenv("XDG_DATA_HOME", scratch.filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
         qputenv("XDG_RUNTIME_DIR", scratch.filePath(QStringLiteral("run")).toUtf8());
         QDir().mkpath(scratch.filePath(QStringLiteral("run")));
         QFile::setPermissions(scratch.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    static QApplication *app = new QApplication(argc, argv);
-    ktest::deleteApplicationAfterTests();
-    Q_UNUSED(app);
+    });
 }
 
 // The body of the stand-in's comparison-model reply.

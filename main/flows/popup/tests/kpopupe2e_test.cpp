@@ -279,12 +279,7 @@ class FlowsPopupPricingEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static int argc = 1;
-        static char arg0[] = "flowspopup_tests";
-        static char *argv[] = {arg0, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
+        ktest::application<QCoreApplication>("flowspopup_tests");
         ASSERT_TRUE(dir.isValid());
         QString error;
         ASSERT_TRUE(standin.start(&error)) << qPrintable(error);

@@ -60,19 +60,13 @@ void ensureApp()
 {
     static QApplication *app = [] {
         const QString root = scratch().path();
-        if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/run")).toUtf8());
-        QDir().mkpath(root + QStringLiteral("/run"));
-        QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        static int argc = 1;
-        static char arg0[] = "flowstaxreform_tests";
-        static char *argv[] = {arg0, nullptr};
-        auto *a = new QApplication(argc, argv);
-        // Deleted once the tests have run, before main returns.
-        ktest::deleteApplicationAfterTests();
+        QApplication *a = &ktest::application<QApplication>("flowstaxreform_tests", [&root] {
+            qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toUtf8());
+            qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
+            qputenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/run")).toUtf8());
+            QDir().mkpath(root + QStringLiteral("/run"));
+            QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
         g_strAppPath = QCoreApplication::applicationDirPath();
         g_strLogPathFileName = root + QStringLiteral("/kmx.log");
         g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");

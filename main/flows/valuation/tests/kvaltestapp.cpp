@@ -48,17 +48,11 @@ void setModalHook(std::function<int(QWidget *)> h) { hook() = std::move(h); }
 void ensureApp()
 {
     static QApplication *app = [] {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("XDG_RUNTIME_DIR", runtime().path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (runtime().path() + QStringLiteral("/config")).toUtf8());
-        qputenv("KMX_CONFIG_FILE", (runtime().path() + QStringLiteral("/config.ini")).toUtf8());
-        static int argc = 1;
-        static char arg0[] = "flowsvaluation_tests";
-        static char *argv[] = {arg0, nullptr};
-        auto *a = new QApplication(argc, argv);
-        // Deleted once the tests have run, before main returns.
-        ktest::deleteApplicationAfterTests();
+        QApplication *a = &ktest::application<QApplication>("flowsvaluation_tests", [] {
+            qputenv("XDG_RUNTIME_DIR", runtime().path().toUtf8());
+            qputenv("XDG_CONFIG_HOME", (runtime().path() + QStringLiteral("/config")).toUtf8());
+            qputenv("KMX_CONFIG_FILE", (runtime().path() + QStringLiteral("/config.ini")).toUtf8());
+        });
         g_strLogPathFileName = runtime().path() + QStringLiteral("/kmx.log");
         g_strConfigFileName = runtime().path() + QStringLiteral("/config.ini");
         // Read at start, as the program does, before the tests set their addresses.

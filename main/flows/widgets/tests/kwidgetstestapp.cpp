@@ -23,14 +23,7 @@ QStringList &answeredModals()
 void ensureApp()
 {
     static QApplication *app = [] {
-        // Offscreen unless a display is asked for (screenshots under Xvfb).
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char arg0[] = "flowswidgets_tests";
-        static char *argv[] = {arg0, nullptr};
-        auto *a = new QApplication(argc, argv);
-        ktest::deleteApplicationAfterTests();
+        QApplication *a = &ktest::application<QApplication>("flowswidgets_tests");
         g_pNoticeBoard = new NoticeBoard;
         kshell::initResources();
         kshell::setModalAnswerer([](QWidget *window) {
