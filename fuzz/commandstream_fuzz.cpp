@@ -1,7 +1,8 @@
 // Reads the fuzzer's bytes as a command stream: the 16-bit command ID and the command's image, as
 // the command centre writes commands (ID 0 is a group of commands), into a model with a database
-// D and a table T. What loads is written again. Bad data may raise KVNException but must never
-// crash, hang or grow without bound.
+// D and a table T. What loads is written again, and a loaded deletion is undone and a loaded
+// insertion redone. Bad data may raise KVNException but must never crash, hang or grow without
+// bound.
 #include "kvnexception.h"
 #include "ktbcommandcenter.h"
 #include "ktbengineinterfaces.h"
@@ -59,6 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         output.open(QIODevice::WriteOnly);
         command->saveToDevice(&output);
         command->streamSize();
+        // A record command replays its record images: a deletion when it is undone, an
+        // insertion when it is redone.
+        if (commandID == 2)
+            command->undo();
+        else if (commandID == 1)
+            command->redo();
     } catch (const KVNException &) {
     }
     if (command)

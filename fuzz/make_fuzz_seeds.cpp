@@ -871,6 +871,15 @@ void commandstreamSeeds()
         writeSeed("commandstream", "record_insert", written([&](QIODevice *d) { insert->saveToDevice(d); }));
         insert->Release();
     }
+    // A deletion, whose undo reads the record back from its image.
+    table->recordAt(0)->fieldAt(1)->setAsString(kChinese);
+    if (model->canFetchCommand())
+        model->fetchCommand()->Release();
+    table->removeAt(0);
+    if (IKTBCommand *removal = model->canFetchCommand() ? model->fetchCommand() : nullptr) {
+        writeSeed("commandstream", "record_delete", written([&](QIODevice *d) { removal->saveToDevice(d); }));
+        removal->Release();
+    }
     model->Release();
 }
 

@@ -22,6 +22,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QUuid>
+#include <QtEndian>
 
 namespace {
 namespace Msg {
@@ -110,14 +111,25 @@ QString reportedName(CKTBTable *table)
     return name;
 }
 
-// The record image: every field with its computed values, 8-bit texts.
+// The record image: every field with its computed values. Its texts are UTF-16 behind the
+// mark -1, as in a table's record block, so every character comes back on undo; an image
+// without the mark (saved by an earlier build) holds 8-bit texts. No 8-bit image can begin
+// with the mark: its first byte is a status byte, whose bits 0x04 and 0x40 are never written.
+constexpr int32_t UnicodeImageMark = -1;
+
 QByteArray recordImageOf(CKTBRecord *record)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    record->saveToDevice(&buffer, true, false);
+    writeIntToStream(&buffer, UnicodeImageMark);
+    record->saveToDevice(&buffer, true, true);
     return bytes;
+}
+
+bool isUnicodeImage(const QByteArray &image)
+{
+    return image.size() >= 4 && qFromLittleEndian<qint32>(image.constData()) == UnicodeImageMark;
 }
 
 CKTBRecord *recordFromImage(CKTBTable *table, const QByteArray &image)
@@ -131,10 +143,13 @@ CKTBRecord *recordFromImage(CKTBTable *table, const QByteArray &image)
             positions[i] = i;
             kinds[i] = ts->fieldSchemaList()->fieldAt(i)->fieldKind();
         }
+        const bool unicode = isUnicodeImage(image);
         QBuffer buffer;
         buffer.setData(image);
         buffer.open(QIODevice::ReadOnly);
-        record->loadFromDevice(&buffer, true, false, positions, kinds, false);
+        if (unicode)
+            buffer.seek(4);
+        record->loadFromDevice(&buffer, true, false, positions, kinds, unicode);
     } catch (...) {
         record->Release();
         throw;
@@ -486,9 +501,7 @@ QString CKTBInsertRecordCommand::redoText()
 CKTBRecordCommandInfoEx *CKTBInsertRecordCommand::addInsertedRecord(CKTBRecord *record, const QVariant &position)
 {
     CKTBTable *table = record->ownerTable();
-    // The image is also the check that the record can be written back: where it might refuse,
-    // it is taken, so such a record is refused here rather than when it is deleted.
-    const bool transient = (!table || !table->commandEnabled()) && !record->imageMayRefuse();
+    const bool transient = !table || !table->commandEnabled();
     if (!transient)
         return addRecord(record, position);
     auto *entry = new CKTBRecordCommandInfoEx;

@@ -238,9 +238,6 @@ public:
 
     // Binary image of the record.
     int saveToDevice(QIODevice *device, bool withComputed, bool unicode);
-    // Whether the 8-bit record image might refuse this record: a short text longer than it can
-    // hold, or nested records, which are not looked at here.
-    bool imageMayRefuse();
     // fieldPositions: current positions in stream order; storedKinds: the kinds they were written with.
     void loadFromDevice(QIODevice *device, bool withComputed, bool split, const QVector<int32_t> &fieldPositions,
                         const QVector<int32_t> &storedKinds, bool unicode);

@@ -188,26 +188,6 @@ int CKTBRecord::saveToDevice(QIODevice *device, bool withComputed, bool unicode)
     return count;
 }
 
-bool CKTBRecord::imageMayRefuse()
-{
-    CKTBTableSchema *ts = tableSchema();
-    if (!ts || !m_values)
-        return false;
-    const int count = schemaCount(ts);
-    for (int i = 0; i < count; ++i) {
-        CKTBFieldSchema *fs = schemaItem(ts, i);
-        if (fs->fieldKind() == fkNestedTable)
-            return true;
-        if (fs->fieldKind() == fkEnum || slotType(fs) != dtString)
-            continue;
-        const uint8_t *s = m_values + fs->recordOffset();
-        // A short text holds 255 bytes; 127 characters always fit in 8-bit form.
-        if (hasValue(writtenStatus(s)) && textAt(s + 1).size() > 127)
-            return true;
-    }
-    return false;
-}
-
 namespace {
 void storedFieldSteps(CKTBTableSchema *ts, const QVector<int32_t> &fieldPositions, const QVector<int32_t> &storedKinds,
                 CKTBFieldStep *steps)

@@ -291,22 +291,35 @@ TEST_F(ModelTable, InsertImagesOnlyWhereTheTableRecordsCommands)
     }
 }
 
-// A short text over 255 bytes cannot go into the record image that a deletion keeps: such a
-// record is refused when it is inserted, with or without undo, and not when it is deleted.
-TEST_F(ModelTable, ARecordItsImageCannotHoldIsRefusedOnInsertNotOnDelete)
+// The record image a deletion keeps holds a short text of any length: a record with 300
+// characters (past the 255 bytes of an 8-bit short text) is inserted and deleted with or without
+// undo, and the deletion undoes to the whole text.
+TEST_F(ModelTable, AShortTextOfAnyLengthIsInsertedDeletedAndUndone)
 {
     CKTBFieldSchema *name = table->schema()->fieldSchemaAt(1);
+    const QString longText(300, QLatin1Char('x'));
     for (bool logged : {true, false}) {
         db->setLogCommand(logged);
         CKTBRecord *tooLong = rec(1);
-        tooLong->storeString(name, QString(300, QLatin1Char('x')));
-        EXPECT_ANY_THROW(model->insertRecordList({tooLong}, {})) << logged;
-        EXPECT_EQ(order(), std::vector<int>()) << logged;
+        tooLong->storeString(name, longText);
+        EXPECT_NO_THROW(model->insertRecordList({tooLong}, {})) << logged;
         CKTBRecord *fits = rec(2);
         fits->storeString(name, QString(127, QChar(0x6C34)));
         model->insertRecordList({fits}, {});
-        EXPECT_EQ(order(), (std::vector<int>{2})) << logged;
+        EXPECT_EQ(order(), (std::vector<int>{1, 2})) << logged;
+        while (model->canFetchCommand())
+            model->fetchCommand()->Release();
         EXPECT_NO_THROW(clearTable()) << logged;
+        IKTBCommand *removal = lastCommand();
+        EXPECT_EQ(removal != nullptr, logged);
+        if (!removal)
+            continue;
+        removal->undo();
+        EXPECT_EQ(order(), (std::vector<int>{1, 2}));
+        EXPECT_EQ(table->recordAt(0)->fieldAsVariant(name).toString(), longText);
+        removal->redo();
+        EXPECT_EQ(order(), std::vector<int>());
+        removal->Release();
     }
 }
 
