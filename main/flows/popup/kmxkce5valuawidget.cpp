@@ -500,12 +500,7 @@ void KMXKCE5ValuaWidget::showBoxC(int type)
         box = newBox(QStringLiteral("断网通知"), {QStringLiteral("当前网络连接中断，无法继续使用"), QStringLiteral("请您检查当前的网络连接是否通畅")}, kce);
         addWarnLabel(box, QStringLiteral("请稍后继续尝试"), 122, 150, kNoteStyle.arg(kce ? QStringLiteral("67, 184, 228") : QStringLiteral("60, 157, 246")));
         box->m_firstBtn->setStyleSheet(kpopup::boxButtonLook(kce ? QStringLiteral("KCE5-oksub") : QStringLiteral("returnfirst")));
-        // Only the button closes the window; the cross leaves it open.
-        connect(box->m_firstBtn, &QPushButton::clicked, this, &KMXKCE5ValuaWidget::slot_closeThread);
-        runBox(box);
-        return;
-    }
-    if (type == 4 || type == 11) {
+    } else if (type == 4 || type == 11) {
         box = newBox(QStringLiteral("科尔万造价罗盘"), {QStringLiteral("您同时选择了不同计价规则的文件"), QStringLiteral("暂时无法计算，请您重新选择计价文件")}, false);
         box->setTextPos(55, 15);
         addWarnLabel(box, QStringLiteral("不能同时选择清单工程和定额工程,08和13清单文件不能同时导入"), 10, 130, kNoteStyle.arg(QStringLiteral("226, 158, 59")));
@@ -526,7 +521,8 @@ void KMXKCE5ValuaWidget::showBoxC(int type)
         box->m_firstBtn->setStyleSheet(kpopup::boxButtonLook(QStringLiteral("qq")));
         connect(box->m_firstBtn, &QPushButton::clicked, this, &KMXKCE5ValuaWidget::slot_openQQ);
     }
-    // However the box closes, the window closes after it.
+    // However the box closes (its button or its own close), the window closes after it: the job
+    // has ended with the error, and a window left open would wait for ever.
     connect(box, &KMXKCE5BrokenNetWidget::sig_closePopDialog, this, &KMXKCE5ValuaWidget::slot_closeThread);
     runBox(box);
 }

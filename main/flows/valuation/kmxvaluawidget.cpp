@@ -869,9 +869,9 @@ void KMXValuaWidget::slot_popOpenKCE5FileError(const QString &uuid, const QStrin
     KMXBrokenNetWidget *box = messageBox(QStringLiteral("科尔万造价罗盘"), getErrorCode2String(code).split(QLatin1Char('\n')));
     box->m_firstBtn->move(120, 98);
     box->m_firstBtn->setStyleSheet(kOkStyle);
-    connect(box->m_firstBtn, &QPushButton::clicked, this, &QWidget::close);
     QString reason;
-    const bool closesOnBox = code == 1 || code == 2 || code == 3 || code == 4 || code == 11;
+    const bool endsJob = code == 1 || code == 2 || code == 3 || code == 4 || code == 11 || code == 5 || code == 10 || code == 8
+                         || code == 9 || code == 12 || code == 13;
     if (code == 1)
         box->setTextPos(15, 20);
     if (code >= 1 && code <= 3) {
@@ -887,12 +887,15 @@ void KMXValuaWidget::slot_popOpenKCE5FileError(const QString &uuid, const QStrin
             connect(box->m_firstBtn, &QPushButton::clicked, g_pNoticeBoard, qOverload<>(&NoticeBoard::slot_OpenKCE5File));
         reason = QStringLiteral("计价规则不同");
     } else if (code == 5 || code == 10 || code == 8 || code == 9 || code == 12 || code == 13) {
-        connect(box->m_firstBtn, &QPushButton::clicked, this, &KMXValuaWidget::slot_closeThread);
         reason = QStringLiteral("断网");
     }
-    // The box's own close report ends the job; a later report from another box does not.
-    if (closesOnBox)
+    // The job has ended with the error: however the box goes (its button or its own close), the
+    // window goes after it, never left on a page that waits for ever. The box's own close report
+    // counts; a later report from another box does not.
+    if (endsJob)
         connect(box, &KMXBrokenNetWidget::sig_closePopDialog, this, &KMXValuaWidget::slot_closeThread);
+    else
+        connect(box, &KMXBrokenNetWidget::sig_closePopDialog, this, &QWidget::close);
     writeCancelRecord(2, reason);
     centreAndRun(box);
 }

@@ -345,24 +345,26 @@ TEST_F(FlowsPopupPricingUi, ClosingOnTheResultPageAndDuringARun)
     EXPECT_EQ(quits.size(), 1);
 }
 
-TEST_F(FlowsPopupPricingUi, ErrorBoxesCloseTheWindowOnlyAsTheirTypeSays)
+// The job has ended with the error: the window goes with the box, however it is closed (the
+// network box's own close left the window waiting for ever).
+TEST_F(FlowsPopupPricingUi, ErrorBoxesCloseTheWindowHoweverTheyAreClosed)
 {
     QSignalSpy quits(g_pNoticeBoard, &NoticeBoard::sig_quit);
-    {
+    for (const char *how : {"close", "first"}) {
+        SCOPED_TRACE(how);
         KMXKCE5ValuaWidget window(kJob);
-        driver = press("close");
+        window.show();
+        driver = press(how);
         Q_EMIT g_pNoticeBoard->sig_popOpenKCE5FileError(kJob, QString(), 12);
-        EXPECT_EQ(quits.size(), 0);
-        driver = press("first");
-        Q_EMIT g_pNoticeBoard->sig_popOpenKCE5FileError(kJob, QString(), 12);
-        EXPECT_EQ(quits.size(), 1);
+        EXPECT_FALSE(window.isVisible());
     }
+    EXPECT_EQ(quits.size(), 2);
     for (int type : {1, 4, 9}) {
         SCOPED_TRACE(type);
         KMXKCE5ValuaWidget window(kJob);
         driver = press("close");
         Q_EMIT g_pNoticeBoard->sig_popOpenKCE5FileError(kJob, QStringLiteral("f"), type);
-        EXPECT_EQ(quits.size(), 1 + (type == 1 ? 1 : type == 4 ? 2 : 3));
+        EXPECT_EQ(quits.size(), 2 + (type == 1 ? 1 : type == 4 ? 2 : 3));
     }
     EXPECT_EQ(boxes.at(2).lines.value(0), QStringLiteral("您的文件有错误"));
     EXPECT_EQ(boxes.at(3).lines.value(0), QStringLiteral("您同时选择了不同计价规则的文件"));

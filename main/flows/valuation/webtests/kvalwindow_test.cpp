@@ -178,6 +178,7 @@ TEST(FlowsValuaWidget, ErrorCodesOfferChoosingAgainOrOnlyClose)
         const char *reason;
     } cases[] = {{4, true, "计价规则不同"}, {11, true, "计价规则不同"}, {6, false, ""}, {7, false, ""}, {1, false, "文件错误"}, {9, false, "断网"}};
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
         WindowJob job(QStringLiteral("w-err"));
         KMXValuaWidget window(QStringLiteral("w-err"));
         window.show();
@@ -209,6 +210,31 @@ TEST(FlowsValuaWidget, ErrorCodesOfferChoosingAgainOrOnlyClose)
         EXPECT_EQ(record.value(QLatin1String("reason")).toInt(), 2);
         EXPECT_EQ(record.value(QLatin1String("stage")).toInt(), 0);
         EXPECT_EQ(record.value(QLatin1String("text")).toString(), QString::fromUtf8(c.reason)) << c.code;
+    }
+}
+
+// The job has ended with the error: the box's own close takes the window with it as its button
+// does (the network failures left the window on its wait page for good).
+TEST(FlowsValuaWidget, AnErrorBoxClosedWithItsOwnCloseTakesTheWindowWithIt)
+{
+    for (int code : {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}) {
+        SCOPED_TRACE(code);
+        WindowJob job(QStringLiteral("w-err"));
+        KMXValuaWidget window(QStringLiteral("w-err"));
+        window.show();
+        Q_EMIT g_pNoticeBoard->sig_getFileDataOK(QStringLiteral("w-err"));
+        Q_EMIT g_pNoticeBoard->sig_clickedNextBtn(QStringLiteral("w-err"), 1);
+        QSignalSpy quits(g_pNoticeBoard, &NoticeBoard::sig_quit);
+        kvaltest::setModalHook([](QWidget *w) {
+            qobject_cast<KMXBrokenNetWidget *>(w)->m_popCloseBtn->click();
+            return 0;
+        });
+        Q_EMIT g_pNoticeBoard->sig_popOpenKCE5FileError(QStringLiteral("w-err"), QStringLiteral("a.KCE5"), code);
+        kvaltest::setModalHook(nullptr);
+        EXPECT_FALSE(window.isVisible());
+        // The codes that end the job say so again; 6 and 7 only close, as their button does.
+        EXPECT_EQ(quits.count() > 0, code != 6 && code != 7);
+        cancelRecords();
     }
 }
 
