@@ -9,6 +9,8 @@
 // ServiceAwayRetryScreens: 我的指标 with the stand-in stopped: 刷新 says in Chinese what happened,
 // the tab keeps 我的指标库 and 刷新, and once the service is back on its address 刷新 loads it; on
 // the way (指标网 first) neither the account's token nor its password goes in an address.
+// PricingServiceAwayScreens: the pricing tile with the service gone after the login: the box
+// that says so, closed with its own close, takes the pricing window with it.
 // A step that does not come within its wait fails the test with a picture of what the screen
 // showed.
 #include "shellwalkthrough.h"
@@ -547,6 +549,73 @@ std::function<void(int &)> serviceAwayRoad()
     };
 }
 
+// The pricing tile with the service away after the login: the sample to its confirmation, then
+// the box that says the service did not answer, closed with its own close.
+std::function<void(int &)> pricingServiceAwayRoad()
+{
+    return [](int &step) {
+        KMXValuaWidget *flow = visibleTopLevel<KMXValuaWidget>();
+        QWidget *modal = QApplication::activeModalWidget();
+        switch (step) {
+        case 0:
+            if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
+                step = 1;
+            return;
+        case 1:
+            if (KYJCenterWidget *centre = homePages(mainWindowAlone())) {
+                g_standin->stop();
+                say(QStringLiteral("stand-in stopped"));
+                step = 2;
+                later([centre] { QTest::mouseClick(centre->m_calculationPage->m_valuationCLabel, Qt::LeftButton); });
+            }
+            return;
+        case 2:
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal); ready(dialog)) {
+                chooseFiles(dialog, {g_files + QStringLiteral("/sample.KCE5")});
+                step = 3;
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+            return;
+        case 3: // the file is read without the service: its tree, then on
+            if (flow && ready(flow) && flow->currentPage() == flow->treePage()) {
+                KMXTreeFrame *frame = flow->treePage()->tree()->trees().value(0);
+                if (!frame || frame->treeWidget()->topLevelItemCount() == 0)
+                    return;
+                step = 4;
+                QTest::mouseClick(flow->treePage()->nextButton(), Qt::LeftButton);
+            }
+            return;
+        case 4:
+            if (flow && flow->currentPage() == flow->confirmPage()) {
+                step = 5;
+                QTest::mouseClick(flow->confirmPage()->nextButton(), Qt::LeftButton);
+            }
+            return;
+        case 5: // the service did not answer: the box says so; the user closes it with its own close
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                shot(QStringLiteral("01-pricing-service-away"));
+                say(QStringLiteral("box: ") + boxText(box));
+                EXPECT_TRUE(boxText(box).contains(QStringLiteral("请检查网络连接后重试"))) << qPrintable(boxText(box));
+                step = 6;
+                later([box] { QTest::mouseClick(box->m_popCloseBtn, Qt::LeftButton); });
+            }
+            return;
+        case 6: // the pricing window went with the box
+            if (KMXMain *main = mainWindowAlone(); main && !flow) {
+                shot(QStringLiteral("02-pricing-window-gone"));
+                step = 7;
+                later([main] {
+                    QTest::mouseClick(main->m_closeButton, Qt::LeftButton);
+                    say(QStringLiteral("closed"));
+                });
+            }
+            return;
+        default:
+            return;
+        }
+    };
+}
+
 void checkTheEnd(int code)
 {
     EXPECT_EQ(code, 0);
@@ -588,6 +657,16 @@ TEST(ServiceAwayRetryScreens, MyIndicesSaysSoInChineseKeepsItsButtonsAndLoadsOnc
     KWebServiceStandin standin;
     g_standin = &standin;
     checkTheEnd(runTheProgram(serviceAwayRoad(), &standin));
+    g_standin = nullptr;
+}
+
+TEST(PricingServiceAwayScreens, TheErrorBoxClosedWithItsOwnCloseTakesThePricingWindowWithIt)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    KWebServiceStandin standin;
+    g_standin = &standin;
+    checkTheEnd(runTheProgram(pricingServiceAwayRoad(), &standin));
     g_standin = nullptr;
 }
 
