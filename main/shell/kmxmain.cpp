@@ -383,7 +383,7 @@ void KMXMain::endSession(QWidget *login)
         centre->showHome();
     }
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w == this || w == login || !w->isVisible() || w->isAncestorOf(login))
+        if (w == this || w == login || !w->isVisible())
             continue;
         w->close();
     }
