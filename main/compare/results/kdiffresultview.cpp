@@ -11,6 +11,8 @@
 #include "compare/kexportcompareresult.h"
 #include "global/kglobalfuncs.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -244,8 +246,14 @@ void KDiffResultView::slot_exportCompareResult()
     auto *exporter = new KExportCompareResult(this, true);
     exporter->setDatasource(source);
     const bool written = exporter->exportExcel();
+    const QFileInfo path(exporter->lastPath());
     delete exporter;
     delete source;
-    // A workbook that could not be written is no finished export.
-    KDiffQuestionDlg::inform(written ? QStringLiteral("导出完成!") : QStringLiteral("导出失败!"));
+    // No file chosen: nothing was exported and nothing is said.
+    if (written && path.filePath().isEmpty())
+        return;
+    // A workbook that could not be written is no finished export; a written one says where it went.
+    KDiffQuestionDlg::inform(written ? QStringLiteral("导出完成!\n文件：%1\n位置：%2")
+                                           .arg(path.fileName(), QDir::toNativeSeparators(path.absolutePath()))
+                                     : QStringLiteral("导出失败!"));
 }

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
@@ -113,7 +114,14 @@ TEST(DiffResultView, ExportEndsWithItsMessage)
     EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/out.xlsx")));
     EXPECT_TRUE(proposed.endsWith(QStringLiteral("对比结果"))) << proposed.toStdString();
     ASSERT_EQ(answers.texts.size(), 1);
-    EXPECT_TRUE(answers.texts.first().contains(QStringLiteral("导出完成!"))) << answers.texts.first().toStdString();
+    // Done, and where the workbook went.
+    EXPECT_TRUE(answers.texts.first().endsWith(QStringLiteral("|导出完成!\n文件：out.xlsx\n位置：") + QDir::toNativeSeparators(dir.path())))
+        << answers.texts.first().toStdString();
+
+    // No file chosen: nothing exported, nothing said.
+    KExportCompareResult::setSaveFileHook([&](const QString &, const QString &, const QString &) { return QString(); });
+    view.slot_exportCompareResult();
+    ASSERT_EQ(answers.texts.size(), 1);
 
     // A workbook that cannot be written is not reported as exported.
     KExportCompareResult::setSaveFileHook([&](const QString &, const QString &, const QString &) {
