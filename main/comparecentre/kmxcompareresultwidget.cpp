@@ -9,6 +9,7 @@
 #include "compare/kcompareexceldatasource.h"
 #include "compare/kexportcompareresult.h"
 #include "global/kglobalfuncs.h"
+#include "kshellwindows.h"
 #include "global/kglobalvars.h"
 #include "noticeboard.h"
 
@@ -118,10 +119,19 @@ void KMXCompareResultWidget::slot_exportCompareResult()
     source->reload();
     auto *exporter = new KExportCompareResult(this, true);
     exporter->setDatasource(source);
-    exporter->exportExcel();
+    const bool written = exporter->exportExcel();
+    const QString path = exporter->lastPath();
     // The exporter never deletes its current source.
     delete source;
     delete exporter;
+    // No file chosen: nothing was exported and nothing is said. Otherwise the user learns where
+    // the workbook went, or that it could not be written.
+    if (written && path.isEmpty())
+        return;
+    if (written)
+        kshell::showSavedFile(window(), QStringLiteral("对比结果已导出"), path);
+    else
+        kshell::showMessage(window(), QStringLiteral("科尔万造价罗盘"), {QStringLiteral("对比结果导出失败"), QStringLiteral("请检查保存位置是否可写后重试")});
 }
 
 void KMXCompareResultWidget::slot_selectItem(const QString &strElementCode)

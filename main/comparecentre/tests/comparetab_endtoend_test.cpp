@@ -24,6 +24,8 @@
 #include "kmxcenterbasewidget.h"
 #include "kmxmain.h"
 #include "kmxtitleframe.h"
+#include "kshellwindows.h"
+#include "widgets/kmxbrokennetwidget.h"
 #include "kxlsxread.h"
 #include "shell/readconfigfile.h"
 
@@ -40,6 +42,7 @@
 #include "noticeboard.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -257,8 +260,21 @@ TEST(CompareTabEndToEnd, AComparisonRunsAsATabOfTheMainWindowToItsWorkbookAndEnd
     KExportCompareResult::setSaveFileHook([&](const QString &, const QString &, const QString &) {
         return out.filePath(QStringLiteral("comparison.xlsx"));
     });
+    // The box that says where the workbook went.
+    QStringList saidWhere;
+    kshell::setModalAnswerer([&](QWidget *w) {
+        if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w)) {
+            saidWhere << box->m_popTitleLabel->text() + QLatin1Char('|') + box->textList().value(0) + QLatin1Char('|')
+                             + box->m_secondLabel->toolTip();
+            box->m_firstBtn->click();
+        }
+        return 0;
+    });
     QTest::mouseClick(result->bottomButton(), Qt::LeftButton);
     KExportCompareResult::setSaveFileHook({});
+    kshell::setModalAnswerer({});
+    EXPECT_EQ(saidWhere, QStringList{QStringLiteral("对比结果已导出|comparison.xlsx|")
+                                     + QDir::toNativeSeparators(out.filePath(QStringLiteral("comparison.xlsx")))});
     const QJsonObject book = kxr::read(out.filePath(QStringLiteral("comparison.xlsx")));
     ASSERT_FALSE(book.contains("error")) << book.value("error").toString().toStdString();
     const QJsonArray sheets = book.value("sheets").toArray();

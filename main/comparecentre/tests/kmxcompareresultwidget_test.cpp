@@ -10,6 +10,8 @@
 #include "comparecentre/kmxcompareresultwidget.h"
 
 #include "compare/kexportcompareresult.h"
+#include "kshellwindows.h"
+#include "widgets/kmxbrokennetwidget.h"
 
 #include <QFile>
 #include <QMap>
@@ -144,6 +146,15 @@ TEST_F(ResultWidgetTest, EachExportReadsTheJobsAgain)
         suggested << name;
         return dir.filePath(QStringLiteral("run%1.xlsx").arg(suggested.size()));
     });
+    // Each export says where its workbook went.
+    QStringList said;
+    kshell::setModalAnswerer([&](QWidget *w) {
+        if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w)) {
+            said << box->m_popTitleLabel->text() + QLatin1Char('|') + box->textList().value(0);
+            box->m_firstBtn->click();
+        }
+        return 0;
+    });
     // One project left, so that the name the workbook is offered under is that project's.
     for (const char *id : {"j1", "j2", "j4"})
         jobs->drop(QLatin1String(id));
@@ -153,7 +164,20 @@ TEST_F(ResultWidgetTest, EachExportReadsTheJobsAgain)
     EXPECT_EQ(suggested, (QStringList{QStringLiteral("丙工程对比结果"), QStringLiteral("改名工程对比结果")}));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("run1.xlsx"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("run2.xlsx"))));
+    EXPECT_EQ(said, (QStringList{QStringLiteral("对比结果已导出|run1.xlsx"), QStringLiteral("对比结果已导出|run2.xlsx")}));
     EXPECT_EQ(widget->currentPage(), 1);
+
+    // A workbook that cannot be written says so; a dialog cancelled says nothing.
+    said.clear();
+    KExportCompareResult::setSaveFileHook([&](const QString &, const QString &, const QString &) {
+        return dir.filePath(QStringLiteral("missing/folder/run.xlsx"));
+    });
+    widget->bottomButton()->click();
+    KExportCompareResult::setSaveFileHook([](const QString &, const QString &, const QString &) { return QString(); });
+    widget->bottomButton()->click();
+    KExportCompareResult::setSaveFileHook({});
+    kshell::setModalAnswerer({});
+    EXPECT_EQ(said, QStringList{QStringLiteral("科尔万造价罗盘|对比结果导出失败")});
 }
 
 TEST_F(ResultWidgetTest, HistogramOfAnEndedJobAnswersNoBarAndNoValue)
