@@ -476,6 +476,52 @@ TEST(FlowsResultTitleExport, DownloadsTheReportIntoTheChosenFileSaysWhereItWentA
     g_strServerUrl = savedUrl;
 }
 
+// For a person: 导出结果 on the examination page, and the box that says where the report went.
+// `ctest -R FlowsResultTitleExportScreens` leaves the pictures in build/screens/<suite>.
+TEST(FlowsResultTitleExportScreens, TheBoxSaysWhereTheReportWentForAPerson)
+{
+    const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "shown only with KTB_SCREENS_DIR set";
+    QDir(shots).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(shots));
+    StandinProgram standin;
+    ASSERT_TRUE(standin.start());
+    const QString savedUrl = g_strServerUrl;
+    g_strServerUrl = standin.productUrl();
+    QTemporaryDir dir;
+    Job job(QStringLiteral("job-s"), 90, 3, 2);
+    KMXValuaResultTitle title(QStringLiteral("job-s"));
+    QSignalSpy finished(&title, &KMXValuaResultTitle::sig_exportFinished);
+    title.resize(990, 100);
+    title.show();
+    title.setResultType(QStringLiteral("job-s"), 1);
+    title.grab().save(shots + QStringLiteral("/01-result-header.png"));
+    const QString path = dir.filePath(QStringLiteral("示例工程-综合单价体检报告.xlsx"));
+    QStringList said;
+    kvaltest::setModalHook([&](QWidget *w) -> int {
+        if (auto *dialog = qobject_cast<QFileDialog *>(w)) {
+            dialog->selectFile(path);
+            return QDialog::Accepted;
+        }
+        if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w)) {
+            box->show();
+            QApplication::processEvents();
+            box->grab().save(shots + QStringLiteral("/02-report-exported.png"));
+            said << box->m_popTitleLabel->text() + QLatin1Char('|') + box->textList().join(QLatin1Char('|'));
+            box->Close();
+        }
+        return 0;
+    });
+    QTest::mouseClick(title.m_exportBtn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
+    kvaltest::setModalHook(nullptr);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said.first().startsWith(QStringLiteral("报告已导出|示例工程-综合单价体检报告.xlsx|文件夹："))) << said.first().toStdString();
+    EXPECT_TRUE(QFile::exists(path));
+    g_strServerUrl = savedUrl;
+}
+
 // The header as a person sees it on each page, its side buttons plain and pointed at: every
 // number and text on plain ground (no icon drawn under it) and none over another, and each
 // pointed-at picture there to show.
