@@ -274,8 +274,9 @@ int KBillCalculator::calcKind5Indices()
         return 0;
     const KQueryKCEData *q = m_threadData->queryData;
     // Every item in file order with two marks: matched by an element (no longer unmatched) and
-    // listed under an element with keys. The unmatched ones are indexed in the text order of their
-    // uuids, found once when first needed: no map of tens of thousands of uuids is kept.
+    // listed under an element with keys. The other-code elements number the unmatched ones in file
+    // order: the uuids are made afresh on every reading, so their order would renumber the rows of
+    // every run.
     std::vector<KBQItemRecord *> fileOrder;
     fileOrder.reserve(size_t(q->billItems.size()));
     QHash<QString, QList<KBQItemRecord *>> items;
@@ -290,8 +291,6 @@ int KBillCalculator::calcKind5Indices()
     }
     std::vector<char> matchedItem(fileOrder.size(), 0), listedUnderKeys(fileOrder.size(), 0);
     size_t unmatchedCount = fileOrder.size();
-    std::vector<int> uuidOrder;
-    bool uuidOrderMade = false;
     const auto templates = templatesOf(5);
     for (auto t = templates.cbegin(); t != templates.cend(); ++t) {
         const auto group = items.constFind(t.key());
@@ -335,24 +334,16 @@ int KBillCalculator::calcKind5Indices()
                 plain.insert(e->pbselementcode, e);
             }
         }
-        // The unmatched items stay as they are from here to the end of the template: in uuid
-        // order they are indexed once for the elements with keys.
+        // The unmatched items stay as they are from here to the end of the template: they are
+        // indexed once for the elements with keys.
         QList<KBQItemRecord *> unmatchedItems;
         std::vector<int> unmatchedFileIndex;
         std::unique_ptr<kce5::KCodePrefixIndex> unmatchedIndex;
         if (!withKeys.isEmpty()) {
-            if (!uuidOrderMade) {
-                QStringList uuids;
-                uuids.reserve(int(fileOrder.size()));
-                for (const KBQItemRecord *item : fileOrder)
-                    uuids.append(item->uuid);
-                uuidOrder = kce5::KCodePrefixIndex(uuids).order();
-                uuidOrderMade = true;
-            }
-            for (int at : uuidOrder)
-                if (!matchedItem[size_t(at)]) {
-                    unmatchedItems.append(fileOrder[size_t(at)]);
-                    unmatchedFileIndex.push_back(at);
+            for (size_t at = 0; at < fileOrder.size(); ++at)
+                if (!matchedItem[at]) {
+                    unmatchedItems.append(fileOrder[at]);
+                    unmatchedFileIndex.push_back(int(at));
                 }
             unmatchedIndex = std::make_unique<kce5::KCodePrefixIndex>(unmatchedItems);
         }

@@ -54,6 +54,11 @@ QString modelIdOf(const KBidnodeRecord *node, int kind)
 
 KCompareSource::~KCompareSource() = default;
 
+bool convertsTo(const QString &from, const QString &to)
+{
+    return from == to || g_mapUnitConversion.value((from + QLatin1Char('-') + to).toLower(), 0.0) != 0.0;
+}
+
 double convertQuantity(double quantity, const QString &from, const QString &to)
 {
     if (from == to)
@@ -73,6 +78,13 @@ KCompareSteps::KCompareSteps(KCompareSource &source, const KCompareOptions &opti
 }
 
 bool KCompareSteps::ready() const { return m_query && m_match; }
+
+// Roads and bridges (categories 012 and 013) are measured per metre, the rest per square metre.
+QString KCompareSteps::perUnitOfArea() const
+{
+    return m_match->categorycode1 == QLatin1String("012") || m_match->categorycode1 == QLatin1String("013") ? QStringLiteral("/m")
+                                                                                                          : QStringLiteral("/m2");
+}
 
 QStringList KCompareSteps::nodeList(int kind, const QString &modelId) const
 {
@@ -135,32 +147,53 @@ int KCompareSteps::calcKind5Indices()
         return 0;
     for (auto t = templates->cbegin(); t != templates->cend(); ++t) {
         const QStringList nodes = nodeList(5, t.key());
+        // The template's bills in file order, and those a bill-code element measured.
+        QList<const KBQItemRecord *> bills;
+        for (const KBQItemRecord *item : qAsConst(m_query->billItems))
+            if (nodes.contains(item->bidNodeUuid))
+                bills.append(item);
+        QSet<QString> measured;
         Totals totals;
         QStringList tops, groups;
+        QList<KPbElementRecord *> withKeys, withoutKeys;
         for (const KPbElementRecord *e : qAsConst(t.value()->elements))
             if (e->pbselementcode.size() <= 3 && !tops.contains(e->pbselementcode))
                 tops.append(e->pbselementcode);
+        auto joinGroup = [&](const QString &code) {
+            for (const QString &top : qAsConst(tops))
+                if (code.startsWith(top)) {
+                    if (!groups.contains(top))
+                        groups.append(top);
+                    break;
+                }
+        };
         for (KPbElementRecord *e : qAsConst(t.value()->elements)) {
+            if (e->dimname == kOtherCode) {
+                (e->dimoptionvalue.isEmpty() ? withoutKeys : withKeys).append(e);
+                continue;
+            }
             if (e->dimname != kBillCode || e->dimoptionvalue.isEmpty())
                 continue;
             e->dimoptionvalue = e->dimoptionvalue.simplified();
             const QString target = unitBeforeLastSlash(e->unit);
             double sum = 0;
             for (const QString &part : parts(e->dimoptionvalue))
-                for (const KBQItemRecord *item : qAsConst(m_query->billItems))
-                    if (nodes.contains(item->bidNodeUuid) && item->code.startsWith(part))
+                for (const KBQItemRecord *item : qAsConst(bills))
+                    if (item->code.startsWith(part)) {
+                        // A bill whose unit does not convert is not measured here: it stays for
+                        // the other-code elements.
+                        if (!convertsTo(item->unit, target))
+                            continue;
                         sum += convertQuantity(item->quantity, item->unit, target);
-            if (sum > 0) {
-                for (const QString &top : qAsConst(tops))
-                    if (e->pbselementcode.startsWith(top)) {
-                        if (!groups.contains(top))
-                            groups.append(top);
-                        break;
+                        measured.insert(item->uuid);
                     }
+            if (sum > 0) {
+                joinGroup(e->pbselementcode);
                 appendResult(e, sum, 2, totals);
             }
         }
         calcPercent(totals, 2);
+        addOtherQuantityRows(withKeys, withoutKeys, bills, measured, groups, joinGroup);
         for (const KPbElementRecord *e : qAsConst(t.value()->elements)) {
             if (!groups.contains(e->pbselementcode))
                 continue;
@@ -174,6 +207,65 @@ int KCompareSteps::calcKind5Indices()
         }
     }
     return 0;
+}
+
+// As the pricing flow's index page lists them: one quantity row per bill no bill-code element
+// measured, numbered from 001 under its other-code element. Elements with keys go first and take
+// the bills their keys begin; those without keys list the rest. A listing element is a group over
+// its rows.
+void KCompareSteps::addOtherQuantityRows(const QList<KPbElementRecord *> &withKeys, const QList<KPbElementRecord *> &withoutKeys,
+                                         const QList<const KBQItemRecord *> &bills, const QSet<QString> &measured,
+                                         QStringList &groups, const std::function<void(const QString &)> &joinGroup)
+{
+    QList<const KBQItemRecord *> left;
+    for (const KBQItemRecord *item : bills)
+        if (!measured.contains(item->uuid))
+            left.append(item);
+    auto group = [&](const KPbElementRecord *e) {
+        joinGroup(e->pbselementcode);
+        if (!groups.contains(e->pbselementcode))
+            groups.append(e->pbselementcode);
+    };
+    QSet<QString> listed;
+    for (const KPbElementRecord *e : withKeys) {
+        const QStringList keys = parts(e->dimoptionvalue);
+        int number = 1;
+        bool matched = false;
+        for (const KBQItemRecord *item : qAsConst(left))
+            for (const QString &key : keys) {
+                if (!item->code.startsWith(key))
+                    continue;
+                matched = true;
+                if (e->hasDetail()) {
+                    addOtherQuantityRow(item, e->pbselementcode, number++);
+                    listed.insert(item->uuid);
+                }
+            }
+        if (matched)
+            group(e);
+    }
+    for (const KPbElementRecord *e : withoutKeys) {
+        if (!e->hasDetail())
+            continue;
+        int number = 1;
+        for (const KBQItemRecord *item : qAsConst(left))
+            if (!listed.contains(item->uuid))
+                addOtherQuantityRow(item, e->pbselementcode, number++);
+        if (!left.isEmpty())
+            group(e);
+    }
+}
+
+void KCompareSteps::addOtherQuantityRow(const KBQItemRecord *item, const QString &code, int number)
+{
+    KPbElementRecord row;
+    row.pbselementcode = code + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'));
+    row.pbselementname = item->description;
+    row.measurecode = QStringLiteral("清单工程量");
+    row.unit = item->unit + perUnitOfArea();
+    Totals none;
+    appendResult(&row, item->quantity, 2, none);
+    m_match->results.last()->remark = QStringLiteral("other");
 }
 
 double KCompareSteps::sumBillAmount(KPbElementRecord *e, const QStringList &nodes, QSet<QString> *taken) const
@@ -464,9 +556,7 @@ int KCompareSteps::calRGGR()
     for (const KNormalItemRecord *n : qAsConst(m_query->normItems))
         if (n->ownerKind == 1)
             normsOfItem[n->parentUuid].append(n);
-    const QString suffix = m_match->categorycode1 == QLatin1String("012") || m_match->categorycode1 == QLatin1String("013")
-                               ? QStringLiteral("/m")
-                               : QStringLiteral("/m2");
+    const QString suffix = perUnitOfArea();
     for (auto t = templates->cbegin(); t != templates->cend(); ++t) {
         log({QStringLiteral("find bidNode.")});
         const QStringList nodes = nodeList(6, t.key());

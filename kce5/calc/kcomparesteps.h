@@ -11,11 +11,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class KQueryKCEData;
 class KSingleTemplateData;
 class KMatchResult;
 class KKCEFileData;
 class KPbElementRecord;
+class KBQItemRecord;
 
 namespace kce5 {
 
@@ -52,12 +55,17 @@ public:
 private:
     using Totals = QHash<QString, double>;
     bool ready() const;
+    QString perUnitOfArea() const;
     QStringList nodeList(int kind, const QString &modelId) const;
     void appendResult(KPbElementRecord *element, double value, int type, Totals &totals);
     void calcPercent(const Totals &totals, int type);
     // Takes the bills it sums out of taken, when given.
     double sumBillAmount(KPbElementRecord *element, const QStringList &nodes, QSet<QString> *taken = nullptr) const;
     double sumFeeAmount(KPbElementRecord *element, const QStringList &nodes) const;
+    void addOtherQuantityRows(const QList<KPbElementRecord *> &withKeys, const QList<KPbElementRecord *> &withoutKeys,
+                              const QList<const KBQItemRecord *> &bills, const QSet<QString> &measured, QStringList &groups,
+                              const std::function<void(const QString &)> &joinGroup);
+    void addOtherQuantityRow(const KBQItemRecord *item, const QString &code, int number);
     void addOtherCodeResults(const QList<KPbElementRecord *> &elements, Totals &totals, QSet<QString> &remaining);
     void log(const QStringList &lines) const;
 
@@ -70,6 +78,8 @@ private:
 // A quantity in unit from converted to unit to: the same text needs no factor, otherwise the
 // lower-cased "from-to" entry of g_mapUnitConversion; 0 without one.
 KDOKCE5FILE_EXPORT double convertQuantity(double quantity, const QString &from, const QString &to);
+// Whether convertQuantity has a factor other than 0 for the two units.
+KDOKCE5FILE_EXPORT bool convertsTo(const QString &from, const QString &to);
 // The unit before its last "/" (the whole unit without one).
 KDOKCE5FILE_EXPORT QString unitBeforeLastSlash(const QString &unit);
 

@@ -290,6 +290,27 @@ TEST(PricingBillRules, CostValuesAndQuantities)
              numbered.sort();
              EXPECT_EQ(numbered, (QStringList{"002001", "002002"}));
          }},
+        {"other codes with keys number the unmatched bills in file order, not by their uuids", 5,
+         [](Job &j, const KBidnodeRecord *n) {
+             // Uuids against the file order: a walk by uuid would number 020102 first.
+             const std::pair<const char *, const char *> bills[] = {{"z-first", "020101"}, {"a-second", "020102"}};
+             for (const auto &b : bills) {
+                 auto *i = new KBQItemRecord;
+                 i->uuid = QString::fromLatin1(b.first);
+                 i->bidNodeUuid = n->uuid;
+                 i->code = QString::fromLatin1(b.second);
+                 i->unit = QStringLiteral("m3");
+                 i->quantity = 1;
+                 i->description = QStringLiteral("清单") + i->code;
+                 j.q()->billItems.insert(i->uuid, i);
+             }
+             kct::templateOf(&j.data, 5, "T")->elements.append(kct::element("002", "其他编码", "02", "m3", "FBFX:1"));
+         },
+         [](const Job &j) {
+             ASSERT_TRUE(result(j, 2, "002001") && result(j, 2, "002002"));
+             EXPECT_EQ(result(j, 2, "002001")->pbselementname, QStringLiteral("清单020101"));
+             EXPECT_EQ(result(j, 2, "002002")->pbselementname, QStringLiteral("清单020102"));
+         }},
         {"otherdim DBID:12,15 selects both databases", 7,
          [](Job &j, const KBidnodeRecord *) {
              for (int db : {12, 15, 16}) {
@@ -406,12 +427,11 @@ TEST(PricingBillRules, PrefixMatchesFollowTheWalk)
             EXPECT_EQ(made, walk);
 
             // The other-code element relates the items no bill code took, once each; kind 5 walks
-            // them by uuid and numbers one result per key they start with.
+            // them in file order and numbers one result per key they start with.
             QStringList left;
             for (const KBQItemRecord *i : qAsConst(job.q()->billItems))
                 if (!taken.contains(i->uuid))
                     left.append(i->uuid);
-            left.sort();
             QList<Relation> otherWalk;
             for (const QString &uuid : qAsConst(left)) {
                 const KBQItemRecord *i = job.q()->billItems.value(uuid);
@@ -430,6 +450,7 @@ TEST(PricingBillRules, PrefixMatchesFollowTheWalk)
                 EXPECT_EQ(numbered, otherWalk.size());
             } else {
                 std::sort(madeOther.begin(), madeOther.end());
+                std::sort(otherWalk.begin(), otherWalk.end());
                 EXPECT_EQ(madeOther, otherWalk);
             }
             EXPECT_FALSE(otherWalk.isEmpty());

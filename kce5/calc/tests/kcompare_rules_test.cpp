@@ -168,6 +168,59 @@ TEST(PricingCompareRules, TheControllersStep)
              EXPECT_EQ(find(m, 1, "001005")->measurevalue, 3);
              EXPECT_FALSE(find(m, 1, "001004")) << "an element without the detail flag";
          }},
+        {"kind-5 other codes: a quantity row per bill no bill code measured, in file order, under a group",
+         [](KCompareDataSource &s, KBidnodeRecord *n) {
+             s.getMatchResult()->floorarea = 100;
+             KQueryKCEData *q = s.getQueryData();
+             // Uuids against the file order, so that a walk by uuid would list them otherwise.
+             const struct {
+                 const char *uuid, *code, *unit, *name;
+                 double quantity;
+             } bills[] = {{"z1", "010101", "m3", "挖土方", 4},
+                          {"y2", "010401", "m3", "砖基础", 5},
+                          {"x3", "040101", "t", "钢筋", 2},
+                          {"w4", "010102", "t", "挖淤泥", 3}, // 0101, but t does not convert to m3
+                          {"v5", "050101", "m2", "楼地面", 7}};
+             for (const auto &b : bills) {
+                 auto *i = new KBQItemRecord;
+                 i->uuid = QString::fromUtf8(b.uuid);
+                 i->bidNodeUuid = n->uuid;
+                 i->code = QString::fromUtf8(b.code);
+                 i->unit = QString::fromUtf8(b.unit);
+                 i->quantity = b.quantity;
+                 i->description = QString::fromUtf8(b.name);
+                 q->billItems.insert(i->uuid, i);
+             }
+             // Another unit's bill is listed under its own template only.
+             item(q, kct::unit(q, QStringLiteral("U")), QStringLiteral("060101"), QStringLiteral("m3"), 9, 1);
+             KSingleTemplateData *t = templateIn(s, 5, "T");
+             element(t, "T", "001", QString(), QString(), "m3/m2");
+             element(t, "T", "001001", "清单编码", "0101", "m3/m2");
+             element(t, "T", "001002", "其他编码", "0104,04", "m3/m2", "FBFX:1");
+             element(t, "T", "001003", "其他编码", "", "m3/m2", "FBFX:1");
+             element(t, "T", "001004", "其他编码", "05", "m3/m2"); // claims 050101 but lists nothing
+             element(t, "T", "001005", "其他编码", "", "m3/m2");   // no detail: nothing
+         },
+         [](const KMatchResult *m) {
+             QStringList rows, groups;
+             for (const KMatchResultChildRecord *r : m->results) {
+                 if (r->modeltype != 2)
+                     continue;
+                 if (r->measurecode.isEmpty() && r->unit.isEmpty() && r->measurevalue == 0)
+                     groups << r->pbselementcode;
+                 else
+                     rows << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                                 .arg(r->pbselementcode, r->pbselementname, r->unit)
+                                 .arg(r->measurevalue)
+                                 .arg(r->unitindex)
+                                 .arg(r->remark);
+             }
+             // 4 / 100, 5 / 100 and so on, each quantity in its bill's own unit.
+             EXPECT_EQ(rows, (QStringList{"001001 元素001001 m3/m2 4 0.04 ", "001002001 砖基础 m3/m2 5 0.05 other",
+                                          "001002002 钢筋 t/m2 2 0.02 other", "001003001 挖淤泥 t/m2 3 0.03 other",
+                                          "001003002 楼地面 m2/m2 7 0.07 other"}));
+             EXPECT_EQ(groups, (QStringList{"001", "001002", "001003", "001004"}));
+         }},
         {"a nine-character labour code counts into the total, a six-character one does not",
          [](KCompareDataSource &s, KBidnodeRecord *n) {
              KQueryKCEData *q = s.getQueryData();
@@ -229,7 +282,8 @@ TEST(PricingCompareRules, TheControllersStep)
 }
 
 // The file job's calculation counts every source kind the index page counts: project
-// information and the bills no bill-code element took, as the controller's step does.
+// information and the bills no bill-code element took, for costs and quantities, as the
+// controller's step does.
 TEST(PricingCompareRules, TheJobDataCountsEverySourceKind)
 {
     kpt::app();
@@ -249,6 +303,12 @@ TEST(PricingCompareRules, TheJobDataCountsEverySourceKind)
     t->elements.append(kct::element(QStringLiteral("002"), QStringLiteral("清单编码"), QStringLiteral("01")));
     t->elements.append(kct::element(QStringLiteral("003"), QStringLiteral("其他编码"), QString(), QStringLiteral("元/m2"),
                                     QStringLiteral("FBFX:1")));
+    // And the bills no bill-code element measured as quantity rows of their own.
+    KSingleTemplateData *quantities = kct::templateOf(job, 5, QStringLiteral("T"));
+    quantities->elements.append(kct::element(QStringLiteral("001001"), QStringLiteral("清单编码"), QStringLiteral("01"),
+                                             QStringLiteral("m3/m2")));
+    quantities->elements.append(kct::element(QStringLiteral("001002"), QStringLiteral("其他编码"), QString(),
+                                             QStringLiteral("m3/m2"), QStringLiteral("FBFX:1")));
     auto *jobs = new KThreadDataHash;
     jobs->insert(QStringLiteral("job"), job);
     g_pMapCompareThreadData->insert(QStringLiteral("rules-window"), jobs);
@@ -261,6 +321,11 @@ TEST(PricingCompareRules, TheJobDataCountsEverySourceKind)
     EXPECT_EQ(find(job->matchResult, 1, "002")->mcisingleprojid, QStringLiteral("job"));
     ASSERT_TRUE(find(job->matchResult, 1, "003"));
     EXPECT_EQ(find(job->matchResult, 1, "003")->measurevalue, 30);
+    ASSERT_TRUE(find(job->matchResult, 2, "001001") && find(job->matchResult, 2, "001002001"));
+    EXPECT_EQ(find(job->matchResult, 2, "001001")->measurevalue, 1);
+    EXPECT_EQ(find(job->matchResult, 2, "001002001")->measurevalue, 1);
+    EXPECT_EQ(find(job->matchResult, 2, "001002001")->mcisingleprojid, QStringLiteral("job"));
+    EXPECT_FALSE(find(job->matchResult, 2, "001002002"));
     g_pMapCompareThreadData->remove(QStringLiteral("rules-window"));
     delete jobs;
     delete job;
