@@ -137,7 +137,13 @@ void KMXCompareTabWidget::connectEndRole(bool connectIt)
     }
 }
 
-void KMXCompareTabWidget::setStepText(const QString &text) { m_stepNameLabel->setText(text); }
+// Sized to the new text at once: the title's layout widens the label only on its next pass, and
+// until then a longer step (确认工程信息 after 解析文件...) shows cut.
+void KMXCompareTabWidget::setStepText(const QString &text)
+{
+    m_stepNameLabel->setText(text);
+    m_stepNameLabel->adjustSize();
+}
 
 void KMXCompareTabWidget::slot_compareAllAnalysisEnd(const QString &strCompareWinID)
 {

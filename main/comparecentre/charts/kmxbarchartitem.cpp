@@ -186,9 +186,12 @@ bool IndexZeroItem::eventFilter(QObject *watched, QEvent *event)
 
 ProjectNameItem::~ProjectNameItem()
 {
+    // Hidden at once: until the loop deletes it, a label would still show over a rebuilt chart.
     for (const QPointer<QLabel> &label : qAsConst(m_labels)) {
-        if (label)
+        if (label) {
+            label->hide();
             label->deleteLater();
+        }
     }
     m_labels.clear();
 }

@@ -34,22 +34,29 @@ KMXChartTitleBar::~KMXChartTitleBar()
     delete m_unit.data();
 }
 
+// A text set after the bar was laid out is measured again: the labels keep the widths of the
+// texts they were laid out with, and a longer one would be cut or not shown.
 void KMXChartTitleBar::setTitle(const QString &text)
 {
     if (m_title)
         m_title->setText(text);
+    if (m_width >= 0)
+        layout(m_width);
 }
 
 void KMXChartTitleBar::setUnit(const QString &text)
 {
     if (m_unit)
         m_unit->setText(text);
+    if (m_width >= 0)
+        layout(m_width);
 }
 
 void KMXChartTitleBar::layout(int width)
 {
     if (!m_title || !m_unit)
         return;
+    m_width = width;
     // The title is measured a little larger than it is drawn, which leaves it some air.
     const int titleWidth = QFontMetrics(kmxchart::uiFont(18)).horizontalAdvance(m_title->text());
     const int unitWidth = m_unit->text().isEmpty()

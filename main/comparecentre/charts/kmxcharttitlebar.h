@@ -26,4 +26,6 @@ private:
     QPointer<QLabel> m_title;
     QPointer<QLabel> m_unit;
     int m_height;
+    // The width of the last layout; -1 before the first.
+    int m_width = -1;
 };

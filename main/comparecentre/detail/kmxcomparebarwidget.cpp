@@ -46,13 +46,10 @@ void KMXCompareBarWidget::showTrade(const QString &trade)
     m_pLegend->reloadData();
     m_pChart->rebuild();
     m_pChart->show();
-    if (m_bFirstLoad) {
-        // The first layout comes with the widget's first resize.
-        m_bFirstLoad = false;
-    } else {
-        m_pChart->layoutItems();
-        m_pLegend->layout();
-    }
+    // Laid out at once at the widget's size, also the first time: a widget that had its resize
+    // while hidden gets none when it is shown, and the new items would show where they were made.
+    layoutParts();
+    m_pChart->layoutItems();
 }
 
 void KMXCompareBarWidget::legendEntryClicked(int index)
@@ -63,11 +60,16 @@ void KMXCompareBarWidget::legendEntryClicked(int index)
     m_pChart->show();
 }
 
-void KMXCompareBarWidget::resizeEvent(QResizeEvent *event)
+void KMXCompareBarWidget::layoutParts()
 {
     m_pLegend->layout();
     m_pChart->setGeometry(QRect(QPoint(20, 110), QPoint(width() - 21, height() - 1)));
     m_pTitleBar->layout(width());
+}
+
+void KMXCompareBarWidget::resizeEvent(QResizeEvent *event)
+{
+    layoutParts();
     QWidget::resizeEvent(event);
 }
 

@@ -41,8 +41,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Legend, chart and title bar at the widget's size.
+    void layoutParts();
+
     QString m_strWindowId;
-    bool m_bFirstLoad = true;
     KMXBarChart *m_pChart = nullptr;
     std::unique_ptr<KMXTradeDataSource> m_pTradeSource;
     std::unique_ptr<KMXTradeColorFilterDataSource> m_pFilter;

@@ -104,12 +104,19 @@ TEST_F(TabTest, StepTextFollowsThePhasesOfItsOwnComparison)
         {"reading again", [&](const QString &id) { Q_EMIT centre->sig_changeTitleName(id); }, QStringLiteral("解析文件...")},
         {"all analysed again", [](const QString &id) { Q_EMIT g_pNoticeBoard->sig_compareAllAnalysisEnd(id); }, QStringLiteral("确认工程信息")},
     };
+    tab->show();
+    QCoreApplication::sendPostedEvents();
     for (const Case &c : cases) {
         const QString before = step();
         c.report(kOther);
         EXPECT_EQ(step(), before) << c.phase;
         c.report(kWin);
         EXPECT_EQ(step(), c.text) << c.phase;
+        // Whole from the moment it changes, not only after the title's next layout pass.
+        const QLabel *label = tab->stepLabel();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << c.phase;
+        QCoreApplication::sendPostedEvents();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << c.phase;
     }
     EXPECT_FALSE(tab->stepLabel()->isHidden());
 }

@@ -10,7 +10,9 @@
 #include "kpricingfixtures.h"
 
 #include <QLabel>
+#include <QSet>
 #include <QSignalSpy>
+#include <QStackedLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -113,24 +115,85 @@ TEST_F(BarWidget, TopLevelTradesPerProjectWithTheirSums)
     EXPECT_EQ(widget.chart()->geometry(), QRect(QPoint(20, 110), QPoint(990 - 21, 461 - 1)));
 }
 
-TEST_F(BarWidget, TheFirstShowWaitsForAResizeLaterOnesLayOutAtOnce)
+namespace {
+
+// What a person sees of the chart: every bar and row name in its place, and no label besides
+// those of the rows it shows.
+void expectLaidOut(KMXCompareBarWidget &widget, const char *when)
+{
+    SCOPED_TRACE(when);
+    KMXBarChart *chart = widget.chart();
+    ASSERT_GT(chart->builtRows(), 0);
+    const int rowHeight = chart->height() / chart->builtRows();
+    QSet<const QLabel *> names;
+    for (int r = 0; r < chart->builtRows(); ++r) {
+        for (QLabel *label : chart->rowName(r)->labels()) {
+            EXPECT_TRUE(label->isVisible()) << r;
+            EXPECT_GE(label->y(), r * rowHeight) << r;
+            EXPECT_LT(label->y(), (r + 1) * rowHeight) << r;
+            names.insert(label);
+        }
+        for (int s = 0; s < chart->builtSeries(); ++s) {
+            QLabel *bar = barOf(chart, r, s);
+            ASSERT_TRUE(bar) << r << " " << s;
+            EXPECT_TRUE(bar->isVisible()) << r << " " << s;
+            EXPECT_GE(bar->x(), 110) << r << " " << s;
+            EXPECT_GE(bar->y(), r * rowHeight) << r << " " << s;
+        }
+    }
+    // A project's name shows only as its row's name.
+    QStringList projects;
+    for (int r = 0; r < chart->builtRows(); ++r)
+        projects << chart->rowName(r)->text();
+    for (const QLabel *label : chart->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+        if (label->isVisible() && projects.contains(label->text()))
+            EXPECT_TRUE(names.contains(label)) << label->text().toStdString() << " at " << label->x() << "," << label->y();
+    // The title whole.
+    const QLabel *title = widget.titleBar()->titleLabel();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width()) << title->text().toStdString();
+    EXPECT_TRUE(widget.legend()->label(0)->isVisible());
+}
+
+} // namespace
+
+TEST_F(BarWidget, EveryShowIsLaidOutAtOnceTheFirstToo)
 {
     KMXCompareBarWidget widget(nullptr, jobs->window(), true);
     widget.resize(990, 461);
     widget.show();
     widget.showTrade("分部分项");
     ASSERT_EQ(widget.chart()->builtSeries(), 2);
-    EXPECT_FALSE(barOf(widget.chart(), 0, 0)->isVisible());
-    EXPECT_FALSE(widget.legend()->label(0)->isVisible());
-    widget.resize(900, 461);
-    EXPECT_TRUE(barOf(widget.chart(), 0, 0)->isVisible());
-    EXPECT_TRUE(widget.legend()->label(0)->isVisible());
-
+    expectLaidOut(widget, "first show");
     widget.showTrade("建筑工程");
     ASSERT_EQ(widget.chart()->builtSeries(), 2);
-    EXPECT_TRUE(barOf(widget.chart(), 0, 0)->isVisible());
-    EXPECT_TRUE(widget.legend()->label(0)->isVisible());
     EXPECT_EQ(widget.legend()->label(0)->text(), "土石方工程");
+    expectLaidOut(widget, "second show");
+    widget.resize(900, 461);
+    expectLaidOut(widget, "resized");
+}
+
+// As the result page holds it: a hidden page of a stack in a window already shown, which had its
+// resize while hidden (a picture of the window sends it). The chart is loaded there, then its
+// page comes to the front; then the user opens another trade before the event loop has run.
+TEST_F(BarWidget, LoadedOnAHiddenPageItIsLaidOutWhenItsPageShows)
+{
+    QWidget window;
+    auto *stack = new QStackedLayout(&window);
+    auto *front = new QWidget;
+    auto *widget = new KMXCompareBarWidget(nullptr, jobs->window(), true);
+    widget->setFixedSize(990, 461);
+    stack->addWidget(front);
+    stack->addWidget(widget);
+    window.resize(990, 461);
+    window.show();
+    QCoreApplication::sendPostedEvents();
+    window.grab();
+    widget->showTrade("分部分项");
+    stack->setCurrentIndex(1);
+    QCoreApplication::sendPostedEvents();
+    expectLaidOut(*widget, "its page shown");
+    widget->showTrade("建筑工程");
+    expectLaidOut(*widget, "another trade");
 }
 
 TEST_F(BarWidget, ALegendEntryHidesAndShowsItsColumnAndColoursFollowTheSeries)
