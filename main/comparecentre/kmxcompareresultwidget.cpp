@@ -24,12 +24,16 @@ KMXCompareResultWidget::KMXCompareResultWidget(const QString &compareWinId, QWid
     kcomparetab::initResources();
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
     setObjectName(QStringLiteral("resultWidget"));
-    setStyleSheet(QStringLiteral("QWidget#resultWidget{background-image:url(:/images/Resources/hxdb-background635.png);}"));
+    // The page's background once over the whole page: tiled, the 635 x 365 gradient shows its
+    // seams across the charts, and the frame one pixel short of the page let the tab's green show
+    // below it.
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#resultWidget{border-image:url(:/images/Resources/hxdb-background635.png);}"));
 
     auto *mianFrame = new QFrame(this);
     mianFrame->setObjectName(QStringLiteral("mianFrame"));
     mianFrame->setGeometry(0, 0, 990, 573);
-    mianFrame->setStyleSheet(QStringLiteral("QFrame#mianFrame{background-image:url(:/images/Resources/hxdb-background635.png);}"));
+    mianFrame->setStyleSheet(QStringLiteral("QFrame#mianFrame{border-image:url(:/images/Resources/hxdb-background635.png);}"));
 
     m_pHistogramView = new KMXHistogramView(nullptr, 80);
     m_pHistogramView->setFixedSize(990, 461);

@@ -4,10 +4,14 @@
 // the samples' bills and the stand-in's template, and for 示例工程 the one the index page shows
 // for the same element.
 #include "comparecentre/charts/kmxbarchart.h"
+#include "comparecentre/charts/kmxbarchartitem.h"
+#include "comparecentre/charts/kmxchartlegend.h"
+#include "comparecentre/charts/kmxcharttitlebar.h"
 #include "comparecentre/charts/kmxcharthistogramlayout.h"
 #include "comparecentre/charts/kmxhistogramitem.h"
 #include "comparecentre/charts/kmxhistogramview.h"
 #include "comparecentre/detail/kmxcomparebarwidget.h"
+#include "comparecentre/detail/kmxcompareindexdetail.h"
 #include "comparecentre/detail/kmxtradedatasource.h"
 #include "comparecentre/kmxcomparecenterwidget.h"
 #include "comparecentre/kmxcompareresultwidget.h"
@@ -18,6 +22,7 @@
 #include "flows/valuation/kmxprotyframes.h"
 #include "flows/widgets/kmxbuildingwidget.h"
 #include "kdiffdialoganswer.h"
+#include "klookcheck.h"
 #include "kpagecheck.h"
 #include "kpricingsamplepair.h"
 #include "kservicepagestestsupport.h"
@@ -38,6 +43,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,6 +96,61 @@ void picture(QWidget *tab, const QString &pictures, const char *name)
         QCoreApplication::processEvents();
     }
     tab->grab().save(pictures + QLatin1Char('/') + QLatin1String(name));
+}
+
+// The tab as a person sees it: every text as wide as its label lets it be, none drawn over
+// another.
+void expectLooksFinished(QWidget *tab, const char *picture)
+{
+    QStringList cut;
+    for (QWidget *w : klook::shownControls(tab))
+        if (auto *label = qobject_cast<QLabel *>(w); label && !label->wordWrap() && label->textFormat() != Qt::RichText &&
+                                                      label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
+            cut << klook::describe(label);
+    EXPECT_EQ(cut.join(QLatin1Char('\n')).toStdString(), "") << picture;
+    EXPECT_EQ(klook::overlappingTexts(tab).join(QLatin1Char('\n')).toStdString(), "") << picture;
+    // The tab's own green is what shows where a page leaves a gap.
+    const QImage image = tab->grab().toImage();
+    int green = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            green += image.pixel(x, y) == qRgb(0, 255, 0);
+    EXPECT_EQ(green, 0) << picture;
+}
+
+// A cost-profession chart laid out at its first show: its title whole, every bar right of the
+// names and in its row, every project named in its row, and no name anywhere else.
+void expectChartLaidOut(KMXCompareBarWidget *widget, const char *picture)
+{
+    SCOPED_TRACE(picture);
+    const QLabel *title = widget->titleBar()->titleLabel();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width()) << title->text().toStdString();
+    KMXBarChart *chart = widget->chart();
+    ASSERT_GT(chart->builtRows(), 0);
+    ASSERT_GT(chart->builtSeries(), 0);
+    const int rowHeight = chart->height() / chart->builtRows();
+    QList<const QLabel *> names;
+    QStringList projects;
+    for (int r = 0; r < chart->builtRows(); ++r) {
+        projects << chart->rowName(r)->text();
+        for (const QLabel *label : chart->rowName(r)->labels()) {
+            names << label;
+            EXPECT_TRUE(label->isVisible() && label->y() >= r * rowHeight && label->y() < (r + 1) * rowHeight)
+                << projects.last().toStdString();
+        }
+        for (int s = 0; s < chart->builtSeries(); ++s) {
+            auto *item = qobject_cast<IndexItem *>(chart->bar(r, s));
+            ASSERT_TRUE(item) << r << " " << s;
+            const QRect bar = item->bar()->geometry();
+            EXPECT_TRUE(item->bar()->isVisible() && bar.x() >= 110 && bar.y() >= r * rowHeight && bar.width() > 0)
+                << item->name().toStdString() << " at " << bar.x() << "," << bar.y() << " " << bar.width() << "x" << bar.height();
+        }
+    }
+    for (const QLabel *label : chart->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+        if (label->isVisible() && projects.contains(label->text()))
+            EXPECT_TRUE(names.contains(label)) << label->text().toStdString() << " at " << label->x() << "," << label->y();
+    for (int i = 0; i < widget->legend()->entryCount(); ++i)
+        EXPECT_TRUE(widget->legend()->label(i)->isVisible()) << i;
 }
 
 const kpricing::PairProject *projectNamed(const QList<kpricing::PairProject> &pair, const QString &name)
@@ -188,6 +249,8 @@ void compareFromTheResultPage(const QString &pictures)
                !failures.isEmpty();
     }, 60000));
     ASSERT_TRUE(failures.isEmpty());
+    // Both files read: the step the title names is the next one, whole.
+    ASSERT_TRUE(waitFor([&] { return tab->stepLabel()->text() == QStringLiteral("确认工程信息"); }));
     // Each row with its file's area: 1200 m2 for both, 单体工程's from its project attribute.
     for (const QString &id : first->states().keys()) {
         KMXProcessItem *row = first->panel()->item(id);
@@ -196,6 +259,7 @@ void compareFromTheResultPage(const QString &pictures)
         EXPECT_EQ(row->floorArea(), p ? p->area : building.area) << row->projectName().toStdString();
     }
     picture(tab.get(), pictures, "01-centre-with-the-areas.png");
+    expectLooksFinished(tab.get(), "01");
     KMXProtyLineFrame *selector = tab->centerWidget()->categorySelector();
     QTest::mouseClick(selector->m_textLabel, Qt::LeftButton);
     QLabel *house = nullptr;
@@ -210,6 +274,7 @@ void compareFromTheResultPage(const QString &pictures)
     ASSERT_TRUE(failures.isEmpty());
     KMXCompareResultWidget *result = tab->resultWidget();
     picture(tab.get(), pictures, "02-cost-per-m2.png");
+    expectLooksFinished(tab.get(), "02");
 
     // The projects by the names the centre shows them under: the sample's whole project is 1号楼's.
     auto expectedOf = [&](const QString &name) -> const kpricing::PairProject * {
@@ -228,6 +293,9 @@ void compareFromTheResultPage(const QString &pictures)
     // The cost-profession chart: 建筑工程 is the whole cost, as on the index page; within it the
     // three parts.
     QTest::mouseClick(result->bottomButton(), Qt::LeftButton);
+    picture(tab.get(), pictures, "03-cost-professions.png");
+    expectLooksFinished(tab.get(), "03");
+    expectChartLaidOut(result->barWidget(), "03");
     KMXTradeDataSource *trades = result->barWidget()->tradeDataSource();
     auto valueOf = [&](const QString &project, const QString &series) {
         for (int r = 0; r < trades->rowCount(); ++r)
@@ -250,8 +318,18 @@ void compareFromTheResultPage(const QString &pictures)
             EXPECT_EQ(QString::number(valueOf(name, QStringLiteral("建筑工程")), 'f', 2), QString::number(tradeOnIndexPage, 'f', 2));
         }
     }
-    result->barWidget()->showTrade(QStringLiteral("建筑工程"));
-    picture(tab.get(), pictures, "03-the-trades-parts.png");
+    // The user opens 建筑工程 by its bar: the trade's parts.
+    auto *trade = qobject_cast<IndexItem *>(result->barWidget()->chart()->bar(0, 0));
+    ASSERT_TRUE(trade && trade->name() == QStringLiteral("建筑工程"));
+    QTest::mouseClick(trade->bar(), Qt::LeftButton);
+    ASSERT_EQ(result->currentPage(), 2);
+    KMXCompareFbfxWindow *parts = result->indexDetail()->fbfxWindow();
+    picture(tab.get(), pictures, "04-the-trades-parts.png");
+    expectLooksFinished(tab.get(), "04");
+    expectChartLaidOut(parts, "04");
+    EXPECT_EQ(parts->titleBar()->titleLabel()->text(), QStringLiteral("建筑工程分部指标对比"));
+    trades = parts->tradeDataSource();
+    ASSERT_EQ(trades->rowCount(), 2);
     for (int r = 0; r < trades->rowCount(); ++r) {
         const kpricing::PairProject *p = expectedOf(trades->rowName(r));
         for (const char *part : {"土石方工程", "其他工程", "措施项目"})
