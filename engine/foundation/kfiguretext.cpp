@@ -13,10 +13,16 @@ QString figureText(float value, int decimals)
 {
     if (!std::isfinite(value))
         return QString();
-    // The float's shortest text read as a double: the figure as it was written.
+    return figureText(figureOf(value), decimals);
+}
+
+double figureOf(float value)
+{
+    if (!std::isfinite(value))
+        return double(value);
     char text[32];
     const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
     double figure = 0.0;
     std::from_chars(text, written.ptr, figure);
-    return figureText(figure, decimals);
+    return figure;
 }

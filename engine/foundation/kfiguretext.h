@@ -11,3 +11,6 @@
 QString figureText(double value, int decimals);
 // A single-precision figure goes by its own shortest text: 1.005f is the figure 1.005.
 QString figureText(float value, int decimals);
+// The double of a single-precision figure's shortest text, the figure that was typed or written
+// (8.96f is 8.96, not 8.96000003814697); infinities and NaN stay as they are.
+double figureOf(float value);

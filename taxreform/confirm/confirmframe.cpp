@@ -2,6 +2,7 @@
 #include "core/ygzproject.h"
 #include "core/ygzusermessage.h"
 #include "global/kglobalfuncs.h"
+#include "kvncommon/kvnfiguretext.h"
 #include "lib/kfilecase.h"
 #include <QComboBox>
 #include <QDoubleValidator>
@@ -587,7 +588,8 @@ void ConfirmFrame::writeProjectInfo() const
         return;
     const KTBRecord first = info.records(0);
     first.setAsString(QStringLiteral("ProjectName"), m_name->text());
-    first.setAsFloat(QStringLiteral("FloorArea"), static_cast<double>(m_area->text().toFloat()));
+    // Read in single precision, stored as the figure typed: 8.96 computes as 8.96.
+    first.setAsFloat(QStringLiteral("FloorArea"), figureOf(m_area->text().toFloat()));
 }
 
 void ConfirmFrame::writeRateFiles() const

@@ -2,6 +2,7 @@
 #include "confirm/confirmspecs.h"
 #include "confirm/ygzbeijingrates.h"
 #include "global/kglobalfuncs.h"
+#include "kvncommon/kvnfiguretext.h"
 #include <QComboBox>
 #include <QDebug>
 #include <QDoubleValidator>
@@ -377,9 +378,10 @@ void ViewYGZConfirm::saveInputs()
         return;
     const KTBRecord first = info.records(0);
     first.setAsString(QStringLiteral("ProjectName"), name);
-    first.setAsFloat(QStringLiteral("FloorArea"), double(area));
-    first.setAsFloat(QStringLiteral("Yg"), double(eaves));
-    first.setAsFloat(QStringLiteral("Kd"), double(span));
+    // The figures typed, not their single-precision neighbours: 8.96 m2 computes as 8.96.
+    first.setAsFloat(QStringLiteral("FloorArea"), figureOf(area));
+    first.setAsFloat(QStringLiteral("Yg"), figureOf(eaves));
+    first.setAsFloat(QStringLiteral("Kd"), figureOf(span));
 }
 
 void ViewYGZConfirm::fillCaptions()

@@ -1,6 +1,7 @@
 #include "kfiguretext.h"
 #include <QString>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
@@ -50,6 +51,31 @@ TEST(FiguresShownOneWay, SinglePrecisionFiguresGoByTheirOwnText)
     EXPECT_EQ(figureText(0.3f, 2), QLatin1String("0.30"));
     EXPECT_EQ(figureText(-2.675f, 2), QLatin1String("-2.68"));
     EXPECT_EQ(figureText(std::numeric_limits<float>::quiet_NaN(), 2), QString());
+}
+
+// Widened by its text, a typed figure computes as typed: 700 / 8.96 = 78.125 exactly (896 x
+// 78.125 = 70000), which shows as 78.13; over the bare widening 8.96000003814697 it is
+// 78.1249996... and showed 78.12.
+TEST(FiguresShownOneWay, SinglePrecisionFiguresWidenToTheirOwnText)
+{
+    const struct {
+        float value;
+        double figure;
+    } cases[] = {
+        {8.96f, 8.96},
+        {123.45f, 123.45},
+        {0.1f, 0.1},
+        {1234567.89f, 1234567.9}, // the float nearest is 1234567.875, whose shortest text has 8 digits
+        {3.4e38f, 3.4e38},
+        {16777217.0f, 16777216},  // no float holds 16777217; its neighbour is whole
+        {-2.675f, -2.675},
+        {0.0f, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(figureOf(c.value), c.figure) << c.value;
+    EXPECT_EQ(figureText(700 / figureOf(8.96f), 2), QLatin1String("78.13"));
+    EXPECT_EQ(figureOf(std::numeric_limits<float>::infinity()), std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(figureOf(std::numeric_limits<float>::quiet_NaN())));
 }
 
 TEST(FiguresShownOneWay, NoTextForWhatIsNoFigure)

@@ -189,7 +189,8 @@ TEST_F(TaxReformConfirmPlainUi, TypedNamesAndFloorAreas)
                  {"楼", "inf", false, 0},
                  {"楼", "1e39", false, 0},
                  {"楼", "1e3", true, 1000},
-                 {"楼", "123.45", true, 123.44999694824219}};
+                 // The figure typed, not 123.44999694824219, the float nearest to it.
+                 {"楼", "123.45", true, 123.45}};
     for (const auto &c : cases) {
         const Info info{QStringLiteral("原名"), QStringLiteral("河南"), 1};
         Project p(QString(), QString(), QString(), &info);

@@ -121,6 +121,35 @@ QStringList tableRows(const KTBModel &model, const char *name)
     return out;
 }
 
+// A typed 8.96 m2 divides the figures as typed: the other items (summary line 1300) are 500
+// (建筑工程) + 200 (装饰工程) = 700 under both taxes, and 700 / 8.96 = 78.125 exactly (896 x 78.125
+// = 70000: 896 x 78 = 69888, 896 / 8 = 112), 78.13 by hand. Over the float nearest to 8.96,
+// 8.96000003814697, it was 78.1249996... and showed 78.12. The composition tab's row, handed
+// over and shown, and the area on the result page.
+void expectOtherItemsOverTheTypedArea(View *view, const Delegate &delegate)
+{
+    const QStringList others{"78.13", "78.13", "0.00", "0.00%"};
+    EXPECT_EQ(ktaxreform::dbTable(view->project()->ygzModel(), "ProjectInfo").records(0).asFloat(QStringLiteral("FloorArea")),
+              8.96);
+    ASSERT_EQ(delegate.results.size(), 1);
+    const QJsonObject composition = tables(delegate.results.first()).at(1).toObject();
+    EXPECT_EQ(dataRow(composition, QStringLiteral("三"), QStringLiteral("其他项目费")).mid(2, 4), others);
+    ViewYGZResult *result = view->resultPage();
+    EXPECT_EQ(result->areaLabel()->text(), QStringLiteral("8.96m2"));
+    QTest::mouseClick(result->textLabel(2), Qt::LeftButton);
+    ASSERT_EQ(result->currentPage(), 2);
+    QStringList shown;
+    for (QTableView *table : result->findChildren<QTableView *>())
+        for (int r = 0; table->isVisible() && r < table->model()->rowCount(); ++r) {
+            const QStringList cells = modelRow(table->model(), r);
+            if (cells.value(1).trimmed() != QStringLiteral("其他项目费"))
+                continue;
+            shown << cells.mid(2, 4).join(QLatin1Char('|'));
+            table->scrollTo(table->model()->index(r, 0)); // in the picture, when one is taken
+        }
+    EXPECT_EQ(shown, QStringList{others.join(QLatin1Char('|'))});
+}
+
 class TaxReformEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { application(); }
@@ -335,6 +364,31 @@ TEST_F(FiguresShownOneWayEndToEnd, AComputedHalfOnTheCompositionTabRoundsAwayFro
     const QByteArray shots = qgetenv("KTR_SCREENSHOT_DIR");
     if (!shots.isEmpty())
         view->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/figures-composition-2000.png"));
+    view->close();
+    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
+}
+
+// The Beijing page stores the typed area as typed (see expectOtherItemsOverTheTypedArea).
+TEST_F(FiguresShownOneWayEndToEnd, ATypedAreaDividesTheFiguresAsTypedFromTheBeijingPage)
+{
+    prepare(QStringLiteral("北京"), QStringLiteral("Beijing"));
+    Delegate delegate;
+    QPointer<View> view = open(delegate);
+    QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmBeijing, 60000);
+    QWidget *page = currentPage(view);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(choose(page, QStringLiteral("郊区")));
+    ASSERT_TRUE(choose(page, QStringLiteral("住宅")));
+    ASSERT_TRUE(choose(page, QStringLiteral("普通装修")));
+    typeInto(page, "lineEdit_GCMC", QStringLiteral("小楼"));
+    typeInto(page, "lineEdit_JZMJ", QStringLiteral("8.96"));
+    clickStart(page);
+    QTRY_COMPARE_WITH_TIMEOUT(delegate.results.size(), 1, 120000);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
+    expectOtherItemsOverTheTypedArea(view, delegate);
+    const QByteArray shots = qgetenv("KTR_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        view->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/figures-area-8.96-beijing.png"));
     view->close();
     QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
 }
@@ -891,6 +945,33 @@ TEST_F(TaxReformDemoAddsUp, ChongqingSampleOnEveryTab)
         }
     }
 
+    view->close();
+    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
+}
+
+using FiguresShownOneWayDemoEndToEnd = TaxReformDemoAddsUp;
+
+// The Chongqing sample through the Chongqing page, built on the frame the other provinces' pages
+// share, over a typed 8.96 m2: the frame stores the area as typed (see expectOtherItemsOverTheTypedArea;
+// the sample's other items are 500 and 200 as well).
+TEST_F(FiguresShownOneWayDemoEndToEnd, ATypedAreaDividesTheFiguresAsTypedFromTheChongqingPage)
+{
+    Delegate delegate;
+    QPointer<View> view;
+    ASSERT_NO_FATAL_FAILURE(openSample(QStringLiteral("cq"), QStringLiteral("重庆"), QStringLiteral("chongqing.KCE5"), delegate, view));
+    QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmChongqing, 60000);
+    QWidget *page = currentPage(view);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(choose(page, QStringLiteral("一类")));
+    ASSERT_TRUE(choose(page, QStringLiteral("市、区")));
+    typeInto(page, "lineEdit_JZMJ", QStringLiteral("8.96"));
+    clickStart(page);
+    QTRY_COMPARE_WITH_TIMEOUT(delegate.results.size(), 1, 120000);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
+    expectOtherItemsOverTheTypedArea(view, delegate);
+    const QByteArray shots = qgetenv("KTR_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        view->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/figures-area-8.96-chongqing.png"));
     view->close();
     QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
 }
