@@ -202,7 +202,7 @@ TEST_F(TaxReformEndToEnd, BeijingConversionShowsAndHandsOverTheHandWorkedTables)
     prepare(QStringLiteral("北京"), QStringLiteral("Beijing"));
     Delegate delegate;
     QPointer<View> view = open(delegate);
-    QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmBeijing, 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmBeijing); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::ConfirmBeijing";
     QWidget *page = currentPage(view);
     ASSERT_NE(page, nullptr);
     EXPECT_STREQ(page->metaObject()->className(), "ViewYGZConfirm");
@@ -212,7 +212,7 @@ TEST_F(TaxReformEndToEnd, BeijingConversionShowsAndHandsOverTheHandWorkedTables)
     typeInto(page, "lineEdit_GCMC", QStringLiteral("京西楼"));
     typeInto(page, "lineEdit_JZMJ", QStringLiteral("400"));
     clickStart(page);
-    QTRY_COMPARE_WITH_TIMEOUT(delegate.results.size(), 1, 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (delegate.results.size()) == (1); }, 120000)) << "waited for delegate.results.size() == 1";
     EXPECT_EQ(view->viewIndex(), ViewYGZMain::Result);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
 
@@ -318,7 +318,7 @@ TEST_F(TaxReformEndToEnd, BeijingConversionShowsAndHandsOverTheHandWorkedTables)
     const QString folder = view->project()->workFolder();
     ASSERT_TRUE(QFileInfo::exists(folder));
     view->close();
-    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
@@ -333,7 +333,7 @@ TEST_F(FiguresShownOneWayEndToEnd, AComputedHalfOnTheCompositionTabRoundsAwayFro
     prepare(QStringLiteral("北京"), QStringLiteral("Beijing"));
     Delegate delegate;
     QPointer<View> view = open(delegate);
-    QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmBeijing, 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmBeijing); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::ConfirmBeijing";
     QWidget *page = currentPage(view);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(choose(page, QStringLiteral("郊区")));
@@ -342,7 +342,7 @@ TEST_F(FiguresShownOneWayEndToEnd, AComputedHalfOnTheCompositionTabRoundsAwayFro
     typeInto(page, "lineEdit_GCMC", QStringLiteral("京西楼"));
     typeInto(page, "lineEdit_JZMJ", QStringLiteral("2000"));
     clickStart(page);
-    QTRY_COMPARE_WITH_TIMEOUT(delegate.results.size(), 1, 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (delegate.results.size()) == (1); }, 120000)) << "waited for delegate.results.size() == 1";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
 
     const QStringList levies{"0.08", "0.08", "0.00", "0.00%"};
@@ -365,7 +365,7 @@ TEST_F(FiguresShownOneWayEndToEnd, AComputedHalfOnTheCompositionTabRoundsAwayFro
     if (!shots.isEmpty())
         view->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/figures-composition-2000.png"));
     view->close();
-    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
 }
 
 // The Beijing page stores the typed area as typed (see expectOtherItemsOverTheTypedArea).
@@ -399,7 +399,7 @@ TEST_F(TaxReformEndToEnd, HubeiConversionNamesItsFourthTableForSuppliedMaterials
     prepare(QStringLiteral("湖北"), QStringLiteral("Hubei"));
     Delegate delegate;
     QPointer<View> view = open(delegate);
-    QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmHubei, 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmHubei); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::ConfirmHubei";
     QWidget *page = currentPage(view);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(choose(page, QStringLiteral("宜昌地区")));
@@ -407,7 +407,7 @@ TEST_F(TaxReformEndToEnd, HubeiConversionNamesItsFourthTableForSuppliedMaterials
     typeInto(page, "lineEdit_GCMC", QStringLiteral("鄂厂房"));
     typeInto(page, "lineEdit_JZMJ", QStringLiteral("500"));
     clickStart(page);
-    QTRY_COMPARE_WITH_TIMEOUT(delegate.results.size(), 1, 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (delegate.results.size()) == (1); }, 120000)) << "waited for delegate.results.size() == 1";
     EXPECT_EQ(view->viewIndex(), ViewYGZMain::Result);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
     EXPECT_EQ(tableNames(tables(delegate.results.first())),
@@ -419,7 +419,7 @@ TEST_F(TaxReformEndToEnd, HubeiConversionNamesItsFourthTableForSuppliedMaterials
     EXPECT_EQ(result->textLabel(4)->text(), QStringLiteral("·甲供材料除税分析表"));
     EXPECT_EQ(result->nameLabel()->text(), QStringLiteral("鄂厂房"));
     view->close();
-    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
 }
 
 // make run's demonstration folder and its Beijing sample (the kit's beijing.KCE5), converted as
@@ -503,13 +503,13 @@ TEST_F(TaxReformDemoAddsUp, BeijingSampleOnEveryTab)
     EXPECT_EQ(ktaxreform::sampleDisagreements(QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5"), false, &error), QStringList());
     EXPECT_EQ(error, QString());
     ASSERT_NO_FATAL_FAILURE(openSample(QStringLiteral("bj"), QStringLiteral("北京"), QStringLiteral("beijing.KCE5"), delegate, view));
-    QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmBeijing, 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmBeijing); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::ConfirmBeijing";
     QWidget *page = currentPage(view);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(choose(page, QStringLiteral("城区")));
     ASSERT_TRUE(choose(page, QStringLiteral("住宅")));
     clickStart(page);
-    QTRY_COMPARE_WITH_TIMEOUT(delegate.results.size(), 1, 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (delegate.results.size()) == (1); }, 120000)) << "waited for delegate.results.size() == 1";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
     const QJsonArray all = tables(delegate.results.first());
     ASSERT_EQ(all.size(), 4);
@@ -668,7 +668,7 @@ TEST_F(TaxReformDemoAddsUp, BeijingSampleOnEveryTab)
     }
 
     view->close();
-    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
 }
 
 // The Beijing page's choices reach the demonstration's figures: the place sets 建筑工程's safety
@@ -773,13 +773,13 @@ TEST_F(TaxReformDemoAddsUp, ChongqingSampleOnEveryTab)
     EXPECT_EQ(ktaxreform::sampleDisagreements(QStringLiteral(KTR_FIXTURE_DIR "/taxreform/chongqing.KCE5"), true, &error), QStringList());
     EXPECT_EQ(error, QString());
     ASSERT_NO_FATAL_FAILURE(openSample(QStringLiteral("cq"), QStringLiteral("重庆"), QStringLiteral("chongqing.KCE5"), delegate, view));
-    QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmChongqing, 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmChongqing); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::ConfirmChongqing";
     QWidget *page = currentPage(view);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(choose(page, QStringLiteral("一类")));
     ASSERT_TRUE(choose(page, QStringLiteral("市、区")));
     clickStart(page);
-    QTRY_COMPARE_WITH_TIMEOUT(delegate.results.size(), 1, 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (delegate.results.size()) == (1); }, 120000)) << "waited for delegate.results.size() == 1";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
     const QJsonArray all = tables(delegate.results.first());
     ASSERT_GE(all.size(), 3);
@@ -946,7 +946,7 @@ TEST_F(TaxReformDemoAddsUp, ChongqingSampleOnEveryTab)
     }
 
     view->close();
-    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
 }
 
 using FiguresShownOneWayDemoEndToEnd = TaxReformDemoAddsUp;
@@ -1013,12 +1013,12 @@ QString TaxReformModesToolMissing::convertSample(bool withTool)
         view = new View(nullptr, QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5"), false);
         view->setYGZDelegate(&delegate);
         view->show();
-        QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmBeijing, 60000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmBeijing); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::ConfirmBeijing";
         QWidget *page = currentPage(view);
         ASSERT_TRUE(choose(page, QStringLiteral("城区")));
         ASSERT_TRUE(choose(page, QStringLiteral("住宅")));
         clickStart(page);
-        QTRY_COMPARE_WITH_TIMEOUT(delegate.results.size(), 1, 120000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (delegate.results.size()) == (1); }, 120000)) << "waited for delegate.results.size() == 1";
         EXPECT_EQ(view->viewIndex(), ViewYGZMain::Result);
         result = QString::fromUtf8(QJsonDocument(tables(delegate.results.first())).toJson(QJsonDocument::Compact));
     }();
@@ -1026,7 +1026,7 @@ QString TaxReformModesToolMissing::convertSample(bool withTool)
         if (!view)
             return;
         view->close();
-        QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
     }();
     return result;
 }
@@ -1048,7 +1048,7 @@ TEST_F(TaxReformModesToolMissing, OnTheGeneralRoadTheUnitsAreListedInChineseAndS
     ASSERT_TRUE(QFile::remove(app.path() + QStringLiteral("/LedgerTally")));
     Delegate delegate;
     QPointer<View> view = open(delegate);
-    QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmShandong, 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmShandong); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::ConfirmShandong";
     view->doCalcProgress();
     ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 1; }, 120000));
     const QString where = QDir::toNativeSeparators(app.path() + QStringLiteral("/LedgerTally"));
@@ -1063,7 +1063,7 @@ TEST_F(TaxReformModesToolMissing, OnTheGeneralRoadTheUnitsAreListedInChineseAndS
         EXPECT_NE(nodes.records(i).asInteger(QStringLiteral("NodeType")), 2) << nodes.records(i).asString(QStringLiteral("NodeName")).toStdString();
     EXPECT_EQ(ktaxreform::dbTable(model, "Summary").recordCount(), 0);
     view->close();
-    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
 }
 
 } // namespace taxreformendtoend_test

@@ -364,12 +364,12 @@ TEST_F(TaxReformMainViewUi, FailuresOfTheStepsShowInTheMessageBox)
         const QString files = app.path() + QStringLiteral("/missing.KCE5||") + cut.fileName() + QLatin1Char('|');
         QPointer<View> view = new View(nullptr, files, false);
         view->show();
-        QTRY_COMPARE_WITH_TIMEOUT(seam.boxes.size(), 1, 60000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (seam.boxes.size()) == (1); }, 60000)) << "waited for seam.boxes.size() == 1";
         // Both files for the one reason, in the pricing tile's words.
         EXPECT_EQ(seam.boxes.first(), QStringLiteral("计价文件无法打开\nmissing.KCE5、cut.KCE5\n请确认文件完整后重新选择"));
         const QString folder = view->project()->workFolder();
         view->close();
-        QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
         EXPECT_FALSE(QFileInfo::exists(folder));
     }
     {
@@ -384,7 +384,7 @@ TEST_F(TaxReformMainViewUi, FailuresOfTheStepsShowInTheMessageBox)
         addRow(model, "BidNode", {{"BidNodeID", 10}, {"PID", 1}, {"NodeType", 1}, {"NodeName", "单项"}});
         addRow(model, "BidNode", {{"BidNodeID", 100}, {"PID", 10}, {"NodeType", 2}, {"NodeName", "土建"}});
         view->doCalcProgress();
-        QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::Result, 60000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::Result); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::Result";
         ASSERT_EQ(seam.boxes.size(), 1);
         YProjectHandler::setStepHook({});
         EXPECT_EQ(seam.boxes.first(), QStringLiteral("以下单位工程未能计算\n不可抵扣进项税分析表未能生成（详情已写入日志）：请重新计算"));
@@ -427,7 +427,7 @@ TEST_F(TaxReformMainViewUi, EntriesOpenIndependentWindows)
     EXPECT_TRUE(QFileInfo::exists(base + open[1]->getUUID()));
     for (auto &v : open)
         v->close();
-    QTRY_VERIFY_WITH_TIMEOUT(open[0].isNull() && open[1].isNull(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(open[0].isNull() && open[1].isNull()); }, 60000)) << "waited for open[0].isNull() && open[1].isNull()";
 }
 
 } // namespace taxreformmainview_test

@@ -130,13 +130,13 @@ protected:
         seam.choices << QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5");
         QTest::mouseClick(button("pushButton_openFile"), Qt::LeftButton);
         ViewYGZMain *view = bench->mainView();
-        QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmBeijing, 60000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmBeijing); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::ConfirmBeijing";
         QWidget *page = currentPage(view);
         ASSERT_NE(page, nullptr);
         for (const QString &choice : {QStringLiteral("城区"), QStringLiteral("住宅")})
             ASSERT_TRUE(choose(page, choice)) << qPrintable(choice);
         clickStart(page);
-        QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::Result, 120000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::Result); }, 120000)) << "waited for view->viewIndex() == ViewYGZMain::Result";
         EXPECT_TRUE(seam.boxes.isEmpty()) << qPrintable(seam.boxes.join(QLatin1Char(';')));
         project = ViewAccess::projectOf(view);
         ASSERT_NE(project, nullptr);

@@ -145,7 +145,7 @@ TEST(TaxReformAnalystToolsScreens, RatesFormulasAndTheWorkbenchOverTheDemonstrat
     shot("03-workbench");
     seam.choices << QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5");
     QTest::mouseClick(bench->findChild<QPushButton *>(QStringLiteral("pushButton_openFile")), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(bench->mainView() ? int(bench->mainView()->viewIndex()) : -1, int(ViewYGZMain::ConfirmBeijing), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (bench->mainView() ? int(bench->mainView()->viewIndex()) : -1) == (int(ViewYGZMain::ConfirmBeijing)); }, 60000)) << "waited for bench->mainView() ? int(bench->mainView()->viewIndex()) : -1 == int(ViewYGZMain::ConfirmBeijing)";
     seam.noBox("open the sample");
     QWidget *page = visiblePage(bench->mainView());
     ASSERT_NE(page, nullptr);
@@ -155,7 +155,7 @@ TEST(TaxReformAnalystToolsScreens, RatesFormulasAndTheWorkbenchOverTheDemonstrat
     auto *start = page->findChild<QPushButton *>(QStringLiteral("onStart"));
     ASSERT_NE(start, nullptr);
     QTest::mouseClick(start, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(int(bench->mainView()->viewIndex()), int(ViewYGZMain::Result), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (int(bench->mainView()->viewIndex())) == (int(ViewYGZMain::Result)); }, 120000)) << "waited for int(bench->mainView()->viewIndex()) == int(ViewYGZMain::Result)";
     seam.noBox("conversion");
     shot("05-workbench-result");
 

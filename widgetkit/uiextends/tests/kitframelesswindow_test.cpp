@@ -193,7 +193,7 @@ TEST(KitFramelessWindow, MaximizeButtonMaximisesAndTheWindowThenStaysPut)
     EXPECT_TRUE(style->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarNormalButton, &w.widget).isValid());
 
     // No resize cursor on the edges, and a drag changes nothing.
-    QTRY_VERIFY(!w.controller()->timerPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!w.controller()->timerPending()); })) << "waited for !w.controller()->timerPending()";
     const QPoint leftEdge(5, 300);
     ASSERT_EQ(w.controller()->areaAt(leftEdge), 4);
     sendMouse(&w.widget, QEvent::MouseMove, leftEdge, Qt::NoButton, Qt::NoButton);
@@ -208,13 +208,13 @@ TEST(KitFramelessWindow, BurstOfResizesRecomputesRegionsTwice)
 {
     Window w;
     KVNWidgetController *controller = w.controller();
-    QTRY_VERIFY(!controller->timerPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!controller->timerPending()); })) << "waited for !controller->timerPending()";
     const int before = controller->regionUpdates();
     for (int i = 1; i <= 20; ++i)
         w.widget.resize(300 + i, 200 + i);
     EXPECT_EQ(controller->regionUpdates(), before + 1);
     EXPECT_TRUE(controller->timerPending());
-    QTRY_VERIFY(!controller->timerPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!controller->timerPending()); })) << "waited for !controller->timerPending()";
     EXPECT_EQ(controller->regionUpdates(), before + 2);
     // The regions follow the last size.
     EXPECT_EQ(controller->areaAt(QPoint(w.widget.width() - 6, 100)), 5);
