@@ -374,7 +374,7 @@ TEST_F(FiguresShownOneWayEndToEnd, ATypedAreaDividesTheFiguresAsTypedFromTheBeij
     prepare(QStringLiteral("北京"), QStringLiteral("Beijing"));
     Delegate delegate;
     QPointer<View> view = open(delegate);
-    QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmBeijing, 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmBeijing); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::ConfirmBeijing";
     QWidget *page = currentPage(view);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(choose(page, QStringLiteral("郊区")));
@@ -383,14 +383,14 @@ TEST_F(FiguresShownOneWayEndToEnd, ATypedAreaDividesTheFiguresAsTypedFromTheBeij
     typeInto(page, "lineEdit_GCMC", QStringLiteral("小楼"));
     typeInto(page, "lineEdit_JZMJ", QStringLiteral("8.96"));
     clickStart(page);
-    QTRY_COMPARE_WITH_TIMEOUT(delegate.results.size(), 1, 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (delegate.results.size()) == (1); }, 120000)) << "waited for delegate.results.size() == 1";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
     expectOtherItemsOverTheTypedArea(view, delegate);
     const QByteArray shots = qgetenv("KTR_SCREENSHOT_DIR");
     if (!shots.isEmpty())
         view->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/figures-area-8.96-beijing.png"));
     view->close();
-    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
 }
 
 // 湖北: its own page, every entry shown, the fourth entry and table named for supplied materials.
@@ -959,21 +959,21 @@ TEST_F(FiguresShownOneWayDemoEndToEnd, ATypedAreaDividesTheFiguresAsTypedFromThe
     Delegate delegate;
     QPointer<View> view;
     ASSERT_NO_FATAL_FAILURE(openSample(QStringLiteral("cq"), QStringLiteral("重庆"), QStringLiteral("chongqing.KCE5"), delegate, view));
-    QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmChongqing, 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmChongqing); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::ConfirmChongqing";
     QWidget *page = currentPage(view);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(choose(page, QStringLiteral("一类")));
     ASSERT_TRUE(choose(page, QStringLiteral("市、区")));
     typeInto(page, "lineEdit_JZMJ", QStringLiteral("8.96"));
     clickStart(page);
-    QTRY_COMPARE_WITH_TIMEOUT(delegate.results.size(), 1, 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (delegate.results.size()) == (1); }, 120000)) << "waited for delegate.results.size() == 1";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
     expectOtherItemsOverTheTypedArea(view, delegate);
     const QByteArray shots = qgetenv("KTR_SCREENSHOT_DIR");
     if (!shots.isEmpty())
         view->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/figures-area-8.96-chongqing.png"));
     view->close();
-    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
 }
 
 } // namespace taxreformendtoend_test
