@@ -13,8 +13,6 @@
 #include <QDebug>
 #include <QThread>
 
-#include <algorithm>
-
 KGetCompareQueryData::KGetCompareQueryData(KCompareDataSource *dataSource)
     : m_dataSource(dataSource), m_reader(nullptr, kce5::compareStepRules()), m_progress(new KCompareProgressDelegate)
 {
@@ -36,14 +34,8 @@ void KGetCompareQueryData::getData()
             const KKCEFileData *file = m_dataSource->getFileData();
             if (file) {
                 // The units in the file's order, so their bills are read in it.
-                QList<const KBidNodeData *> units;
-                for (const KBidNodeData *node : file->bidNodes)
-                    if (node)
-                        units.append(node);
-                std::stable_sort(units.begin(), units.end(), [](const KBidNodeData *a, const KBidNodeData *b) {
-                    return a->recordId != b->recordId ? a->recordId < b->recordId : a->bidNodeId < b->bidNodeId;
-                });
-                for (const KBidNodeData *node : qAsConst(units)) {
+                const QList<KBidNodeData *> units = file->nodesInFileOrder();
+                for (const KBidNodeData *node : units) {
                     KTBModel model;
                     if (!getKTBModel(model, node->modelPath))
                         continue;

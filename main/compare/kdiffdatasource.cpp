@@ -176,9 +176,10 @@ void KDiffDataSource::writeProjectTree(KCompareController *controller)
     if (!file || file->bidNodes.isEmpty())
         return;
     QMap<int, int> written; // source parent id -> new BidNodeID
-    for (auto it = file->bidNodes.cbegin(); it != file->bidNodes.cend(); ++it) {
-        const KBidNodeData *node = it.value();
-        if (!node || node->nodeType != 2)
+    // In the file's order: the calculation reads the units, and numbers what it lists of their
+    // bills, in the order they are written here.
+    for (const KBidNodeData *node : file->nodesInFileOrder()) {
+        if (node->nodeType != 2)
             continue;
         // A parent that is missing, or is itself a unit (ids pointing at each other), would put
         // the unit under nothing or write a unit twice: such a unit gets a project of its own.
@@ -194,7 +195,7 @@ void KDiffDataSource::writeProjectTree(KCompareController *controller)
             written.insert(node->parentId, parentRecord);
         }
         int unitRecord = -1;
-        writeBidNode(controller, it.key(), unitRecord, parentRecord);
+        writeBidNode(controller, file->bidNodes.key(const_cast<KBidNodeData *>(node)), unitRecord, parentRecord);
     }
 }
 

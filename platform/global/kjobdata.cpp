@@ -119,6 +119,26 @@ KBidNodeData::~KBidNodeData() = default;
 
 KKCEFileData::KKCEFileData() {}
 
+QList<KBidNodeData *> KKCEFileData::nodesInFileOrder() const
+{
+    QList<KBidNodeData *> nodes;
+    for (KBidNodeData *node : bidNodes)
+        if (node)
+            nodes.append(node);
+    std::sort(nodes.begin(), nodes.end(), [](const KBidNodeData *a, const KBidNodeData *b) {
+        if (a->recordId != b->recordId)
+            return a->recordId < b->recordId;
+        bool aNumber = false, bNumber = false;
+        const qlonglong x = a->bidNodeId.toLongLong(&aNumber), y = b->bidNodeId.toLongLong(&bNumber);
+        if (aNumber && bNumber && x != y)
+            return x < y;
+        if (aNumber != bNumber)
+            return aNumber;
+        return a->bidNodeId < b->bidNodeId;
+    });
+    return nodes;
+}
+
 KKCEFileData::~KKCEFileData()
 {
     Owned owned;

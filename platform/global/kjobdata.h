@@ -112,6 +112,10 @@ public:
     double buildArea = 0.0;
     QHash<QString, KBidNodeData *> bidNodes;
     int projectType = 0;
+
+    // The nodes in the file's order, the same on every run (the hash's order is not): by record
+    // id, then by node id, numbers by their value.
+    QList<KBidNodeData *> nodesInFileOrder() const;
 };
 
 // The query container of a job: every record read from its models, by record uuid. Owns them.

@@ -45,6 +45,7 @@ KTBTable run(const KTBModel &model, const QString &statement)
 void MatchValues::clear()
 {
     m_values.clear();
+    m_named.clear();
     m_pairs.clear();
     m_seen.clear();
     m_skipped = 0;
@@ -74,11 +75,16 @@ void MatchValues::load(const KTBModel &model, int modelType, const QString &pref
             ++m_skipped;
             continue;
         }
-        addPair(r.asString(fName), code);
+        const QString name = r.asString(fName);
+        addPair(name, code);
+        const Values values{r.asFloat(fIndex), r.asFloat(fPercent), r.asFloat(fMeasure),
+                            r.asString(fMeasureCode).isEmpty() && r.asString(fUnit).isEmpty()};
         const auto key = qMakePair(r.asString(fProject), code);
         if (!m_values.contains(key))
-            m_values.insert(key, Values{r.asFloat(fIndex), r.asFloat(fPercent), r.asFloat(fMeasure),
-                                        r.asString(fMeasureCode).isEmpty() && r.asString(fUnit).isEmpty()});
+            m_values.insert(key, values);
+        const auto named = qMakePair(key.first, qMakePair(code, name));
+        if (!m_named.contains(named))
+            m_named.insert(named, values);
     }
 }
 

@@ -26,9 +26,10 @@ void initResources();
 // A statement the model refuses gives a null table (an empty result) rather than ending the page.
 KTBTable run(const KTBModel &model, const QString &statement);
 
-// The first record of MatchResult (in table order) per project id and element code, for one
-// model type, and the distinct (name, code) pairs of those records: what the pages' per-cell and
-// child-list statements would find, read in one pass over the table.
+// The first record of MatchResult (in table order) per project id and element code, and per
+// project id, code and name, for one model type, and the distinct (name, code) pairs of those
+// records: what the pages' per-cell and child-list statements would find, read in one pass over
+// the table.
 class MatchValues {
 public:
     struct Values {
@@ -45,6 +46,15 @@ public:
     // (0, 0) when there is no record.
     Values find(const QString &project, const QString &code) const { return m_values.value(qMakePair(project, code)); }
     bool has(const QString &project, const QString &code) const { return m_values.contains(qMakePair(project, code)); }
+    // The first record of the project with the code and the name.
+    Values find(const QString &project, const QString &code, const QString &name) const
+    {
+        return m_named.value(qMakePair(project, qMakePair(code, name)));
+    }
+    bool has(const QString &project, const QString &code, const QString &name) const
+    {
+        return m_named.contains(qMakePair(project, qMakePair(code, name)));
+    }
     void insert(const QString &project, const QString &code, const Values &values);
     void addPair(const QString &name, const QString &code);
     // As the data source's child list: rows of (name, code) whose code starts with the given one
@@ -54,6 +64,7 @@ public:
 
 private:
     QHash<QPair<QString, QString>, Values> m_values;
+    QHash<QPair<QString, QPair<QString, QString>>, Values> m_named;
     QVector<QPair<QString, QString>> m_pairs; // (code, name), first seen first
     QSet<QPair<QString, QString>> m_seen;
     int m_skipped = 0;

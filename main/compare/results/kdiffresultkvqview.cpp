@@ -40,7 +40,7 @@ QVariant KVQData::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole: {
         const std::vector<QString> &row = m_rows[size_t(r)];
         if (c == 0)
-            return m_numbers.value(row.at(0));
+            return size_t(r) < m_numbers.size() ? m_numbers[size_t(r)] : QString();
         if (c < 3)
             return row.at(size_t(c));
         const std::vector<double> &values = m_values[size_t(r)];
@@ -64,6 +64,14 @@ QVariant KVQData::data(const QModelIndex &index, int role) const
     default:
         return QVariant();
     }
+}
+
+QString KVQData::outlineNumber(const QString &code) const
+{
+    for (size_t r = 0; r < m_rows.size() && r < m_numbers.size(); ++r)
+        if (m_rows[r].at(0) == code)
+            return m_numbers[r];
+    return QString();
 }
 
 int KVQData::firstRowWithFigures() const
@@ -143,7 +151,7 @@ void KVQData::numberCodes()
     }
     for (Entry &e : entries) {
         e.record.setAsString(QStringLiteral("Flag"), e.flag);
-        m_numbers.insert(e.code, e.flag);
+        m_numbers.push_back(e.flag);
     }
 }
 
@@ -173,8 +181,10 @@ void KVQData::loadValues()
         std::vector<bool> headings;
         bool figure = false;
         for (const QString &id : qAsConst(ids)) {
-            const kdiffresult::MatchValues::Values found = values.find(id, row.at(0));
-            const bool recorded = values.has(id, row.at(0));
+            // The project's record of this code under this name: a code that names another
+            // quantity in another project (a bill numbered per project) is not this row's.
+            const kdiffresult::MatchValues::Values found = values.find(id, row.at(0), row.at(1));
+            const bool recorded = values.has(id, row.at(0), row.at(1));
             line.push_back(found.unitIndex);
             // The calculation writes a group of quantities with no measure code and no unit; a
             // measured quantity carries them from its template element, also when it is 0.

@@ -31,7 +31,8 @@ public:
     // (code, name, unit) per row.
     const std::vector<std::vector<QString>> &rows() const { return m_rows; }
     const QVector<QString> &projectNames() const { return m_projectNames; }
-    QString outlineNumber(const QString &code) const { return m_numbers.value(code); }
+    // The number of the first row of the code.
+    QString outlineNumber(const QString &code) const;
     // The first row where some project has a figure of its own (not a heading); 0 when none has.
     int firstRowWithFigures() const;
 
@@ -48,7 +49,9 @@ protected:
     // Per row: some project has a record of it that is no heading.
     std::vector<bool> m_figures;
     QVector<QString> m_projectNames;
-    QMap<QString, QString> m_numbers;
+    // Per row: its outline number. Two rows may share a code (the bills a project lists under
+    // an other-code element are numbered per project), each keeps its own number.
+    std::vector<QString> m_numbers;
 };
 
 class KVQHeaderData : public KVQData {

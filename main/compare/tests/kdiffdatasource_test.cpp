@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace kdiffdatasource_test {
@@ -141,6 +143,36 @@ TEST(DiffDataSource, ProjectTreesBecomeProjectAndUnitRecords)
             EXPECT_EQ(bid.records(i).asString(QStringLiteral("CtrlUUID")), controller->dataSource()->getProjID()) << c.what;
             EXPECT_EQ(bid.records(i).asFloat(QStringLiteral("FloorArea")), 300.0) << c.what;
         }
+    }
+}
+
+// The units go into the working model in the file's order, which the calculation then reads and
+// numbers what it lists of their bills by: by record id, and by node id as a number where the
+// record ids are alike; twelve units, so that a hash's order would show.
+TEST(DiffDataSource, UnitsAreWrittenInTheFilesOrder)
+{
+    kcomparetest::ensureApp();
+    const char *names[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十", "十一", "十二"};
+    for (const bool byRecord : {true, false}) {
+        KDiffDataSource source;
+        std::vector<Node> nodes{{"1", -1, 1, "楼", 1}};
+        std::vector<std::string> keys;
+        for (int i = 0; i < 12; ++i)
+            keys.push_back(std::to_string(byRecord ? 100 - i : 2 + i));
+        for (int i = 0; i < 12; ++i)
+            nodes.push_back({keys[size_t(i)].c_str(), 1, 2, names[i], byRecord ? 2 + i : 0});
+        if (!byRecord)
+            nodes.front().record = 0;
+        source.writeProjectTree(addController(source, nodes));
+        const KTBTable bid = table(source, "BidNode");
+        QStringList units;
+        for (int i = 0; i < bid.recordCount(); ++i)
+            if (bid.records(i).asInteger(QStringLiteral("NodeType")) == 2)
+                units << bid.records(i).asString(QStringLiteral("NodeName"));
+        QStringList expected;
+        for (const char *n : names)
+            expected << QString::fromUtf8(n);
+        EXPECT_EQ(units, expected) << (byRecord ? "by record id" : "by node id");
     }
 }
 

@@ -120,6 +120,34 @@ TEST(DiffResultKVQ, OutlineNumbersValuesAndHistogram)
     EXPECT_EQ(page.view.histogramView()->histogramLayout()->numberItem(1)->number()->text(), QStringLiteral("0.000"));
 }
 
+// The bills a project lists under an other-code element are numbered per project: the same code
+// names 砖基础 in one and 补充钢筋 in the other. Each is a row of its own, numbered apart, with
+// only its own project's figure.
+TEST(DiffResultKVQ, ACodeNamingAnotherQuantityInAnotherProjectIsARowOfItsOwn)
+{
+    Fixture fx;
+    const QString a = fx.addProject(QStringLiteral("甲")), b = fx.addProject(QStringLiteral("乙"));
+    addRecord(fx, a, QStringLiteral("001"), QStringLiteral("其他工程量"), QString(), QString(), 0, 0);
+    addRecord(fx, b, QStringLiteral("001"), QStringLiteral("其他工程量"), QString(), QString(), 0, 0);
+    addRecord(fx, a, QStringLiteral("001001"), QStringLiteral("砖基础"), QStringLiteral("清单工程量"), QStringLiteral("m3/m2"), 50, 0.05);
+    addRecord(fx, a, QStringLiteral("001002"), QStringLiteral("砖基础"), QStringLiteral("清单工程量"), QStringLiteral("m3/m2"), 40, 0.04);
+    addRecord(fx, b, QStringLiteral("001001"), QStringLiteral("补充钢筋"), QStringLiteral("清单工程量"), QStringLiteral("t/m2"), 2, 0.002);
+    Page page(fx);
+    const KVQData *m = page.view.tableModel();
+    ASSERT_EQ(m->rowCount(), 4);
+    QStringList lines;
+    for (int r = 0; r < m->rowCount(); ++r)
+        lines << line(m, r).join(QLatin1Char('|'));
+    QStringList sorted = lines.mid(1, 2);
+    sorted.sort();
+    EXPECT_EQ(lines.at(0), QStringLiteral("1|其他工程量|||"));
+    // The two rows of 001001 in either order, each its own number.
+    EXPECT_TRUE(sorted == (QStringList{"1.1|砖基础|m3/m2|0.050|0.000", "1.2|补充钢筋|t/m2|0.000|0.002"}) ||
+                sorted == (QStringList{"1.1|补充钢筋|t/m2|0.000|0.002", "1.2|砖基础|m3/m2|0.050|0.000"}))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.at(3), QStringLiteral("1.3|砖基础|m3/m2|0.040|0.000"));
+}
+
 TEST(DiffResultKVQ, NoProjectsAndOutsideRecords)
 {
     Fixture fx;
