@@ -48,11 +48,16 @@ using kpagecheck::Row;
 
 // The pair compared through the comparison window to its result pages, over the areas the files
 // give; the pages and the exported workbook handed to the checks; then the window closes.
-void compareThePair(const std::function<void(KDiffResultView *, const QJsonObject &book)> &checks)
+void compareThePair(const std::function<void(KDiffResultView *, const QJsonObject &book)> &checks,
+                    const QJsonObject &templates = QJsonObject())
 {
     kresulttest::App app;
     KWebServiceStandin standin;
     ASSERT_NO_FATAL_FAILURE(kcomparetest::startStandinWithCompareModel(standin));
+    if (!templates.isEmpty()) {
+        QString error;
+        ASSERT_TRUE(standin.addReply(templates, &error)) << error.toStdString();
+    }
     kdiff::setAnswerHook([](QDialog *) { return 1; });
     QPointer<KMXHXDBMainWidget> host = new KMXHXDBMainWidget(nullptr);
     host->show();
@@ -270,6 +275,51 @@ TEST(ComparisonAgreesWithIndexPages, TheSamplePairOnEveryPageAndInTheWorkbook)
         }
         EXPECT_EQ(columns, 2);
     });
+}
+
+// With a quantity element of the bills no bill code measured (其他编码 without keys), the
+// main-quantity page lists each such bill of a project as a row of its own under that element,
+// numbered in the file's order, as the index page lists them; the element is their heading.
+TEST(ComparisonAgreesWithIndexPages, BillsNoBillCodeMeasuredAreQuantityRowsOfTheirOwn)
+{
+    const QList<kpricing::PairProject> pair = kpricing::samplePair();
+    const QJsonObject templates = kpricing::templatesWithLeftoverQuantities(QStringLiteral(KWS_FIXTURE_DIR));
+    ASSERT_FALSE(templates.isEmpty());
+    compareThePair(
+        [&](KDiffResultView *results, const QJsonObject &) {
+            const KVQData *kvq = results->kvqView()->tableModel();
+            const QVector<QString> projects = kvq->projectNames();
+            ASSERT_EQ(projects.size(), 2);
+            // The rows by code: the longest list is 1号楼's; where a project has no row of the
+            // code, the page shows 0.000, as for any index it lacks.
+            QStringList expected{QStringLiteral("1|工程量指标||||")};
+            const int longest = pair.at(0).quantities.size() >= pair.at(1).quantities.size() ? 0 : 1;
+            for (int i = 0; i < pair.at(longest).quantities.size(); ++i) {
+                const kpricing::PairQuantity &q = pair.at(longest).quantities.at(i);
+                if (i == 1)
+                    expected << QStringLiteral("1.2|其他工程量||||");
+                QStringList line{i == 0 ? QStringLiteral("1.1") : QStringLiteral("1.2.%1").arg(i), q.name, q.unit};
+                for (const QString &name : projects) {
+                    QString figure = QStringLiteral("0.000");
+                    for (const kpricing::PairProject &p : pair)
+                        if (p.name == name && i < p.quantities.size()) {
+                            EXPECT_EQ(p.quantities.at(i).name, q.name) << name.toStdString();
+                            figure = QString::number(p.quantities.at(i).perM2, 'f', 3);
+                        }
+                    line << figure;
+                }
+                expected << line.join(QLatin1Char('|')) + QLatin1Char('|');
+            }
+            QStringList shown;
+            for (int r = 0; r < kvq->rowCount(); ++r) {
+                QStringList line;
+                for (int c = 0; c < kvq->columnCount(); ++c)
+                    line << text(kvq, r, c);
+                shown << line.join(QLatin1Char('|')) + QLatin1Char('|');
+            }
+            EXPECT_EQ(shown.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+        },
+        templates);
 }
 
 // Two comparisons of the pair: on each page and in the workbook every row that others are listed

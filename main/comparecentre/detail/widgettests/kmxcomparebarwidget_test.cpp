@@ -145,9 +145,11 @@ void expectLaidOut(KMXCompareBarWidget &widget, const char *when)
     QStringList projects;
     for (int r = 0; r < chart->builtRows(); ++r)
         projects << chart->rowName(r)->text();
-    for (const QLabel *label : chart->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
-        if (label->isVisible() && projects.contains(label->text()))
+    for (const QLabel *label : chart->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label->isVisible() && projects.contains(label->text())) {
             EXPECT_TRUE(names.contains(label)) << label->text().toStdString() << " at " << label->x() << "," << label->y();
+        }
+    }
     // The title whole.
     const QLabel *title = widget.titleBar()->titleLabel();
     EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width()) << title->text().toStdString();

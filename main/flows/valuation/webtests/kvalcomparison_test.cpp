@@ -1,8 +1,9 @@
-// 横向对比 from the pricing flow's result page, as a cost engineer takes it: sample.KCE5 priced to
-// its index page, then compared with sample-single.KCE5 in the comparison centre. Every figure of
-// the centre's chart, its cost-profession chart and its workbook is the one worked out here from
-// the samples' bills and the stand-in's template, and for 示例工程 the one the index page shows
-// for the same element.
+// 横向对比 from the pricing flow's result page, as a cost engineer takes it: sample-single.KCE5 and
+// sample.KCE5 priced to their index pages, then compared in the comparison centre. Each index page
+// shows the figures worked out here from the samples' bills and the stand-in's template (with a
+// quantity element of the bills no bill code measured); every figure of the centre's chart, its
+// cost-profession chart and its workbook is the one worked out, and for each project the one its
+// own index page shows for the same element.
 #include "comparecentre/charts/kmxbarchart.h"
 #include "comparecentre/charts/kmxbarchartitem.h"
 #include "comparecentre/charts/kmxchartlegend.h"
@@ -52,6 +53,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWebFrame>
 
 #include <gtest/gtest.h>
@@ -146,9 +149,11 @@ void expectChartLaidOut(KMXCompareBarWidget *widget, const char *picture)
                 << item->name().toStdString() << " at " << bar.x() << "," << bar.y() << " " << bar.width() << "x" << bar.height();
         }
     }
-    for (const QLabel *label : chart->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
-        if (label->isVisible() && projects.contains(label->text()))
+    for (const QLabel *label : chart->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label->isVisible() && projects.contains(label->text())) {
             EXPECT_TRUE(names.contains(label)) << label->text().toStdString() << " at " << label->x() << "," << label->y();
+        }
+    }
     for (int i = 0; i < widget->legend()->entryCount(); ++i)
         EXPECT_TRUE(widget->legend()->label(i)->isVisible()) << i;
 }
@@ -161,11 +166,119 @@ const kpricing::PairProject *projectNamed(const QList<kpricing::PairProject> &pa
     return nullptr;
 }
 
+// The tree page as the user leaves it: the ticks cleared, then every unit ticked; on to the
+// confirmation page, where the area 1200 is typed, and to the results.
+void tickEveryUnitAndConfirm(KMXValuaWidget *window)
+{
+    ASSERT_TRUE(waitFor([&] { return window->currentPage() == window->treePage(); }));
+    KMXTreeFrame *frame = window->treePage()->tree()->trees().value(0);
+    ASSERT_TRUE(frame);
+    QTreeWidget *tree = frame->treeWidget();
+    ASSERT_GT(tree->topLevelItemCount(), 0);
+    kvalweb::clickCheck(tree, tree->topLevelItem(0));
+    QList<QTreeWidgetItem *> units;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->childCount() == 0)
+            units << *it;
+    ASSERT_FALSE(units.isEmpty());
+    for (QTreeWidgetItem *unit : qAsConst(units))
+        kvalweb::clickCheck(tree, unit);
+    QTest::mouseClick(window->treePage()->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return window->currentPage() == window->confirmPage(); }));
+    kvalweb::confirmWithArea(window, QStringLiteral("1200"));
+    ASSERT_TRUE(waitFor([&] { return window->resultsShown(); }, 60000));
+}
+
+// The index page of a priced file: the rows of its costs, its trades and its quantities.
+QList<kpagecheck::Row> indexPageRows(KMXValuaWidget *window, Shown *page = nullptr)
+{
+    window->slot_setResultType(window->uuid(), 2);
+    if (!waitFor([&] { return window->secondWebFrame()->page()->mainFrame()->url().path().endsWith("examine.do"); }))
+        return {};
+    const Shown shown = show(window->secondWebFrame()->page()->mainFrame()->url().toString(), window->secondWebFrame()->size());
+    if (page)
+        *page = shown;
+    QList<kpagecheck::Row> rows;
+    for (const kpagecheck::Row &r : pageRows(shown, QString(), QStringLiteral("指标结果")))
+        if (r.table == QStringLiteral("单项工程造价指标") || r.table == QStringLiteral("专业造价指标") ||
+            r.table == QStringLiteral("工程量指标"))
+            rows << r;
+    return rows;
+}
+
+// A figure as a page shows it, at the decimals it shows.
+QString shownAs(double value, const kpagecheck::Figure &f) { return QString::number(value, 'f', f.decimals); }
+
+// The index page of a file of the pair shows the figures worked out for its project: 工程造价
+// and its parts with their shares, the trade 建筑工程 the whole cost, and the quantities, those
+// of the bills no bill code measured one by one under 其他工程量. Its cost figures by name.
+QHash<QString, double> expectIndexPageOf(const QList<kpagecheck::Row> &rows, const kpricing::PairProject &p)
+{
+    SCOPED_TRACE(p.name.toStdString());
+    QHash<QString, double> figures;
+    QHash<QString, kpagecheck::Row> costs;
+    QList<kpagecheck::Row> quantities;
+    for (const kpagecheck::Row &r : rows) {
+        if (r.table == QStringLiteral("工程量指标"))
+            quantities << r;
+        else
+            costs.insert(kpagecheck::nameOf(r), r);
+    }
+    for (const kpricing::PairIndex &i : p.indices) {
+        kpagecheck::Row key;
+        key.path = QStringList{i.name};
+        key.unit = QStringLiteral("元/m2");
+        const kpagecheck::Row r = costs.value(kpagecheck::nameOf(key));
+        EXPECT_TRUE(r.per.shown) << i.name.toStdString();
+        EXPECT_EQ(shownAs(r.per.value, r.per), shownAs(i.perM2, r.per)) << i.name.toStdString();
+        EXPECT_EQ(shownAs(r.share.value, r.share), shownAs(i.share, r.share)) << i.name.toStdString();
+        figures.insert(i.name, r.per.value);
+    }
+    kpagecheck::Row tradeKey;
+    tradeKey.path = QStringList{QStringLiteral("建筑工程")};
+    tradeKey.unit = QStringLiteral("元/m2");
+    const kpagecheck::Row trade = costs.value(kpagecheck::nameOf(tradeKey));
+    EXPECT_TRUE(trade.per.shown);
+    EXPECT_EQ(shownAs(trade.per.value, trade.per), shownAs(p.index(QStringLiteral("工程造价"))->perM2, trade.per));
+    figures.insert(QStringLiteral("建筑工程"), trade.per.value);
+
+    // 工程量指标 over 土方工程量 and 其他工程量, which is over the other bills one by one; the two
+    // groups are headings without figures.
+    const QString top = QStringLiteral("工程量指标"), other = QStringLiteral("其他工程量");
+    QStringList paths, expected{top};
+    QList<int> measured;
+    for (const kpagecheck::Row &r : qAsConst(quantities))
+        paths << r.path.join(QLatin1Char('/'));
+    for (int i = 0; i < p.quantities.size(); ++i) {
+        if (i == 1)
+            expected << top + QLatin1Char('/') + other;
+        measured << expected.size();
+        expected << (i == 0 ? top : top + QLatin1Char('/') + other) + QLatin1Char('/') + p.quantities.at(i).name;
+    }
+    EXPECT_EQ(paths.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+    if (paths != expected)
+        return figures;
+    for (int at = 0; at < quantities.size(); ++at) {
+        const kpagecheck::Row &r = quantities.at(at);
+        const int i = measured.indexOf(at);
+        if (i < 0) {
+            EXPECT_FALSE(r.per.shown || r.total.shown) << paths.at(at).toStdString();
+            continue;
+        }
+        const kpricing::PairQuantity &q = p.quantities.at(i);
+        EXPECT_EQ(r.unit, q.unit) << paths.at(at).toStdString();
+        EXPECT_TRUE(r.per.shown && r.total.shown) << paths.at(at).toStdString();
+        EXPECT_EQ(shownAs(r.per.value, r.per), shownAs(q.perM2, r.per)) << paths.at(at).toStdString();
+        EXPECT_EQ(shownAs(r.total.value, r.total), shownAs(q.quantity, r.total)) << paths.at(at).toStdString();
+    }
+    return figures;
+}
+
 } // namespace
 
 namespace {
 
-// The sample priced, then compared with sample-single through the comparison centre; with
+// sample-single and the sample priced, then compared through the comparison centre; with
 // pictures, the centre's pages are pictured there.
 void compareFromTheResultPage(const QString &pictures)
 {
@@ -178,47 +291,55 @@ void compareFromTheResultPage(const QString &pictures)
     g_pUserInfo->m_strAccessToken = QStringLiteral("access-token-7");
     g_pUserInfo->m_strRefreshToken = QStringLiteral("refresh-token-7");
     ASSERT_NO_FATAL_FAILURE(kvalweb::serveSampleRegion(standin));
+    // The template with a quantity element of the bills no bill code measured, for both files.
+    QString error;
+    ASSERT_TRUE(standin.addReply(kpricing::templatesWithLeftoverQuantities(QStringLiteral(KWS_FIXTURE_DIR)), &error))
+        << error.toStdString();
     KCompareModelManager::freeInstance();
     KCompareModelManager *model = KCompareModelManager::getInstance();
     KActionService::getInstance()->addCompareModelObserver(model);
     KActionService::getInstance()->loadCompareModel();
     ASSERT_TRUE(waitFor([&] { return !model->getTradeList().isEmpty(); }));
     KActionService::getInstance()->removeCompareModelObserver(model);
-
-    // The sample priced to its index page: the figures of its cost and of its trade.
+    const QList<kpricing::PairProject> pair = kpricing::samplePair();
+    const kpricing::PairProject &building = pair.at(0);
+    const kpricing::PairProject &single = pair.at(1);
     KOpenProjFile opener;
+    auto closeTheWindow = [&](std::unique_ptr<KMXValuaWidget> &w, const QString &id) {
+        kvaltest::setModalHook([](QWidget *box) {
+            if (auto *question = qobject_cast<KMXBrokenNetWidget *>(box))
+                question->m_secondBtn->click();
+            return 0;
+        });
+        QTest::mouseClick(w->m_closeBtn, Qt::LeftButton);
+        kvaltest::setModalHook(nullptr);
+        kvalweb::endTheJob(opener, id);
+        w.reset();
+    };
+
+    // sample-single priced first to its own index page: the figures of 单体工程.
+    QHash<QString, double> singlePage;
+    {
+        std::unique_ptr<KMXValuaWidget> singleWindow;
+        const QMetaObject::Connection opened = kvalweb::openSample(opener, singleWindow, QStringLiteral("sample-single.KCE5"));
+        ASSERT_TRUE(singleWindow);
+        const QString singleUuid = singleWindow->uuid();
+        ASSERT_NO_FATAL_FAILURE(tickEveryUnitAndConfirm(singleWindow.get()));
+        singlePage = expectIndexPageOf(indexPageRows(singleWindow.get()), single);
+        QObject::disconnect(opened);
+        ASSERT_NO_FATAL_FAILURE(closeTheWindow(singleWindow, singleUuid));
+    }
+
+    // The sample priced to its index page, which stays open: the figures of 示例工程 (1号楼).
     std::unique_ptr<KMXValuaWidget> window;
     const QMetaObject::Connection openConnection = kvalweb::openSample(opener, window);
     ASSERT_TRUE(window);
     const QString uuid = window->uuid();
     ASSERT_NO_FATAL_FAILURE(kvalweb::runToResults(window.get()));
-    window->slot_setResultType(uuid, 2);
-    ASSERT_TRUE(waitFor([&] { return window->secondWebFrame()->page()->mainFrame()->url().path().endsWith("examine.do"); }));
-    const Shown indexPage = show(window->secondWebFrame()->page()->mainFrame()->url().toString(), window->secondWebFrame()->size());
+    Shown indexPage;
+    const QHash<QString, double> buildingPage = expectIndexPageOf(indexPageRows(window.get(), &indexPage), building);
     EXPECT_TRUE(hasRow(indexPage.rows, {"横向对比"}) || indexPage.text.contains(QStringLiteral("横向对比")));
-    QHash<QString, kpagecheck::Row> shown;
-    for (const kpagecheck::Row &r : pageRows(indexPage, QString(), QStringLiteral("指标结果")))
-        if (r.table == QStringLiteral("单项工程造价指标") || r.table == QStringLiteral("专业造价指标"))
-            shown.insert(kpagecheck::nameOf(r), r);
-    const QList<kpricing::PairProject> pair = kpricing::samplePair();
-    const kpricing::PairProject &building = pair.at(0);
-    // The index page's figures are those worked out: 工程造价 1250.00, its parts with their shares,
-    // and the trade 建筑工程 the whole cost.
-    for (const kpricing::PairIndex &i : building.indices) {
-        kpagecheck::Row key;
-        key.path = QStringList{i.name};
-        key.unit = QStringLiteral("元/m2");
-        const kpagecheck::Row r = shown.value(kpagecheck::nameOf(key));
-        ASSERT_TRUE(r.per.shown) << i.name.toStdString();
-        EXPECT_EQ(QString::number(r.per.value, 'f', 2), QString::number(i.perM2, 'f', 2)) << i.name.toStdString();
-        EXPECT_EQ(QString::number(r.share.value * 100, 'f', 2), QString::number(i.share * 100, 'f', 2)) << i.name.toStdString();
-    }
-    kpagecheck::Row tradeKey;
-    tradeKey.path = QStringList{QStringLiteral("建筑工程")};
-    tradeKey.unit = QStringLiteral("元/m2");
-    ASSERT_TRUE(shown.value(kpagecheck::nameOf(tradeKey)).per.shown);
-    const double tradeOnIndexPage = shown.value(kpagecheck::nameOf(tradeKey)).per.value;
-    EXPECT_EQ(QString::number(tradeOnIndexPage, 'f', 2), QString::number(building.index(QStringLiteral("工程造价"))->perM2, 'f', 2));
+    const double tradeOnIndexPage = buildingPage.value(QStringLiteral("建筑工程"));
 
     // 横向对比: the sample and sample-single in the comparison centre, as the main window lays it out.
     QTemporaryDir files;
@@ -282,6 +403,16 @@ void compareFromTheResultPage(const QString &pictures)
             return &building;
         return projectNamed(pair, name);
     };
+    // Each project's own index page: 单体工程's is sample-single's, 示例工程's the sample's. A
+    // figure of the centre is the page's at the page's two decimals.
+    auto ownPage = [&](const QString &name) -> const QHash<QString, double> & {
+        return expectedOf(name) == &single ? singlePage : buildingPage;
+    };
+    auto onItsPage = [&](double centre, const QString &project, const QString &index) {
+        EXPECT_TRUE(ownPage(project).contains(index)) << project.toStdString() << " " << index.toStdString();
+        EXPECT_EQ(QString::number(centre, 'f', 2), QString::number(ownPage(project).value(index), 'f', 2))
+            << project.toStdString() << " " << index.toStdString();
+    };
     // The chart: each project's cost per m2.
     KMXChartHistogramLayout *bars = result->histogramView()->histogramLayout();
     ASSERT_EQ(bars->barCount(), 2);
@@ -289,6 +420,7 @@ void compareFromTheResultPage(const QString &pictures)
         const kpricing::PairProject *p = expectedOf(bars->nameItem(i)->name());
         ASSERT_TRUE(p) << bars->nameItem(i)->name().toStdString();
         EXPECT_EQ(bars->numberItem(i)->number()->text(), QString::number(p->index(QStringLiteral("工程造价"))->perM2, 'f', 3));
+        onItsPage(bars->numberItem(i)->number()->text().toDouble(), bars->nameItem(i)->name(), QStringLiteral("工程造价"));
     }
     // The cost-profession chart: 建筑工程 is the whole cost, as on the index page; within it the
     // three parts.
@@ -317,6 +449,7 @@ void compareFromTheResultPage(const QString &pictures)
         if (p == &building) {
             EXPECT_EQ(QString::number(valueOf(name, QStringLiteral("建筑工程")), 'f', 2), QString::number(tradeOnIndexPage, 'f', 2));
         }
+        onItsPage(valueOf(name, QStringLiteral("建筑工程")), name, QStringLiteral("建筑工程"));
     }
     // The user opens 建筑工程 by its bar: the trade's parts.
     auto *trade = qobject_cast<IndexItem *>(result->barWidget()->chart()->bar(0, 0));
@@ -332,9 +465,11 @@ void compareFromTheResultPage(const QString &pictures)
     ASSERT_EQ(trades->rowCount(), 2);
     for (int r = 0; r < trades->rowCount(); ++r) {
         const kpricing::PairProject *p = expectedOf(trades->rowName(r));
-        for (const char *part : {"土石方工程", "其他工程", "措施项目"})
+        for (const char *part : {"土石方工程", "其他工程", "措施项目"}) {
             EXPECT_NEAR(valueOf(trades->rowName(r), QString::fromUtf8(part)), p->index(QString::fromUtf8(part))->perM2, 1e-9 * p->area)
                 << trades->rowName(r).toStdString() << " " << part;
+            onItsPage(valueOf(trades->rowName(r), QString::fromUtf8(part)), trades->rowName(r), QString::fromUtf8(part));
+        }
     }
 
     // The centre's workbook, read by openpyxl: every figure the one worked out.
@@ -357,6 +492,7 @@ void compareFromTheResultPage(const QString &pictures)
         ASSERT_TRUE(i) << name.toStdString();
         ASSERT_TRUE(r.per.shown) << r.path.join('/').toStdString();
         EXPECT_NEAR(r.per.value, i->perM2, 1e-9 * i->perM2) << r.project.toStdString() << " " << r.path.join('/').toStdString();
+        onItsPage(r.per.value, r.project, name);
         ++checked;
     }
     // 工程总造价, 建筑工程 and its three parts, for each project.
@@ -373,16 +509,8 @@ void compareFromTheResultPage(const QString &pictures)
     }));
     opener.deleteFinishedComparisons();
 
-    kvaltest::setModalHook([](QWidget *w) {
-        if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w))
-            box->m_secondBtn->click();
-        return 0;
-    });
-    QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
-    kvaltest::setModalHook(nullptr);
-    ASSERT_NO_FATAL_FAILURE(kvalweb::endTheJob(opener, uuid));
     QObject::disconnect(openConnection);
-    window.reset();
+    ASSERT_NO_FATAL_FAILURE(closeTheWindow(window, uuid));
     KCompareModelManager::freeInstance();
 }
 
