@@ -30,15 +30,7 @@ TEST(TaxReformSampleTotalsAgree, BothSamplesStoreWhatTheirItemsMake)
 QStringList afterChange(const char *tableName, const QJsonValue &key, const char *column, const QJsonValue &value)
 {
     QJsonObject description = ktaxreform::kitDescription();
-    QJsonObject models = description.value(QLatin1String("models")).toObject();
-    QJsonObject unit = models.value(QLatin1String("bjA")).toObject();
-    QJsonArray databases = unit.value(QLatin1String("databases")).toArray();
-    QJsonObject db = databases.at(0).toObject();
-    QJsonArray tables = db.value(QLatin1String("tables")).toArray();
-    for (int t = 0; t < tables.size(); ++t) {
-        QJsonObject table = tables.at(t).toObject();
-        if (table.value(QLatin1String("name")).toString() != QLatin1String(tableName))
-            continue;
+    ktaxreform::changeTable(description, QStringLiteral("bjA"), QString::fromLatin1(tableName), [&](QJsonObject &table) {
         const int c = table.value(QLatin1String("columns")).toArray().toVariantList().indexOf(QString::fromLatin1(column));
         QJsonArray rows = table.value(QLatin1String("rows")).toArray();
         for (int r = 0; r < rows.size(); ++r) {
@@ -49,13 +41,7 @@ QStringList afterChange(const char *tableName, const QJsonValue &key, const char
             rows.replace(r, cells);
         }
         table.insert(QStringLiteral("rows"), rows);
-        tables.replace(t, table);
-    }
-    db.insert(QStringLiteral("tables"), tables);
-    databases.replace(0, db);
-    unit.insert(QStringLiteral("databases"), databases);
-    models.insert(QStringLiteral("bjA"), unit);
-    description.insert(QStringLiteral("models"), models);
+    });
     QJsonArray outputs;
     for (const QJsonValue &output : description.value(QLatin1String("outputs")).toArray())
         if (output.toObject().value(QLatin1String("path")).toString() == QLatin1String("taxreform/beijing.KCE5"))

@@ -18,12 +18,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -39,35 +37,15 @@ using taxreformseam::application;
 using taxreformseam::choose;
 using taxreformseam::clickStart;
 using taxreformseam::currentPage;
+using taxreformseam::Delegate;
+using taxreformseam::typeInto;
+using taxreformseam::View;
 
-struct Delegate : IYGZDelegate {
-    QStringList results;
-    void onResultReady(const QString &json) override { results << json; }
-};
+// The lines a test types on a confirmation page: object name, text.
+using Typed = std::vector<std::pair<const char *, QString>>;
 
-// Reaches the project the view keeps for itself.
-class View : public ViewYGZMain {
-public:
-    using ViewYGZMain::ViewYGZMain;
-    using ViewYGZMain::project;
-    using ViewYGZMain::doCalcProgress;
-};
-
-// Typed digits by keys, other text as an input method commits it.
-void typeInto(QWidget *page, const char *name, const QString &text)
-{
-    auto *line = page->findChild<QLineEdit *>(QLatin1String(name));
-    ASSERT_NE(line, nullptr) << name;
-    line->selectAll();
-    QTest::keyClick(line, Qt::Key_Delete);
-    if (text.at(0).isDigit()) {
-        QTest::keyClicks(line, text);
-        return;
-    }
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(line, &commit);
-}
+// The Beijing page's place, kind of building and finish of the bj2.KCE5 conversions.
+const QStringList kBeijingChoices{QStringLiteral("郊区"), QStringLiteral("住宅"), QStringLiteral("普通装修")};
 
 QJsonArray tables(const QString &json)
 {
@@ -182,14 +160,43 @@ protected:
         g_mapProjCity.insert(QStringLiteral("bj"), province);
         YGZProject::setApplicationFolder(app.path());
     }
-    // The view as YGZ::showYGZ makes it, the delegate set before the event loop runs; waits
-    // for the confirmation page.
-    QPointer<View> open(Delegate &delegate)
+    // The view over this file (bj2.KCE5 of the prepared folder when none is named) as YGZ::showYGZ
+    // makes it, the delegate set before the event loop runs.
+    QPointer<View> open(Delegate &delegate, const QString &file = QString())
     {
-        QPointer<View> view = new View(nullptr, app.path() + QStringLiteral("/bj2.KCE5"), false);
+        QPointer<View> view = new View(nullptr, file.isEmpty() ? app.path() + QStringLiteral("/bj2.KCE5") : file, false);
         view->setYGZDelegate(&delegate);
         view->show();
         return view;
+    }
+    // The conversion as the user starts it once the view shows this confirmation page: the items
+    // chosen, the lines typed, the start clicked; waits for the one result handed over.
+    void convertOn(View *view, const Delegate &delegate, ViewYGZMain::eViewIndex confirmation, const QStringList &choices,
+                   const Typed &typed = {})
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->viewIndex() == confirmation; }, 60000)) << "waited for page " << confirmation;
+        QWidget *page = currentPage(view);
+        ASSERT_NE(page, nullptr);
+        for (const QString &choice : choices)
+            ASSERT_TRUE(choose(page, choice)) << choice.toStdString();
+        for (const auto &line : typed)
+            ASSERT_NO_FATAL_FAILURE(typeInto(page, line.first, line.second));
+        clickStart(page);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.results.size() == 1; }, 120000))
+            << "waited for the result; boxes: " << boxes.join(QLatin1Char(';')).toStdString();
+    }
+    // The view's picture under this name in KTR_SCREENSHOT_DIR, when it is set.
+    static void picture(QWidget *view, const QString &name)
+    {
+        const QByteArray shots = qgetenv("KTR_SCREENSHOT_DIR");
+        if (!shots.isEmpty())
+            view->grab().save(QString::fromLocal8Bit(shots) + QLatin1Char('/') + name);
+    }
+    // Closes the view and waits until it has gone.
+    static void close(QPointer<View> &view)
+    {
+        view->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 60000)) << "waited for the view to close";
     }
     ktaxreform::ApplicationFolder app;
     QStringList boxes;
@@ -202,17 +209,11 @@ TEST_F(TaxReformEndToEnd, BeijingConversionShowsAndHandsOverTheHandWorkedTables)
     prepare(QStringLiteral("北京"), QStringLiteral("Beijing"));
     Delegate delegate;
     QPointer<View> view = open(delegate);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmBeijing); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::ConfirmBeijing";
-    QWidget *page = currentPage(view);
-    ASSERT_NE(page, nullptr);
-    EXPECT_STREQ(page->metaObject()->className(), "ViewYGZConfirm");
-    ASSERT_TRUE(choose(page, QStringLiteral("郊区")));
-    ASSERT_TRUE(choose(page, QStringLiteral("住宅")));
-    ASSERT_TRUE(choose(page, QStringLiteral("普通装修")));
-    typeInto(page, "lineEdit_GCMC", QStringLiteral("京西楼"));
-    typeInto(page, "lineEdit_JZMJ", QStringLiteral("400"));
-    clickStart(page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (delegate.results.size()) == (1); }, 120000)) << "waited for delegate.results.size() == 1";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000));
+    ASSERT_NE(currentPage(view), nullptr);
+    EXPECT_STREQ(currentPage(view)->metaObject()->className(), "ViewYGZConfirm");
+    ASSERT_NO_FATAL_FAILURE(convertOn(view, delegate, ViewYGZMain::ConfirmBeijing, kBeijingChoices,
+                                      {{"lineEdit_GCMC", QStringLiteral("京西楼")}, {"lineEdit_JZMJ", QStringLiteral("400")}}));
     EXPECT_EQ(view->viewIndex(), ViewYGZMain::Result);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
 
@@ -299,9 +300,7 @@ TEST_F(TaxReformEndToEnd, BeijingConversionShowsAndHandsOverTheHandWorkedTables)
     for (const char *name : {"单项工程", "  建筑工程", "  装饰工程"})
         EXPECT_TRUE(shownRows.contains(dataRow(summary, QString::fromUtf8(name)).mid(0, 5).join(QLatin1Char('|')))) << name;
 
-    const QByteArray shots = qgetenv("KTR_SCREENSHOT_DIR");
-    if (!shots.isEmpty())
-        view->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/endtoend-beijing.png"));
+    picture(view, QStringLiteral("endtoend-beijing.png"));
 
     double yys = 0, zzs = 0;
     view->getUnitAmount(yys, zzs);
@@ -317,8 +316,7 @@ TEST_F(TaxReformEndToEnd, BeijingConversionShowsAndHandsOverTheHandWorkedTables)
 
     const QString folder = view->project()->workFolder();
     ASSERT_TRUE(QFileInfo::exists(folder));
-    view->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
+    ASSERT_NO_FATAL_FAILURE(close(view));
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
@@ -333,16 +331,8 @@ TEST_F(FiguresShownOneWayEndToEnd, AComputedHalfOnTheCompositionTabRoundsAwayFro
     prepare(QStringLiteral("北京"), QStringLiteral("Beijing"));
     Delegate delegate;
     QPointer<View> view = open(delegate);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmBeijing); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::ConfirmBeijing";
-    QWidget *page = currentPage(view);
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(choose(page, QStringLiteral("郊区")));
-    ASSERT_TRUE(choose(page, QStringLiteral("住宅")));
-    ASSERT_TRUE(choose(page, QStringLiteral("普通装修")));
-    typeInto(page, "lineEdit_GCMC", QStringLiteral("京西楼"));
-    typeInto(page, "lineEdit_JZMJ", QStringLiteral("2000"));
-    clickStart(page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (delegate.results.size()) == (1); }, 120000)) << "waited for delegate.results.size() == 1";
+    ASSERT_NO_FATAL_FAILURE(convertOn(view, delegate, ViewYGZMain::ConfirmBeijing, kBeijingChoices,
+                                      {{"lineEdit_GCMC", QStringLiteral("京西楼")}, {"lineEdit_JZMJ", QStringLiteral("2000")}}));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
 
     const QStringList levies{"0.08", "0.08", "0.00", "0.00%"};
@@ -361,11 +351,8 @@ TEST_F(FiguresShownOneWayEndToEnd, AComputedHalfOnTheCompositionTabRoundsAwayFro
         }
     EXPECT_EQ(shown, QStringList{levies.join(QLatin1Char('|'))});
 
-    const QByteArray shots = qgetenv("KTR_SCREENSHOT_DIR");
-    if (!shots.isEmpty())
-        view->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/figures-composition-2000.png"));
-    view->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
+    picture(view, QStringLiteral("figures-composition-2000.png"));
+    ASSERT_NO_FATAL_FAILURE(close(view));
 }
 
 // The Beijing page stores the typed area as typed (see expectOtherItemsOverTheTypedArea).
@@ -374,23 +361,12 @@ TEST_F(FiguresShownOneWayEndToEnd, ATypedAreaDividesTheFiguresAsTypedFromTheBeij
     prepare(QStringLiteral("北京"), QStringLiteral("Beijing"));
     Delegate delegate;
     QPointer<View> view = open(delegate);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmBeijing); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::ConfirmBeijing";
-    QWidget *page = currentPage(view);
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(choose(page, QStringLiteral("郊区")));
-    ASSERT_TRUE(choose(page, QStringLiteral("住宅")));
-    ASSERT_TRUE(choose(page, QStringLiteral("普通装修")));
-    typeInto(page, "lineEdit_GCMC", QStringLiteral("小楼"));
-    typeInto(page, "lineEdit_JZMJ", QStringLiteral("8.96"));
-    clickStart(page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (delegate.results.size()) == (1); }, 120000)) << "waited for delegate.results.size() == 1";
+    ASSERT_NO_FATAL_FAILURE(convertOn(view, delegate, ViewYGZMain::ConfirmBeijing, kBeijingChoices,
+                                      {{"lineEdit_GCMC", QStringLiteral("小楼")}, {"lineEdit_JZMJ", QStringLiteral("8.96")}}));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
     expectOtherItemsOverTheTypedArea(view, delegate);
-    const QByteArray shots = qgetenv("KTR_SCREENSHOT_DIR");
-    if (!shots.isEmpty())
-        view->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/figures-area-8.96-beijing.png"));
-    view->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
+    picture(view, QStringLiteral("figures-area-8.96-beijing.png"));
+    ASSERT_NO_FATAL_FAILURE(close(view));
 }
 
 // 湖北: its own page, every entry shown, the fourth entry and table named for supplied materials.
@@ -399,15 +375,8 @@ TEST_F(TaxReformEndToEnd, HubeiConversionNamesItsFourthTableForSuppliedMaterials
     prepare(QStringLiteral("湖北"), QStringLiteral("Hubei"));
     Delegate delegate;
     QPointer<View> view = open(delegate);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmHubei); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::ConfirmHubei";
-    QWidget *page = currentPage(view);
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(choose(page, QStringLiteral("宜昌地区")));
-    ASSERT_TRUE(choose(page, QStringLiteral("工业厂房")));
-    typeInto(page, "lineEdit_GCMC", QStringLiteral("鄂厂房"));
-    typeInto(page, "lineEdit_JZMJ", QStringLiteral("500"));
-    clickStart(page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (delegate.results.size()) == (1); }, 120000)) << "waited for delegate.results.size() == 1";
+    ASSERT_NO_FATAL_FAILURE(convertOn(view, delegate, ViewYGZMain::ConfirmHubei, {QStringLiteral("宜昌地区"), QStringLiteral("工业厂房")},
+                                      {{"lineEdit_GCMC", QStringLiteral("鄂厂房")}, {"lineEdit_JZMJ", QStringLiteral("500")}}));
     EXPECT_EQ(view->viewIndex(), ViewYGZMain::Result);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
     EXPECT_EQ(tableNames(tables(delegate.results.first())),
@@ -418,8 +387,7 @@ TEST_F(TaxReformEndToEnd, HubeiConversionNamesItsFourthTableForSuppliedMaterials
         EXPECT_TRUE(result->textLabel(i)->isVisible()) << i;
     EXPECT_EQ(result->textLabel(4)->text(), QStringLiteral("·甲供材料除税分析表"));
     EXPECT_EQ(result->nameLabel()->text(), QStringLiteral("鄂厂房"));
-    view->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
+    ASSERT_NO_FATAL_FAILURE(close(view));
 }
 
 // make run's demonstration folder and its Beijing sample (the kit's beijing.KCE5), converted as
@@ -428,22 +396,20 @@ TEST_F(TaxReformEndToEnd, HubeiConversionNamesItsFourthTableForSuppliedMaterials
 // files' lines.
 class TaxReformDemoAddsUp : public TaxReformEndToEnd {
 protected:
-    // The demonstration folder in a folder of the test's own, the province its region reads as,
-    // and the kit's sample opened in a view as YGZ::showYGZ makes it.
-    void openSample(const QString &region, const QString &province, const QString &sample, Delegate &delegate,
-                    QPointer<View> &view)
+    // A new demonstration folder in a folder of the test's own (every conversion of a test has
+    // its own) as the application folder, and the province the samples' region reads as.
+    void demonstration(const QString &region, const QString &province, QString *made = nullptr)
     {
         QString error;
-        const QString folder = demo.filePath(QStringLiteral("app"));
+        const QString folder = demo.filePath(QStringLiteral("app%1").arg(++m_folders));
         ASSERT_TRUE(ktaxreform::writeDemonstrationFolder(folder, &error)) << error.toStdString();
         g_mapProjCity.insert(region, province);
         YGZProject::setApplicationFolder(folder);
-        view = new View(nullptr, QStringLiteral(KTR_FIXTURE_DIR "/taxreform/") + sample, false);
-        view->setYGZDelegate(&delegate);
-        view->show();
+        if (made)
+            *made = folder;
     }
-    // A new application folder for every conversion of the test.
-    QString folder() { return demo.filePath(QStringLiteral("app%1").arg(++m_folders)); }
+    // The kit's pricing sample of this name.
+    static QString sample(const char *name) { return QStringLiteral(KTR_FIXTURE_DIR "/taxreform/") + QLatin1String(name); }
     QTemporaryDir demo;
     int m_folders = 0;
 };
@@ -496,20 +462,14 @@ struct UnitFigures {
 
 TEST_F(TaxReformDemoAddsUp, BeijingSampleOnEveryTab)
 {
-    Delegate delegate;
-    QPointer<View> view;
     // The file agrees with itself before it is converted: what it stores is what its items make.
     QString error;
-    EXPECT_EQ(ktaxreform::sampleDisagreements(QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5"), false, &error), QStringList());
+    EXPECT_EQ(ktaxreform::sampleDisagreements(sample("beijing.KCE5"), false, &error), QStringList());
     EXPECT_EQ(error, QString());
-    ASSERT_NO_FATAL_FAILURE(openSample(QStringLiteral("bj"), QStringLiteral("北京"), QStringLiteral("beijing.KCE5"), delegate, view));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmBeijing); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::ConfirmBeijing";
-    QWidget *page = currentPage(view);
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(choose(page, QStringLiteral("城区")));
-    ASSERT_TRUE(choose(page, QStringLiteral("住宅")));
-    clickStart(page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (delegate.results.size()) == (1); }, 120000)) << "waited for delegate.results.size() == 1";
+    ASSERT_NO_FATAL_FAILURE(demonstration(QStringLiteral("bj"), QStringLiteral("北京")));
+    Delegate delegate;
+    QPointer<View> view = open(delegate, sample("beijing.KCE5"));
+    ASSERT_NO_FATAL_FAILURE(convertOn(view, delegate, ViewYGZMain::ConfirmBeijing, {QStringLiteral("城区"), QStringLiteral("住宅")}));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
     const QJsonArray all = tables(delegate.results.first());
     ASSERT_EQ(all.size(), 4);
@@ -661,14 +621,12 @@ TEST_F(TaxReformDemoAddsUp, BeijingSampleOnEveryTab)
     }
     EXPECT_EQ(rateRows, (QStringList{QStringLiteral("|安全文明施工费费率|管理费费率|利润率"), QStringLiteral(" 建筑工程|2.50%|8.00%|24.00%"),
                                      QStringLiteral(" 装饰工程|2.00%|6.00%|24.00%")}));
-    const QByteArray shots = qgetenv("KTR_SCREENSHOT_DIR");
-    if (!shots.isEmpty()) {
+    if (!qEnvironmentVariableIsEmpty("KTR_SCREENSHOT_DIR")) {
         QTest::mouseClick(view->resultPage()->textLabel(0), Qt::LeftButton);
-        view->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/demo-beijing-info.png"));
+        picture(view, QStringLiteral("demo-beijing-info.png"));
     }
 
-    view->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
+    ASSERT_NO_FATAL_FAILURE(close(view));
 }
 
 // The Beijing page's choices reach the demonstration's figures: the place sets 建筑工程's safety
@@ -685,29 +643,14 @@ protected:
         QPointer<View> view;
         QJsonArray all;
         [&] {
-            QString error;
-            const QString app = folder();
-            ASSERT_TRUE(ktaxreform::writeDemonstrationFolder(app, &error)) << error.toStdString();
-            g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
-            YGZProject::setApplicationFolder(app);
-            view = new View(nullptr, QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5"), false);
-            view->setYGZDelegate(&delegate);
-            view->show();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000));
-            QWidget *page = currentPage(view);
-            ASSERT_TRUE(choose(page, place));
-            ASSERT_TRUE(choose(page, category));
-            if (!span.isEmpty())
-                typeInto(page, "edtKd", span);
-            clickStart(page);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.results.size() == 1; }, 120000))
-                << boxes.join(QLatin1Char(';')).toStdString();
+            ASSERT_NO_FATAL_FAILURE(demonstration(QStringLiteral("bj"), QStringLiteral("北京")));
+            view = open(delegate, sample("beijing.KCE5"));
+            ASSERT_NO_FATAL_FAILURE(convertOn(view, delegate, ViewYGZMain::ConfirmBeijing, {place, category},
+                                              span.isEmpty() ? Typed() : Typed{{"edtKd", span}}));
             all = tables(delegate.results.first());
         }();
-        if (view) {
-            view->close();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 60000));
-        }
+        if (view)
+            close(view);
         return all;
     }
 };
@@ -766,20 +709,14 @@ TEST_F(TaxReformDemonstrationChoicesShowEndToEnd, ThePlaceAndTheKindOfBuildingMo
 // same folder: its fee files in the application's Chongqing folder, chosen by the units' trades.
 TEST_F(TaxReformDemoAddsUp, ChongqingSampleOnEveryTab)
 {
-    Delegate delegate;
-    QPointer<View> view;
     // At the adjusted budget rates plus the price differences, the file agrees with itself.
     QString error;
-    EXPECT_EQ(ktaxreform::sampleDisagreements(QStringLiteral(KTR_FIXTURE_DIR "/taxreform/chongqing.KCE5"), true, &error), QStringList());
+    EXPECT_EQ(ktaxreform::sampleDisagreements(sample("chongqing.KCE5"), true, &error), QStringList());
     EXPECT_EQ(error, QString());
-    ASSERT_NO_FATAL_FAILURE(openSample(QStringLiteral("cq"), QStringLiteral("重庆"), QStringLiteral("chongqing.KCE5"), delegate, view));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmChongqing); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::ConfirmChongqing";
-    QWidget *page = currentPage(view);
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(choose(page, QStringLiteral("一类")));
-    ASSERT_TRUE(choose(page, QStringLiteral("市、区")));
-    clickStart(page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (delegate.results.size()) == (1); }, 120000)) << "waited for delegate.results.size() == 1";
+    ASSERT_NO_FATAL_FAILURE(demonstration(QStringLiteral("cq"), QStringLiteral("重庆")));
+    Delegate delegate;
+    QPointer<View> view = open(delegate, sample("chongqing.KCE5"));
+    ASSERT_NO_FATAL_FAILURE(convertOn(view, delegate, ViewYGZMain::ConfirmChongqing, {QStringLiteral("一类"), QStringLiteral("市、区")}));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
     const QJsonArray all = tables(delegate.results.first());
     ASSERT_GE(all.size(), 3);
@@ -937,16 +874,14 @@ TEST_F(TaxReformDemoAddsUp, ChongqingSampleOnEveryTab)
     }
     EXPECT_EQ(rateRows, (QStringList{QStringLiteral("|安全文明施工费费率|管理费费率|利润率"), QStringLiteral(" 建筑工程||8.00%|"),
                                      QStringLiteral(" 装饰工程||6.00%|")}));
-    const QByteArray shots = qgetenv("KTR_SCREENSHOT_DIR");
-    if (!shots.isEmpty()) {
+    if (!qEnvironmentVariableIsEmpty("KTR_SCREENSHOT_DIR")) {
         for (int tab = 0; tab < 4; ++tab) {
             QTest::mouseClick(view->resultPage()->textLabel(tab), Qt::LeftButton);
-            view->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/demo-chongqing-%1.png").arg(tab));
+            picture(view, QStringLiteral("demo-chongqing-%1.png").arg(tab));
         }
     }
 
-    view->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
+    ASSERT_NO_FATAL_FAILURE(close(view));
 }
 
 using FiguresShownOneWayDemoEndToEnd = TaxReformDemoAddsUp;
@@ -956,34 +891,20 @@ using FiguresShownOneWayDemoEndToEnd = TaxReformDemoAddsUp;
 // the sample's other items are 500 and 200 as well).
 TEST_F(FiguresShownOneWayDemoEndToEnd, ATypedAreaDividesTheFiguresAsTypedFromTheChongqingPage)
 {
+    ASSERT_NO_FATAL_FAILURE(demonstration(QStringLiteral("cq"), QStringLiteral("重庆")));
     Delegate delegate;
-    QPointer<View> view;
-    ASSERT_NO_FATAL_FAILURE(openSample(QStringLiteral("cq"), QStringLiteral("重庆"), QStringLiteral("chongqing.KCE5"), delegate, view));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmChongqing); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::ConfirmChongqing";
-    QWidget *page = currentPage(view);
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(choose(page, QStringLiteral("一类")));
-    ASSERT_TRUE(choose(page, QStringLiteral("市、区")));
-    typeInto(page, "lineEdit_JZMJ", QStringLiteral("8.96"));
-    clickStart(page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (delegate.results.size()) == (1); }, 120000)) << "waited for delegate.results.size() == 1";
+    QPointer<View> view = open(delegate, sample("chongqing.KCE5"));
+    ASSERT_NO_FATAL_FAILURE(convertOn(view, delegate, ViewYGZMain::ConfirmChongqing, {QStringLiteral("一类"), QStringLiteral("市、区")},
+                                      {{"lineEdit_JZMJ", QStringLiteral("8.96")}}));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
     expectOtherItemsOverTheTypedArea(view, delegate);
-    const QByteArray shots = qgetenv("KTR_SCREENSHOT_DIR");
-    if (!shots.isEmpty())
-        view->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/figures-area-8.96-chongqing.png"));
-    view->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
+    picture(view, QStringLiteral("figures-area-8.96-chongqing.png"));
+    ASSERT_NO_FATAL_FAILURE(close(view));
 }
 
 } // namespace taxreformendtoend_test
 
 namespace taxreformendtoend_test {
-
-using taxreformseam::application;
-using taxreformseam::choose;
-using taxreformseam::clickStart;
-using taxreformseam::currentPage;
 
 // Without the table-macro tool. The Beijing and Chongqing fee files compute every line from the
 // readers' figures and read no table macro, so the sample converts to the same tables as with the
@@ -1002,32 +923,18 @@ QString TaxReformModesToolMissing::convertSample(bool withTool)
     QPointer<View> view;
     QString result;
     [&] {
-        QString error;
-        const QString folder = this->folder();
-        ASSERT_TRUE(ktaxreform::writeDemonstrationFolder(folder, &error)) << error.toStdString();
+        QString folder;
+        ASSERT_NO_FATAL_FAILURE(demonstration(QStringLiteral("bj"), QStringLiteral("北京"), &folder));
         if (!withTool) {
             ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/LedgerTally")));
         }
-        g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
-        YGZProject::setApplicationFolder(folder);
-        view = new View(nullptr, QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5"), false);
-        view->setYGZDelegate(&delegate);
-        view->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmBeijing); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::ConfirmBeijing";
-        QWidget *page = currentPage(view);
-        ASSERT_TRUE(choose(page, QStringLiteral("城区")));
-        ASSERT_TRUE(choose(page, QStringLiteral("住宅")));
-        clickStart(page);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (delegate.results.size()) == (1); }, 120000)) << "waited for delegate.results.size() == 1";
+        view = open(delegate, sample("beijing.KCE5"));
+        ASSERT_NO_FATAL_FAILURE(convertOn(view, delegate, ViewYGZMain::ConfirmBeijing, {QStringLiteral("城区"), QStringLiteral("住宅")}));
         EXPECT_EQ(view->viewIndex(), ViewYGZMain::Result);
         result = QString::fromUtf8(QJsonDocument(tables(delegate.results.first())).toJson(QJsonDocument::Compact));
     }();
-    [&] {
-        if (!view)
-            return;
-        view->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
-    }();
+    if (view)
+        close(view);
     return result;
 }
 
@@ -1062,8 +969,7 @@ TEST_F(TaxReformModesToolMissing, OnTheGeneralRoadTheUnitsAreListedInChineseAndS
     for (int i = 0; i < nodes.recordCount(); ++i)
         EXPECT_NE(nodes.records(i).asInteger(QStringLiteral("NodeType")), 2) << nodes.records(i).asString(QStringLiteral("NodeName")).toStdString();
     EXPECT_EQ(ktaxreform::dbTable(model, "Summary").recordCount(), 0);
-    view->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
+    ASSERT_NO_FATAL_FAILURE(close(view));
 }
 
 } // namespace taxreformendtoend_test

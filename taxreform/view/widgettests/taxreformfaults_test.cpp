@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,18 +35,9 @@ using taxreformseam::application;
 using taxreformseam::choose;
 using taxreformseam::clickStart;
 using taxreformseam::currentPage;
-
-struct Delegate : IYGZDelegate {
-    QStringList results;
-    void onResultReady(const QString &json) override { results << json; }
-};
-
-class View : public ViewYGZMain {
-public:
-    using ViewYGZMain::ViewYGZMain;
-    using ViewYGZMain::project;
-    using ViewYGZMain::doCalcProgress;
-};
+using taxreformseam::Delegate;
+using taxreformseam::typeInto;
+using taxreformseam::View;
 
 const QString kSample = QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5");
 
@@ -78,22 +68,6 @@ bool damagedCopy(const QString &target, const QString &entry, const std::functio
     }
     out.close();
     return out.getZipError() == 0;
-}
-
-// Typed digits by keys, other text as an input method commits it.
-void typeInto(QLineEdit *line, const QString &text)
-{
-    line->selectAll();
-    QTest::keyClick(line, Qt::Key_Delete);
-    if (text.isEmpty())
-        return;
-    if (text.at(0).isDigit()) {
-        QTest::keyClicks(line, text);
-        return;
-    }
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(line, &commit);
 }
 
 class TaxReformFaults : public ::testing::Test {
@@ -236,24 +210,10 @@ protected:
         QString templ = ktaxreform::beijingTemplate();
         if (eavesForHousing) {
             QJsonObject description = QJsonDocument::fromJson(templ.toUtf8()).object();
-            QJsonObject models = description.value(QLatin1String("models")).toObject();
-            QJsonObject model = models.value(QLatin1String("ygz")).toObject();
-            QJsonArray databases = model.value(QLatin1String("databases")).toArray();
-            QJsonObject db = databases.at(0).toObject();
-            QJsonArray tables = db.value(QLatin1String("tables")).toArray();
-            for (int i = 0; i < tables.size(); ++i) {
-                QJsonObject table = tables.at(i).toObject();
-                if (table.value(QLatin1String("name")).toString() != QLatin1String("GLFContent"))
-                    continue;
+            ktaxreform::changeTable(description, QStringLiteral("ygz"), QStringLiteral("GLFContent"), [](QJsonObject &table) {
                 // GLFContentID, needEaves, needSpan: 103 (住宅) now needs the eaves height.
                 table.insert(QStringLiteral("rows"), QJsonArray{QJsonArray{100, false, true}, QJsonArray{103, true, false}});
-                tables.replace(i, table);
-            }
-            db.insert(QStringLiteral("tables"), tables);
-            databases.replace(0, db);
-            model.insert(QStringLiteral("databases"), databases);
-            models.insert(QStringLiteral("ygz"), model);
-            description.insert(QStringLiteral("models"), models);
+            });
             templ = QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact));
         }
         ASSERT_TRUE(app.write(templ)) << app.error().toStdString();

@@ -46,17 +46,8 @@ struct Seam {
     ~Seam() { kmodal::setModalAnswerer({}); }
 };
 
-struct Delegate : IYGZDelegate {
-    QStringList results;
-    void onResultReady(const QString &json) override { results << json; }
-};
-
-// Reaches the project the view keeps for itself.
-class View : public ViewYGZMain {
-public:
-    using ViewYGZMain::ViewYGZMain;
-    using ViewYGZMain::project;
-};
+using taxreformseam::Delegate;
+using taxreformseam::View;
 
 KTBTable dbTable(const KTBModel &model, const char *name) { return model.findTable(QStringLiteral("DB"), QString::fromLatin1(name)); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the workbench tests share: the program's one application, the modal seam (message boxes
-// as their texts; file dialogs take the next choice, several files quoted) and the steps of a
-// confirmation page.
+// as their texts; file dialogs take the next choice, several files quoted), the view with its
+// delegate, and the steps of a confirmation page.
 #include "core/ygzresources.h"
 #include "modal/kmodal.h"
 #include "view/viewygzmain.h"
@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -66,6 +68,20 @@ public:
     static YGZProject *projectOf(ViewYGZMain *view) { return static_cast<ViewAccess *>(view)->project(); }
 };
 
+// The result texts the view hands over, one a conversion.
+struct Delegate : IYGZDelegate {
+    QStringList results;
+    void onResultReady(const QString &json) override { results << json; }
+};
+
+// The view with the project it keeps for itself and its calculation step in reach.
+class View : public ViewYGZMain {
+public:
+    using ViewYGZMain::ViewYGZMain;
+    using ViewYGZMain::project;
+    using ViewYGZMain::doCalcProgress;
+};
+
 // The page the view shows now.
 inline QWidget *currentPage(ViewYGZMain *view)
 {
@@ -87,6 +103,30 @@ inline bool choose(QWidget *page, const QString &text)
         }
     }
     return false;
+}
+
+// Typed digits by keys, other text as an input method commits it; no text leaves the line empty.
+inline void typeInto(QLineEdit *line, const QString &text)
+{
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Delete);
+    if (text.isEmpty())
+        return;
+    if (text.at(0).isDigit()) {
+        QTest::keyClicks(line, text);
+        return;
+    }
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(line, &commit);
+}
+
+// The same into the page's line of this name.
+inline void typeInto(QWidget *page, const char *name, const QString &text)
+{
+    auto *line = page->findChild<QLineEdit *>(QLatin1String(name));
+    ASSERT_NE(line, nullptr) << name;
+    typeInto(line, text);
 }
 
 inline void clickStart(QWidget *page)

@@ -462,25 +462,17 @@ QString beijingTemplate()
     file.open(QIODevice::ReadOnly);
     QJsonObject description = QJsonDocument::fromJson(file.readAll()).object();
     const QJsonObject rows = templateRows();
-    QJsonObject models = description.value(QLatin1String("models")).toObject();
-    QJsonObject model = models.value(QLatin1String("ygz")).toObject();
-    QJsonArray databases = model.value(QLatin1String("databases")).toArray();
-    QJsonObject db = databases.at(0).toObject();
-    QJsonArray tables = db.value(QLatin1String("tables")).toArray();
-    for (int i = 0; i < tables.size(); ++i) {
-        QJsonObject table = tables.at(i).toObject();
-        QJsonArray values = rows.value(table.value(QLatin1String("name")).toString()).toArray();
-        if (values.isEmpty())
-            continue;
-        table.insert(QStringLiteral("columns"), values.takeAt(0));
-        table.insert(QStringLiteral("rows"), values);
-        tables.replace(i, table);
-    }
-    db.insert(QStringLiteral("tables"), tables);
-    databases.replace(0, db);
-    model.insert(QStringLiteral("databases"), databases);
-    models.insert(QStringLiteral("ygz"), model);
-    description.insert(QStringLiteral("models"), models);
+    changeTables(description, QStringLiteral("ygz"), [&](QJsonArray &tables) {
+        for (int i = 0; i < tables.size(); ++i) {
+            QJsonObject table = tables.at(i).toObject();
+            QJsonArray values = rows.value(table.value(QLatin1String("name")).toString()).toArray();
+            if (values.isEmpty())
+                continue;
+            table.insert(QStringLiteral("columns"), values.takeAt(0));
+            table.insert(QStringLiteral("rows"), values);
+            tables.replace(i, table);
+        }
+    });
     return QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact));
 }
 
@@ -581,16 +573,8 @@ QJsonObject rateCheckFile()
 QString withRateManagerData(const QString &templateDescription)
 {
     QJsonObject description = QJsonDocument::fromJson(templateDescription.toUtf8()).object();
+    changeTables(description, QStringLiteral("ygz"), [](QJsonArray &tables) { tables.append(rateTable()); });
     QJsonObject models = description.value(QLatin1String("models")).toObject();
-    QJsonObject model = models.value(QLatin1String("ygz")).toObject();
-    QJsonArray databases = model.value(QLatin1String("databases")).toArray();
-    QJsonObject db = databases.at(0).toObject();
-    QJsonArray tables = db.value(QLatin1String("tables")).toArray();
-    tables.append(rateTable());
-    db.insert(QStringLiteral("tables"), tables);
-    databases.replace(0, db);
-    model.insert(QStringLiteral("databases"), databases);
-    models.insert(QStringLiteral("ygz"), model);
     models.insert(QStringLiteral("ratenormdb"), rateNormDatabase());
     models.insert(QStringLiteral("ratecheck"), rateCheckFile());
     description.insert(QStringLiteral("models"), models);
@@ -605,26 +589,12 @@ QString withRateManagerData(const QString &templateDescription)
 QString withDemonstrationCostCodes(const QString &templateDescription)
 {
     QJsonObject description = QJsonDocument::fromJson(templateDescription.toUtf8()).object();
-    QJsonObject models = description.value(QLatin1String("models")).toObject();
-    QJsonObject model = models.value(QLatin1String("ygz")).toObject();
-    QJsonArray databases = model.value(QLatin1String("databases")).toArray();
-    QJsonObject db = databases.at(0).toObject();
-    QJsonArray tables = db.value(QLatin1String("tables")).toArray();
-    for (int i = 0; i < tables.size(); ++i) {
-        QJsonObject table = tables.at(i).toObject();
-        if (table.value(QLatin1String("name")).toString() != QLatin1String("CostTypeDict"))
-            continue;
+    changeTable(description, QStringLiteral("ygz"), QStringLiteral("CostTypeDict"), [](QJsonObject &table) {
         QJsonArray rows = table.value(QLatin1String("rows")).toArray();
         for (const QJsonValue &row : QJsonDocument::fromJson(QByteArray(kDemonstrationCostCodes)).array())
             rows.append(row);
         table.insert(QStringLiteral("rows"), rows);
-        tables.replace(i, table);
-    }
-    db.insert(QStringLiteral("tables"), tables);
-    databases.replace(0, db);
-    model.insert(QStringLiteral("databases"), databases);
-    models.insert(QStringLiteral("ygz"), model);
-    description.insert(QStringLiteral("models"), models);
+    });
     return QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact));
 }
 

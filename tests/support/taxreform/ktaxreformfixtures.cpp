@@ -92,4 +92,33 @@ bool ApplicationFolder::addLedgerTally(const QStringList &provinceFolders)
     return true;
 }
 
+void changeTables(QJsonObject &description, const QString &model, const std::function<void(QJsonArray &tables)> &change)
+{
+    QJsonObject models = description.value(QLatin1String("models")).toObject();
+    QJsonObject unit = models.value(model).toObject();
+    QJsonArray databases = unit.value(QLatin1String("databases")).toArray();
+    QJsonObject db = databases.at(0).toObject();
+    QJsonArray tables = db.value(QLatin1String("tables")).toArray();
+    change(tables);
+    db.insert(QStringLiteral("tables"), tables);
+    databases.replace(0, db);
+    unit.insert(QStringLiteral("databases"), databases);
+    models.insert(model, unit);
+    description.insert(QStringLiteral("models"), models);
+}
+
+void changeTable(QJsonObject &description, const QString &model, const QString &table,
+                 const std::function<void(QJsonObject &table)> &change)
+{
+    changeTables(description, model, [&](QJsonArray &tables) {
+        for (int i = 0; i < tables.size(); ++i) {
+            QJsonObject t = tables.at(i).toObject();
+            if (t.value(QLatin1String("name")).toString() != table)
+                continue;
+            change(t);
+            tables.replace(i, t);
+        }
+    });
+}
+
 } // namespace ktaxreform

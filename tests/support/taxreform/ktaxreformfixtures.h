@@ -4,9 +4,12 @@
 // a test adds (province folders, configuration libraries with their archives) from descriptions.
 // In one process the first engine loaded serves every later folder, so every folder links the
 // same engine library.
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace ktaxreform {
 
@@ -44,5 +47,11 @@ private:
 // configuration library with the fee files of the Beijing conversion, the Chongqing one with its
 // scripts, the Chongqing fee files, and the table-macro tool. False with the reason in error.
 bool writeDemonstrationFolder(const QString &folder, QString *error);
+
+// A fixture description with the tables of its model of this name (those of its first database)
+// changed by `change`; the same for the one table of this name.
+void changeTables(QJsonObject &description, const QString &model, const std::function<void(QJsonArray &tables)> &change);
+void changeTable(QJsonObject &description, const QString &model, const QString &table,
+                 const std::function<void(QJsonObject &table)> &change);
 
 } // namespace ktaxreform
