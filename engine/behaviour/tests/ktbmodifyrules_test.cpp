@@ -13,6 +13,7 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include "ktbparserfactory.h"
+#include "ktbtestmodel.h"
 #include <vector>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -49,21 +50,8 @@ struct RuleTable : ::testing::Test {
     RuleTable()
     {
         model->setMode(mDesign);
-        IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
-        model->add(d);
-        CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
-        d->Release();
-        table = db->tableList()->newTable(0);
-        table->setName(QStringLiteral("Bill"));
-        CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
-        CKTBFieldSchema *key = fields->insertField(0, fkPrimaryKey);
-        key->setFieldName(QStringLiteral("ID"));
-        key->setDataType(dtLongInt);
-        CKTBFieldSchema *qty = fields->insertField(1, fkNormalData);
-        qty->setFieldName(QStringLiteral("Qty"));
-        qty->setDataType(dtDouble);
-        db->tableList()->add(table);
-        table->Release();
+        table = ktest::addTable(ktest::addDatabase(model, QStringLiteral("Business")), QStringLiteral("Bill"),
+                                {{"ID", fkPrimaryKey, dtLongInt}, {"Qty", fkNormalData, dtDouble}});
         model->setMode(mLoading);
         IKTBRecord *r = table->newRecord();
         static_cast<IKTBTable *>(table)->append(r);

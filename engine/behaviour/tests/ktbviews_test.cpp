@@ -12,6 +12,7 @@
 #include "ktbtableschema.h"
 #include "ktbviewobservers.h"
 #include "ktbviews.h"
+#include "ktbtestmodel.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
@@ -103,21 +104,8 @@ struct ViewTable : ::testing::Test {
     {
         ktbInstallViewServices();
         model->setMode(mDesign);
-        IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
-        model->add(d);
-        CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
-        d->Release();
-        table = db->tableList()->newTable(0);
-        table->setName(QStringLiteral("Bill"));
-        CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
-        CKTBFieldSchema *key = fields->insertField(0, fkPrimaryKey);
-        key->setFieldName(QStringLiteral("ID"));
-        key->setDataType(dtLongInt);
-        CKTBFieldSchema *price = fields->insertField(1, fkNormalData);
-        price->setFieldName(QStringLiteral("Price"));
-        price->setDataType(dtDouble);
-        db->tableList()->add(table);
-        table->Release();
+        table = ktest::addTable(ktest::addDatabase(model, QStringLiteral("Business")), QStringLiteral("Bill"),
+                                {{"ID", fkPrimaryKey, dtLongInt}, {"Price", fkNormalData, dtDouble}});
         model->setMode(mLoading);
         for (double p : prices)
             append(p);

@@ -22,6 +22,7 @@
 #include "ktbtablecompanions.h"
 #include "ktbtableschema.h"
 #include "ktbtempproviders.h"
+#include "ktbtestmodel.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
@@ -68,32 +69,17 @@ struct MacroTable : ::testing::Test {
     {
         ktbInstallMacroServices();
         model->setMode(mDesign);
-        IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
-        model->add(d);
-        CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
-        d->Release();
-        table = db->tableList()->newTable(0);
-        table->setName(QStringLiteral("Bill"));
-        CKTBTableSchema *schema = table->schema();
-        CKTBFieldSchemas *fields = schema->fieldSchemaList();
-        struct F {
-            const char *name;
-            int kind, type;
-        } defs[] = {{"ID", fkPrimaryKey, dtLongInt}, {"Kind", fkNormalData, dtLongInt}, {"Qty", fkNormalData, dtDouble},
-                    {"Name", fkNormalData, dtString}, {"Code", fkNormalData, dtString}, {"Price", fkNormalData, dtDouble}};
-        for (const F &f : defs) {
-            CKTBFieldSchema *fs = fields->insertField(fields->count(), f.kind);
-            fs->setFieldName(QString::fromLatin1(f.name));
-            fs->setDataType(f.type);
-        }
-        fields->findField(QStringLiteral("Kind"))->setIsIndexField(true);
-        schema->keyValueMacroSchema()->setCodeFieldName(QStringLiteral("Code"));
-        schema->keyValueMacroSchema()->setValueFieldName(QStringLiteral("Price"));
-        schema->setRowRefEnable(true);
-        if (design)
-            design(schema);
-        db->tableList()->add(table);
-        table->Release();
+        table = ktest::addTable(ktest::addDatabase(model, QStringLiteral("Business")), QStringLiteral("Bill"),
+                                {{"ID", fkPrimaryKey, dtLongInt}, {"Kind", fkNormalData, dtLongInt}, {"Qty", fkNormalData, dtDouble},
+                                 {"Name", fkNormalData, dtString}, {"Code", fkNormalData, dtString}, {"Price", fkNormalData, dtDouble}},
+                                [&](CKTBTableSchema *schema) {
+                                    schema->fieldSchemaList()->findField(QStringLiteral("Kind"))->setIsIndexField(true);
+                                    schema->keyValueMacroSchema()->setCodeFieldName(QStringLiteral("Code"));
+                                    schema->keyValueMacroSchema()->setValueFieldName(QStringLiteral("Price"));
+                                    schema->setRowRefEnable(true);
+                                    if (design)
+                                        design(schema);
+                                });
         model->setMode(mLoading);
         for (const Row &row : rows) {
             IKTBRecord *r = table->newRecord();

@@ -10,6 +10,7 @@
 #include "ktbtable.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
+#include "ktbtestmodel.h"
 #include <QBuffer>
 #include <gtest/gtest.h>
 #include <functional>
@@ -43,20 +44,10 @@ struct Adjust : ::testing::Test {
     Adjust()
     {
         model->setMode(mDesign);
-        IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
-        model->add(d);
-        CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
-        d->Release();
-        table = db->tableList()->newTable(0);
-        table->setName(QStringLiteral("Bill"));
-        CKTBFieldSchema *key = table->schema()->fieldSchemaList()->insertField(0, fkPrimaryKey);
-        key->setFieldName(QStringLiteral("ID"));
-        key->setDataType(dtLongInt);
-        CKTBFieldSchema *note = table->schema()->fieldSchemaList()->insertField(1, fkNormalData);
-        note->setFieldName(QStringLiteral("Note"));
-        note->setDataType(dtString);
-        db->tableList()->add(table);
-        table->Release();
+        table = ktest::addTable(ktest::addDatabase(model, QStringLiteral("Business")), QStringLiteral("Bill"),
+                                {{"ID", fkPrimaryKey, dtLongInt}, {"Note", fkNormalData, dtString}});
+        CKTBFieldSchema *key = table->schema()->primaryKeyFieldSchema();
+        CKTBFieldSchema *note = table->schema()->fieldSchemaList()->findField(QStringLiteral("Note"));
         model->setMode(mLoading);
         for (int id = 1; id <= 3; ++id) {
             CKTBRecord *r = table->createRecord();

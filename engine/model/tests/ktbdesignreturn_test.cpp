@@ -15,6 +15,7 @@
 #include "ktbtable.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
+#include "ktbtestmodel.h"
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -33,22 +34,8 @@ struct DesignReturn {
         registerModelDataTypes();
         model = createModel(true, nullptr);
         model->setMode(mDesign);
-        IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
-        model->add(d);
-        CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
-        d->Release();
-        table = db->tableList()->newTable(0);
-        table->setName(QStringLiteral("Bill"));
-        CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
-        CKTBFieldSchema *key = fields->insertField(0, fkPrimaryKey);
-        key->setFieldName(QStringLiteral("ID"));
-        key->setDataType(dtLongInt);
-        CKTBFieldSchema *qty = fields->insertField(1, fkNormalData);
-        qty->setFieldName(QStringLiteral("Qty"));
-        qty->setDataType(dtLongInt);
-        prepare(table->schema());
-        db->tableList()->add(table);
-        table->Release();
+        table = ktest::addTable(ktest::addDatabase(model, QStringLiteral("Business")), QStringLiteral("Bill"),
+                                {{"ID", fkPrimaryKey, dtLongInt}, {"Qty", fkNormalData, dtLongInt}}, prepare);
         model->setMode(mLoading);
         for (int q : {3, 4}) {
             IKTBRecord *r = table->newRecord();

@@ -23,6 +23,7 @@
 #include "ktbmodel.h"
 #include "ktbrecordcommands.h"
 #include "ktbtables.h"
+#include "ktbtestmodel.h"
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace ktbfield_test {
@@ -126,25 +127,9 @@ struct FieldInModel : ::testing::Test {
     FieldInModel()
     {
         model->setMode(mDesign);
-        IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
-        model->add(d);
-        CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
-        d->Release();
-        table = db->tableList()->newTable(0);
-        table->setName(QStringLiteral("Bill"));
-        CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
-        CKTBFieldSchema *key = fields->insertField(0, fkPrimaryKey);
-        key->setFieldName(QStringLiteral("ID"));
-        key->setDataType(dtLongInt);
-        CKTBFieldSchema *code = fields->insertField(1, fkNormalData);
-        code->setFieldName(QStringLiteral("Code"));
-        code->setDataType(dtString);
-        code->setIsUnique(true);
-        CKTBFieldSchema *qty = fields->insertField(2, fkNormalData);
-        qty->setFieldName(QStringLiteral("Qty"));
-        qty->setDataType(dtLongInt);
-        db->tableList()->add(table);
-        table->Release();
+        table = ktest::addTable(ktest::addDatabase(model, QStringLiteral("Business")), QStringLiteral("Bill"),
+                                {{"ID", fkPrimaryKey, dtLongInt}, {"Code", fkNormalData, dtString}, {"Qty", fkNormalData, dtLongInt}},
+                                [](CKTBTableSchema *schema) { schema->fieldSchemaList()->findField(QStringLiteral("Code"))->setIsUnique(true); });
         model->setMode(mOperating);
         QVector<CKTBRecord *> records;
         for (int id : {7, 8}) {

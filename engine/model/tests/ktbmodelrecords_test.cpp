@@ -14,6 +14,7 @@
 #include "ktbtable.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
+#include "ktbtestmodel.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <vector>
@@ -73,29 +74,12 @@ struct ModelTable : ::testing::Test {
     ModelTable()
     {
         model->setMode(mDesign);
-        IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
-        model->add(d);
-        db = dynamic_cast<CKTBDatabase *>(d);
-        d->Release();
-        table = db->tableList()->newTable(0);
-        table->setName(QStringLiteral("Bill"));
-        CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
-        CKTBFieldSchema *key = fields->insertField(0, fkPrimaryKey);
-        key->setFieldName(QStringLiteral("ID"));
-        key->setDataType(dtLongInt);
-        CKTBFieldSchema *name = fields->insertField(1, fkNormalData);
-        name->setFieldName(QStringLiteral("Name"));
-        name->setDataType(dtString);
-        CKTBFieldSchema *qty = fields->insertField(2, fkNormalData);
-        qty->setFieldName(QStringLiteral("Qty"));
-        qty->setDataType(dtLongInt);
-        db->tableList()->add(table);
-        table->Release();
+        db = ktest::addDatabase(model, QStringLiteral("Business"));
+        table = ktest::addTable(db, QStringLiteral("Bill"),
+                                {{"ID", fkPrimaryKey, dtLongInt}, {"Name", fkNormalData, dtString}, {"Qty", fkNormalData, dtLongInt}});
         model->setMode(mOperating);
-        // Once the engine is up (a test before this one may have started it), the switch to
-        // operating is itself an undoable command; the cases look at their own.
-        while (model->canFetchCommand())
-            model->fetchCommand()->Release();
+        // A test before this one may have started the engine: the cases look at their own.
+        ktest::dropCommands(model);
     }
     ~ModelTable() override { model->Release(); }
 

@@ -14,6 +14,7 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include "ktbvariables.h"
+#include "ktbtestmodel.h"
 #include <QBuffer>
 #include <gtest/gtest.h>
 #include <vector>
@@ -39,24 +40,8 @@ struct Road : ::testing::Test {
         model = dynamic_cast<CKTBModel *>(modelIntf);
         ASSERT_NE(model, nullptr);
         model->setMode(mDesign);
-        IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
-        model->add(d);
-        CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
-        d->Release();
-        table = db->tableList()->newTable(0);
-        table->setName(QStringLiteral("Bill"));
-        CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
-        CKTBFieldSchema *key = fields->insertField(0, fkPrimaryKey);
-        key->setFieldName(QStringLiteral("ID"));
-        key->setDataType(dtLongInt);
-        CKTBFieldSchema *name = fields->insertField(1, fkNormalData);
-        name->setFieldName(QStringLiteral("Name"));
-        name->setDataType(dtString);
-        CKTBFieldSchema *qty = fields->insertField(2, fkNormalData);
-        qty->setFieldName(QStringLiteral("Qty"));
-        qty->setDataType(dtLongInt);
-        db->tableList()->add(table);
-        table->Release();
+        table = ktest::addTable(ktest::addDatabase(model, QStringLiteral("Business")), QStringLiteral("Bill"),
+                                {{"ID", fkPrimaryKey, dtLongInt}, {"Name", fkNormalData, dtString}, {"Qty", fkNormalData, dtLongInt}});
         model->setMode(mOperating);
         ASSERT_EQ(model->mode(), mOperating);
         // The switch to running is a command of its own; the tests start after it.

@@ -14,6 +14,7 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include "kvnexception.h"
+#include "ktbtestmodel.h"
 #include <QBuffer>
 #include <gtest/gtest.h>
 #include <vector>
@@ -33,19 +34,9 @@ struct Moves : ::testing::Test {
         ktbGetEngine(&engine);
         model = dynamic_cast<CKTBModel *>(engine->createModel(true, nullptr));
         model->setMode(mDesign);
-        IKTBDatabase *d = model->New(QStringLiteral("D"), QString());
-        model->add(d);
-        CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
-        d->Release();
-        table = db->tableList()->newTable(0);
-        table->setName(QStringLiteral("T"));
-        table->schema()->setRowRefEnable(true);
-        CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
-        add(fields, "ID", fkPrimaryKey);
-        add(fields, "Qty", fkNormalData);
-        add(fields, "E", fkExpr);
-        db->tableList()->add(table);
-        table->Release();
+        table = ktest::addTable(ktest::addDatabase(model, QStringLiteral("D")), QStringLiteral("T"),
+                                {{"ID", fkPrimaryKey, dtLongInt}, {"Qty", fkNormalData, dtLongInt}, {"E", fkExpr, dtLongInt}},
+                                [](CKTBTableSchema *schema) { schema->setRowRefEnable(true); });
         model->setMode(mOperating);
         QVector<CKTBRecord *> records;
         for (int i = 0; i < 5; ++i) {
@@ -62,12 +53,6 @@ struct Moves : ::testing::Test {
     {
         model->Release();
         engine->Release();
-    }
-    static void add(CKTBFieldSchemas *fields, const char *name, int kind)
-    {
-        CKTBFieldSchema *f = fields->insertField(fields->count(), kind);
-        f->setFieldName(QString::fromLatin1(name));
-        f->setDataType(dtLongInt);
     }
     void drain()
     {

@@ -8,6 +8,7 @@
 #include "ktbtable.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
+#include "ktbtestmodel.h"
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -23,26 +24,11 @@ struct TableInModel : ::testing::Test {
     TableInModel()
     {
         model->setMode(mDesign);
-        IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
-        model->add(d);
-        CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
-        d->Release();
-        table = db->tableList()->newTable(0);
-        table->setName(QStringLiteral("Bill"));
-        CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
-        CKTBFieldSchema *key = fields->insertField(0, fkPrimaryKey);
-        key->setFieldName(QStringLiteral("ID"));
-        key->setDataType(dtLongInt);
-        CKTBFieldSchema *name = fields->insertField(1, fkNormalData);
-        name->setFieldName(QStringLiteral("Name"));
-        name->setDataType(dtString);
-        db->tableList()->add(table);
-        table->Release();
+        table = ktest::addTable(ktest::addDatabase(model, QStringLiteral("Business")), QStringLiteral("Bill"),
+                                {{"ID", fkPrimaryKey, dtLongInt}, {"Name", fkNormalData, dtString}});
         model->setMode(mOperating);
-        // Once the engine is up (a test before this one may have started it), the switch to
-        // operating is itself an undoable command; the cases undo only their own.
-        while (model->canFetchCommand())
-            model->fetchCommand()->Release();
+        // A test before this one may have started the engine: the cases undo only their own.
+        ktest::dropCommands(model);
     }
     ~TableInModel() override { model->Release(); }
 

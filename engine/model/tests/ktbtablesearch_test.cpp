@@ -13,6 +13,7 @@
 #include "ktbtable.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
+#include "ktbtestmodel.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <limits>
@@ -46,25 +47,12 @@ struct SearchTable : ::testing::Test {
     void build(const std::vector<int> &quantities)
     {
         model->setMode(mDesign);
-        IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
-        model->add(d);
-        CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
-        d->Release();
-        table = db->tableList()->newTable(0);
-        table->setName(QStringLiteral("Bill"));
-        CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
-        CKTBFieldSchema *key = fields->insertField(0, fkPrimaryKey);
-        key->setFieldName(QStringLiteral("ID"));
-        key->setDataType(dtLongInt);
-        qty = fields->insertField(1, fkNormalData);
-        qty->setFieldName(QStringLiteral("Qty"));
-        qty->setDataType(dtLongInt);
-        qty->setIsIndexField(true);
-        CKTBFieldSchema *name = fields->insertField(2, fkNormalData);
-        name->setFieldName(QStringLiteral("Name"));
-        name->setDataType(dtString);
-        db->tableList()->add(table);
-        table->Release();
+        table = ktest::addTable(ktest::addDatabase(model, QStringLiteral("Business")), QStringLiteral("Bill"),
+                                {{"ID", fkPrimaryKey, dtLongInt}, {"Qty", fkNormalData, dtLongInt}, {"Name", fkNormalData, dtString}},
+                                [&](CKTBTableSchema *schema) {
+                                    qty = schema->fieldSchemaList()->findField(QStringLiteral("Qty"));
+                                    qty->setIsIndexField(true);
+                                });
         model->setMode(mLoading);
         for (int q : quantities) {
             IKTBRecord *r = table->newRecord();

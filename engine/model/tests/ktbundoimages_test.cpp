@@ -15,6 +15,7 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include "text/kgbkcodec.h"
+#include "ktbtestmodel.h"
 #include <QBuffer>
 #include <gtest/gtest.h>
 
@@ -34,31 +35,13 @@ struct UndoImages : ::testing::Test {
         model = dynamic_cast<CKTBModel *>(engine->createModel(true, nullptr));
         ASSERT_NE(model, nullptr);
         model->setMode(mDesign);
-        IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
-        model->add(d);
-        CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
-        d->Release();
-        table = db->tableList()->newTable(0);
-        table->setName(QStringLiteral("Bill"));
-        CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
-        const struct {
-            const char *name;
-            int kind, type;
-        } layout[] = {{"ID", fkPrimaryKey, dtLongInt},
-                      {"Name", fkNormalData, dtString},
-                      {"Note", fkNormalData, dtText},
-                      {"Qty", fkNormalData, dtLongInt}};
-        for (const auto &f : layout) {
-            CKTBFieldSchema *field = fields->insertField(fields->count(), f.kind);
-            field->setFieldName(QString::fromLatin1(f.name));
-            field->setDataType(f.type);
-        }
-        db->tableList()->add(table);
-        table->Release();
+        table = ktest::addTable(ktest::addDatabase(model, QStringLiteral("Business")), QStringLiteral("Bill"),
+                                {{"ID", fkPrimaryKey, dtLongInt},
+                                 {"Name", fkNormalData, dtString},
+                                 {"Note", fkNormalData, dtText},
+                                 {"Qty", fkNormalData, dtLongInt}});
         model->setMode(mOperating);
-        // The switch to running is a command of its own; the tests start after it.
-        while (model->canFetchCommand())
-            model->fetchCommand()->Release();
+        ktest::dropCommands(model);
     }
     void TearDown() override
     {
