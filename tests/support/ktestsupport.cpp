@@ -101,6 +101,19 @@ QByteArray hex(const char *text)
     return QByteArray::fromHex(compact);
 }
 
+QStringList pythonOverFile(const QByteArray &bytes, const QString &script, const QString &fileName)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(fileName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    file.close();
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file.fileName()});
+    python.waitForFinished(60000);
+    return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 QString tempDir()
 {
     static QTemporaryDir dir;

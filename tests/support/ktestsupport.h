@@ -65,6 +65,10 @@ App &application(const char *name, const std::function<void()> &beforeMaking = {
 QByteArray hex(const char *text);
 // A fresh temporary folder path that lives for the process.
 QString tempDir();
+// Runs a python3 script with a file of these bytes (named `fileName` in a folder of its own) as
+// its one argument: its standard output, one line a list entry, empty lines left out. The
+// workbooks the tests read back with openpyxl go this way.
+QStringList pythonOverFile(const QByteArray &bytes, const QString &script, const QString &fileName = QStringLiteral("book.xlsx"));
 
 // Raw deflate data of `mebibytes` MiB of zeros, made without deflating them all (one flushed
 // block of a MiB repeated): about a kilobyte per MiB.

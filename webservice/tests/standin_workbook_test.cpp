@@ -3,6 +3,7 @@
 // at its address, numbers stored as numbers with the page's number formats, texts as texts.
 #include "kwebservicestandin.h"
 #include "kwstestclient.h"
+#include "ktestsupport.h"
 #include "kxlsxbook.h"
 
 #include <QDate>
@@ -24,19 +25,7 @@ namespace standin_workbook_test {
 namespace {
 
 // Runs a python3 script over the workbook's bytes; its standard output, one line a list entry.
-QStringList python(const QByteArray &book, const char *script)
-{
-    QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("book.xlsx")));
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(book);
-    file.close();
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), file.fileName()});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
+QStringList python(const QByteArray &book, const char *script) { return ktest::pythonOverFile(book, QString::fromUtf8(script)); }
 
 // Every non-empty cell of the first sheet: "<address> text:<text>" or "<address> <number>#<format>".
 const char kCells[] = "import sys, openpyxl\n"

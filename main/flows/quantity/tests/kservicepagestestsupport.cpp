@@ -1,4 +1,5 @@
 #include "kservicepagestestsupport.h"
+#include "ktestsupport.h"
 
 #include "kwebservicestandin.h"
 #include "web/webframe.h"
@@ -246,27 +247,17 @@ QList<kpagecheck::Row> pageRows(const Shown &page, const QString &project, const
 
 QList<kpagecheck::Row> workbookPageRows(const QByteArray &xlsx, const QString &project, const QString &pageName)
 {
-    QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("book.xlsx")));
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(xlsx);
-    file.close();
     // One line a row: its first cell's indent, then each cell as t:<text> or n:<value>#<format>.
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QStringLiteral("import sys, openpyxl\n"
-                                                       "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
-                                                       "for row in ws.iter_rows():\n"
-                                                       "    cells = []\n"
-                                                       "    for c in row:\n"
-                                                       "        if c.value is None: cells.append('t:')\n"
-                                                       "        elif isinstance(c.value, (int, float)): cells.append('n:%r#%s' % (float(c.value), c.number_format))\n"
-                                                       "        else: cells.append('t:' + str(c.value).replace('|', ' '))\n"
-                                                       "    print('%d|%s' % (int(row[0].alignment.indent or 0), '|'.join(cells)))\n"),
-                  file.fileName()});
-    python.waitForFinished(60000);
-    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = ktest::pythonOverFile(
+        xlsx, QStringLiteral("import sys, openpyxl\n"
+                             "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                             "for row in ws.iter_rows():\n"
+                             "    cells = []\n"
+                             "    for c in row:\n"
+                             "        if c.value is None: cells.append('t:')\n"
+                             "        elif isinstance(c.value, (int, float)): cells.append('n:%r#%s' % (float(c.value), c.number_format))\n"
+                             "        else: cells.append('t:' + str(c.value).replace('|', ' '))\n"
+                             "    print('%d|%s' % (int(row[0].alignment.indent or 0), '|'.join(cells)))\n"));
     QList<kpagecheck::Row> out;
     QString title;
     for (int i = 0; i < lines.size(); ++i) {
@@ -312,28 +303,18 @@ QList<kpagecheck::Row> workbookPageRows(const QByteArray &xlsx, const QString &p
 
 QList<kpagecheck::Row> workbookComparisonRows(const QByteArray &xlsx)
 {
-    QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("book.xlsx")));
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(xlsx);
-    file.close();
     // One line a row of the first sheet from its second: the label's indent, then each cell as
     // t:<text> or n:<value>#<format>, from column B.
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QStringLiteral("import sys, openpyxl\n"
-                                                       "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
-                                                       "for row in ws.iter_rows(min_row=2, min_col=2):\n"
-                                                       "    cells = []\n"
-                                                       "    for c in row:\n"
-                                                       "        if c.value is None: cells.append('t:')\n"
-                                                       "        elif isinstance(c.value, (int, float)): cells.append('n:%r#%s' % (float(c.value), c.number_format))\n"
-                                                       "        else: cells.append('t:' + str(c.value).replace('|', ' ').replace('\\n', ' '))\n"
-                                                       "    print('%d|%s' % (int(row[0].alignment.indent or 0), '|'.join(cells)))\n"),
-                  file.fileName()});
-    python.waitForFinished(60000);
-    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = ktest::pythonOverFile(
+        xlsx, QStringLiteral("import sys, openpyxl\n"
+                             "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                             "for row in ws.iter_rows(min_row=2, min_col=2):\n"
+                             "    cells = []\n"
+                             "    for c in row:\n"
+                             "        if c.value is None: cells.append('t:')\n"
+                             "        elif isinstance(c.value, (int, float)): cells.append('n:%r#%s' % (float(c.value), c.number_format))\n"
+                             "        else: cells.append('t:' + str(c.value).replace('|', ' ').replace('\\n', ' '))\n"
+                             "    print('%d|%s' % (int(row[0].alignment.indent or 0), '|'.join(cells)))\n"));
     if (lines.isEmpty())
         return {};
     QStringList projects = lines.first().split(QLatin1Char('|'));
@@ -390,26 +371,16 @@ bool hasRow(const QStringList &rows, const QStringList &cells)
 
 QStringList workbookRows(const QByteArray &xlsx)
 {
-    QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("book.xlsx")));
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(xlsx);
-    file.close();
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QStringLiteral("import sys, openpyxl\n"
-                                                       "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
-                                                       "for row in ws.iter_rows():\n"
-                                                       "    cells = []\n"
-                                                       "    for c in row:\n"
-                                                       "        if c.value is None: continue\n"
-                                                       "        if isinstance(c.value, (int, float)): cells.append('%.6f#%s' % (c.value, c.number_format))\n"
-                                                       "        else: cells.append(str(c.value))\n"
-                                                       "    if cells: print('|'.join(cells))\n"),
-                  file.fileName()});
-    python.waitForFinished(60000);
-    return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return ktest::pythonOverFile(
+        xlsx, QStringLiteral("import sys, openpyxl\n"
+                             "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                             "for row in ws.iter_rows():\n"
+                             "    cells = []\n"
+                             "    for c in row:\n"
+                             "        if c.value is None: continue\n"
+                             "        if isinstance(c.value, (int, float)): cells.append('%.6f#%s' % (c.value, c.number_format))\n"
+                             "        else: cells.append(str(c.value))\n"
+                             "    if cells: print('|'.join(cells))\n"));
 }
 
 int columnDecimals(const QList<double> &values)

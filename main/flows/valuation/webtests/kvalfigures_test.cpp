@@ -7,6 +7,7 @@
 #include "flows/kopenprojfile.h"
 #include "flows/valuation/kmxvaluawidget.h"
 #include "kservicepagestestsupport.h"
+#include "ktestsupport.h"
 #include "kvaltestapp.h"
 #include "kvalwebsupport.h"
 #include "kwebservicestandin.h"
@@ -40,31 +41,20 @@ using namespace kservicepages;
 // format's decimals; a per-cent format shows a hundred times the value).
 QStringList bookAsShown(const QByteArray &xlsx)
 {
-    QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("book.xlsx")));
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(xlsx);
-    file.close();
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys, re, openpyxl\n"
-                                 "from decimal import Decimal, ROUND_HALF_UP\n"
-                                 "def shown(v, f):\n"
-                                 "    m = re.fullmatch(r'0(?:\\.(0+))?(%?)', f)\n"
-                                 "    if not m: return 'general:%r' % v\n"
-                                 "    d = Decimal('%.15g' % v) * (100 if m.group(2) else 1)\n"
-                                 "    places = len(m.group(1) or '')\n"
-                                 "    return str(d.quantize(Decimal(1).scaleb(-places), rounding=ROUND_HALF_UP)) + m.group(2)\n"
-                                 "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
-                                 "for row in ws.iter_rows():\n"
-                                 "    cells = [shown(c.value, c.number_format) if isinstance(c.value, (int, float)) else str(c.value)\n"
-                                 "             for c in row if c.value is not None]\n"
-                                 "    if cells: print('|'.join(cells))\n"),
-                  file.fileName()});
-    python.waitForFinished(60000);
-    return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return ktest::pythonOverFile(
+        xlsx, QStringLiteral("import sys, re, openpyxl\n"
+                             "from decimal import Decimal, ROUND_HALF_UP\n"
+                             "def shown(v, f):\n"
+                             "    m = re.fullmatch(r'0(?:\\.(0+))?(%?)', f)\n"
+                             "    if not m: return 'general:%r' % v\n"
+                             "    d = Decimal('%.15g' % v) * (100 if m.group(2) else 1)\n"
+                             "    places = len(m.group(1) or '')\n"
+                             "    return str(d.quantize(Decimal(1).scaleb(-places), rounding=ROUND_HALF_UP)) + m.group(2)\n"
+                             "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                             "for row in ws.iter_rows():\n"
+                             "    cells = [shown(c.value, c.number_format) if isinstance(c.value, (int, float)) else str(c.value)\n"
+                             "             for c in row if c.value is not None]\n"
+                             "    if cells: print('|'.join(cells))\n"));
 }
 
 QJsonObject billOf(const QList<QJsonObject> &bills, const char *description, double quantity)
