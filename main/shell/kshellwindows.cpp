@@ -121,11 +121,11 @@ void raiseFlowWindow(const QString &kind)
     bringFlowWindowForward(kind);
 }
 
-int showMessage(QWidget *owner, const QString &title, const QStringList &lines)
+namespace {
+
+// A box of lines with its one confirming button, over the middle of its owner; the button's answer.
+int runConfirmBox(QWidget *owner, KMXBrokenNetWidget *box)
 {
-    auto *box = new KMXBrokenNetWidget;
-    box->setTitle(title);
-    box->setTextList(lines);
     box->setTextPos(30, 20);
     box->m_firstBtn->setStyleSheet(QStringLiteral("QPushButton{border-image:url(:/images/Resources/confirm-load.png);}"
                                                   "QPushButton:hover{border-image:url(:/images/Resources/confirm-load-hover.png);}"));
@@ -135,6 +135,16 @@ int showMessage(QWidget *owner, const QString &title, const QStringList &lines)
         box->move(at.x() + owner->width() / 2 - box->width() / 2, at.y() + owner->height() / 2 - box->height() / 2);
     }
     return runModal(box);
+}
+
+} // namespace
+
+int showMessage(QWidget *owner, const QString &title, const QStringList &lines)
+{
+    auto *box = new KMXBrokenNetWidget;
+    box->setTitle(title);
+    box->setTextList(lines);
+    return runConfirmBox(owner, box);
 }
 
 int showSavedFile(QWidget *owner, const QString &title, const QString &path)
@@ -152,15 +162,7 @@ int showSavedFile(QWidget *owner, const QString &title, const QString &path)
                           QStringLiteral("文件夹：") + QDir::toNativeSeparators(file.absolutePath()), Qt::ElideMiddle, room)});
     box->m_markLabel->setToolTip(whole);
     box->m_secondLabel->setToolTip(whole);
-    box->setTextPos(30, 20);
-    box->m_firstBtn->setStyleSheet(QStringLiteral("QPushButton{border-image:url(:/images/Resources/confirm-load.png);}"
-                                                  "QPushButton:hover{border-image:url(:/images/Resources/confirm-load-hover.png);}"));
-    box->m_firstBtn->move(120, 100);
-    if (owner) {
-        const QPoint at = owner->mapToGlobal(QPoint(0, 0));
-        box->move(at.x() + owner->width() / 2 - box->width() / 2, at.y() + owner->height() / 2 - box->height() / 2);
-    }
-    return runModal(box);
+    return runConfirmBox(owner, box);
 }
 
 void showNetworkDownNotice(QWidget *owner, const QPoint &buttonsAt)
