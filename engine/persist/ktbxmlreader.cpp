@@ -688,6 +688,10 @@ private:
     // their holder's start tag; left on its end tag), nested ones below their own records.
     void nestedTableRecords(CKTBRecord *owner);
     void nestedRecordList(CKTBTable *t);
+    // Value-line records of t, each an element of this name, each with the nested tables' records
+    // that follow it; true at the end of their list, false at an element of another name (the
+    // cursor on its start tag).
+    bool valueLinesWithNested(CKTBTable *t, KTBValueTexts &values, const char *recordName);
     CKTBRecord *recordFor(CKTBTable *t); // one reference for the caller
     void appendRecord(CKTBTable *t, CKTBRecord *record);
     void parseFieldText(CKTBRecord *r, KTBValueTexts &values, CKTBFieldSchema *fs, int index, QStringView text);
@@ -1411,6 +1415,11 @@ void Reader::valueLineRecords(CKTBTable *t)
     CKTBRecordLayoutScope layout(t->schema());
     // Records and their blocks one after another, without the heap's lock for each.
     ktbheap::Run run;
+    valueLinesWithNested(t, values, Record);
+}
+
+bool Reader::valueLinesWithNested(CKTBTable *t, KTBValueTexts &values, const char *recordName)
+{
     QString line;
     QVector<QStringView> parts;
     CKTBRecord *last = nullptr;
@@ -1419,12 +1428,13 @@ void Reader::valueLineRecords(CKTBTable *t)
             if (!last)
                 throw KTBException(fill(KTBRecordTextMsg::NestedRecordsWithoutOwner, t->name()), -1);
             nestedTableRecords(last);
-        } else if (c.is(Record)) {
+        } else if (c.is(recordName)) {
             last = valueLineRecord(t, values, line, parts);
         } else {
-            break;
+            return false;
         }
     }
+    return true;
 }
 
 void Reader::nestedTableRecords(CKTBRecord *owner)
@@ -1449,20 +1459,8 @@ void Reader::nestedRecordList(CKTBTable *t)
 {
     ProxyScope proxy(m_proxy, t);
     KTBValueTexts values(t->schema(), m_proxy);
-    QString line;
-    QVector<QStringView> parts;
-    CKTBRecord *last = nullptr;
-    while (c.next() && c.isStart()) {
-        if (c.is(NestTableRecords)) {
-            if (!last)
-                throw KTBException(fill(KTBRecordTextMsg::NestedRecordsWithoutOwner, t->name()), -1);
-            nestedTableRecords(last);
-        } else if (c.is(NestRecord)) {
-            last = valueLineRecord(t, values, line, parts);
-        } else {
-            throw KTBException(fill(kFieldCountMismatch, t->name()), -1);
-        }
-    }
+    if (!valueLinesWithNested(t, values, NestRecord))
+        throw KTBException(fill(kFieldCountMismatch, t->name()), -1);
 }
 
 void Reader::parseFieldText(CKTBRecord *r, KTBValueTexts &values, CKTBFieldSchema *fs, int index, QStringView text)
