@@ -2,6 +2,7 @@
 // What the walkthroughs that play a user through the whole program on a display share: the log of
 // steps, the pictures of the screen, the user's typing, clicks and file choices, and the step
 // machine that fails a step that does not come within its wait, with a picture of the screen.
+#include "kuserinput.h"
 #include "shellprogramrun.h"
 
 #include <QApplication>
@@ -64,15 +65,7 @@ inline void shot(const QString &name)
 }
 
 // On a display the keys go to the focus of the active window.
-inline void typeInto(QLineEdit *field, const QString &text)
-{
-    QApplication::setActiveWindow(field->window());
-    field->setFocus(Qt::MouseFocusReason);
-    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
-    QCoreApplication::sendEvent(field, &in);
-    field->selectAll();
-    QTest::keyClicks(field, text);
-}
+inline void typeInto(QLineEdit *field, const QString &text) { ktest::typeWithFocus(field, text); }
 
 inline void chooseFiles(QFileDialog *dialog, const QStringList &paths)
 {
@@ -83,25 +76,8 @@ inline void chooseFiles(QFileDialog *dialog, const QStringList &paths)
         ->setText(paths.size() == 1 ? paths.first() : quoted.join(QLatin1Char(' ')));
 }
 
-// The check box of a tree item, clicked where the user clicks it.
-inline void clickCheck(QTreeWidget *tree, QTreeWidgetItem *it)
-{
-    if (!it)
-        return;
-    tree->scrollToItem(it);
-    QStyleOptionViewItem option;
-    option.initFrom(tree->viewport());
-    option.rect = tree->visualItemRect(it);
-    option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
-}
-
-inline QTreeWidgetItem *treeItem(QTreeWidget *tree, const char *name)
-{
-    const auto found = tree->findItems(QString::fromUtf8(name), Qt::MatchExactly | Qt::MatchRecursive, 0);
-    return found.isEmpty() ? nullptr : found.first();
-}
+using ktest::clickCheck;
+using ktest::treeItem;
 
 // An action that may run a modal loop runs outside the watch's own call, which a timer never
 // re-enters.

@@ -44,6 +44,7 @@
 #include "shellprogramrun.h"
 #include "kmxuserloadwidget.h"
 #include "kpricingfixtures.h"
+#include "kuserinput.h"
 #include "kwebservicestandin.h"
 #include "pages/kmxcalculationmainwidget.h"
 #include "pages/kyjcenterwidget.h"
@@ -130,35 +131,8 @@ void shot(const QString &name)
 
 using shelltest::visibleTopLevel;
 
-void typeInto(QLineEdit *field, const QString &text)
-{
-    // On a display the keys go to the focus of the active window.
-    QApplication::setActiveWindow(field->window());
-    field->setFocus(Qt::MouseFocusReason);
-    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
-    QCoreApplication::sendEvent(field, &in);
-    field->selectAll();
-    QTest::keyClicks(field, text);
-}
-
-void clickCheck(QTreeWidget *tree, QTreeWidgetItem *it)
-{
-    if (!it)
-        return;
-    tree->scrollToItem(it);
-    QStyleOptionViewItem option;
-    option.initFrom(tree->viewport());
-    option.rect = tree->visualItemRect(it);
-    option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
-}
-
-QTreeWidgetItem *item(QTreeWidget *tree, const char *name)
-{
-    const auto found = tree->findItems(QString::fromUtf8(name), Qt::MatchExactly | Qt::MatchRecursive, 0);
-    return found.isEmpty() ? nullptr : found.first();
-}
+using ktest::clickCheck;
+using ktest::treeItem;
 
 void chooseFiles(QFileDialog *dialog, const QStringList &paths)
 {
@@ -279,8 +253,8 @@ void playTheUser()
         switch (*step) {
         case 0:
             if (KMXUserLoadWidget *login = visibleTopLevel<KMXUserLoadWidget>(); ready(login)) {
-                typeInto(login->m_userNameEdit, QStringLiteral("demo"));
-                typeInto(login->m_passwordEdit, QStringLiteral("demo-pass-1"));
+                ktest::typeWithFocus(login->m_userNameEdit, QStringLiteral("demo"));
+                ktest::typeWithFocus(login->m_passwordEdit, QStringLiteral("demo-pass-1"));
                 shot(QStringLiteral("01-login"));
                 *step = 1;
                 QTest::mouseClick(login->m_loadBtn, Qt::LeftButton);
@@ -421,8 +395,8 @@ void playTheUser()
                 return;
             QTreeWidget *tree = frame->treeWidget();
             clickCheck(tree, tree->topLevelItem(0));
-            clickCheck(tree, item(tree, kpricing::kUnitAName));
-            clickCheck(tree, item(tree, kpricing::kUnitBName));
+            clickCheck(tree, treeItem(tree, kpricing::kUnitAName));
+            clickCheck(tree, treeItem(tree, kpricing::kUnitBName));
             shot(QStringLiteral("04-tree"));
             *step = 5;
             QTest::mouseClick(flow->treePage()->nextButton(), Qt::LeftButton);

@@ -5,6 +5,8 @@
 // Pictures of the screen go to KTR_DRIVER_SHOTS when set. It ends the program when done.
 //   KTR_DRIVER_FILE     the pricing file to choose
 //   KTR_DRIVER_ACCOUNT  "user\npassword"
+#include "kuserinput.h"
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
@@ -68,17 +70,6 @@ QLineEdit *editWithHint(QWidget *root, const QString &hint)
         if (e->placeholderText() == hint || e->text() == hint)
             return e;
     return nullptr;
-}
-
-// Typed as a user types: the field takes its hint away when it gets the focus.
-void typeInto(QLineEdit *field, const QString &text)
-{
-    QApplication::setActiveWindow(field->window());
-    field->setFocus(Qt::MouseFocusReason);
-    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
-    QCoreApplication::sendEvent(field, &in);
-    field->selectAll();
-    QTest::keyClicks(field, text);
 }
 
 void finish(const QJsonObject &report)
@@ -160,8 +151,8 @@ private:
                 if (!user || !password || !button)
                     return;
                 const QStringList account = env("KTR_DRIVER_ACCOUNT").split(QLatin1Char('\n'));
-                typeInto(user, account.value(0));
-                typeInto(password, account.value(1));
+                ktest::typeWithFocus(user, account.value(0));
+                ktest::typeWithFocus(password, account.value(1));
                 m_state = 1;
                 later([button] { QTest::mouseClick(button, Qt::LeftButton); });
             }

@@ -9,6 +9,7 @@
 #include "flows/valuation/kmxvaluawidget.h"
 #include "flows/widgets/kmxfacteditors.h"
 #include "kpricingfixtures.h"
+#include "kuserinput.h"
 #include "kwebservicestandin.h"
 #include "pages/kflowwindows.h"
 #include "service/kactionservice.h"
@@ -35,22 +36,12 @@
 
 namespace kvalweb {
 
-inline QTreeWidgetItem *item(QTreeWidget *tree, const char *name)
-{
-    const auto found = tree->findItems(QString::fromUtf8(name), Qt::MatchExactly | Qt::MatchRecursive, 0);
-    return found.isEmpty() ? nullptr : found.first();
-}
+inline QTreeWidgetItem *item(QTreeWidget *tree, const char *name) { return ktest::treeItem(tree, name); }
 
 inline void clickCheck(QTreeWidget *tree, QTreeWidgetItem *it)
 {
     ASSERT_TRUE(it);
-    tree->scrollToItem(it);
-    QStyleOptionViewItem option;
-    option.initFrom(tree->viewport());
-    option.rect = tree->visualItemRect(it);
-    option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+    ktest::clickCheck(tree, it);
 }
 
 // The reference data the job needs, with the sample's region in the area list.
