@@ -99,21 +99,29 @@ inline QString shownWindows()
 // Longest a step may wait for its window, in milliseconds: what a slow machine needs, no more.
 constexpr int kStepWait = 60000;
 
-// A step did not come: the picture shows where the road ended, the log what came before.
-[[noreturn]] inline void stuck(int step, const QString &why = QString())
+// The walkthrough ends where it stands: the picture shows where the road ended, the log what came
+// before and then the line.
+[[noreturn]] inline void endHere(const QString &picture, const QString &line)
 {
-    shot(QStringLiteral("stuck-at-step-%1").arg(step));
-    say(QStringLiteral("step %1 did not come within %2 ms%3; shown: %4")
-            .arg(step)
-            .arg(kStepWait)
-            .arg(why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'))
-            .arg(shownWindows()));
+    shot(picture);
+    say(line);
     ADD_FAILURE() << qPrintable(state().steps.join(QLatin1Char('\n')));
     if (state().onStuck)
         state().onStuck();
     std::fflush(nullptr);
     // The program's windows and their event loops are left as they are: the process ends here.
     std::_Exit(1);
+}
+
+// A step did not come.
+[[noreturn]] inline void stuck(int step, const QString &why = QString())
+{
+    endHere(QStringLiteral("stuck-at-step-%1").arg(step),
+            QStringLiteral("step %1 did not come within %2 ms%3; shown: %4")
+                .arg(step)
+                .arg(kStepWait)
+                .arg(why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'))
+                .arg(shownWindows()));
 }
 
 // Calls road(step) every 50 ms; road moves *step on when its window came. A step that stays

@@ -15,7 +15,9 @@
 // A step that does not come within its wait fails the test with a picture of the screen; a message
 // box where a step expects none fails it at once with the box's text.
 #include "kmxstartup.h"
+#include "ktaxreformsamples.h"
 #include "shellprogramrun.h"
+#include "taxreformwalkthrough.h"
 
 #include "view/viewygzmain.h"
 
@@ -38,8 +40,6 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 
 #include <csignal>
 #include <cstdio>
@@ -53,70 +53,10 @@ namespace taxreformfaults_screens_test {
 
 namespace {
 
-QString g_shots;
-QStringList g_steps;
-qint64 g_standinPid = 0;
-constexpr int kStepWait = 90000;
-
-void say(const QString &line)
-{
-    g_steps << line;
-    std::fprintf(stderr, "faults walkthrough: %s\n", qPrintable(line));
-}
-
-bool ready(QWidget *w) { return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); }
+using namespace taxreformwalk;
 
 // A widget inside a window, shown on the screen.
 bool onScreen(QWidget *w) { return w && w->isVisible() && ready(w->window()); }
-
-void shot(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (ready(w))
-            w->repaint();
-    QApplication::processEvents();
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        screen->grabWindow(0).save(g_shots + QLatin1Char('/') + name + QStringLiteral(".png"));
-    say(QStringLiteral("shot ") + name);
-}
-
-[[noreturn]] void stuck(const QString &why)
-{
-    shot(QStringLiteral("stuck"));
-    say(why);
-    ADD_FAILURE() << qPrintable(g_steps.join(QLatin1Char('\n')));
-    if (g_standinPid > 0)
-        ::kill(pid_t(g_standinPid), SIGTERM);
-    std::fflush(nullptr);
-    std::_Exit(1);
-}
-
-void later(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
-
-QWidget *visibleTopLevel(const char *className)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->inherits(className))
-            return w;
-    return nullptr;
-}
-
-ViewYGZMain *visibleMainView()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *view = qobject_cast<ViewYGZMain *>(w); view && view->isVisible())
-            return view;
-    return nullptr;
-}
-
-QWidget *visiblePage(ViewYGZMain *view)
-{
-    QWidget *client = view ? view->findChild<QWidget *>(QStringLiteral("widgetClient")) : nullptr;
-    for (QWidget *page : client ? client->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly) : QList<QWidget *>())
-        if (page->isVisible())
-            return page;
-    return nullptr;
-}
 
 QMessageBox *shownBox()
 {
@@ -142,32 +82,6 @@ void clickStart(QWidget *page)
     later([start] { QTest::mouseClick(start, Qt::LeftButton); });
 }
 
-// The shown rows of the visible tables of a page, each as its cells.
-QList<QStringList> shownRows(QWidget *page)
-{
-    QList<QStringList> rows;
-    for (QTableView *table : page->findChildren<QTableView *>()) {
-        if (!table->isVisible() || !table->model())
-            continue;
-        const QAbstractItemModel *model = table->model();
-        for (int r = 0; r < model->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < model->columnCount(); ++c)
-                cells << model->data(model->index(r, c)).toString();
-            rows << cells;
-        }
-    }
-    return rows;
-}
-
-QStringList rowStarting(const QList<QStringList> &rows, const QString &first)
-{
-    for (const QStringList &row : rows)
-        if (!row.isEmpty() && row.first().trimmed() == first)
-            return row;
-    return {};
-}
-
 QLabel *tabEntry(QWidget *root, const char *text)
 {
     for (QLabel *label : root->findChildren<QLabel *>())
@@ -175,8 +89,6 @@ QLabel *tabEntry(QWidget *root, const char *text)
             return label;
     return nullptr;
 }
-
-QString cents(double value) { return QString::number(value, 'f', 2); }
 
 // One step of a walkthrough: polled every 50 ms until it says it is done. Only a step that
 // expects a message box may meet one.
@@ -221,81 +133,6 @@ Step closeTheWindow(const char *className)
                     later([top] { top->close(); });
                 return true;
             }};
-}
-
-// The demonstration sample with one entry's bytes changed, as a damaged copy a user brings.
-bool damagedCopy(const QString &source, const QString &target, const QString &entry,
-                 const std::function<QByteArray(const QByteArray &)> &change)
-{
-    QuaZip in(source);
-    QuaZip out(target);
-    if (!in.open(QuaZip::mdUnzip) || !out.open(QuaZip::mdCreate))
-        return false;
-    for (bool more = in.goToFirstFile(); more; more = in.goToNextFile()) {
-        const QString name = in.getCurrentFileName();
-        QuaZipFile file(&in);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        QByteArray bytes = file.readAll();
-        file.close();
-        if (name == entry)
-            bytes = change(bytes);
-        QuaZipFile copy(&out);
-        if (!copy.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || copy.write(bytes) != bytes.size())
-            return false;
-        copy.close();
-    }
-    out.close();
-    return out.getZipError() == 0;
-}
-
-struct Walk {
-    QString root;
-    QString demo;
-    QString sample;
-};
-
-// make run's stand-in and demonstration folder in a folder of the test's own, the script as the
-// user's steps, and the program started with the switch and the file; back once it has ended.
-void runTheProgram(const Walk &walk, const QByteArray &mode, const QString &file)
-{
-    qputenv("KTR_APPLICATION_FOLDER", QFile::encodeName(walk.demo));
-    const QString config = walk.root + QStringLiteral("/config.ini");
-    g_standinPid = shelltest::startStandinProgram(walk.root, config, QStringLiteral(KMX_MAIN_PROGRAM));
-    ASSERT_GT(g_standinPid, 0);
-    qputenv("KMX_CONFIG_FILE", QFile::encodeName(config));
-    qAddPreRoutine(&shelltest::queueOnceStarted<&playTheScript>);
-    static QByteArray arg0("KMXMain"), arg1, arg2;
-    arg1 = mode;
-    arg2 = QFile::encodeName(file);
-    static char *argv[4];
-    argv[0] = arg0.data();
-    argv[1] = arg1.data();
-    argv[2] = arg2.data();
-    argv[3] = nullptr;
-    const int code = kshell::runMain(file.isEmpty() ? 2 : 3, argv);
-    ::kill(pid_t(g_standinPid), SIGTERM);
-    qunsetenv("KTR_APPLICATION_FOLDER");
-    qunsetenv("KMX_CONFIG_FILE");
-    say(QStringLiteral("exit %1").arg(code));
-    EXPECT_EQ(code, 0);
-    EXPECT_TRUE(g_steps.contains(QStringLiteral("closed"))) << qPrintable(g_steps.join(QLatin1Char('\n')));
-}
-
-// The folders of a walkthrough: false (skipped) off a display.
-bool prepare(QTemporaryDir &root, Walk &walk)
-{
-    g_shots = shelltest::emptiedScreensFolder();
-    if (g_shots.isEmpty())
-        return false;
-    shelltest::usePrivateFoldersHere(root.path());
-    QDir().mkpath(root.filePath(QStringLiteral("files")));
-    walk.root = root.path();
-    walk.sample = root.filePath(QStringLiteral("files/beijing.KCE5"));
-    EXPECT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../taxreform/beijing.KCE5"), walk.sample));
-    walk.demo = root.filePath(QStringLiteral("taxreform-demo"));
-    EXPECT_TRUE(shelltest::layOutTaxReformDemo(walk.demo, QStringLiteral(KMX_MAIN_PROGRAM)));
-    return true;
 }
 
 // The Beijing page, shown and pictured; then the place and the kind of building.
@@ -456,7 +293,7 @@ void walkTheChoices(bool spanFirst, bool checkFigures)
                          }};
     }
     g_script << closeTheWindow("ViewYGZMain");
-    runTheProgram(walk, "-ygz", walk.sample);
+    runTheProgram<&playTheScript>(walk, "-ygz", walk.sample);
 }
 
 TEST(TaxReformDamagedUnitNamedScreens, ACutUnitIsNamedAndTheConversionStopsForAPerson)
@@ -467,7 +304,7 @@ TEST(TaxReformDamagedUnitNamedScreens, ACutUnitIsNamedAndTheConversionStopsForAP
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     const QString damaged = root.filePath(QStringLiteral("files/damaged/beijing.KCE5"));
     QDir().mkpath(QFileInfo(damaged).absolutePath());
-    ASSERT_TRUE(damagedCopy(walk.sample, damaged, QStringLiteral("KTBFiles/KCE_32.KTB"),
+    ASSERT_TRUE(ktaxreform::changedCopy(walk.sample, damaged, QStringLiteral("KTBFiles/KCE_32.KTB"),
                             [](const QByteArray &bytes) { return bytes.left(bytes.size() / 3); }));
     g_script = {message("01-unit-cannot-be-read",
                         [](const QString &text) {
@@ -486,7 +323,7 @@ TEST(TaxReformDamagedUnitNamedScreens, ACutUnitIsNamedAndTheConversionStopsForAP
                      return true;
                  }},
                 closeTheWindow("ViewYGZMain")};
-    runTheProgram(walk, "-ygz", damaged);
+    runTheProgram<&playTheScript>(walk, "-ygz", damaged);
 }
 
 TEST(TaxReformMissingFeeArchiveScreens, TheMissingFeeFilesAreNamedAndNoResultIsShownForAPerson)
@@ -520,7 +357,7 @@ TEST(TaxReformMissingFeeArchiveScreens, TheMissingFeeFilesAreNamedAndNoResultIsS
                      return true;
                  }},
                 closeTheWindow("ViewYGZMain")};
-    runTheProgram(walk, "-ygz", walk.sample);
+    runTheProgram<&playTheScript>(walk, "-ygz", walk.sample);
 }
 
 TEST(TaxReformRequiredFieldsSaySoScreens, AStartWithoutTheSpanSaysSoAndTheFocusGoesThereForAPerson)
@@ -565,7 +402,7 @@ TEST(TaxReformRateCheckDisabledScreens, TheRateCheckIsShownDisabledAndAClickChan
                      return true;
                  }},
                 closeTheWindow("YGZWorkbench")};
-    runTheProgram(walk, "-w", QString());
+    runTheProgram<&playTheScript>(walk, "-w", QString());
 }
 
 } // namespace taxreformfaults_screens_test

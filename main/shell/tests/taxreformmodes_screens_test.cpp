@@ -12,6 +12,7 @@
 // box where a step expects success fails it at once with the box's text.
 #include "kmxstartup.h"
 #include "shellprogramrun.h"
+#include "taxreformwalkthrough.h"
 
 #include "view/viewygzmain.h"
 
@@ -53,48 +54,10 @@ namespace taxreformmodes_screens_test {
 
 namespace {
 
-QString g_shots;
-QStringList g_steps;
+using namespace taxreformwalk;
+
 QString g_sample;
 bool g_workbench = false;
-qint64 g_standinPid = 0;
-constexpr int kStepWait = 90000;
-
-void say(const QString &line)
-{
-    g_steps << line;
-    std::fprintf(stderr, "modes walkthrough: %s\n", qPrintable(line));
-}
-
-bool ready(QWidget *w) { return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); }
-
-void shot(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (ready(w))
-            w->repaint();
-    QApplication::processEvents();
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        screen->grabWindow(0).save(g_shots + QLatin1Char('/') + name + QStringLiteral(".png"));
-    say(QStringLiteral("shot ") + name);
-}
-
-// The library exports only its main view; its other windows are known by their class names.
-QWidget *visibleTopLevel(const char *className)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->inherits(className))
-            return w;
-    return nullptr;
-}
-
-ViewYGZMain *visibleMainView()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *view = qobject_cast<ViewYGZMain *>(w); view && view->isVisible())
-            return view;
-    return nullptr;
-}
 
 // The result page's five entries, by their texts.
 QList<QLabel *> tabEntries(QWidget *root)
@@ -106,19 +69,6 @@ QList<QLabel *> tabEntries(QWidget *root)
                 tabs << label;
     return tabs;
 }
-
-[[noreturn]] void stuck(const QString &why)
-{
-    shot(QStringLiteral("stuck"));
-    say(why);
-    ADD_FAILURE() << qPrintable(g_steps.join(QLatin1Char('\n')));
-    if (g_standinPid > 0)
-        ::kill(pid_t(g_standinPid), SIGTERM);
-    std::fflush(nullptr);
-    std::_Exit(1);
-}
-
-void later(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
 
 // One unit of the sample on both sides, as the demonstration fee files compute it (the tile's
 // figures): business tax yys_1.FY, VAT zzs_1_qtcs.FY where the measures are priced item by item
@@ -148,34 +98,6 @@ struct Unit {
 const Unit kUnits[] = {{1000, 3630, 1170, 70, 40, 300, 200, 100, 40, 20, 500, 100, true, 8, 2.5},
                        {1000, 3630, 1170, 70, 40, 300, 200, 100, 40, 20, 200, 50, false, 6, 2}};
 constexpr double kArea = 500;
-
-QString cents(double value) { return QString::number(value, 'f', 2); }
-
-// The shown rows of the visible tables of a page, each as its cells.
-QList<QStringList> shownRows(QWidget *page)
-{
-    QList<QStringList> rows;
-    for (QTableView *table : page->findChildren<QTableView *>()) {
-        if (!table->isVisible() || !table->model())
-            continue;
-        const QAbstractItemModel *model = table->model();
-        for (int r = 0; r < model->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < model->columnCount(); ++c)
-                cells << model->data(model->index(r, c)).toString();
-            rows << cells;
-        }
-    }
-    return rows;
-}
-
-QStringList rowStarting(const QList<QStringList> &rows, const QString &first)
-{
-    for (const QStringList &row : rows)
-        if (!row.isEmpty() && row.first().trimmed() == first)
-            return row;
-    return {};
-}
 
 // 造价汇总对比表: per m2 the business-tax cost, the VAT cost and their difference, for the single
 // project and each unit.
@@ -233,15 +155,6 @@ void checkNonDeductible(QWidget *result)
     EXPECT_EQ(sand.at(2), cents(2 * 1130));
     EXPECT_EQ(sand.at(3), cents(2 * 1130 / 1.03));
     EXPECT_EQ(sand.at(4), cents(2 * (1130 - 1130 / 1.03)));
-}
-
-QWidget *visiblePage(ViewYGZMain *view)
-{
-    QWidget *client = view->findChild<QWidget *>(QStringLiteral("widgetClient"));
-    for (QWidget *page : client ? client->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly) : QList<QWidget *>())
-        if (page->isVisible())
-            return page;
-    return nullptr;
 }
 
 ViewYGZMain *currentView()
@@ -538,40 +451,12 @@ void playTheUser()
 void walkTheSwitch(bool workbench)
 {
     g_workbench = workbench;
-    g_shots = shelltest::emptiedScreensFolder();
-    if (g_shots.isEmpty())
-        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     QTemporaryDir root;
-    shelltest::usePrivateFoldersHere(root.path());
-    QDir().mkpath(root.filePath(QStringLiteral("files")));
-    g_sample = root.filePath(QStringLiteral("files/beijing.KCE5"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../taxreform/beijing.KCE5"), g_sample));
-
-    // make run's demonstration folder and stand-in, from their own programs.
-    const QString demo = root.filePath(QStringLiteral("taxreform-demo"));
-    ASSERT_TRUE(shelltest::layOutTaxReformDemo(demo, QStringLiteral(KMX_MAIN_PROGRAM)));
-    qputenv("KTR_APPLICATION_FOLDER", QFile::encodeName(demo));
-    const QString config = root.filePath(QStringLiteral("config.ini"));
-    g_standinPid = shelltest::startStandinProgram(root.path(), config, QStringLiteral(KMX_MAIN_PROGRAM));
-    ASSERT_GT(g_standinPid, 0);
-    qputenv("KMX_CONFIG_FILE", QFile::encodeName(config));
-
-    qAddPreRoutine(&shelltest::queueOnceStarted<&playTheUser>);
-    static QByteArray arg0("KMXMain"), arg1, arg2;
-    arg1 = workbench ? QByteArray("-w") : QByteArray("-ygz");
-    arg2 = QFile::encodeName(g_sample);
-    static char *argv[4];
-    argv[0] = arg0.data();
-    argv[1] = arg1.data();
-    argv[2] = arg2.data();
-    argv[3] = nullptr;
-    const int code = kshell::runMain(workbench ? 2 : 3, argv);
-    ::kill(pid_t(g_standinPid), SIGTERM);
-    qunsetenv("KTR_APPLICATION_FOLDER");
-    qunsetenv("KMX_CONFIG_FILE");
-    say(QStringLiteral("exit %1").arg(code));
-    EXPECT_EQ(code, 0);
-    EXPECT_TRUE(g_steps.contains(QStringLiteral("closed"))) << qPrintable(g_steps.join(QLatin1Char('\n')));
+    Walk walk;
+    if (!prepare(root, walk))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    g_sample = walk.sample;
+    runTheProgram<&playTheUser>(walk, workbench ? "-w" : "-ygz", workbench ? QString() : g_sample);
 }
 
 TEST(TaxReformModesScreens, TheConversionSwitchOverTheBeijingSampleReachesTheTilesFiguresForAPerson)

@@ -7,6 +7,7 @@
 #include "global/kglobalvars.h"
 #include "ktaxreformbeijing.h"
 #include "ktaxreformfixtures.h"
+#include "ktaxreformsamples.h"
 #include "modal/kmodal.h"
 #include "view/viewygzmain.h"
 #include "taxreformseam.h"
@@ -26,8 +27,6 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 
 namespace taxreformfaults_test {
 
@@ -44,31 +43,6 @@ const QString kSample = QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5"
 // Runs events until the condition holds; false when it did not come in time. (A QTRY macro would
 // return from the test without failing it.)
 bool waitFor(const std::function<bool()> &condition, int timeout) { return QTest::qWaitFor(condition, timeout); }
-
-// The sample with one entry's bytes changed, as a damaged copy a user brings.
-bool damagedCopy(const QString &target, const QString &entry, const std::function<QByteArray(const QByteArray &)> &change)
-{
-    QuaZip in(kSample);
-    QuaZip out(target);
-    if (!in.open(QuaZip::mdUnzip) || !out.open(QuaZip::mdCreate))
-        return false;
-    for (bool more = in.goToFirstFile(); more; more = in.goToNextFile()) {
-        const QString name = in.getCurrentFileName();
-        QuaZipFile source(&in);
-        if (!source.open(QIODevice::ReadOnly))
-            return false;
-        QByteArray bytes = source.readAll();
-        source.close();
-        if (name == entry)
-            bytes = change(bytes);
-        QuaZipFile copy(&out);
-        if (!copy.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || copy.write(bytes) != bytes.size())
-            return false;
-        copy.close();
-    }
-    out.close();
-    return out.getZipError() == 0;
-}
 
 class TaxReformFaults : public ::testing::Test {
 protected:
@@ -142,7 +116,7 @@ TEST_F(TaxReformDamagedUnitNamedEndToEnd, AUnitThatCannotBeReadIsNamedAndNothing
         const QString file = temp.filePath(QStringLiteral("damaged/beijing.KCE5"));
         QDir().mkpath(QFileInfo(file).absolutePath());
         QFile::remove(file);
-        ASSERT_TRUE(damagedCopy(file, QString::fromLatin1(c.entry), c.change)) << c.entry;
+        ASSERT_TRUE(ktaxreform::changedCopy(kSample, file, QString::fromLatin1(c.entry), c.change)) << c.entry;
         open(file);
         ASSERT_TRUE(waitFor([&] { return boxes.size() == 1; }, 60000));
         EXPECT_EQ(boxes.first(), QStringLiteral("计价文件中有单位工程无法读取，营改增转换无法开始\nbeijing.KCE5：%1\n"

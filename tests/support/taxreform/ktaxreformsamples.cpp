@@ -199,4 +199,29 @@ QJsonObject kitDescription()
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
+bool changedCopy(const QString &source, const QString &target, const QString &entry,
+                 const std::function<QByteArray(const QByteArray &)> &change)
+{
+    QuaZip in(source);
+    QuaZip out(target);
+    if (!in.open(QuaZip::mdUnzip) || !out.open(QuaZip::mdCreate))
+        return false;
+    for (bool more = in.goToFirstFile(); more; more = in.goToNextFile()) {
+        const QString name = in.getCurrentFileName();
+        QuaZipFile file(&in);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray bytes = file.readAll();
+        file.close();
+        if (name == entry)
+            bytes = change(bytes);
+        QuaZipFile copy(&out);
+        if (!copy.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || copy.write(bytes) != bytes.size())
+            return false;
+        copy.close();
+    }
+    out.close();
+    return out.getZipError() == 0;
+}
+
 } // namespace ktaxreform

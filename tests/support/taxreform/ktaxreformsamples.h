@@ -2,9 +2,11 @@
 // Whether a pricing sample agrees with itself: every total its unit files store against the items
 // it is made of (the resources' amounts and price differences, the measure titles over their
 // children, parts and items, the fee summary's lines, tax and total).
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace ktaxreform {
 
@@ -17,5 +19,10 @@ QStringList sampleDisagreements(const QString &kce5File, bool adjustedRates, QSt
 // The kit's description of its pricing files (models and outputs), from which the build makes the
 // samples; a test writes changed copies of it.
 QJsonObject kitDescription();
+
+// A copy of a pricing file (a zip archive) at target with one entry's bytes changed, as a damaged
+// copy a user brings; false when either archive could not be read or written.
+bool changedCopy(const QString &source, const QString &target, const QString &entry,
+                 const std::function<QByteArray(const QByteArray &)> &change);
 
 } // namespace ktaxreform
