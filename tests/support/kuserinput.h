@@ -1,14 +1,20 @@
 #pragma once
 // A user's input to widgets as the tests that play a user give it, on a display or offscreen:
-// typing into a field that has the focus as a click gives it, and the check box of a tree item
-// clicked where it is drawn. Header only: for the test programs with Qt Widgets and Qt Test.
+// typing into a field that has the focus as a click gives it, the check box of a tree item
+// clicked where it is drawn, and files chosen in a file dialog. Header only: for the test
+// programs with Qt Widgets and Qt Test.
 #include <QApplication>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QStringList>
+#include <QTimer>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace ktest {
 
@@ -45,6 +51,35 @@ inline void clickCheck(QTreeWidget *tree, QTreeWidgetItem *it)
     option.features |= QStyleOptionViewItem::HasCheckIndicator;
     const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+}
+
+// The files typed into the dialog's name field, each quoted (so several go at once), and the
+// dialog accepted.
+inline void acceptFiles(QFileDialog *dialog, const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &n : names)
+        quoted << QLatin1Char('"') + n + QLatin1Char('"');
+    dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+}
+
+// The next file dialog answered with these files once it is the active modal window; `seen` is
+// shown the dialog first.
+inline void answerFileDialog(const QStringList &names, const std::function<void(QFileDialog *)> &seen = nullptr)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, names, seen] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (seen)
+            seen(dialog);
+        acceptFiles(dialog, names);
+    });
+    timer->start(20);
 }
 
 } // namespace ktest

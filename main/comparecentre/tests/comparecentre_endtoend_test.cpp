@@ -12,6 +12,7 @@
 #include "flows/valuation/kmxprotyframes.h"
 #include "flows/widgets/kmxbuildingwidget.h"
 #include "flows/widgets/kmxfacteditors.h"
+#include "kuserinput.h"
 #include "shell/readconfigfile.h"
 
 #include "service/kactionservice.h"
@@ -96,24 +97,7 @@ void pointConfigurationAt(const KWebServiceStandin &standin)
     config.setValue(QStringLiteral("Account/ServiceUrl"), standin.accountUrl());
 }
 
-// Chooses the named files in the next open dialog once it lists them.
-void answerFileDialog(const QStringList &names)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, names] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        QStringList quoted;
-        for (const QString &n : names)
-            quoted << QLatin1Char('"') + n + QLatin1Char('"');
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
-        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
-    });
-    timer->start(20);
-}
+using ktest::answerFileDialog;
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "kmxmain.h"
 #include "kmxtitleframe.h"
 #include "comparecentre/kmxtabbar.h"
+#include "kuserinput.h"
 #include "shell/readconfigfile.h"
 #include "web/webframe.h"
 #include "web/webview.h"
@@ -79,24 +80,10 @@ bool uploadProject(const KWebServiceStandin &standin, const QString &id)
     return reply->error() == QNetworkReply::NoError && !standin.rows(id).isEmpty();
 }
 
-// Chooses the named files in the next open dialog once it is up.
+// Chooses the named files in the next open dialog once it is up, its caption kept.
 void answerFileDialog(const QStringList &names, QStringList *captions)
 {
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, names, captions] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        *captions << dialog->windowTitle();
-        QStringList quoted;
-        for (const QString &n : names)
-            quoted << QLatin1Char('"') + n + QLatin1Char('"');
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
-        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
-    });
-    timer->start(20);
+    ktest::answerFileDialog(names, [captions](QFileDialog *dialog) { *captions << dialog->windowTitle(); });
 }
 
 } // namespace

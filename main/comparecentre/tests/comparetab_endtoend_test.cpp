@@ -25,6 +25,7 @@
 #include "kmxmain.h"
 #include "kmxtitleframe.h"
 #include "kshellwindows.h"
+#include "kuserinput.h"
 #include "widgets/kmxbrokennetwidget.h"
 #include "kxlsxread.h"
 #include "shell/readconfigfile.h"
@@ -94,24 +95,7 @@ public:
     QList<QPair<int, int>> answers;
 };
 
-// Chooses the named files in the next open dialog once it is up.
-void answerFileDialog(const QStringList &names)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, names] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        QStringList quoted;
-        for (const QString &n : names)
-            quoted << QLatin1Char('"') + n + QLatin1Char('"');
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
-        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
-    });
-    timer->start(20);
-}
+using ktest::answerFileDialog;
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "kflowstestworkers.h"
 #include "flows/kopenprojfile.h"
 #include "kmxreportreceiver.h"
+#include "kuserinput.h"
 #include "kwebservicestandin.h"
 #include "shell/readconfigfile.h"
 
@@ -88,11 +89,7 @@ struct DialogAnswer {
                 dialog->reject();
                 return;
             }
-            QStringList quoted;
-            for (const QString &n : names)
-                quoted << QLatin1Char('"') + n + QLatin1Char('"');
-            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
-            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+            ktest::acceptFiles(dialog, names);
         });
         timer->start(20);
     }

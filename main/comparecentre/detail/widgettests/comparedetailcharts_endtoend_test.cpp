@@ -14,6 +14,7 @@
 #include "comparecentre/detail/kmxtradedatasource.h"
 #include "flows/kopenprojfile.h"
 #include "kpricingfixtures.h"
+#include "kuserinput.h"
 #include "kwebservicestandin.h"
 #include "shell/readconfigfile.h"
 
@@ -92,11 +93,7 @@ struct DialogAnswer {
                 dialog->reject();
                 return;
             }
-            QStringList quoted;
-            for (const QString &n : names)
-                quoted << QLatin1Char('"') + n + QLatin1Char('"');
-            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
-            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+            ktest::acceptFiles(dialog, names);
         });
         timer->start(20);
     }

@@ -27,6 +27,7 @@
 #include "kpagecheck.h"
 #include "kpricingsamplepair.h"
 #include "kservicepagestestsupport.h"
+#include "kuserinput.h"
 #include "kvaltestapp.h"
 #include "kvalwebsupport.h"
 #include "kwebservicestandin.h"
@@ -70,24 +71,7 @@ namespace {
 
 bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
 
-// Chooses the named files in the next open dialog once it is up.
-void answerFileDialog(const QStringList &names)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, names] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        QStringList quoted;
-        for (const QString &n : names)
-            quoted << QLatin1Char('"') + n + QLatin1Char('"');
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
-        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
-    });
-    timer->start(20);
-}
+using ktest::answerFileDialog;
 
 // A picture of the tab once the layouts and paints its last change asked for are done.
 void picture(QWidget *tab, const QString &pictures, const char *name)
@@ -285,11 +269,7 @@ void compareFromTheResultPage(const QString &pictures)
     kvaltest::ensureApp();
     KWebServiceStandin standin;
     ASSERT_TRUE(standin.start());
-    const kvalweb::JobGlobals globals(standin, QStringLiteral("101"), QStringLiteral("居住建筑"), QStringLiteral("101001"),
-                                      QStringLiteral("住宅"));
-    g_pUserInfo->m_strTenantId = QStringLiteral("t-2001");
-    g_pUserInfo->m_strAccessToken = QStringLiteral("access-token-7");
-    g_pUserInfo->m_strRefreshToken = QStringLiteral("refresh-token-7");
+    const kvalweb::SampleAccount account(standin);
     ASSERT_NO_FATAL_FAILURE(kvalweb::serveSampleRegion(standin));
     // The template with a quantity element of the bills no bill code measured, for both files.
     QString error;
@@ -305,18 +285,6 @@ void compareFromTheResultPage(const QString &pictures)
     const kpricing::PairProject &building = pair.at(0);
     const kpricing::PairProject &single = pair.at(1);
     KOpenProjFile opener;
-    auto closeTheWindow = [&](std::unique_ptr<KMXValuaWidget> &w, const QString &id) {
-        kvaltest::setModalHook([](QWidget *box) {
-            if (auto *question = qobject_cast<KMXBrokenNetWidget *>(box))
-                question->m_secondBtn->click();
-            return 0;
-        });
-        QTest::mouseClick(w->m_closeBtn, Qt::LeftButton);
-        kvaltest::setModalHook(nullptr);
-        kvalweb::endTheJob(opener, id);
-        w.reset();
-    };
-
     // sample-single priced first to its own index page: the figures of 单体工程.
     QHash<QString, double> singlePage;
     {
@@ -327,7 +295,7 @@ void compareFromTheResultPage(const QString &pictures)
         ASSERT_NO_FATAL_FAILURE(tickEveryUnitAndConfirm(singleWindow.get()));
         singlePage = expectIndexPageOf(indexPageRows(singleWindow.get()), single);
         QObject::disconnect(opened);
-        ASSERT_NO_FATAL_FAILURE(closeTheWindow(singleWindow, singleUuid));
+        ASSERT_NO_FATAL_FAILURE(kvalweb::closeWithoutSaving(opener, singleWindow, singleUuid));
     }
 
     // The sample priced to its index page, which stays open: the figures of 示例工程 (1号楼).
@@ -510,7 +478,7 @@ void compareFromTheResultPage(const QString &pictures)
     opener.deleteFinishedComparisons();
 
     QObject::disconnect(openConnection);
-    ASSERT_NO_FATAL_FAILURE(closeTheWindow(window, uuid));
+    ASSERT_NO_FATAL_FAILURE(kvalweb::closeWithoutSaving(opener, window, uuid));
     KCompareModelManager::freeInstance();
 }
 

@@ -248,11 +248,7 @@ void runTheSample(const std::function<void(KWebServiceStandin &, KMXValuaWidget 
     kvaltest::ensureApp();
     KWebServiceStandin standin;
     ASSERT_TRUE(standin.start());
-    const kvalweb::JobGlobals globals(standin, QStringLiteral("101"), QStringLiteral("居住建筑"), QStringLiteral("101001"),
-                                      QStringLiteral("住宅"));
-    g_pUserInfo->m_strTenantId = QStringLiteral("t-2001");
-    g_pUserInfo->m_strAccessToken = QStringLiteral("access-token-7");
-    g_pUserInfo->m_strRefreshToken = QStringLiteral("refresh-token-7");
+    const kvalweb::SampleAccount account(standin);
     ASSERT_NO_FATAL_FAILURE(kvalweb::serveSampleRegion(standin));
 
     KOpenProjFile opener;
@@ -265,16 +261,8 @@ void runTheSample(const std::function<void(KWebServiceStandin &, KMXValuaWidget 
     checks(standin, window.get(), uuid);
 
     // Closing an unsaved result asks whether to save: not this time.
-    kvaltest::setModalHook([](QWidget *w) {
-        if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w))
-            box->m_secondBtn->click();
-        return 0;
-    });
-    QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
-    kvaltest::setModalHook(nullptr);
-    ASSERT_NO_FATAL_FAILURE(kvalweb::endTheJob(opener, uuid));
     QObject::disconnect(openConnection);
-    window.reset();
+    ASSERT_NO_FATAL_FAILURE(kvalweb::closeWithoutSaving(opener, window, uuid));
 }
 
 // The figures of the sample's pages against each other and against its rows, by hand. The

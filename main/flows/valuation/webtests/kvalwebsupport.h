@@ -10,9 +10,11 @@
 #include "flows/widgets/kmxfacteditors.h"
 #include "kpricingfixtures.h"
 #include "kuserinput.h"
+#include "kvaltestapp.h"
 #include "kwebservicestandin.h"
 #include "pages/kflowwindows.h"
 #include "service/kactionservice.h"
+#include "widgets/kmxbrokennetwidget.h"
 #include "widgets/kmxtreeframe.h"
 
 #include "global/kglobalfuncs.h"
@@ -108,6 +110,19 @@ private:
     QString m_url, m_version;
 };
 
+// The account the tests price the samples with: the category 居住建筑-住宅 and a tenant with its
+// tokens, as the login leaves them.
+class SampleAccount : public JobGlobals {
+public:
+    explicit SampleAccount(KWebServiceStandin &standin)
+        : JobGlobals(standin, QStringLiteral("101"), QStringLiteral("居住建筑"), QStringLiteral("101001"), QStringLiteral("住宅"))
+    {
+        g_pUserInfo->m_strTenantId = QStringLiteral("t-2001");
+        g_pUserInfo->m_strAccessToken = QStringLiteral("access-token-7");
+        g_pUserInfo->m_strRefreshToken = QStringLiteral("refresh-token-7");
+    }
+};
+
 // Opens sample.KCE5 (or another file of the pricing fixtures) as the calculation page does: the
 // job's window is made and shown when the job is opened. The caller disconnects the connection
 // returned.
@@ -165,6 +180,21 @@ inline void endTheJob(KOpenProjFile &opener, const QString &uuid)
 {
     ASSERT_TRUE(QTest::qWaitFor([&] { QThread *t = g_mapThread.value(uuid); return !t || t->isFinished(); }, 20000));
     opener.deleteFinishedJobs();
+}
+
+// The window of an unsaved result closed as the user closes it, declining to save; then its job
+// ended and the window freed.
+inline void closeWithoutSaving(KOpenProjFile &opener, std::unique_ptr<KMXValuaWidget> &window, const QString &uuid)
+{
+    kvaltest::setModalHook([](QWidget *w) {
+        if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w))
+            box->m_secondBtn->click();
+        return 0;
+    });
+    QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
+    kvaltest::setModalHook(nullptr);
+    ASSERT_NO_FATAL_FAILURE(endTheJob(opener, uuid));
+    window.reset();
 }
 
 } // namespace kvalweb
