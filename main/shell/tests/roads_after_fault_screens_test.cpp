@@ -33,6 +33,7 @@
 #include "kmxstartup.h"
 #include "kmxuserloadwidget.h"
 #include "kpricingfixtures.h"
+#include "kpricingwindowuser.h"
 #include "kwebservicestandin.h"
 #include "pages/kmxcalculationmainwidget.h"
 #include "pages/kyjcenterwidget.h"
@@ -187,6 +188,15 @@ int runTheProgram(const std::function<void(int &)> &road, KWebServiceStandin *in
     return code;
 }
 
+// The user's last click, on a window's close: the program ends after it.
+void closeLast(QWidget *closeButton)
+{
+    later([closeButton] {
+        QTest::mouseClick(closeButton, Qt::LeftButton);
+        say(QStringLiteral("closed"));
+    });
+}
+
 // ---- logout with a comparison open ----
 
 // 退出登录 in the account pop-up under the user's name.
@@ -235,26 +245,16 @@ std::function<void(int &)> logoutRoad(bool save)
                                       : nullptr;
             if (!frame || frame->treeWidget()->topLevelItemCount() == 0)
                 return;
-            QTreeWidget *tree = frame->treeWidget();
-            clickCheck(tree, tree->topLevelItem(0));
-            clickCheck(tree, treeItem(tree, kpricing::kUnitAName));
-            clickCheck(tree, treeItem(tree, kpricing::kUnitBName));
+            kpricing::tickBothUnits(frame->treeWidget());
             step = 4;
             QTest::mouseClick(flow->treePage()->nextButton(), Qt::LeftButton);
             return;
         }
         case 4:
             if (flow && flow->currentPage() == flow->confirmPage()) {
-                KMXValuaConfirmFrame *confirm = flow->confirmPage();
-                QApplication::setActiveWindow(flow);
-                KMXProLineEdit *area = confirm->areaField()->editor();
-                QTest::mouseClick(area, Qt::LeftButton);
-                area->selectAll();
-                QTest::keyClick(area, Qt::Key_Delete);
-                QTest::keyClicks(area, QStringLiteral("1200"));
-                QTest::mouseClick(confirm, Qt::LeftButton, Qt::NoModifier, QPoint(20, 500));
+                kpricing::typeTheArea(flow, QStringLiteral("1200"));
                 step = 5;
-                QTest::mouseClick(confirm->nextButton(), Qt::LeftButton);
+                QTest::mouseClick(flow->confirmPage()->nextButton(), Qt::LeftButton);
             }
             return;
         case 5:
@@ -366,10 +366,7 @@ std::function<void(int &)> logoutRoad(bool save)
             EXPECT_EQ(shown, QStringList{QStringLiteral("KMXUserLoadWidget")});
             EXPECT_FALSE(isLoginSuccess());
             step = 14;
-            later([login] {
-                QTest::mouseClick(login->m_closeButton, Qt::LeftButton);
-                say(QStringLiteral("closed"));
-            });
+            closeLast(login->m_closeButton);
             return;
         }
         default:
@@ -434,10 +431,7 @@ std::function<void(int &)> wrongFileRoad()
                     return;
                 }
                 KMXMain *main = visibleTopLevel<KMXMain>();
-                later([main] {
-                    QTest::mouseClick(main->m_closeButton, Qt::LeftButton);
-                    say(QStringLiteral("closed"));
-                });
+                closeLast(main->m_closeButton);
             }
             return;
         default:
@@ -537,10 +531,7 @@ std::function<void(int &)> serviceAwayRoad()
                     EXPECT_FALSE(address.contains("demo-pass-1")) << address.constData();
                 }
                 step = 6;
-                later([main] {
-                    QTest::mouseClick(main->m_closeButton, Qt::LeftButton);
-                    say(QStringLiteral("closed"));
-                });
+                closeLast(main->m_closeButton);
             }
             return;
         default:
@@ -604,10 +595,7 @@ std::function<void(int &)> pricingServiceAwayRoad()
             if (KMXMain *main = mainWindowAlone(); main && !flow) {
                 shot(QStringLiteral("02-pricing-window-gone"));
                 step = 7;
-                later([main] {
-                    QTest::mouseClick(main->m_closeButton, Qt::LeftButton);
-                    say(QStringLiteral("closed"));
-                });
+                closeLast(main->m_closeButton);
             }
             return;
         default:

@@ -44,6 +44,7 @@
 #include "shellprogramrun.h"
 #include "kmxuserloadwidget.h"
 #include "kpricingfixtures.h"
+#include "kpricingwindowuser.h"
 #include "kuserinput.h"
 #include "kwebservicestandin.h"
 #include "pages/kmxcalculationmainwidget.h"
@@ -130,9 +131,6 @@ void shot(const QString &name)
 }
 
 using shelltest::visibleTopLevel;
-
-using ktest::clickCheck;
-using ktest::treeItem;
 
 void chooseFiles(QFileDialog *dialog, const QStringList &paths)
 {
@@ -393,10 +391,7 @@ void playTheUser()
                                       : nullptr;
             if (!frame || frame->treeWidget()->topLevelItemCount() == 0)
                 return;
-            QTreeWidget *tree = frame->treeWidget();
-            clickCheck(tree, tree->topLevelItem(0));
-            clickCheck(tree, treeItem(tree, kpricing::kUnitAName));
-            clickCheck(tree, treeItem(tree, kpricing::kUnitBName));
+            kpricing::tickBothUnits(frame->treeWidget());
             shot(QStringLiteral("04-tree"));
             *step = 5;
             QTest::mouseClick(flow->treePage()->nextButton(), Qt::LeftButton);
@@ -404,17 +399,10 @@ void playTheUser()
         }
         case 5:
             if (flow && flow->currentPage() == flow->confirmPage()) {
-                KMXValuaConfirmFrame *confirm = flow->confirmPage();
-                QApplication::setActiveWindow(flow);
-                KMXProLineEdit *area = confirm->areaField()->editor();
-                QTest::mouseClick(area, Qt::LeftButton);
-                area->selectAll();
-                QTest::keyClick(area, Qt::Key_Delete);
-                QTest::keyClicks(area, QStringLiteral("1200"));
-                QTest::mouseClick(confirm, Qt::LeftButton, Qt::NoModifier, QPoint(20, 500));
+                kpricing::typeTheArea(flow, QStringLiteral("1200"));
                 shot(QStringLiteral("05-confirm"));
                 *step = 6;
-                QTest::mouseClick(confirm->nextButton(), Qt::LeftButton);
+                QTest::mouseClick(flow->confirmPage()->nextButton(), Qt::LeftButton);
             }
             return;
         case 6:

@@ -9,6 +9,7 @@
 #include "flows/valuation/kmxvaluawidget.h"
 #include "flows/widgets/kmxfacteditors.h"
 #include "kpricingfixtures.h"
+#include "kpricingwindowuser.h"
 #include "kuserinput.h"
 #include "kvaltestapp.h"
 #include "kwebservicestandin.h"
@@ -37,8 +38,6 @@
 #include <memory>
 
 namespace kvalweb {
-
-inline QTreeWidgetItem *item(QTreeWidget *tree, const char *name) { return ktest::treeItem(tree, name); }
 
 inline void clickCheck(QTreeWidget *tree, QTreeWidgetItem *it)
 {
@@ -143,10 +142,7 @@ inline void tickBothUnits(KMXValuaWidget *window)
 {
     KMXTreeFrame *frame = window->treePage()->tree()->trees().value(0);
     ASSERT_TRUE(frame);
-    QTreeWidget *tree = frame->treeWidget();
-    clickCheck(tree, tree->topLevelItem(0));
-    clickCheck(tree, item(tree, kpricing::kUnitAName));
-    clickCheck(tree, item(tree, kpricing::kUnitBName));
+    ASSERT_TRUE(kpricing::tickBothUnits(frame->treeWidget()));
     QTest::mouseClick(window->treePage()->nextButton(), Qt::LeftButton);
 }
 
@@ -154,15 +150,8 @@ inline void tickBothUnits(KMXValuaWidget *window)
 // goes on.
 inline void confirmWithArea(KMXValuaWidget *window, const QString &area)
 {
-    KMXValuaConfirmFrame *confirm = window->confirmPage();
-    QApplication::setActiveWindow(window);
-    KMXProLineEdit *field = confirm->areaField()->editor();
-    QTest::mouseClick(field, Qt::LeftButton);
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Delete);
-    QTest::keyClicks(field, area);
-    QTest::mouseClick(confirm, Qt::LeftButton, Qt::NoModifier, QPoint(20, 500));
-    QTest::mouseClick(confirm->nextButton(), Qt::LeftButton);
+    kpricing::typeTheArea(window, area);
+    QTest::mouseClick(window->confirmPage()->nextButton(), Qt::LeftButton);
 }
 
 // From the tree page to the result page: both units, the area 1200.
