@@ -109,6 +109,23 @@ struct ModelEverySaveReopens : ktbtest::ModelFixture {
         return table;
     }
 
+    // Order 1 of table "Orders" (a key and the nested table "Items": a key, and "Name" when asked)
+    // of a database of its own, in loading mode: the table of its lines.
+    CKTBTable *linesOfOneOrder(bool named)
+    {
+        model->setMode(mDesign);
+        CKTBTable *orders = addTable(addDatabase(model, "Checks"), tkNormalTable, "Orders");
+        field(orders, fkPrimaryKey, "ID", dtLongInt);
+        CKTBTableSchema *items = field(orders, fkNestedTable, "Items", dtTable)->nestedTableSchema();
+        addField(items, fkPrimaryKey, QStringLiteral("ID"), dtLongInt);
+        if (named)
+            addField(items, fkNormalData, QStringLiteral("Name"), dtString);
+        model->setMode(mLoading);
+        CKTBRecord *order = appendRecord(orders);
+        order->storeInteger(orders->schema()->fieldSchemaAt(0), 1);
+        return order->nestedTable(orders->schema()->fieldSchemaAt(1));
+    }
+
     CKTBModel *target()
     {
         CKTBModel *m = makeModel(true);
@@ -349,16 +366,7 @@ TEST_F(ModelEverySaveReopens, CharactersOutsideTheCodePage)
 // the form's own text flag, so only the 8-bit form refuses.
 TEST_F(ModelEverySaveReopens, CharactersOutsideTheCodePageInANestedTable)
 {
-    model->setMode(mDesign);
-    CKTBTable *orders = addTable(addDatabase(model, "Checks"), tkNormalTable, "Orders");
-    field(orders, fkPrimaryKey, "ID", dtLongInt);
-    CKTBTableSchema *items = field(orders, fkNestedTable, "Items", dtTable)->nestedTableSchema();
-    addField(items, fkPrimaryKey, QStringLiteral("ID"), dtLongInt);
-    addField(items, fkNormalData, QStringLiteral("Name"), dtString);
-    model->setMode(mLoading);
-    CKTBRecord *order = appendRecord(orders);
-    order->storeInteger(orders->schema()->fieldSchemaAt(0), 1);
-    CKTBTable *lines = order->nestedTable(orders->schema()->fieldSchemaAt(1));
+    CKTBTable *lines = linesOfOneOrder(true);
     CKTBRecord *line = appendRecord(lines);
     line->storeInteger(lines->schema()->fieldSchemaAt(0), 1);
     line->storeString(lines->schema()->fieldSchemaAt(1), QString::fromUtf8("smile \xF0\x9F\x98\x80"));
@@ -373,15 +381,7 @@ TEST_F(ModelEverySaveReopens, CharactersOutsideTheCodePageInANestedTable)
 // than the record has nested tables, and an element that is no nested record.
 TEST_F(ModelEverySaveReopens, NestedRecordsOutOfPlaceAreRefused)
 {
-    model->setMode(mDesign);
-    CKTBTable *orders = addTable(addDatabase(model, "Checks"), tkNormalTable, "Orders");
-    field(orders, fkPrimaryKey, "ID", dtLongInt);
-    CKTBTableSchema *items = field(orders, fkNestedTable, "Items", dtTable)->nestedTableSchema();
-    addField(items, fkPrimaryKey, QStringLiteral("ID"), dtLongInt);
-    model->setMode(mLoading);
-    CKTBRecord *order = appendRecord(orders);
-    order->storeInteger(orders->schema()->fieldSchemaAt(0), 1);
-    CKTBTable *lines = order->nestedTable(orders->schema()->fieldSchemaAt(1));
+    CKTBTable *lines = linesOfOneOrder(false);
     appendRecord(lines)->storeInteger(lines->schema()->fieldSchemaAt(0), 7);
     model->setMode(mOperating);
     const QString path = dir.filePath(QStringLiteral("nested.xml"));

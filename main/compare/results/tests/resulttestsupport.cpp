@@ -1,9 +1,14 @@
 #include "resulttestsupport.h"
 
 #include "comparetestsupport.h"
+#include "kxlsxread.h"
+
+#include "compare/kexportcompareresult.h"
 
 #include "global/kglobalfuncs.h"
 #include "ktb/ktb.h"
+
+#include <QTemporaryDir>
 
 namespace kresulttest {
 
@@ -56,6 +61,16 @@ UsageEvents::UsageEvents()
 UsageEvents::~UsageEvents()
 {
     kglobal::setUsageRecorder({});
+}
+
+QJsonObject exportedWorkbook(QAbstractButton *exportButton)
+{
+    QTemporaryDir out;
+    const QString path = out.path() + QStringLiteral("/result.xlsx");
+    KExportCompareResult::setSaveFileHook([&](const QString &, const QString &, const QString &) { return path; });
+    exportButton->click();
+    KExportCompareResult::setSaveFileHook({});
+    return kxr::read(path);
 }
 
 } // namespace kresulttest

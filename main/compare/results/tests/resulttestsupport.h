@@ -3,6 +3,8 @@
 // BidNode and index records in MatchResult, as a calculation would have written them.
 #include "kdiffdatasource.h"
 
+#include <QAbstractButton>
+#include <QJsonObject>
 #include <QStringList>
 
 #include <memory>
@@ -34,5 +36,9 @@ struct UsageEvents {
     int count(const QString &event) const { return events.count(event); }
     QStringList events;
 };
+
+// The workbook the export button writes, its save dialog answered with a file in a folder of its
+// own, as openpyxl reads it (kxr::read: an object with "error" when it could not).
+QJsonObject exportedWorkbook(QAbstractButton *exportButton);
 
 } // namespace kresulttest

@@ -14,7 +14,6 @@
 #include "kdiffviewtest.h"
 #include "kmxhxdbmainwidget.h"
 #include "kpricingfixtures.h"
-#include "kxlsxread.h"
 #include "kcompareprojitem.h"
 #include "projeditview.h"
 #include "resulttestsupport.h"
@@ -22,7 +21,6 @@
 #include "compare/kcomparecontroller.h"
 #include "compare/kcomparedatasource.h"
 #include "compare/kcomparemodelmanager.h"
-#include "compare/kexportcompareresult.h"
 #include "global/kglobalvars.h"
 #include "global/kmatchresult.h"
 #include "kwebservicestandin.h"
@@ -42,7 +40,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -136,13 +133,7 @@ TEST(CompareWindowToWorkbookEndToEnd, HostOpensCalculatesShowsAndExports)
     ASSERT_GT(match.recordCount(), 0);
 
     // The export, with the save dialog answered.
-    QTemporaryDir out;
-    KExportCompareResult::setSaveFileHook([&](const QString &, const QString &, const QString &) {
-        return out.path() + QStringLiteral("/result.xlsx");
-    });
-    view->resultPage()->exportButton()->click();
-    KExportCompareResult::setSaveFileHook({});
-    const QJsonObject book = kxr::read(out.path() + QStringLiteral("/result.xlsx"));
+    const QJsonObject book = kresulttest::exportedWorkbook(view->resultPage()->exportButton());
     ASSERT_FALSE(book.contains("error")) << book.value("error").toString().toStdString();
     const QJsonArray sheets = book.value("sheets").toArray();
     ASSERT_EQ(sheets.size(), 2);
@@ -277,13 +268,7 @@ TEST(CompareWorkbookNumbers, TheSamplesAreasComeFromTheFilesAndTheWorkbookHoldsN
     EXPECT_EQ(results->kvqView()->histogramSource()->title(), QStringLiteral("土方工程量"));
     EXPECT_EQ(results->kvqView()->histogramSource()->unit(), QStringLiteral("m3/m2"));
 
-    QTemporaryDir out;
-    KExportCompareResult::setSaveFileHook([&](const QString &, const QString &, const QString &) {
-        return out.path() + QStringLiteral("/result.xlsx");
-    });
-    results->exportButton()->click();
-    KExportCompareResult::setSaveFileHook({});
-    const QJsonObject book = kxr::read(out.path() + QStringLiteral("/result.xlsx"));
+    const QJsonObject book = kresulttest::exportedWorkbook(results->exportButton());
     ASSERT_FALSE(book.contains("error")) << book.value("error").toString().toStdString();
     const QJsonArray sheets = book.value("sheets").toArray();
     ASSERT_EQ(sheets.size(), 2);

@@ -15,11 +15,9 @@
 #include "kmxhxdbmainwidget.h"
 #include "kpagecheck.h"
 #include "kpricingsamplepair.h"
-#include "kxlsxread.h"
 #include "resulttestsupport.h"
 
 #include "compare/kcomparemodelmanager.h"
-#include "compare/kexportcompareresult.h"
 #include "global/kglobalvars.h"
 #include "kwebservicestandin.h"
 
@@ -31,7 +29,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -69,13 +66,7 @@ void compareThePair(const std::function<void(KDiffResultView *, const QJsonObjec
     QTest::mouseClick(start, Qt::LeftButton);
     ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->resultPage(); }, 60000));
 
-    QTemporaryDir out;
-    KExportCompareResult::setSaveFileHook([&](const QString &, const QString &, const QString &) {
-        return out.path() + QStringLiteral("/result.xlsx");
-    });
-    view->resultPage()->exportButton()->click();
-    KExportCompareResult::setSaveFileHook({});
-    const QJsonObject book = kxr::read(out.path() + QStringLiteral("/result.xlsx"));
+    const QJsonObject book = kresulttest::exportedWorkbook(view->resultPage()->exportButton());
     ASSERT_FALSE(book.contains("error")) << book.value("error").toString().toStdString();
 
     checks(view->resultPage(), book);

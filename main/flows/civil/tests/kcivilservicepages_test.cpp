@@ -258,10 +258,7 @@ void pagesOfTheSample(const QString &pictures)
     const Shown none = show(standin.productUrl() + "qty/proj-examine!toProjExamineForClient2.do?qtyprojid=no-such-project", window->webFrame()->size());
     EXPECT_TRUE(none.text.contains(QStringLiteral("还没有收到这个工程的指标数据")));
 
-    QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
-    EXPECT_TRUE(spinUntil([&] { return window.isNull(); }, 5000));
-    clearModals();
-    endJobs();
+    closeJob(window, false);
     g_mapProjCategoryLevel1.clear();
     g_mapProjCategoryLevel2.clear();
 }
@@ -292,14 +289,7 @@ TEST(ParentsAreTheirChildren, TheCivilPageOfTwoRuns)
         // By hand: the rest of concrete, 1200 - 480 = 720 m3, 720 / 3000 = 0.24 m3/m2, 60% of it.
         EXPECT_TRUE(hasRow(result.rows, {"其他混凝土", "m3/m2", "0.24", "720", "60.00%", "建筑面积 3000"})) << result.rows.join('\n').toStdString();
         // Saved first, the window closes without asking.
-        clearModals();
-        QTest::mouseClick(window->titleFrame()->m_saveBtn, Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; }, 30000));
-        clearModals();
-        QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
-        EXPECT_TRUE(spinUntil([&] { return window.isNull(); }, 5000));
-        clearModals();
-        endJobs();
+        ASSERT_NO_FATAL_FAILURE(closeJob(window, true));
     }
     g_mapProjCategoryLevel1.clear();
     g_mapProjCategoryLevel2.clear();

@@ -6,9 +6,11 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <ostream>
 
 class KMXBrokenNetWidget;
@@ -73,5 +75,22 @@ void endJobs();
 
 // Types the text into the widget as key presses (any characters).
 void typeKeys(QWidget *widget, const QString &text);
+
+// A flow window closed as the user closes it, saved from its strip's button first when asked (it
+// then closes without a prompt); then every job ended.
+template <class FlowWindow>
+void closeJob(QPointer<FlowWindow> &window, bool save)
+{
+    if (save) {
+        clearModals();
+        QTest::mouseClick(window->titleFrame()->m_saveBtn, Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; }, 30000));
+        clearModals();
+    }
+    QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return window.isNull(); }, 5000));
+    clearModals();
+    endJobs();
+}
 
 } // namespace kqtytest

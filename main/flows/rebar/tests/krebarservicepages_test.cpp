@@ -80,21 +80,6 @@ QString uploadedCategory(const KWebServiceStandin &standin, const QString &uuid)
            categories.value(info.value("categorycode2").toString());
 }
 
-// Saved from the strip's button first, the window closes without a prompt.
-void closeJob(QPointer<KMXSteelWidget> &window, bool save)
-{
-    if (save) {
-        clearModals();
-        QTest::mouseClick(window->titleFrame()->m_saveBtn, Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; }, 30000));
-        clearModals();
-    }
-    QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
-    EXPECT_TRUE(spinUntil([&] { return window.isNull(); }, 5000));
-    clearModals();
-    endJobs();
-}
-
 void pagesOfTheSample(const QString &pictures)
 {
     ensureApp();
