@@ -189,21 +189,17 @@ TEST(CompareTabEndToEnd, AComparisonRunsAsATabOfTheMainWindowToItsWorkbookAndEnd
     ASSERT_TRUE(centre->startButton()->isEnabled());
     // What the program says while it calculates: no image asked for without a name, no style
     // the style-sheet reader refuses.
-    static QStringList complaints;
-    complaints.clear();
-    static QtMessageHandler previous = nullptr;
-    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-        if (text.contains(QLatin1String("pixmap")) || text.contains(QLatin1String("QCssParser")))
-            complaints << text;
-        if (previous)
-            previous(type, context, text);
-    });
-    centre->startButton()->click();
-    EXPECT_EQ(tab->stepLabel()->text(), QStringLiteral("正在计算..."));
+    QStringList complaints;
+    bool came = false;
+    {
+        const charttest::StyleComplaints style;
+        centre->startButton()->click();
+        EXPECT_EQ(tab->stepLabel()->text(), QStringLiteral("正在计算..."));
 
-    // Calculated and registered: the tab shows the results.
-    const bool came = waitFor([&] { return results.count() == 1 || !failures.isEmpty(); }, 90000);
-    qInstallMessageHandler(previous);
+        // Calculated and registered: the tab shows the results.
+        came = waitFor([&] { return results.count() == 1 || !failures.isEmpty(); }, 90000);
+        complaints = style.texts();
+    }
     ASSERT_TRUE(came);
     ASSERT_TRUE(failures.isEmpty());
     EXPECT_EQ(complaints, QStringList());

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QtGlobal>
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
@@ -108,5 +109,40 @@ inline bool wholeSurrogates(const QString &text)
     }
     return true;
 }
+
+// What Qt logs about the style while it lives: an image asked for that cannot be made ("pixmap")
+// and a style the style-sheet reader refuses (QCssParser); every message still reaches the handler
+// before it.
+class StyleComplaints {
+public:
+    StyleComplaints()
+    {
+        texts().clear();
+        previous() = qInstallMessageHandler(&StyleComplaints::handle);
+    }
+    ~StyleComplaints() { qInstallMessageHandler(previous()); }
+    StyleComplaints(const StyleComplaints &) = delete;
+    StyleComplaints &operator=(const StyleComplaints &) = delete;
+    // Those logged since it was made.
+    static QStringList &texts()
+    {
+        static QStringList complaints;
+        return complaints;
+    }
+
+private:
+    static QtMessageHandler &previous()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (text.contains(QLatin1String("pixmap")) || text.contains(QLatin1String("QCssParser")))
+            texts() << text;
+        if (previous())
+            previous()(type, context, text);
+    }
+};
 
 } // namespace charttest

@@ -100,16 +100,9 @@ const QString kNetwork = QStringLiteral("网络中断，计算失败|请检查�
 // not create pixmap" for every row, and a four-part rgb() a parser complaint).
 TEST(CompareCalculateFrame, RowsWithoutADeleteIconAskForNoNamelessImageAndNoBadColour)
 {
-    static QStringList complaints;
-    complaints.clear();
-    static QtMessageHandler previous = nullptr;
-    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-        if (text.contains(QLatin1String("pixmap")) || text.contains(QLatin1String("QCssParser")))
-            complaints << text;
-        if (previous)
-            previous(type, context, text);
-    });
+    QStringList complaints;
     {
+        const charttest::StyleComplaints style;
         Frame f({"c", "a", "b"});
         KMXProcessPanel *panel = f.frame->findChild<KMXProcessPanel *>();
         ASSERT_TRUE(panel);
@@ -124,8 +117,8 @@ TEST(CompareCalculateFrame, RowsWithoutADeleteIconAskForNoNamelessImageAndNoBadC
             EXPECT_FALSE(remove->styleSheet().contains(QLatin1String("url("))) << remove->styleSheet().toStdString();
             EXPECT_NE(remove->cursor().shape(), Qt::PointingHandCursor);
         }
+        complaints = style.texts();
     }
-    qInstallMessageHandler(previous);
     EXPECT_EQ(complaints, QStringList());
 }
 

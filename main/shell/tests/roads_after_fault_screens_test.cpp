@@ -240,12 +240,10 @@ std::function<void(int &)> logoutRoad(bool save)
             }
             return;
         case 3: {
-            KMXTreeFrame *frame = flow && ready(flow) && flow->currentPage() == flow->treePage()
-                                      ? flow->treePage()->tree()->trees().value(0)
-                                      : nullptr;
-            if (!frame || frame->treeWidget()->topLevelItemCount() == 0)
+            QTreeWidget *tree = kpricing::listedTree(flow);
+            if (!tree)
                 return;
-            kpricing::tickBothUnits(frame->treeWidget());
+            kpricing::tickBothUnits(tree);
             step = 4;
             QTest::mouseClick(flow->treePage()->nextButton(), Qt::LeftButton);
             return;
@@ -568,10 +566,7 @@ std::function<void(int &)> pricingServiceAwayRoad()
             }
             return;
         case 3: // the file is read without the service: its tree, then on
-            if (flow && ready(flow) && flow->currentPage() == flow->treePage()) {
-                KMXTreeFrame *frame = flow->treePage()->tree()->trees().value(0);
-                if (!frame || frame->treeWidget()->topLevelItemCount() == 0)
-                    return;
+            if (kpricing::listedTree(flow)) {
                 step = 4;
                 QTest::mouseClick(flow->treePage()->nextButton(), Qt::LeftButton);
             }

@@ -386,12 +386,10 @@ void playTheUser()
             }
             return;
         case 3: {
-            KMXTreeFrame *frame = flow && ready(flow) && flow->currentPage() == flow->treePage()
-                                      ? flow->treePage()->tree()->trees().value(0)
-                                      : nullptr;
-            if (!frame || frame->treeWidget()->topLevelItemCount() == 0)
+            QTreeWidget *tree = kpricing::listedTree(flow);
+            if (!tree)
                 return;
-            kpricing::tickBothUnits(frame->treeWidget());
+            kpricing::tickBothUnits(tree);
             shot(QStringLiteral("04-tree"));
             *step = 5;
             QTest::mouseClick(flow->treePage()->nextButton(), Qt::LeftButton);
