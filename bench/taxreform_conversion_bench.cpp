@@ -197,9 +197,12 @@ void confirm(const KTBModel &model)
                {{"DBID", 7}, {"DBItemID", hasItemRate(i) ? r.dbItemID : -1}, {"Code", r.code}, {"Rate", vatRateOf(i)},
                 {"IsDeductible", i % 2 == 0}});
     }
+    // The conversion model numbers its nodes itself: the units are its nodes of type 2, not the
+    // bid's ids.
     const KTBTable nodes = model.findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));
-    for (int u = 0; u < kUnits; ++u)
-        nodes.locate(QStringLiteral("BidNodeID"), kFirstUnit + u).setAsInteger(QStringLiteral("JFJS"), 1);
+    for (int i = 0; i < nodes.recordCount(); ++i)
+        if (nodes.records(i).asInteger(QStringLiteral("NodeType")) == 2)
+            nodes.records(i).setAsInteger(QStringLiteral("JFJS"), 1);
     for (const auto &entry : std::initializer_list<std::array<const char *, 3>>{
              {"rgf", "SalesTax", "LaborAmount_Fbfx"}, {"clf", "SalesTax", "MaterialAmount_Fbfx_Deductible"},
              {"sj", "SalesTax", "Tax"}, {"hj", "SalesTax", "Amount"}, {"zrgf", "AddedTax", "LaborAmount_Fbfx"},
@@ -321,8 +324,22 @@ struct Conversion {
         figures.vatMachines = fieldSum(added, "MachineAmount_Fbfx");
         if (converted != kUnits)
             failure = QStringLiteral("%1 of %2 units converted").arg(converted).arg(kUnits);
-        if (failure.isEmpty() && !manager.failedUnits().isEmpty())
-            failure = QStringLiteral("unit %1 failed: %2").arg(manager.failedUnits().first().first).arg(manager.failedUnits().first().second);
+        // Each unit's summaries are the five lines of its business-tax and of its VAT fee file: a
+        // unit that found no fee file would be timed without them.
+        int feeLines[2] = {};
+        const KTBTable summary = project.ygzModel().findTable(QStringLiteral("DB"), QStringLiteral("Summary"));
+        for (int i = 0; !summary.isNull() && i < summary.recordCount(); ++i) {
+            const int rateType = summary.records(i).asInteger(QStringLiteral("RateType"));
+            if (rateType == 0 || rateType == 1)
+                ++feeLines[rateType];
+        }
+        if (failure.isEmpty() && (feeLines[0] != kUnits * 5 || feeLines[1] != kUnits * 5))
+            failure = QStringLiteral("the units hold %1 business-tax and %2 VAT fee lines, not %3 each")
+                          .arg(feeLines[0]).arg(feeLines[1]).arg(kUnits * 5);
+        // The first unit's reason says why, a whole run or one unit.
+        if (!manager.failedUnits().isEmpty())
+            failure += (failure.isEmpty() ? QString() : QStringLiteral("; "))
+                       + QStringLiteral("unit %1 failed: %2").arg(manager.failedUnits().first().first).arg(manager.failedUnits().first().second);
         project.clear();
     }
 };

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScriptEngine>
+#include <cmath>
 #include <map>
 #include <memory>
 #ifdef KTB_BENCH_SQLITE
@@ -23,12 +24,14 @@ namespace {
 
 constexpr int kLines = 50;
 constexpr int kChangeRows = 10;
-constexpr double kArea = 1000;
+constexpr int kArea = 1000;
 
 void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 QString codeOf(int line) { return line == 0 ? QStringLiteral("HJ") : line == 1 ? QStringLiteral("CJ") : line == 2 ? QStringLiteral("JX") : QStringLiteral("C%1").arg(line); }
-double amountOf(int unit, int rateType, int line) { return 1000.0 + unit * 3 + line * 7 + rateType * 11; }
+// Whole yuan, so every figure the tabs derive is an exact fraction.
+qint64 wholeAmountOf(int unit, int rateType, int line) { return 1000 + unit * 3 + line * 7 + rateType * 11; }
+double amountOf(int unit, int rateType, int line) { return double(wholeAmountOf(unit, rateType, line)); }
 
 const QStringList &summaryExpressions()
 {
@@ -99,7 +102,7 @@ struct Fixture {
         project->setFiles({app.path() + QStringLiteral("/none.KCE5")});
         project->prepareWorkFolder();
         const KTBModel model = project->ygzModel();
-        addRow(model, "ProjectInfo", {{"FloorArea", kArea}, {"ProjectName", "bench"}, {"Province", "河南"}, {"ProvinceConfigFolder", "Henan"}});
+        addRow(model, "ProjectInfo", {{"FloorArea", double(kArea)}, {"ProjectName", "bench"}, {"Province", "河南"}, {"ProvinceConfigFolder", "Henan"}});
         addRow(model, "BidNode", {{"BidNodeID", 10}, {"PID", 1}, {"NodeType", 1}, {"NodeName", "单项"}});
         for (int u = 0; u < units; ++u) {
             addRow(model, "BidNode", {{"BidNodeID", 100 + u}, {"PID", 10}, {"NodeType", 2}, {"NodeName", QStringLiteral("单位%1").arg(u)}});
@@ -122,13 +125,21 @@ Fixture &fixture(int units)
     return *slot;
 }
 
-// The business-tax figure per m2 of the group row: what both sides must agree on.
-double expectedGroupYys(int units)
+// The business-tax total of the group row in whole yuan: the units' HJ lines added.
+qint64 groupYysTotal(int units)
 {
-    double sum = 0;
+    qint64 sum = 0;
     for (int u = 0; u < units; ++u)
-        sum += amountOf(u, 0, 0);
-    return sum / kArea;
+        sum += wholeAmountOf(u, 0, 0);
+    return sum;
+}
+
+// The group row's figure per m2 as shown: the total over the area in cents, the half rounded away
+// from zero (10 units: 10,135 / 1,000 = 10.135, shown 10.14).
+QString expectedGroupYysText(int units)
+{
+    const qint64 cents = (groupYysTotal(units) * 100 * 2 + kArea) / (2 * kArea);
+    return QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
 }
 
 void engineTabs(benchmark::State &state)
@@ -151,8 +162,9 @@ void engineTabs(benchmark::State &state)
         shown = summaryJson.value(QLatin1String("data")).toArray().at(0).toArray().at(1).toString();
         benchmark::DoNotOptimize(changeJson);
     }
-    if (shown != QString::number(expectedGroupYys(units), 'f', 2))
-        state.SkipWithError(QStringLiteral("the group row shows %1").arg(shown).toUtf8().constData());
+    if (shown != expectedGroupYysText(units))
+        state.SkipWithError(
+            QStringLiteral("the group row shows %1, not %2").arg(shown, expectedGroupYysText(units)).toUtf8().constData());
 }
 BENCHMARK(engineTabs)->Name("engine:tabs")->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions());
 
@@ -214,8 +226,10 @@ void sqliteTabs(benchmark::State &state)
     }
     sqlite3_finalize(lines);
     sqlite3_close(db);
-    if (QString::number(groupYys, 'f', 2) != QString::number(expectedGroupYys(units), 'f', 2))
-        state.SkipWithError("the peer's group sum differs");
+    // The peer adds doubles of whole yuan over 1,000: within a millionth of a yuan of the total.
+    if (std::fabs(groupYys * kArea - double(groupYysTotal(units))) > 1e-6)
+        state.SkipWithError(QStringLiteral("the peer's group figure %1 is not %2 / %3")
+                                .arg(groupYys, 0, 'g', 17).arg(groupYysTotal(units)).arg(kArea).toUtf8().constData());
 }
 BENCHMARK(sqliteTabs)->Name("sqlite:tabs")->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions());
 #endif
