@@ -100,5 +100,5 @@ bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build-bench --target bench_all -j $(JOBS)
 	@failed=""; for b in build-bench/bin/bench_*; do [ -x "$$b" ] || continue; echo "== $$(basename $$b)"; \
-	  $$b || { echo "== $$(basename $$b) failed (exit $$?)"; failed="$$failed $$(basename $$b)"; }; done; \
+	  $$b; rc=$$?; if [ $$rc -ne 0 ]; then echo "== $$(basename $$b) failed (exit $$rc)"; failed="$$failed $$(basename $$b)"; fi; done; \
 	  if [ -n "$$failed" ]; then echo "== failed:$$failed"; exit 1; fi
