@@ -24,6 +24,7 @@
 
 #include <netdb.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -63,7 +64,9 @@ QPointer<QObject> &centre()
 std::atomic<int> g_netState{-1};
 std::atomic<int> g_netInterval{5000};
 
-bool reachable(const QString &target, int timeoutMs)
+// True when a connection to the target's host and port opens within timeoutMs. A byte to read on
+// cancelFd (when given) ends the wait at once, unreachable.
+bool reachable(const QString &target, int timeoutMs, int cancelFd = -1)
 {
     if (target.trimmed().isEmpty())
         return false;
@@ -89,14 +92,18 @@ bool reachable(const QString &target, int timeoutMs)
         if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
             ok = true;
         } else if (errno == EINPROGRESS) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now()).count();
-            pollfd p{fd, POLLOUT, 0};
+            pollfd p[2] = {{fd, POLLOUT, 0}, {cancelFd, POLLIN, 0}};
             int rc;
             do {
-                rc = ::poll(&p, 1, int(qMax<qint64>(0, left)));
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now()).count();
+                rc = ::poll(p, cancelFd >= 0 ? 2 : 1, int(qMax<qint64>(0, left)));
             } while (rc < 0 && errno == EINTR);
-            if (rc == 1) {
+            if (rc > 0 && (p[1].revents & POLLIN)) {
+                ::close(fd);
+                break;
+            }
+            if (rc > 0 && p[0].revents) {
                 int error = 0;
                 socklen_t length = sizeof error;
                 ok = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
@@ -110,17 +117,30 @@ bool reachable(const QString &target, int timeoutMs)
     return ok;
 }
 
-// Checks every interval on a thread of its own, so no caller waits for the network.
+// Checks every interval on a thread of its own, so no caller waits for the network. A check
+// still running when the address changes tells nothing about the new one: its result is dropped
+// and the new address is checked at once.
 class NetChecker : public QThread {
 public:
-    explicit NetChecker(const QString &target) : m_target(target) {}
-    ~NetChecker() override { stop(); }
+    explicit NetChecker(const QString &target) : m_target(target), m_cancel(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~NetChecker() override
+    {
+        stop();
+        if (m_cancel >= 0)
+            ::close(m_cancel);
+    }
 
     void setTarget(const QString &target)
     {
         QMutexLocker lock(&m_mutex);
+        if (target == m_target)
+            return;
         m_target = target;
+        ++m_generation;
+        m_wake.wakeAll();
+        cancelCheck();
     }
+    // Ends the thread, a connection attempt under way included.
     void stop()
     {
         {
@@ -128,6 +148,7 @@ public:
             m_stop = true;
             m_wake.wakeAll();
         }
+        cancelCheck();
         wait();
     }
 
@@ -137,19 +158,44 @@ protected:
         QMutexLocker lock(&m_mutex);
         while (!m_stop) {
             const QString target = m_target;
+            const quint64 generation = m_generation;
+            // A cancel written before this check (the address changed while the thread
+            // waited) is spent; one during it comes with a new generation or the stop.
+            drainCancel();
             lock.unlock();
-            g_netState = reachable(target, 2000) ? 1 : 0;
+            const bool ok = reachable(target, 2000, m_cancel);
             lock.relock();
-            if (!m_stop)
-                m_wake.wait(&m_mutex, unsigned(qMax(50, g_netInterval.load())));
+            if (m_stop || generation != m_generation)
+                continue;
+            g_netState = ok ? 1 : 0;
+            m_wake.wait(&m_mutex, unsigned(qMax(50, g_netInterval.load())));
         }
     }
 
 private:
+    // A connection attempt under way gives up at once.
+    void cancelCheck()
+    {
+        if (m_cancel < 0)
+            return;
+        const quint64 one = 1;
+        const ssize_t written = ::write(m_cancel, &one, sizeof one);
+        Q_UNUSED(written);
+    }
+    // Under the mutex.
+    void drainCancel()
+    {
+        quint64 count = 0;
+        while (m_cancel >= 0 && ::read(m_cancel, &count, sizeof count) > 0) {
+        }
+    }
+
     QMutex m_mutex;
     QWaitCondition m_wake;
     QString m_target;
+    quint64 m_generation = 0;
     bool m_stop = false;
+    const int m_cancel;
 };
 
 QMutex &checkerMutex()
@@ -184,6 +230,12 @@ bool isNetOK()
         QMutexLocker lock(&checkerMutex());
         if (!checker()) {
             checker() = std::make_unique<NetChecker>(g_strCheckNetUrl);
+            // Owned by the GUI thread whichever thread asked first (a comparison step's thread
+            // ends long before), and ended as the application goes: left to the static
+            // destructors, it would run on while Qt's globals are destroyed under it.
+            if (const QCoreApplication *app = QCoreApplication::instance())
+                checker()->moveToThread(app->thread());
+            qAddPostRoutine(kglobal::stopNetCheck);
             checker()->start();
         } else if (onGuiThread()) {
             checker()->setTarget(g_strCheckNetUrl);
@@ -228,6 +280,13 @@ namespace kglobal {
 
 bool checkNetNow(int timeoutMs)
 {
+    // The background check moves to the address too, so a check of the one before, still under
+    // way, cannot overwrite this result.
+    if (onGuiThread()) {
+        QMutexLocker lock(&checkerMutex());
+        if (checker())
+            checker()->setTarget(g_strCheckNetUrl);
+    }
     const bool ok = reachable(g_strCheckNetUrl, timeoutMs);
     g_netState = ok ? 1 : 0;
     return ok;

@@ -12,9 +12,17 @@
 #include <QThread>
 #include <QUrl>
 
+#include <QFile>
+
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +40,59 @@ public:
 Q_SIGNALS:
     void sig_testProxyOk(bool ok);
 };
+
+// A loopback listener that never accepts, its queue filled by a connection of its own: a
+// further connection to it waits for an answer until its caller gives up.
+class FullListener {
+public:
+    FullListener()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::listen(m_listener, 0) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_filler < 0 || ::connect(m_filler, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+    }
+    ~FullListener()
+    {
+        for (int fd : {m_filler, m_listener})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    FullListener(const FullListener &) = delete;
+    FullListener &operator=(const FullListener &) = delete;
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+    quint16 m_port = 0;
+};
+
+// True while a connection of this machine to 127.0.0.1:port waits for its answer (SYN_SENT in
+// the kernel's table).
+bool connectingTo(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray remote = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    table.readLine();
+    while (!table.atEnd()) {
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        if (fields.size() > 3 && fields.at(2) == remote && fields.at(3) == "02")
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -60,6 +121,42 @@ TEST(GlobalNetwork, IsNetOKFollowsALoopbackListener)
         g_strCheckNetUrl = QString::fromLatin1(target);
         EXPECT_FALSE(kglobal::checkNetNow(200)) << target;
     }
+    g_strCheckNetUrl = kglobal::defaultCheckNetUrl();
+}
+
+// The address changes while the background check still waits on the one before: that check
+// gives up, its result is dropped, and the new address is checked at once, so the state is the
+// new address's (it was the former's until the next check, five seconds later).
+TEST(GlobalNetwork, TheBackgroundCheckFollowsANewAddressAtOnce)
+{
+    kgt::app();
+    kglobal::stopNetCheck();
+    FullListener former;
+    ASSERT_NE(former.port(), 0);
+    QTcpServer current;
+    ASSERT_TRUE(current.listen(QHostAddress::LocalHost, 0));
+    int connections = 0;
+    QObject::connect(&current, &QTcpServer::newConnection, &current, [&] {
+        while (current.hasPendingConnections()) {
+            delete current.nextPendingConnection();
+            ++connections;
+        }
+    });
+    // The background check comes round again only when the address changes.
+    kglobal::setNetCheckInterval(600000);
+    g_strCheckNetUrl = QStringLiteral("127.0.0.1:%1").arg(former.port());
+    isNetOK();
+    ASSERT_TRUE(kgt::waitFor([&] { return connectingTo(former.port()); }));
+
+    g_strCheckNetUrl = QStringLiteral("127.0.0.1:%1").arg(current.serverPort());
+    EXPECT_TRUE(kglobal::checkNetNow());
+    // One connection is this check's, the next the background check's.
+    EXPECT_TRUE(kgt::waitFor([&] { return connections >= 2; })) << connections;
+    EXPECT_FALSE(connectingTo(former.port()));
+    EXPECT_TRUE(isNetOK());
+
+    kglobal::stopNetCheck();
+    kglobal::setNetCheckInterval(5000);
     g_strCheckNetUrl = kglobal::defaultCheckNetUrl();
 }
 
