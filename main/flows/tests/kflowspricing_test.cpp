@@ -39,7 +39,10 @@ TEST(FlowsOpenerPricingJob, SampleChosenInTheDialogIsReadOnItsOwnThreadAndTheQui
         QThread *t = g_mapThread.value(uuid);
         threadRunningAtOpen = t && t->isRunning();
     });
-    QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_getFileDataOK, [&](const QString &) { order << QStringLiteral("data"); });
+    // The centre outlives the test: the listener, made after what it fills, goes before it.
+    QObject orderListener;
+    QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_getFileDataOK, &orderListener,
+                     [&](const QString &) { order << QStringLiteral("data"); });
     QSignalSpy opened(g_pNoticeBoard, &NoticeBoard::sig_openKCE5FileOk);
     QSignalSpy errors(g_pNoticeBoard, &NoticeBoard::sig_popOpenKCE5FileError);
     QSignalSpy quits(g_pNoticeBoard, &NoticeBoard::sig_finalQuitApp);

@@ -202,7 +202,11 @@ TEST(FlowsTreePageUser, SampleJobShowsItsNodesAndAClickedUnitGoesOnToTheQuery)
     g_strExtractorDllName = QStringLiteral("MetricExtractor.dll");
     QSignalSpy opened(&opener, &KOpenProjFile::sig_openKCE5FileOk);
     QStringList readJobs;
-    auto readConnection = QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_getFileDataOK, [&](const QString &u) { readJobs << u; });
+    // The centre outlives the test: the listeners, made after what they fill, go before it
+    // however the test ends.
+    QObject readListener;
+    auto readConnection =
+        QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_getFileDataOK, &readListener, [&](const QString &u) { readJobs << u; });
     opener.openKCE5File(QStringLiteral(KMX_PRICING_FIXTURES) + QStringLiteral("/sample.KCE5"));
     ASSERT_EQ(opened.count(), 1);
     const QString uuid = opened.at(0).at(0).toString();
@@ -214,12 +218,13 @@ TEST(FlowsTreePageUser, SampleJobShowsItsNodesAndAClickedUnitGoesOnToTheQuery)
     // The page of the job, as the flow window shows it once the file is read.
     KMXValuaTreeFrame page(uuid);
     QStringList order;
-    auto c1 = QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_clickedNextBtn,
+    QObject orderListener;
+    auto c1 = QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_clickedNextBtn, &orderListener,
                                [&](const QString &u, int step) { order << QStringLiteral("next %1 %2").arg(u == uuid).arg(step); });
-    auto c2 = QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_nextGetQueryData,
+    auto c2 = QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_nextGetQueryData, &orderListener,
                                [&](const QString &u) { order << QStringLiteral("query %1").arg(u == uuid); });
     auto c3 = QObject::connect(g_pNoticeBoard, qOverload<const QString &, int, int>(&NoticeBoard::sig_sendCalStepNum),
-                               [&](const QString &u, int step, int percent) {
+                               &orderListener, [&](const QString &u, int step, int percent) {
                                    if (u == uuid)
                                        order << QStringLiteral("progress %1 %2").arg(step).arg(percent);
                                });

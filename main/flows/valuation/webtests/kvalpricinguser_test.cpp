@@ -74,7 +74,10 @@ TEST(FlowsPricingWindowUser, SampleFromTheTreeToTheSavedResult)
     KOpenProjFile opener;
     g_strExtractorDllName = QStringLiteral("MetricExtractor.dll");
     QList<int> errors;
-    auto errorConnection = QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_popOpenKCE5FileError,
+    // The centre outlives the test: the listener, made after what it fills, goes before it
+    // however the test ends.
+    QObject errorsListener;
+    auto errorConnection = QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_popOpenKCE5FileError, &errorsListener,
                                             [&](const QString &, const QString &, int code) { errors << code; });
     std::unique_ptr<KMXValuaWidget> window;
     const QMetaObject::Connection openConnection = kvalweb::openSample(opener, window);
