@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
+#include <QThread>
 
 KActionService *KActionService::m_pInstance = nullptr;
 QMutex KActionService::m_oMutex;
@@ -54,9 +55,32 @@ KActionService *KActionService::getInstance()
     if (m_pInstance)
         return m_pInstance;
     static KActionServiceInstance instance;
-    instance.m_pManager = new QNetworkAccessManager();
+    // A worker that asks first may end, and its event loop with it: the replies would never come.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        if (instance.thread() != app->thread())
+            instance.moveToThread(app->thread());
+    // A manager belongs to the thread that makes it, with objects of its own that no move takes
+    // along: elsewhere it is made at its first use on the service's thread.
+    if (instance.thread() == QThread::currentThread())
+        instance.m_pManager = new QNetworkAccessManager();
     m_pInstance = &instance;
     return m_pInstance;
+}
+
+QNetworkAccessManager *KActionService::networkManager()
+{
+    QMutexLocker lock(&m_oMutex);
+    if (!m_pManager && QThread::currentThread() == thread())
+        m_pManager = new QNetworkAccessManager();
+    return m_pManager;
+}
+
+bool KActionService::handedOver(std::function<void()> call)
+{
+    if (QThread::currentThread() == thread())
+        return false;
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+    return true;
 }
 
 KActionService *KActionService::existingInstance()
@@ -71,7 +95,9 @@ void KActionService::freeInstance()
 
 void KActionService::login(QString user, QString password)
 {
-    auto *action = new KGetLoadToken(m_pManager, this);
+    if (handedOver([this, user, password] { login(user, password); }))
+        return;
+    auto *action = new KGetLoadToken(networkManager(), this);
     action->setStatus(0);
     action->setLoginInfo(user, password);
     action->addObservers(&m_lstLoginObservers);
@@ -80,7 +106,9 @@ void KActionService::login(QString user, QString password)
 
 void KActionService::statusCheck(int nType)
 {
-    auto *action = new KCheckUserIsExist(m_pManager, nullptr);
+    if (handedOver([this, nType] { statusCheck(nType); }))
+        return;
+    auto *action = new KCheckUserIsExist(networkManager(), nullptr);
     action->setProjType(nType);
     action->setObserverList(m_lstStatusObservers);
     connect(action, &KActionBase::finished, action, &QObject::deleteLater);
@@ -91,16 +119,20 @@ void KActionService::statusCheck(int nType)
 
 void KActionService::startNetworkDectect()
 {
+    if (handedOver([this] { startNetworkDectect(); }))
+        return;
     if (m_pProbe)
         return;
-    m_pProbe = new KNetworkAvailableAction(m_pManager, this);
+    m_pProbe = new KNetworkAvailableAction(networkManager(), this);
     m_pProbe->setObserverList(&m_lstNetworkObservers);
     start(m_pProbe);
 }
 
 void KActionService::loadMergeData()
 {
-    auto *action = new KGetMergeAction(m_pManager, nullptr);
+    if (handedOver([this] { loadMergeData(); }))
+        return;
+    auto *action = new KGetMergeAction(networkManager(), nullptr);
     action->setStatus(0);
     kcentre::relay(action, SIGNAL(sig_popOpenActionError(int)), SIGNAL(sig_popOpenActionError(int)));
     // Freed once its reply is handled.
@@ -110,7 +142,9 @@ void KActionService::loadMergeData()
 
 void KActionService::loadCategory()
 {
-    auto *action = new KGetProjCategory(m_pManager, nullptr);
+    if (handedOver([this] { loadCategory(); }))
+        return;
+    auto *action = new KGetProjCategory(networkManager(), nullptr);
     action->setStatus(0);
     connect(action, &KActionBase::finished, action, &QObject::deleteLater);
     start(action);
@@ -118,21 +152,27 @@ void KActionService::loadCategory()
 
 void KActionService::loadKeyword()
 {
-    auto *action = new KGetProjKeword(m_pManager, nullptr);
+    if (handedOver([this] { loadKeyword(); }))
+        return;
+    auto *action = new KGetProjKeword(networkManager(), nullptr);
     connect(action, &KActionBase::finished, action, &QObject::deleteLater);
     start(action);
 }
 
 void KActionService::loadCity()
 {
-    auto *action = new KGetProjCity(m_pManager, nullptr);
+    if (handedOver([this] { loadCity(); }))
+        return;
+    auto *action = new KGetProjCity(networkManager(), nullptr);
     connect(action, &KActionBase::finished, action, &QObject::deleteLater);
     start(action);
 }
 
 void KActionService::loadCompareModel()
 {
-    auto *action = new KLoadCompareModel(m_pManager, nullptr);
+    if (handedOver([this] { loadCompareModel(); }))
+        return;
+    auto *action = new KLoadCompareModel(networkManager(), nullptr);
     connect(action, &KActionBase::finished, action, &QObject::deleteLater);
     action->setObserverList(m_lstCompareModelObservers);
     m_lstModelLookups.removeAll(nullptr);
@@ -142,7 +182,7 @@ void KActionService::loadCompareModel()
 
 void KActionService::startKCEExamine(KCompareDataSource *source)
 {
-    auto *action = new KKCEExamine(m_pManager, source, nullptr);
+    auto *action = new KKCEExamine(networkManager(), source, nullptr);
     connect(action, &KActionBase::finished, action, &QObject::deleteLater);
     start(action);
 }

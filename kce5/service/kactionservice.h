@@ -1,7 +1,11 @@
 #pragma once
 // The process-wide facade through which the main program starts the web actions that belong to
 // no job. It owns the one network manager those actions share and the observer lists the windows
-// register with. Everything but getInstance is for the thread that first asked for the instance.
+// register with. The service and its manager belong to the application's thread whichever thread
+// asks first (one made before the application stays with the thread that asked), so that the
+// replies come in an event loop that lasts. getInstance and the start operations but
+// startKCEExamine may be called on any thread: called elsewhere, a start operation is carried out
+// on the service's thread. Everything else is for the service's thread.
 #include "service/kactionbase.h"
 
 #include <QList>
@@ -35,7 +39,8 @@ public:
     void loadKeyword();
     void loadCity();
     void loadCompareModel();
-    // Asks the service to examine a compared project; the answer is not used.
+    // Asks the service to examine a compared project; the answer is not used. The source is read
+    // during the call, so this one runs only on the service's thread.
     void startKCEExamine(KCompareDataSource *source);
 
     void addLoginObserver(ILoginActionObserver *observer);
@@ -49,7 +54,8 @@ public:
     void forgetCompareModelObserver(ILoadCompareModelObserver *observer);
     void addNetworkAvailableObserver(INetworkAvailableObserver *observer);
 
-    QNetworkAccessManager *networkManager() const { return m_pManager; }
+    // Made on the service's thread at its first use there; null on another thread before that.
+    QNetworkAccessManager *networkManager();
     KNetworkAvailableAction *networkProbe() const { return m_pProbe; }
     // Test hook: called with every action a start operation creates, just before its onStart.
     void setActionStartHook(std::function<void(KActionBase *)> hook) { m_startHook = std::move(hook); }
@@ -60,6 +66,8 @@ protected:
 
 private:
     void start(KActionBase *action);
+    // True when called on another thread than the service's: the call is then queued to it.
+    bool handedOver(std::function<void()> call);
 
     static KActionService *m_pInstance;
     static QMutex m_oMutex;

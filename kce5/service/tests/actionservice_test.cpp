@@ -1,17 +1,21 @@
 // The action service and its reachability probe.
 #include "kservicetest.h"
+#include "ktestsupport.h"
 
 #include "service/kactionservice.h"
 #include "service/knetworkavailableaction.h"
 #include "service/kreferencedata.h"
 #include "service/kservicesettings.h"
 
+#include <QCoreApplication>
+#include <QPair>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +28,19 @@ class NetworkObserver : public INetworkAvailableObserver {
 public:
     void onNetworkStatus(bool available) override { told << available; }
     QList<bool> told;
+};
+
+// The service's start hook while it lives: a hook a failed assertion left set would reach the
+// ended test's locals from the next test's actions.
+class StartHook {
+public:
+    explicit StartHook(std::function<void(KActionBase *)> hook)
+    {
+        KActionService::getInstance()->setActionStartHook(std::move(hook));
+    }
+    ~StartHook() { KActionService::getInstance()->setActionStartHook(nullptr); }
+    StartHook(const StartHook &) = delete;
+    StartHook &operator=(const StartHook &) = delete;
 };
 
 } // namespace
@@ -43,6 +60,48 @@ TEST(ServiceActionService, OneInstanceFromTwoThreadsAndAfterFree)
     EXPECT_NE(mine->networkManager(), nullptr);
 }
 
+// A worker thread that asks first, and has ended before the service is used, must not take the
+// service and its network manager with it: their replies come in the application's event loop.
+// A start operation called on another thread is carried out on the application's thread.
+TEST(ServiceActionService, FirstAskedOnAnEndedThreadServesTheApplicationThread)
+{
+    // Only a new process has no instance yet.
+    if (ktest::rerunAlone())
+        return;
+    kst::Service service;
+    ASSERT_TRUE(service.ok()) << service.error().toStdString();
+    ASSERT_EQ(KActionService::existingInstance(), nullptr);
+    QThread *const home = QCoreApplication::instance()->thread();
+
+    KActionService *first = nullptr;
+    QThread *asker = QThread::create([&first] { first = KActionService::getInstance(); });
+    asker->start();
+    asker->wait();
+    delete asker;
+    KActionService *actions = KActionService::getInstance();
+    ASSERT_EQ(actions, first);
+    EXPECT_EQ(actions->thread(), home);
+    ASSERT_NE(actions->networkManager(), nullptr);
+    EXPECT_EQ(actions->networkManager()->thread(), home);
+
+    // (action's thread, status) of every action started.
+    QList<QPair<QThread *, int>> finished;
+    const StartHook hook([&finished](KActionBase *action) {
+        QThread *where = action->thread();
+        QObject::connect(action, &KActionBase::finished,
+                         [&finished, where](int status) { finished << qMakePair(where, status); });
+    });
+    actions->loadCategory();
+    ASSERT_TRUE(kst::waitFor([&] { return finished.size() == 1; }));
+    QThread *caller = QThread::create([actions] { actions->loadCategory(); });
+    caller->start();
+    caller->wait();
+    delete caller;
+    ASSERT_TRUE(kst::waitFor([&] { return finished.size() == 2; }));
+    // The category tree sets 1 on success.
+    EXPECT_EQ(finished, (QList<QPair<QThread *, int>>{{home, 1}, {home, 1}}));
+}
+
 TEST(ServiceActionService, StartOperationsSetTheStatusTheyPromise)
 {
     kst::Service service;
@@ -50,7 +109,7 @@ TEST(ServiceActionService, StartOperationsSetTheStatusTheyPromise)
     KActionService *actions = KActionService::getInstance();
     QList<int> statuses;
     int started = 0;
-    actions->setActionStartHook([&](KActionBase *action) {
+    const StartHook hook([&](KActionBase *action) {
         ++started;
         QObject::connect(action, &KActionBase::finished, [&statuses](int status) { statuses << status; });
     });
@@ -62,7 +121,6 @@ TEST(ServiceActionService, StartOperationsSetTheStatusTheyPromise)
     service->scriptFault("api/ndb!init.do", KWsFault::Http500);
     actions->loadMergeData();
     ASSERT_TRUE(kst::waitFor([&] { return statuses.size() == 3; }));
-    actions->setActionStartHook(nullptr);
     EXPECT_EQ(statuses, (QList<int>{1, 0, 2}));
     EXPECT_EQ(started, 3);
 }
