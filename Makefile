@@ -69,14 +69,15 @@ clean:
 # The tests that run work on several threads, under ThreadSanitizer: the engine's, and the suite
 # programs' whose code starts threads (the page store's disk writer, the extraction tasks, the
 # comparison steps, the data analysis upload, the pricing road's worker, the window messages, the
-# job threads of the flows and the calculation thread of report paging). Qt is not instrumented,
-# so a preloaded shim tells the sanitizer about its mutex, wait-condition, semaphore, thread,
-# queued-call and event-loop hand-overs, and tests/tsan/tsan.supp leaves out Qt's own calls into
-# the C library. TsanSeesUnorderedWrites checks the shim itself (in the plain tree too).
+# job threads of the flows and the calculation thread of report paging), and the web-action
+# service asked for and called from other threads. Qt is not instrumented, so a preloaded shim
+# tells the sanitizer about its mutex, wait-condition, semaphore, thread, queued-call and
+# event-loop hand-overs, and tests/tsan/tsan.supp leaves out Qt's own calls into the C library. TsanSeesUnorderedWrites checks the shim itself (in the plain tree too).
 TSAN_PROGRAMS := builtins_tests expr_tests expr_kxpregistration_test model_tests eval_tests \
   adapters_store_tests extractor_tasks_tests kce5_compare_tests pricing_process_tests winmsg_tests flows_tests \
+  kce5_service_tests \
   krtdata_krtregistration_test kat_tests krtgeneration_tests ktbtsanprobe
-TSAN_TESTS := ^TsanSeesUnorderedWrites$$|KXPProviderData\.EachClassIsLookedUpOnce|ReportPaging\.Threaded[A-Za-z]*MatchesSerial|ReportPageBuilder\.CancelFromAnotherThread|RefreshChains\..*Thread|ReportRegistration\.FirstUseFromTwoThreads|ProgramTest\.TwoThreads|GeneratorIsSeededOncePerThread|RegistrationFromManyThreads|ConcurrentFirst|RegistrationWhileOthersLookUp|^(BlockManager|BPTree|PageStore|QtyTable|ExtractorChecks|ExtractorCheckNumbers|ExtractorCivil[A-Za-z]*|ExtractorTasks|Compare(DataSource|Progress|ExcelExport|ExcelDatasource|Extractor|ModelManager)|Pricing(CompareQueryStep|DataAnalysis|FixturesOpen|Processor|QuerySample|CompareFileQuery|TableReaders|RoadEndToEnd)|WinMsg[A-Za-z]*|Flows(BridgeExtractor|Opener|OpenerPricingJob|Saver)|KatDispatchTimeout)\.
+TSAN_TESTS := ^TsanSeesUnorderedWrites$$|KXPProviderData\.EachClassIsLookedUpOnce|ReportPaging\.Threaded[A-Za-z]*MatchesSerial|ReportPageBuilder\.CancelFromAnotherThread|RefreshChains\..*Thread|ReportRegistration\.FirstUseFromTwoThreads|ServiceActionService\.|ProgramTest\.TwoThreads|GeneratorIsSeededOncePerThread|RegistrationFromManyThreads|ConcurrentFirst|RegistrationWhileOthersLookUp|^(BlockManager|BPTree|PageStore|QtyTable|ExtractorChecks|ExtractorCheckNumbers|ExtractorCivil[A-Za-z]*|ExtractorTasks|Compare(DataSource|Progress|ExcelExport|ExcelDatasource|Extractor|ModelManager)|Pricing(CompareQueryStep|DataAnalysis|FixturesOpen|Processor|QuerySample|CompareFileQuery|TableReaders|RoadEndToEnd)|WinMsg[A-Za-z]*|Flows(BridgeExtractor|Opener|OpenerPricingJob|Saver)|KatDispatchTimeout)\.
 test-tsan: deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKTB_TSAN=ON >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target ktbtsanshim $(TSAN_PROGRAMS)
