@@ -104,13 +104,6 @@ QString idText(const QVariant &id)
     return id.toString();
 }
 
-QString reportedName(CKTBTable *table)
-{
-    QString name;
-    table->fullName(name);
-    return name;
-}
-
 // The record image: every field with its computed values. Its texts are UTF-16 behind the
 // mark -1, as in a table's record block, so every character comes back on undo; an image
 // without the mark (saved by an earlier build) holds 8-bit texts. No 8-bit image can begin
@@ -137,6 +130,13 @@ CKTBRecord *recordFromImage(CKTBTable *table, const QByteArray &image)
     CKTBRecord *record = table->createRecord();
     try {
         CKTBTableSchema *ts = table->schema();
+        // The image holds the nested records too, which a table takes in loading level only;
+        // inserting the record brings its nested tables to its table's level.
+        if (ts)
+            for (int32_t position : ts->nestedFieldPositions())
+                if (CKTBTable *nested = record->nestedTable(ts->fieldSchemaAt(position)))
+                    if (nested->mode() == CKTBTable::mdOperating)
+                        nested->changeMode(CKTBTable::mdLoading);
         const int count = ts ? ts->fieldSchemaList()->count() : 0;
         QVector<int32_t> positions(count), kinds(count);
         for (int i = 0; i < count; ++i) {
@@ -243,7 +243,7 @@ CKTBRecordCommandInfo::CKTBRecordCommandInfo(CKTBRecord *record)
         return;
     CKTBDatabase *db = table->ownerDatabase();
     setDatabaseName(db ? db->name() : QString());
-    setTableName(reportedName(table));
+    setTableName(ktbCommandTablePath(table));
     m_recordID = record->idValue();
 }
 
@@ -416,17 +416,19 @@ void CKTBBatchRecordCommand::rebuildRecords(bool backwards, bool appendNestedOwn
             try {
                 table = info->resolveTable(model());
             } catch (...) {
-                // A nested table whose owner record is rebuilt by this walk: find it there.
-                const QStringList parts = info->tableName().split(QLatin1Char(','));
-                if (parts.size() < 3)
+                // A nested table whose owner record is rebuilt by this walk: find it there. The
+                // path is the owner's table path, the owner's ID and the field.
+                const QString path = info->tableName();
+                const int lastComma = path.lastIndexOf(QLatin1Char(','));
+                if (lastComma < 0 || path.indexOf(QLatin1Char(',')) == lastComma)
                     throw;
-                const QString ownerName = parts.first().trimmed();
-                const QString idPart = parts.mid(1, parts.size() - 2).join(QLatin1Char(',')).trimmed();
-                const QString fieldName = parts.last().trimmed();
+                const QString ownerPart = path.left(lastComma);
+                const QString fieldName = path.mid(lastComma + 1).trimmed();
                 for (int r = rebuilt.count() - 1; r >= 0 && !table; --r) {
                     CKTBRecord *owner = rebuilt[r];
-                    if (reportedName(owner->ownerTable()).compare(ownerName, Qt::CaseInsensitive) != 0 ||
-                        idText(owner->idValue()) != idPart)
+                    const QString ownerPath = ktbCommandTablePath(owner->ownerTable());
+                    if (!ownerPart.startsWith(ownerPath + QLatin1Char(','), Qt::CaseInsensitive) ||
+                        ownerPart.mid(ownerPath.size() + 1).trimmed() != idText(owner->idValue()))
                         continue;
                     CKTBFieldSchema *fs = owner->schemaByName(fieldName);
                     table = fs ? owner->nestedTable(fs) : nullptr;

@@ -59,7 +59,50 @@ QVariant keyFromText(CKTBFieldSchema *pk, const QString &text)
 }
 
 QString tableName(CKTBTable *table) { return table->name(); }
+
+CKTBRecord *recordOfKeyText(CKTBTable *table, const QString &text)
+{
+    if (table->tableKind() == tkPropTable)
+        return table->recordCount() > 0 ? table->recordAt(0) : nullptr;
+    const QVariant key = keyFromText(table->schema() ? table->schema()->primaryKeyFieldSchema() : nullptr, text);
+    return key.isValid() ? table->findRecordByKey(key) : nullptr;
+}
+
+// The rest of a path below a table, from parts[from]: "<ID>,<field>" once per level, each ID
+// that of a record of the table reached and each field one of its nested-table fields. An ID
+// may hold commas itself, so each reading that finds a record is followed; null when none
+// reaches the path's end.
+CKTBTable *followNestedPath(CKTBTable *table, const QStringList &parts, int from)
+{
+    if (from == parts.size())
+        return table;
+    for (int end = from + 1; end < parts.size(); ++end) {
+        CKTBRecord *record = recordOfKeyText(table, parts.mid(from, end - from).join(QLatin1Char(',')));
+        if (!record || !table->schema())
+            continue;
+        CKTBFieldSchema *fs = table->schema()->fieldSchemaList()->findField(parts[end].trimmed());
+        CKTBTable *nested = fs ? record->nestedTable(fs) : nullptr;
+        if (CKTBTable *found = nested ? followNestedPath(nested, parts, end + 1) : nullptr)
+            return found;
+    }
+    return nullptr;
+}
 } // namespace
+
+QString ktbCommandTablePath(CKTBTable *table)
+{
+    QString name;
+    if (!table)
+        return name;
+    table->fullName(name);
+    CKTBRecord *owner = table->ownerRecord();
+    CKTBTable *ownerTable = owner ? owner->ownerTable() : nullptr;
+    if (!ownerTable || ownerTable->tableKind() != tkNestedTable)
+        return name;
+    // A table nested deeper names its owner by the owner's own path, which finds it again.
+    const QString field = name.mid(name.lastIndexOf(QLatin1Char(',')) + 1);
+    return ktbCommandTablePath(ownerTable) + QLatin1Char(',') + owner->idValue().toString() + QLatin1Char(',') + field;
+}
 
 CKTBTable *resolveTablePath(CKTBModel *model, const QString &databaseName, const QString &tablePath)
 {
@@ -88,14 +131,15 @@ CKTBTable *resolveTablePath(CKTBModel *model, const QString &databaseName, const
     if (last == first)
         ktbErrorFmt(getKTBi18nStr(Msg::EmbeddedNameInvalid), tablePath, KTBCode::Unnumbered);
     const QString idPart = tablePath.mid(first + 1, last - first - 1);
-    CKTBRecord *record = nullptr;
-    if (owner->tableKind() == tkPropTable) {
-        record = owner->recordCount() > 0 ? owner->recordAt(0) : nullptr;
-    } else {
-        const QVariant key = keyFromText(owner->schema() ? owner->schema()->primaryKeyFieldSchema() : nullptr, idPart);
-        record = key.isValid() ? owner->findRecordByKey(key) : nullptr;
-    }
+    CKTBRecord *record = recordOfKeyText(owner, idPart);
+    // A table nested deeper: its owner record's path, that record's ID and the field.
+    auto deeper = [&]() -> CKTBTable * {
+        const QStringList parts = tablePath.split(QLatin1Char(','));
+        return parts.size() >= 5 ? followNestedPath(owner, parts, 1) : nullptr;
+    };
     if (!record) {
+        if (CKTBTable *nested = deeper())
+            return nested;
         QString text = format(getKTBi18nStr(Msg::EmbeddedRecordInvalid), tablePath, QStringLiteral("%s"));
         ktbError(format(text, idPart, QStringLiteral("%s")), KTBCode::Unnumbered);
     }
@@ -104,6 +148,8 @@ CKTBTable *resolveTablePath(CKTBModel *model, const QString &databaseName, const
                               ? nullptr
                               : owner->schema()->fieldSchemaList()->findField(fieldName);
     CKTBTable *nested = fs ? record->nestedTable(fs) : nullptr;
+    if (!nested)
+        nested = deeper();
     if (!nested)
         ktbError(getKTBi18nStr(Msg::NestedFieldIllegal).arg(tablePath, fieldName), KTBCode::Unnumbered);
     return nested;

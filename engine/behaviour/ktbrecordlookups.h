@@ -16,8 +16,13 @@ class CKTBTableSchema;
 class CKTBRefInfo;
 
 // The table named by a database name (empty: the model's first database) and a table path:
-// a table name, or "table,recordID,field" naming a nested table. Raises on any unknown part.
+// a table name, or "table,recordID,field" naming a nested table, or for a table nested deeper
+// "table,recordID,field,recordID,field..." down from the top table. Raises on any unknown part.
 CKTBTable *resolveTablePath(CKTBModel *model, const QString &databaseName, const QString &tablePath);
+
+// The table path a command keeps for the table: its full name, or for a table nested below a
+// nested table the path down from the top table, which resolveTablePath finds again.
+QString ktbCommandTablePath(CKTBTable *table);
 
 // The first record whose named fields equal the values, or null. With a list value the field
 // names are split at ";" and must match it in number. No reference added.

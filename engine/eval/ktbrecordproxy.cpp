@@ -215,8 +215,10 @@ void CKTBContainNestedTableRecord::releaseNestedTables()
     for (CKTBTable *table : taken) {
         if (!table)
             continue;
+        // The records leave with this record, which is no longer in the model or is going
+        // away: not a change of its own, so nothing is recorded or announced for them.
         try {
-            table->clear();
+            table->dropRecords();
         } catch (...) {
             // The records go with the table when its last reference does.
         }

@@ -141,6 +141,9 @@ public:
     void remove(IKTBRecord *record) override;
     void move(int32_t fromIndex, int32_t toIndex) override;
     void clear() override;
+    // Lets every record go without events, rules or commands: the records of a nested table
+    // whose owner record goes away left the model with their owner.
+    void dropRecords();
     IKTBRecord *locate(const QString &fieldName, const QVariant &value) override;
     IKTBRecord *locate(const QString &fieldNames, const QVariantList &values) override;
     QVariant lookup(const QString &fieldName, const QVariant &value, const QString &resultFieldName) override;

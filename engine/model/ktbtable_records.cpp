@@ -11,6 +11,7 @@
 #include "ki18n.h"
 #include "knumeric.h"
 #include "ktbcommandcenter.h"
+#include "ktbcontainers.h"
 #include "ktbcontext.h"
 #include "ktbdatabase.h"
 #include "ktbfield.h"
@@ -858,6 +859,33 @@ void CKTBTable::clear()
     }
     if (m_records.count() == 0)
         m_nextID = m_schema->primaryKeyMinVal();
+}
+
+void CKTBTable::dropRecords()
+{
+    if (m_records.count() == 0)
+        return;
+    // Only an operating table of a model has indexes, views and expressions over its records.
+    CKTBModel *model = m_mode == mdOperating ? ownerModel() : nullptr;
+    CKTBContext *context = model ? model->context() : nullptr;
+    if (m_indexFiles && m_mode == mdOperating)
+        m_indexFiles->clear();
+    if (m_idHash)
+        m_idHash->clear();
+    for (int i = m_records.count() - 1; i >= 0; --i) {
+        CKTBRecord *record = m_records[i];
+        if (context) {
+            record->setDetailList(nullptr);
+            context->evaluators()->removeOwner(record);
+            context->customMacros()->removeOwner(record);
+        }
+        record->setRecNo(-1);
+    }
+    m_records.clear();
+    ++m_changeCount;
+    m_nextID = m_schema->primaryKeyMinVal();
+    if (context)
+        ktbViewsTableReset(this);
 }
 
 // ---- moves ----
