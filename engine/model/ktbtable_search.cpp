@@ -201,7 +201,8 @@ void CKTBTable::sortRecords(IKTBCompareRecordEvent *compareEvent)
             command->AddRef();
             CKTBDatabase *db = ownerDatabase();
             sortCommand->setDatabaseName(db ? db->name() : QString());
-            sortCommand->setTableName(name());
+            // A nested table goes by its path, which finds the owner record's table again.
+            sortCommand->setTableName(tableKind() == tkNestedTable ? ktbCommandTablePath(this) : name());
             sortCommand->setOrders(oldOrder, newOrder);
             try {
                 m_context->commandCenter()->addCommand(command);

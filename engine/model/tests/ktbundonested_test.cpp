@@ -1,7 +1,8 @@
 // Deleting records that own nested tables undoes to the model as it was: every nested record
 // with its values, IDs and order, one and two levels deep, several records at once and among
-// other changes of one command group; so does the deletion saved as a stream and read back. The
-// nested records a deleted record takes along are let go without being recorded as a change.
+// other changes of one command group (nested records changed, inserted, sorted and moved too);
+// so does the deletion saved as a stream and read back. The nested records a deleted record takes
+// along are let go without being recorded as a change.
 #include "ktbdatabase.h"
 #include "ktbengineinterfaces.h"
 #include "ktbenginesvr.h"
@@ -208,21 +209,24 @@ TEST(UndoNestedDeletion, UndoRedoAndUndoAgainLeaveTheModelAsItWas)
         {"a bill given to the model alone, its nested records left in it",
          [](Books &b) { b.model->deleteRecords(QVector<CKTBRecord *>{Books::byID(b.bill, 2)}); },
          "Bill [1|土方|{[2|挖土|10|{[1|A][2|B]}][1|运土|20|{}]}][3|钢筋|{[7|φ12|3|{}]}] Note [1|first]", 2},
-        {"a bill deleted among other changes of one command group",
+        {"a bill deleted in a command group among changes, sorts and moves of nested records",
          [](Books &b) {
              b.model->beginTransaction();
              Books::byID(b.note, 1)->setValue(QStringLiteral("Text"), QStringLiteral("changed"));
              Books::byID(b.linesOf(2), 1)->setValue(QStringLiteral("Qty"), 6);
+             b.linesOf(1)->sort(QStringLiteral("ID"));
+             b.partsOf(1, 2)->sort(QStringLiteral("Spec desc"));
              b.bill->removeAt(0);
              b.insert(b.note, {{"ID", 2, "Text", "second"}});
              b.linesOf(3)->removeAt(0);
              b.insert(b.partsOf(2, 1), {{"ID", 2, "Spec", "D"}});
              Books::byID(b.partsOf(2, 1), 1)->setValue(QStringLiteral("Spec"), QStringLiteral("C2"));
+             b.partsOf(2, 1)->move(1, 0);
              b.insert(b.bill, {{"ID", 4, "Name", "门窗"}});
              b.insert(b.linesOf(4), {{"ID", 1, "Name", "窗", "Qty", 2}});
              b.model->endTransaction();
          },
-         "Bill [2|砌体|{[1|砖|6|{[1|C2][2|D]}]}][3|钢筋|{}][4|门窗|{[1|窗|2|{}]}] Note [1|changed][2|second]", 0},
+         "Bill [2|砌体|{[1|砖|6|{[2|D][1|C2]}]}][3|钢筋|{}][4|门窗|{[1|窗|2|{}]}] Note [1|changed][2|second]", 0},
     };
     for (const auto &c : cases) {
         Books b;
