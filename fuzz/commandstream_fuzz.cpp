@@ -1,8 +1,9 @@
 // Reads the fuzzer's bytes as a command stream: the 16-bit command ID and the command's image, as
 // the command centre writes commands (ID 0 is a group of commands), into a model with a database
-// D and a table T. What loads is written again, and a loaded deletion is undone and a loaded
-// insertion redone. Bad data may raise KVNException but must never crash, hang or grow without
-// bound.
+// D, a table T and a table B whose records hold nested Lines that hold nested Parts. What loads is
+// written again; a loaded deletion is undone and redone, a loaded insertion and a loaded group of
+// record commands redone and undone. Bad data may raise KVNException but must never crash, hang
+// or grow without bound.
 #include "kvnexception.h"
 #include "ktbcommandcenter.h"
 #include "ktbengineinterfaces.h"
@@ -46,6 +47,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         CKTBFieldSchema *name = table->schema()->fieldSchemaList()->insertField(-1, fkNormalData);
         name->setFieldName(QStringLiteral("Name"));
         name->setDataType(dtString);
+        CKTBTable *bills = tables->newTable(tkNormalTable);
+        bills->setName(QStringLiteral("B"));
+        tables->add(bills);
+        bills->Release();
+        auto field = [](CKTBTableSchema *schema, const char *fieldName, int kind, int type) {
+            CKTBFieldSchema *f = schema->fieldSchemaList()->insertField(-1, kind);
+            f->setFieldName(QString::fromLatin1(fieldName));
+            f->setDataType(type);
+            return f;
+        };
+        field(bills->schema(), "ID", fkPrimaryKey, dtLongInt);
+        field(bills->schema(), "Name", fkNormalData, dtString);
+        CKTBTableSchema *lines = field(bills->schema(), "Lines", fkNestedTable, dtTable)->nestedTableSchema();
+        field(lines, "ID", fkPrimaryKey, dtLongInt);
+        field(lines, "Qty", fkNormalData, dtLongInt);
+        CKTBTableSchema *parts = field(lines, "Parts", fkNestedTable, dtTable)->nestedTableSchema();
+        field(parts, "ID", fkPrimaryKey, dtLongInt);
+        field(parts, "Spec", fkNormalData, dtString);
         model->setMode(mOperating);
 
         const uint16_t commandID = uint16_t(data[0] | data[1] << 8);
@@ -61,11 +80,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         command->saveToDevice(&output);
         command->streamSize();
         // A record command replays its record images: a deletion when it is undone, an
-        // insertion when it is redone.
-        if (commandID == 2)
+        // insertion when it is redone; each is then replayed back. A group replays when it holds
+        // record commands only.
+        bool recordGroup = commandID == 0;
+        if (auto *group = dynamic_cast<CKTBCommandGroup *>(command))
+            for (int32_t i = 0; i < group->count() && recordGroup; ++i) {
+                IKTBCommand *item = group->item(i);
+                recordGroup = item->commandID() >= 1 && item->commandID() <= 5;
+                item->Release();
+            }
+        if (commandID == 2) {
             command->undo();
-        else if (commandID == 1)
             command->redo();
+        } else if (commandID == 1 || recordGroup) {
+            command->redo();
+            command->undo();
+        }
     } catch (const KVNException &) {
     }
     if (command)

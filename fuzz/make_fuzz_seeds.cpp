@@ -837,6 +837,93 @@ void exprrewriteSeeds()
     writeSeed("exprrewrite", "parent_refs", QByteArray("~Qty * ~Price + Qty"));
 }
 
+// The fuzz target's model: D with T (ID, Name) and B (ID, Name, nested Lines: ID, Qty, nested
+// Parts: ID, Spec), recording commands.
+CKTBModel *billsModel()
+{
+    CKTBModel *model = createModel(true, nullptr);
+    model->setMode(0);
+    IKTBDatabase *d = model->New(QStringLiteral("D"), QString());
+    model->add(d);
+    d->Release();
+    CKTBTables *tables = model->databaseAt(0)->tableList();
+    CKTBTable *table = tables->newTable(0);
+    table->setName(QStringLiteral("T"));
+    tables->add(table);
+    table->Release();
+    CKTBTable *bills = tables->newTable(0);
+    bills->setName(QStringLiteral("B"));
+    tables->add(bills);
+    bills->Release();
+    auto field = [](CKTBTableSchema *schema, const char *name, int kind, int type) {
+        CKTBFieldSchema *f = schema->fieldSchemaList()->insertField(-1, kind);
+        f->setFieldName(QString::fromLatin1(name));
+        f->setDataType(type);
+        return f;
+    };
+    field(table->schema(), "ID", fkPrimaryKey, dtLongInt);
+    field(table->schema(), "Name", fkNormalData, dtString);
+    field(bills->schema(), "ID", fkPrimaryKey, dtLongInt);
+    field(bills->schema(), "Name", fkNormalData, dtString);
+    CKTBTableSchema *lines = field(bills->schema(), "Lines", fkNestedTable, dtTable)->nestedTableSchema();
+    field(lines, "ID", fkPrimaryKey, dtLongInt);
+    field(lines, "Qty", fkNormalData, dtLongInt);
+    CKTBTableSchema *parts = field(lines, "Parts", fkNestedTable, dtTable)->nestedTableSchema();
+    field(parts, "ID", fkPrimaryKey, dtLongInt);
+    field(parts, "Spec", fkNormalData, dtString);
+    model->setMode(2);
+    return model;
+}
+
+// Deletions of records that hold nested records, and a group that builds a bill with its lines
+// and parts, changes and moves a part, sorts the lines and deletes a line with its parts and then
+// the bill.
+void nestedCommandSeeds()
+{
+    CKTBModel *model = billsModel();
+    CKTBTable *bills = model->databaseAt(0)->tableList()->tableAt(1);
+    auto append = [](CKTBTable *table, int id, const QVariant &value) {
+        CKTBRecord *r = table->newRecordChecked();
+        r->fieldAt(0)->setAsInteger(id);
+        r->fieldAt(1)->setAsVariant(value);
+        table->append(static_cast<IKTBRecord *>(r));
+        r->Release();
+    };
+    auto nested = [](CKTBTable *table, int id, const char *name) {
+        CKTBRecord *r = table->findRecordByKey(QVariant(id));
+        return r->nestedTable(r->schemaByName(QString::fromLatin1(name)));
+    };
+    auto fill = [&](int bill) {
+        append(bills, bill, kChinese);
+        CKTBTable *lines = nested(bills, bill, "Lines");
+        append(lines, 2, 10);
+        append(lines, 1, 20);
+        append(nested(lines, 2, "Parts"), 1, QStringLiteral("A"));
+        append(nested(lines, 2, "Parts"), 2, kChinese);
+    };
+    model->beginTransaction();
+    fill(1);
+    nested(nested(bills, 1, "Lines"), 2, "Parts")->recordAt(1)->fieldAt(1)->setAsString(QStringLiteral("B"));
+    nested(nested(bills, 1, "Lines"), 2, "Parts")->move(1, 0);
+    nested(bills, 1, "Lines")->sort(QStringLiteral("ID"));
+    nested(bills, 1, "Lines")->removeAt(1);
+    bills->removeAt(0);
+    model->endTransaction();
+    if (IKTBCommand *group = model->canFetchCommand() ? model->fetchCommand() : nullptr) {
+        writeSeed("commandstream", "nested_group", written([&](QIODevice *d) { group->saveToDevice(d); }));
+        group->Release();
+    }
+    fill(2);
+    while (model->canFetchCommand())
+        model->fetchCommand()->Release();
+    bills->removeAt(0);
+    if (IKTBCommand *removal = model->canFetchCommand() ? model->fetchCommand() : nullptr) {
+        writeSeed("commandstream", "nested_delete", written([&](QIODevice *d) { removal->saveToDevice(d); }));
+        removal->Release();
+    }
+    model->Release();
+}
+
 void commandstreamSeeds()
 {
     CKTBModel *model = rowsModel(2, true);
@@ -881,6 +968,7 @@ void commandstreamSeeds()
         removal->Release();
     }
     model->Release();
+    nestedCommandSeeds();
 }
 
 void tablevaluetextSeeds()
