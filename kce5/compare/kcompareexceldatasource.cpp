@@ -76,7 +76,8 @@ void KCompareExcelDatasource::reload()
 
     m_trades = model()->getTradeList();
     m_priceRows << QString::fromUtf8(kWhole);
-    const QHash<QString, KThreadData *> files = m_pFileTable->snapshot();
+    // One column per project, in the order the projects were added.
+    const auto files = m_pFileTable->snapshot();
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         KMatchResult *match = it.value() ? it.value()->matchResult : nullptr;
         if (!match || match->results.isEmpty())

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "global/klockedcontainers.h"
+#include "global/kglobalvars.h"
 
 class KThreadData;
 class KMatchResult;
@@ -33,5 +33,5 @@ private:
     double sumUnder(KMatchResult *match, const QString &code, bool *found, QHash<QString, QPair<double, bool>> &cache) const;
     static QStringList sortedByOrder(QStringList titles, int modelType);
 
-    KLockedHash<QString, KThreadData *> *m_pFileTable = nullptr;
+    KThreadDataHash *m_pFileTable = nullptr;
 };

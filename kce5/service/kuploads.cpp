@@ -225,7 +225,7 @@ void KMatchingCalcResults::createBQRelation(QJsonArray &rows, const QList<KMatch
                                     {"bqitemid", r->bqItemUuid}});
 }
 
-void KMatchingCalcResults::createCSXMItem(QJsonArray &rows, const QHash<QString, KMeasureItemRecord *> &items)
+void KMatchingCalcResults::createCSXMItem(QJsonArray &rows, const KOrderedHash<QString, KMeasureItemRecord *> &items)
 {
     for (const KMeasureItemRecord *i : items)
         if (i)

@@ -4,6 +4,7 @@
 // single-project form a comparison uploads. Requests made for the per-file workflow without a
 // parent free themselves after their last signal.
 #include "kdokce5file_global.h"
+#include "global/korderedhash.h"
 #include "service/kwebrequest.h"
 
 #include <QHash>
@@ -69,7 +70,7 @@ private:
     QJsonObject createSingleProject(KMatchResult *match);
     void createPbsElement(QJsonArray &rows, KMatchResult *match);
     void createBQRelation(QJsonArray &rows, const QList<KMatchBQRelationRecord *> &relations);
-    void createCSXMItem(QJsonArray &rows, const QHash<QString, KMeasureItemRecord *> &items);
+    void createCSXMItem(QJsonArray &rows, const KOrderedHash<QString, KMeasureItemRecord *> &items);
     void done();
 
     QString m_strUUID;

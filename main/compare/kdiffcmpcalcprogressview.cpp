@@ -119,9 +119,11 @@ void KDiffCmpCalcProgressView::projectEnded(QObject *from, int error)
     m_calculating = false;
     // A failed project must not pass for a result: the user hears of it before the results.
     if (!m_failures.isEmpty()) {
+        // Named in the projects' order; the failures are kept by controller id.
         QStringList names;
-        for (auto it = m_failures.cbegin(); it != m_failures.cend(); ++it)
-            names << m_data->projTitle(m_data->indexOfCtrlUUID(it.key()));
+        for (int proj = 0; proj < m_data->projCount(); ++proj)
+            if (m_failures.contains(m_data->projCtrlUUID(proj)))
+                names << m_data->projTitle(proj);
         KDiffQuestionDlg::inform(QStringLiteral("%1 计算失败，对比结果中没有其指标").arg(names.join(QStringLiteral("、"))));
     }
     if (m_onFinished)

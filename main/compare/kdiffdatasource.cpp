@@ -19,6 +19,8 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 const QString kDb = QStringLiteral("DB");
@@ -379,18 +381,25 @@ void KDiffDataSource::writeTemplates()
     if (m_controllers.isEmpty() || items.isNull())
         return;
     items.clear();
-    const KCompareController *first = m_controllers.first();
+    // The first project's templates, by kind and model id: the hashes that hold them are walked
+    // in another order on every run.
+    const KCompareController *first = *m_controllers.cbegin();
     if (!first)
         return;
     const KCompareDataSource *source = first->dataSource();
-    for (const int kind : source->templateKeys()) {
+    QList<int> kinds = source->templateKeys();
+    std::sort(kinds.begin(), kinds.end());
+    for (const int kind : qAsConst(kinds)) {
         const KCompareDataSource::TemplateMap *templates = source->getTemplateData(kind);
         if (!templates)
             continue;
-        for (auto it = templates->cbegin(); it != templates->cend(); ++it) {
-            if (!it.value())
+        QStringList models = templates->keys();
+        models.sort();
+        for (const QString &model : qAsConst(models)) {
+            const KSingleTemplateData *data = templates->value(model);
+            if (!data)
                 continue;
-            for (const KPbElementRecord *e : it.value()->elements) {
+            for (const KPbElementRecord *e : data->elements) {
                 if (!e)
                     continue;
                 const KTBRecord r = items.newRecord();
@@ -402,10 +411,10 @@ void KDiffDataSource::writeTemplates()
                 r.setAsString(QStringLiteral("unit"), e->unit);
                 r.setAsString(QStringLiteral("remark"), e->remark);
                 r.setAsInteger(QStringLiteral("TemType"), kind);
-                r.setAsString(QStringLiteral("ModelID"), it.key());
+                r.setAsString(QStringLiteral("ModelID"), model);
                 items.append(r);
                 qDebug().noquote() << "template item" << e->pbselementcode << e->pbselementname << e->dimoptionvalue
-                                   << e->dimname << e->measurecode << e->unit << e->remark << kind << it.key();
+                                   << e->dimname << e->measurecode << e->unit << e->remark << kind << model;
             }
         }
     }

@@ -2,6 +2,7 @@
 // The data of one comparison window: a private working copy of the comparison model and one
 // comparison controller per project. The pages reach the model and the controllers through it;
 // the window calls its steps between the pages. Everything runs in the GUI thread.
+#include "global/korderedhash.h"
 #include "ktb/ktbhandles.h"
 
 #include <QMap>
@@ -18,7 +19,8 @@ class KKCEFileData;
 class KDiffDataSource : public QObject {
     Q_OBJECT
 public:
-    using ControllerMap = QMap<QString, KCompareController *>;
+    // By controller id, in the order the controllers were made (the projects' order).
+    using ControllerMap = KOrderedHash<QString, KCompareController *>;
     using Rows = std::vector<std::vector<QString>>;
 
     explicit KDiffDataSource(QObject *parent = nullptr);

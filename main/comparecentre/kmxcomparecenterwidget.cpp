@@ -431,7 +431,7 @@ void KMXCompareCenterWidget::slot_startCompareBtn()
         g_pUserInfo->m_strCompareCategory = level2Code;
     if (!m_pFirstPanel)
         return;
-    const QMap<QString, QString> projects = m_pFirstPanel->collectConfirmedProjects(level1Code, level2Code);
+    const QList<QPair<QString, QString>> projects = m_pFirstPanel->collectConfirmedProjects(level1Code, level2Code);
     if (projects.isEmpty())
         return;
     m_addProjjBtn->hide();
@@ -440,9 +440,8 @@ void KMXCompareCenterWidget::slot_startCompareBtn()
     m_startCompareBtn->hide();
     Q_EMIT sig_changeName(m_strCompareWinID);
     m_pCalculateFrame->startProjects(projects);
-    // A QMap walks its keys in ascending order.
-    for (auto it = projects.cbegin(); it != projects.cend(); ++it)
-        Q_EMIT sig_startGetCompareTemplate(m_strCompareWinID, it.key());
+    for (const QPair<QString, QString> &project : projects)
+        Q_EMIT sig_startGetCompareTemplate(m_strCompareWinID, project.first);
     warningLabel->setStyleSheet(QStringLiteral(
         "QLabel#warningLabel{background:transparent;border:0px;font: 12px 宋体;color: rgb(255, 51, 51);}"));
     m_pStackedLayout->setCurrentIndex(1);

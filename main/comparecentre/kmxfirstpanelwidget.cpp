@@ -83,7 +83,7 @@ KMXFirstPanelWidget::~KMXFirstPanelWidget() = default;
 
 void KMXFirstPanelWidget::setState(const QString &id, int state)
 {
-    m_states.remove(id);
+    // A project keeps its place in the list whatever its state.
     m_states.insert(id, state);
 }
 
@@ -165,8 +165,9 @@ void KMXFirstPanelWidget::updateProgress(const QString &projectId, int step, int
             area += file->buildArea;
             continue;
         }
+        // In the file's order: a sum of other decimals in another order can differ in its last bit.
         QList<double> areas;
-        for (const KBidNodeData *node : file->bidNodes)
+        for (const KBidNodeData *node : file->nodesInFileOrder())
             if (node && !areas.contains(node->floorArea))
                 areas << node->floorArea;
         for (const double a : qAsConst(areas))
@@ -261,9 +262,10 @@ void KMXFirstPanelWidget::slot_close(const QString &struuid, const QString &strt
         Q_EMIT sig_endCompareDlg(struuid);
 }
 
-QMap<QString, QString> KMXFirstPanelWidget::collectConfirmedProjects(const QString &categoryCode1, const QString &categoryCode2)
+QList<QPair<QString, QString>> KMXFirstPanelWidget::collectConfirmedProjects(const QString &categoryCode1,
+                                                                            const QString &categoryCode2)
 {
-    QMap<QString, QString> out;
+    QList<QPair<QString, QString>> out;
     for (auto it = m_states.cbegin(); it != m_states.cend(); ++it) {
         if (it.value() != Opened)
             continue;
@@ -277,7 +279,7 @@ QMap<QString, QString> KMXFirstPanelWidget::collectConfirmedProjects(const QStri
         data->matchResult->name = name;
         data->matchResult->categorycode1 = categoryCode1;
         data->matchResult->categorycode2 = categoryCode2;
-        out.insert(it.key(), name);
+        out.append(qMakePair(it.key(), name));
     }
     return out;
 }

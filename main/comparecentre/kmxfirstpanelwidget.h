@@ -2,8 +2,11 @@
 // The comparison centre's first page: one process row per project file while its job opens and
 // analyses it, the user's confirmation of names and floor areas, removal on request, and the
 // word to the centre once every file has been handled and whether the comparison may start.
+#include "global/korderedhash.h"
+
 #include <QFrame>
-#include <QMap>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class KMXProcessPanel;
@@ -18,11 +21,14 @@ public:
     ~KMXFirstPanelWidget() override;
 
     void updateProgress(const QString &projectId, int step, int percent);
-    QMap<QString, QString> collectConfirmedProjects(const QString &categoryCode1, const QString &categoryCode2);
+    // The opened projects as (job id, confirmed name), in the order they were added; their names,
+    // areas and the category go into their match results.
+    QList<QPair<QString, QString>> collectConfirmedProjects(const QString &categoryCode1, const QString &categoryCode2);
     void setPanelFocus();
     KMXProcessPanel *panel() const { return m_pPanel; }
     QLabel *warningLabel() const { return m_pWarningLabel; }
-    QMap<QString, int> states() const { return m_states; }
+    // The state of every row's project, in the order the projects were added.
+    KOrderedHash<QString, int> states() const { return m_states; }
     QString areaCaption() const { return m_strAreaCaption; }
     QString unit() const { return m_strUnit; }
 
@@ -59,5 +65,5 @@ private:
     QString m_strWindowId;
     QString m_strAreaCaption = QStringLiteral("建筑面积");
     QString m_strUnit = QStringLiteral("m2");
-    QMap<QString, int> m_states;
+    KOrderedHash<QString, int> m_states;
 };

@@ -148,7 +148,7 @@ void KMXHXCalculateFrame::listenForErrors(bool listen)
 
 void KMXHXCalculateFrame::setState(const QString &id, int state)
 {
-    m_states.remove(id);
+    // A project keeps its place whatever its state.
     m_states.insert(id, state);
 }
 
@@ -169,12 +169,12 @@ QStringList KMXHXCalculateFrame::finishedProjectIds() const
     return ids;
 }
 
-void KMXHXCalculateFrame::startProjects(const QMap<QString, QString> &projects)
+void KMXHXCalculateFrame::startProjects(const QList<QPair<QString, QString>> &projects)
 {
-    for (auto it = projects.cbegin(); it != projects.cend(); ++it) {
-        m_pPanel->sot_AddTaskItem(it.key(), it.value());
-        m_pPanel->showItemLocked(it.key());
-        setState(it.key(), Calculating);
+    for (const QPair<QString, QString> &project : projects) {
+        m_pPanel->sot_AddTaskItem(project.first, project.second);
+        m_pPanel->showItemLocked(project.first);
+        setState(project.first, Calculating);
     }
 }
 

@@ -6,8 +6,11 @@
 // two-text question of the comparison centre.
 #include "shell/widgets/kmxpopupbasewidget.h"
 
+#include "global/korderedhash.h"
+
 #include <QFrame>
-#include <QMap>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -54,12 +57,14 @@ public:
     KMXHXCalculateFrame(const QString &windowId, QWidget *parent);
     ~KMXHXCalculateFrame() override;
 
-    void startProjects(const QMap<QString, QString> &projects);
+    // One row per (job id, name), in the order given.
+    void startProjects(const QList<QPair<QString, QString>> &projects);
     void updateProgress(const QString &projectId, int step, int percent);
+    // In the order the projects were started.
     QStringList finishedProjectIds() const;
     KMXProcessPanel *panel() const { return m_pPanel; }
-    // The state of every started project.
-    QMap<QString, int> states() const { return m_states; }
+    // The state of every started project, in the order they were started.
+    KOrderedHash<QString, int> states() const { return m_states; }
 
 Q_SIGNALS:
     void sig_quitCompareSingleThread(const QString &strCompareWinID, const QString &strCompareThreadID);
@@ -82,5 +87,5 @@ private:
 
     KMXProcessPanel *m_pPanel;
     QString m_strWindowId;
-    QMap<QString, int> m_states;
+    KOrderedHash<QString, int> m_states;
 };

@@ -78,7 +78,9 @@ KGLOBAL_EXPORT extern KFromOtherAppArgument *g_pFromOtherAppArg;
 KGLOBAL_EXPORT extern KCurProjInfo *g_pCurCalProj;
 
 // ---- Jobs ----
-using KThreadDataHash = KLockedHash<QString, KThreadData *>;
+// Job uuid to job data, walked in the order the jobs were registered: a comparison's projects
+// are listed in the order they were added.
+using KThreadDataHash = KLockedOrderedHash<QString, KThreadData *>;
 // Job uuid (or comparison window id) to its thread.
 KGLOBAL_EXPORT extern KLockedMap<QString, QThread *> g_mapThread;
 // Comparison window id to (worker thread id to thread).

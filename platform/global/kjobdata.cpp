@@ -36,8 +36,8 @@ void collect(QHash<K, T *> &hash, Owned &owned)
     hash.clear();
 }
 
-template <class T>
-void collect(KInsertionHash<T> &hash, Owned &owned)
+template <class K, class T>
+void collect(KOrderedHash<K, T *> &hash, Owned &owned)
 {
     for (T *value : qAsConst(hash))
         if (value)

@@ -7,6 +7,7 @@
 // with its records, templates, the match result). Deleting it frees each of them exactly once,
 // also a record that sits in two of its hashes. Delete the KThreadData only, not its parts first.
 #include "kjobobject.h"
+#include "korderedhash.h"
 
 #include <QHash>
 #include <QList>
@@ -28,50 +29,10 @@ class KSingleTemplateData;
 class KMatchResult;
 
 // Records by uuid, walked in the order they were first inserted (a file's order), the same on
-// every run: a QHash is walked in an order that changes from run to run, and what is listed from
-// it (the bills of a check page, of a workbook, of an upload) would change with it.
+// every run: what is listed from them (the bills of a check page, of a workbook, of an upload)
+// would otherwise change from run to run with a QHash's order.
 template <class T>
-class KInsertionHash {
-public:
-    // The slot of the key, a null one appended at the end for a new key.
-    T *&operator[](const QString &key)
-    {
-        const auto it = m_index.constFind(key);
-        if (it != m_index.constEnd())
-            return m_values[it.value()];
-        m_index.insert(key, m_values.size());
-        m_keys.append(key);
-        m_values.append(nullptr);
-        return m_values.last();
-    }
-    void insert(const QString &key, T *value) { (*this)[key] = value; }
-    T *value(const QString &key, T *fallback = nullptr) const
-    {
-        const auto it = m_index.constFind(key);
-        return it == m_index.constEnd() ? fallback : m_values.at(it.value());
-    }
-    bool contains(const QString &key) const { return m_index.contains(key); }
-    int size() const { return m_values.size(); }
-    int count() const { return m_values.size(); }
-    bool isEmpty() const { return m_values.isEmpty(); }
-    void clear()
-    {
-        m_index.clear();
-        m_keys.clear();
-        m_values.clear();
-    }
-    const QStringList &keys() const { return m_keys; }
-    QList<T *> values() const { return m_values.toList(); }
-
-    // The values, in insertion order.
-    typename QVector<T *>::const_iterator begin() const { return m_values.cbegin(); }
-    typename QVector<T *>::const_iterator end() const { return m_values.cend(); }
-
-private:
-    QHash<QString, int> m_index;
-    QStringList m_keys;
-    QVector<T *> m_values;
-};
+using KInsertionHash = KOrderedHash<QString, T *>;
 
 // One node of a pricing file's project tree.
 class KGLOBAL_EXPORT KBidNodeData : public KJobObject {
@@ -124,7 +85,8 @@ public:
     KQueryKCEData();
     ~KQueryKCEData() override;
 
-    QHash<QString, KBidnodeRecord *> bidNodeRecords;
+    // The units in the order the file lists them.
+    KInsertionHash<KBidnodeRecord> bidNodeRecords;
     // In the order the models hold them.
     KInsertionHash<KBQItemRecord> billItems;
     QHash<QString, KBQItemTitleRecord *> billItemTitles;
@@ -133,11 +95,13 @@ public:
     QHash<QString, KLMMDetailRecord *> lmmDetails;
     // Resource uuid to the sum of its positive detail quantities.
     QHash<QString, double> detailQuantityByResource;
-    QHash<QString, KResourceRecord *> resources;
+    // In the order the models hold them.
+    KInsertionHash<KResourceRecord> resources;
     // The labour resources (unit holding "工日", cost type 1), the same records as in resources.
     QHash<QString, KResourceRecord *> labourResources;
     QHash<QString, KSummaryRecord *> summaries;
-    QHash<QString, KMeasureItemRecord *> measureItems;
+    // In the order the models hold them.
+    KInsertionHash<KMeasureItemRecord> measureItems;
     QHash<QString, KIndexInfo *> indexInfos;
     // Bill title uuid to the uuids of its bill items.
     QHash<QString, QStringList> bqItemsOfTitle;

@@ -3,6 +3,8 @@
 // mutex; every operation takes the lock for its own duration only. Iterate over snapshot(): a copy
 // that later changes by other threads leave alone (Qt's implicit sharing makes it cheap until one
 // side writes). Values are stored as given: a container of pointers never owns or frees them.
+#include "korderedhash.h"
+
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -11,7 +13,8 @@
 
 #include <utility>
 
-// Key-value containers: KLockedHash<K, V> over QHash, KLockedMap<K, V> over QMap (key order).
+// Key-value containers: KLockedHash<K, V> over QHash, KLockedMap<K, V> over QMap (key order),
+// KLockedOrderedHash<K, V> over KOrderedHash (the order keys were first inserted).
 template <class Container>
 class KLockedAssociative {
 public:
@@ -128,6 +131,8 @@ template <class K, class V>
 using KLockedHash = KLockedAssociative<QHash<K, V>>;
 template <class K, class V>
 using KLockedMap = KLockedAssociative<QMap<K, V>>;
+template <class K, class V>
+using KLockedOrderedHash = KLockedAssociative<KOrderedHash<K, V>>;
 
 // A list shared the same way.
 template <class T>

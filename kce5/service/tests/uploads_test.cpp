@@ -369,6 +369,47 @@ TEST(BillsInFileOrder, TheUploadListsTheJobsBillsAsTheyWereRead)
     }
 }
 
+// A job's units and measure items go to the service in the order its models hold them, the same on
+// every run: 48 of each whose uuids a hash would scatter, in the documents and in the bodies sent.
+TEST(UploadsInFileOrder, UnitsAndMeasureItemsAsTheyWereRead)
+{
+    kst::Service service;
+    ASSERT_TRUE(service.ok()) << service.error().toStdString();
+    kst::Centre centre;
+    kst::Job job;
+    KQueryKCEData *query = job.data()->queryData;
+    // The job's own two units were read first.
+    job.node(10)->nodeName = QStringLiteral("单位 10");
+    job.node(11)->nodeName = QStringLiteral("单位 11");
+    QStringList units{QStringLiteral("单位 10"), QStringLiteral("单位 11")}, items;
+    for (int i = 0; i < 48; ++i) {
+        auto *n = new KBidnodeRecord;
+        n->uuid = setCommonUuid();
+        n->nodeName = QStringLiteral("单位 %1").arg(100 + i);
+        query->bidNodeRecords.insert(n->uuid, n);
+        units << n->nodeName;
+        auto *m = new KMeasureItemRecord;
+        m->uuid = setCommonUuid();
+        m->code = QStringLiteral("0117%1").arg(i, 8, 10, QLatin1Char('0'));
+        query->measureItems.insert(m->uuid, m);
+        items << m->code;
+    }
+    // A record read again keeps its place.
+    query->measureItems.insert(query->measureItems.keys().at(5), query->measureItems.value(query->measureItems.keys().at(5)));
+    auto listed = [](const QJsonArray &tables, const char *table, const char *field) {
+        QStringList out;
+        for (const QJsonValue &row : rowsOf(tables, table))
+            out << row.toObject().value(QLatin1String(field)).toString();
+        return out;
+    };
+    KUploadDatas project(job.uuid(), kwebreq::NoRequest{});
+    for (const QJsonArray &tables : {project.document(), QJsonDocument::fromJson(project.body(false)).array()})
+        EXPECT_EQ(listed(tables, "user_kcestructnode", "nodename"), units);
+    KMatchingCalcResults match(job.uuid());
+    for (const QJsonArray &tables : {match.document(), QJsonDocument::fromJson(match.body(false)).array()})
+        EXPECT_EQ(listed(tables, "kmxcsxmitem", "code"), items);
+}
+
 // The bodies are their documents as Qt would write them (fields, order, escapes, numbers), zipped
 // or not; the relations get fresh ids.
 TEST(ServiceUploads, BodiesAreTheirDocumentsAsText)

@@ -32,22 +32,22 @@ struct App {
 struct Calc : App {
     KDiffDataSource source;
     KDiffCmpCalcProgressView page;
-    QList<KCompareController *> controllers; // A, B; the data source owns them
+    QList<KCompareController *> controllers; // A, B unless named; the data source owns them
     QStringList events;                     // dialogs and callbacks, in order
     int answer = 0;
 
-    Calc()
+    explicit Calc(const QStringList &names = {"A", "B"})
     {
         kcomparetest::ensureApp();
         const KTBTable bid = source.model().findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));
-        for (const char *name : {"A", "B"}) {
+        for (const QString &name : names) {
             auto *c = new KCompareController(nullptr);
             const QString id = c->dataSource()->getProjID();
             source.controllers().insert(id, c);
             controllers << c;
             const KTBRecord r = bid.newRecord();
             r.setAsInteger(QStringLiteral("NodeType"), 1);
-            r.setAsString(QStringLiteral("NodeName"), QString::fromLatin1(name));
+            r.setAsString(QStringLiteral("NodeName"), name);
             r.setAsString(QStringLiteral("CtrlUUID"), id);
             r.setAsFloat(QStringLiteral("FloorArea"), 100);
             bid.append(r);
@@ -145,6 +145,15 @@ TEST(CompareCalcPage, FailedProjectsEndTheirCardAndAreToldBeforeTheResults)
     ASSERT_EQ(second.events.size(), 2);
     EXPECT_TRUE(second.events.at(0).startsWith(QStringLiteral("KDiffQuestionDlg B "))) << second.events.at(0).toStdString();
     EXPECT_EQ(second.card(1)->ui->label_4->text(), QStringLiteral("计算失败"));
+
+    // Several failed: named in the projects' order, whichever failed first and whatever the
+    // controllers' ids.
+    Calc six({"P1", "P2", "P3", "P4", "P5", "P6"});
+    for (int i : {4, 1, 5, 3, 2, 0})
+        Q_EMIT six.controllers.at(i)->sig_workFinished(i == 3 ? 0 : 12);
+    ASSERT_EQ(six.events.size(), 2);
+    EXPECT_TRUE(six.events.at(0).startsWith(QStringLiteral("KDiffQuestionDlg P1、P2、P3、P5、P6 计算失败")))
+        << six.events.at(0).toStdString();
 }
 
 TEST(CompareCalcPage, CancelAnsweredContinueChangesNothing)

@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
@@ -212,9 +213,8 @@ TEST(DiffDataSource, CalculationStartsOneControllerPerProject)
 
     const QStringList ids = source.projectIds();
     ASSERT_EQ(ids.size(), 2);
-    QStringList sorted = ids;
-    sorted.sort();
-    EXPECT_EQ(source.controllers().keys(), sorted);
+    // The controllers in the projects' order, whatever their ids.
+    EXPECT_EQ(source.controllers().keys(), ids);
     const KCompareController *building = source.controllers().value(ids.at(0));
     ASSERT_NE(building, nullptr);
     const KKCEFileData *file = building->dataSource()->getFileData();
@@ -235,10 +235,10 @@ TEST(DiffDataSource, CalculationStartsOneControllerPerProject)
     paths.sort();
     EXPECT_EQ(paths, (QStringList{QStringLiteral("/unpacked/KCE_3.KTB"), QStringLiteral("/unpacked/KCE_4.KTB")}));
 
-    // A floor area not above 0 is calculated as 1; the walk is in key order.
+    // A floor area not above 0 is calculated as 1; the walk is in the projects' order.
     QStringList walked;
     source.forEachController([&](KCompareController *c) { walked << c->dataSource()->getProjID(); });
-    EXPECT_EQ(walked, sorted);
+    EXPECT_EQ(walked, ids);
     EXPECT_EQ(source.controllers().value(ids.at(1))->dataSource()->getMatchResult()->floorarea, 1.0);
     EXPECT_EQ(building->dataSource()->getMatchResult()->floorarea, 300.0);
     int cancelled = 0;
@@ -284,18 +284,25 @@ TEST(DiffDataSource, ResultsTemplatesAndBillItemsAreWrittenPerProject)
     bill->bqItemType = 3;
     b->dataSource()->getQueryData()->billItems.insert(bill->uuid, bill);
 
-    // The first controller of the map (smallest key) gives the templates.
-    KCompareController *first = source.controllers().first();
-    auto *templates = new KCompareDataSource::TemplateMap;
-    auto *entry = new KSingleTemplateData;
-    auto *element = new KPbElementRecord;
-    element->pbselementcode = QStringLiteral("001");
-    element->pbselementname = QString::fromUtf8("工程造价");
-    element->unit = QStringLiteral("m2");
-    entry->elements.append(element);
-    templates->insert(QStringLiteral("M5"), entry);
-    templates->insert(QStringLiteral("absent"), nullptr);
-    first->dataSource()->addTemplate(5, templates);
+    // The first project's controller gives the templates, by kind and then by model id whatever
+    // order its hashes hold them in; the second project's are not written.
+    auto templateOf = [](const std::vector<std::pair<const char *, const char *>> &models) {
+        auto *templates = new KCompareDataSource::TemplateMap;
+        for (const auto &m : models) {
+            auto *entry = new KSingleTemplateData;
+            auto *element = new KPbElementRecord;
+            element->pbselementcode = QString::fromUtf8(m.second).section(QLatin1Char(' '), 0, 0);
+            element->pbselementname = QString::fromUtf8(m.second).section(QLatin1Char(' '), 1);
+            element->unit = QStringLiteral("m2");
+            entry->elements.append(element);
+            templates->insert(QString::fromUtf8(m.first), entry);
+        }
+        templates->insert(QStringLiteral("absent"), nullptr);
+        return templates;
+    };
+    a->dataSource()->addTemplate(6, templateOf({{"M6", "002 钢筋"}}));
+    a->dataSource()->addTemplate(5, templateOf({{"M5b", "003 措施项目"}, {"M5a", "001 工程造价"}}));
+    b->dataSource()->addTemplate(5, templateOf({{"B5", "009 其他"}}));
 
     for (int round = 0; round < 2; ++round) { // written again, not added again
         source.writeMatchResults();
@@ -311,7 +318,9 @@ TEST(DiffDataSource, ResultsTemplatesAndBillItemsAreWrittenPerProject)
                            QStringLiteral("MciProjPbsElementID=%1|PbsElementCode=001003|Percent=0|ZBModelType=1|BuildArea=300|TradeFlag=1").arg(idA)}));
     EXPECT_EQ(rows(table(source, "tb_pbselement"), {QStringLiteral("pbselementcode"), QStringLiteral("pbselementname"),
                                                     QStringLiteral("unit"), QStringLiteral("TemType"), QStringLiteral("ModelID")}),
-              QStringList{QString::fromUtf8("pbselementcode=001|pbselementname=工程造价|unit=m2|TemType=5|ModelID=M5")});
+              (QStringList{QString::fromUtf8("pbselementcode=001|pbselementname=工程造价|unit=m2|TemType=5|ModelID=M5a"),
+                           QString::fromUtf8("pbselementcode=003|pbselementname=措施项目|unit=m2|TemType=5|ModelID=M5b"),
+                           QString::fromUtf8("pbselementcode=002|pbselementname=钢筋|unit=m2|TemType=6|ModelID=M6")}));
     EXPECT_EQ(rows(table(source, "FBFX:BQItem"), {QStringLiteral("MciProjPbsElementID"), QStringLiteral("strBQItemID"), QStringLiteral("Code"),
                                                   QStringLiteral("Quantity"), QStringLiteral("BQItemType"), QStringLiteral("Amount")}),
               QStringList{QStringLiteral("MciProjPbsElementID=%1|strBQItemID=bq-1|Code=010101001001|Quantity=2.5|BQItemType=3|Amount=100").arg(idB)});
@@ -367,7 +376,7 @@ TEST(DiffDataSource, SavesThePlainXmlFormAndReadsItBack)
     kcomparetest::ensureApp();
     KDiffDataSource source;
     addController(source, {{"3", -1, 2, "甲"}});
-    source.writeProjectTree(source.controllers().first());
+    source.writeProjectTree(*source.controllers().cbegin());
     source.save();
     QFile saved(source.workModelPath());
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));

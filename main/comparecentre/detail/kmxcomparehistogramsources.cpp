@@ -104,7 +104,7 @@ void KMXHistogramIndexDataSource::selectIndex(const QString &name)
     m_lstJobIds.clear();
     for (const kmxdetail::Job &job : kmxdetail::jobsWithRecords(m_strCompareWinId)) {
         m_lstJobIds << job.id;
-        // The last project in map order that has the index decides the unit.
+        // The last project added that has the index decides the unit.
         if (const KMatchResultChildRecord *record = quantityRecord(job.result, name))
             m_strUnit = record->unit;
     }

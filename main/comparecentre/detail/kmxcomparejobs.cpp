@@ -17,7 +17,7 @@ QList<Job> jobsWithResults(const QString &windowId)
     const KThreadDataHash *table = g_pMapCompareThreadData ? g_pMapCompareThreadData->value(windowId) : nullptr;
     if (!table)
         return jobs;
-    const QHash<QString, KThreadData *> snapshot = table->snapshot();
+    const auto snapshot = table->snapshot();
     for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it)
         if (it.value() && it.value()->matchResult)
             jobs.append({it.key(), it.value()->matchResult});

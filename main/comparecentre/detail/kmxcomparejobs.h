@@ -18,8 +18,8 @@ struct Job {
 
 // Whether the comparison has an entry in the job data.
 bool hasComparison(const QString &windowId);
-// The jobs of the comparison that have a match result, in the job map's key order; empty when the
-// comparison has no entry.
+// The jobs of the comparison that have a match result, in the order the projects were added;
+// empty when the comparison has no entry.
 QList<Job> jobsWithResults(const QString &windowId);
 // The same, without the jobs whose match result holds no index records.
 QList<Job> jobsWithRecords(const QString &windowId);

@@ -157,7 +157,7 @@ TEST(CompareCentreToResultAddressEndToEnd, ThreeFilesAreComparedAndTheResultAddr
 
     // Each job opens and reads its file on its own thread; the rows finish with its data.
     auto allOpened = [&] {
-        const QMap<QString, int> s = first->states();
+        const auto s = first->states();
         return std::all_of(s.cbegin(), s.cend(), [](int v) { return v == KMXFirstPanelWidget::Opened; });
     };
     ASSERT_TRUE(waitFor([&] { return allOpened() || !failures.isEmpty(); }));
@@ -194,7 +194,7 @@ TEST(CompareCentreToResultAddressEndToEnd, ThreeFilesAreComparedAndTheResultAddr
         EXPECT_EQ(t.at(0).toString(), win);
         asked << t.at(1).toString();
     }
-    EXPECT_EQ(asked, ids); // key order
+    EXPECT_EQ(asked, ids); // the order added
     EXPECT_EQ(centre->currentPage(), 1);
     EXPECT_EQ(records->value(ids.at(1))->matchResult->name, QStringLiteral("二号工程"));
     EXPECT_EQ(records->value(ids.at(0))->matchResult->categorycode2, QStringLiteral("101001"));

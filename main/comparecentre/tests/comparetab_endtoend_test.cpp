@@ -169,7 +169,7 @@ TEST(CompareTabEndToEnd, AComparisonRunsAsATabOfTheMainWindowToItsWorkbookAndEnd
 
     // The files open on the jobs' threads; the user names two projects anew, picks the category and starts.
     auto allOpened = [&] {
-        const QMap<QString, int> s = first->states();
+        const auto s = first->states();
         return std::all_of(s.cbegin(), s.cend(), [](int v) { return v == KMXFirstPanelWidget::Opened; });
     };
     ASSERT_TRUE(waitFor([&] { return allOpened() || !failures.isEmpty(); }));

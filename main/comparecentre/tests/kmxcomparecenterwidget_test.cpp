@@ -239,7 +239,7 @@ TEST(CompareCentre, AddingAProjectAfterTheAnalysisRenamesTheTabOnce)
     EXPECT_EQ(c.events.count(QStringLiteral("addcompareproj")), 3);
 }
 
-TEST(CompareCentre, StartHandsTheConfirmedProjectsOverInKeyOrder)
+TEST(CompareCentre, StartHandsTheConfirmedProjectsOverInTheOrderAdded)
 {
     Centre c;
     for (const char *id : {"c", "a", "b"})
@@ -264,7 +264,7 @@ TEST(CompareCentre, StartHandsTheConfirmedProjectsOverInKeyOrder)
         EXPECT_EQ(t.at(0).toString(), kWin);
         order << t.at(1).toString();
     }
-    EXPECT_EQ(order, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(order, (QStringList{"c", "a", "b"}));
     EXPECT_EQ(calculating.count(), 1);
     EXPECT_EQ(c.centre->currentPage(), 1);
     EXPECT_TRUE(c.start()->isHidden());
@@ -275,7 +275,7 @@ TEST(CompareCentre, StartHandsTheConfirmedProjectsOverInKeyOrder)
     EXPECT_EQ(match->categorycode1, QStringLiteral("101"));
     EXPECT_EQ(match->categorycode2, QStringLiteral("101001"));
     EXPECT_EQ(match->name, QStringLiteral("工程a"));
-    EXPECT_EQ(c.centre->calculateFrame()->states().size(), 3);
+    EXPECT_EQ(c.centre->calculateFrame()->states().keys(), (QStringList{"c", "a", "b"}));
 
     // Later steps go to the calculation frame.
     Q_EMIT g_pNoticeBoard->sig_sendCompareCalStepNum(kWin, "b", 2, 40);

@@ -238,8 +238,9 @@ TEST(CompareFirstPanel, ConfirmedProjectsGoIntoTheMatchResults)
     f.finish("a");
     f.finish("b");
     f.fail("c");
-    const QMap<QString, QString> projects = f.page->collectConfirmedProjects(QStringLiteral("101"), QStringLiteral("101001"));
-    EXPECT_EQ(projects, (QMap<QString, QString>{{"a", "A"}, {"b", "B"}}));
+    const QList<QPair<QString, QString>> projects =
+        f.page->collectConfirmedProjects(QStringLiteral("101"), QStringLiteral("101001"));
+    EXPECT_EQ(projects, (QList<QPair<QString, QString>>{{"a", "A"}, {"b", "B"}}));
     EXPECT_EQ(a->matchResult->name, QStringLiteral("A"));
     EXPECT_EQ(a->matchResult->floorarea, 300.0);
     EXPECT_EQ(b->matchResult->categorycode2, QStringLiteral("101001"));

@@ -73,9 +73,9 @@ struct Frame {
                 dlg->okButton()->click();
             return 1;
         });
-        QMap<QString, QString> projects;
+        QList<QPair<QString, QString>> projects;
         for (const QString &id : ids)
-            projects.insert(id, QStringLiteral("工程 ") + id);
+            projects.append(qMakePair(id, QStringLiteral("工程 ") + id));
         frame->startProjects(projects);
     }
     ~Frame()
@@ -127,7 +127,9 @@ TEST(CompareCalculateFrame, AllFinishedRegistersTheComparisonOnce)
     Frame f({"c", "a", "b"});
     KMXProcessPanel *panel = f.frame->panel();
     ASSERT_EQ(panel->itemCount(), 3);
-    EXPECT_EQ(panel->item("a")->index(), 1); // key order
+    // The rows in the order the projects were given.
+    EXPECT_EQ(panel->item("c")->index(), 1);
+    EXPECT_EQ(panel->item("a")->index(), 2);
     EXPECT_TRUE(panel->item("a")->deleteButton()->isHidden());
     EXPECT_EQ(panel->item("b")->projectName(), QStringLiteral("工程 b"));
     f.frame->updateProgress("a", 3, 40);
@@ -139,11 +141,12 @@ TEST(CompareCalculateFrame, AllFinishedRegistersTheComparisonOnce)
         f.frame->updateProgress(id, 4, 100);
     EXPECT_EQ(f.frame->findChildren<KDoCompareWhole *>().size(), 1) << "one worker, waiting for its answer";
     EXPECT_EQ(f.quits->count(), 3);
-    EXPECT_EQ(f.frame->finishedProjectIds(), (QStringList{"a", "b", "c"}));
+    // In the order they were started, not the order they finished in.
+    EXPECT_EQ(f.frame->finishedProjectIds(), (QStringList{"c", "a", "b"}));
     ASSERT_TRUE(waitFor([&] { return f.results->count() == 1; }));
     const QList<KWsRecordedRequest> posts = f.posts();
     ASSERT_EQ(posts.size(), 1);
-    EXPECT_EQ(posts.front().body.formValue("projids"), QStringLiteral("a_b_c"));
+    EXPECT_EQ(posts.front().body.formValue("projids"), QStringLiteral("c_a_b"));
     EXPECT_EQ(posts.front().body.formValue("compareid"), kWin);
     EXPECT_EQ(f.results->at(0).at(0).toString(), kWin);
     EXPECT_EQ(f.results->at(0).at(1).toString(),

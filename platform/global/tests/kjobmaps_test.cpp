@@ -57,7 +57,7 @@ TEST(GlobalJobMapsTwoThreads, InsertAndRemoveWhileTheGuiThreadIterates)
     std::thread tb(work, b, &badB);
     int inconsistent = 0;
     do {
-        const QHash<QString, KThreadData *> copy = g_pMapThreadData->snapshot();
+        const auto copy = g_pMapThreadData->snapshot();
         for (auto it = copy.cbegin(); it != copy.cend(); ++it)
             if (!it.value())
                 ++inconsistent;
@@ -70,7 +70,7 @@ TEST(GlobalJobMapsTwoThreads, InsertAndRemoveWhileTheGuiThreadIterates)
     EXPECT_EQ(badA, 0);
     EXPECT_EQ(badB, 0);
 
-    const QHash<QString, KThreadData *> end = g_pMapThreadData->snapshot();
+    const auto end = g_pMapThreadData->snapshot();
     EXPECT_EQ(end.size(), n);
     for (int i = 0; i < n; ++i) {
         const bool kept = i % 2 == 0;

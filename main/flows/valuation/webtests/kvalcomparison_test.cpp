@@ -333,7 +333,7 @@ void compareFromTheResultPage(const QString &pictures)
     const QString win = tab->centerWidget()->compareWinId();
     KMXFirstPanelWidget *first = tab->centerWidget()->firstPanel();
     ASSERT_TRUE(waitFor([&] {
-        const QMap<QString, int> s = first->states();
+        const auto s = first->states();
         return (s.size() == 2 && std::all_of(s.cbegin(), s.cend(), [](int v) { return v == KMXFirstPanelWidget::Opened; })) ||
                !failures.isEmpty();
     }, 60000));
