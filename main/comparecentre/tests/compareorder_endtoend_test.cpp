@@ -1,0 +1,439 @@
+// The projects of a comparison in the order the user added them, on every page of the comparison
+// centre and in its workbook, and the same on every run: pricing files chosen in the open dialog
+// and with 增加工程, run through the centre to its results against the stand-in. The jobs of a
+// comparison are fresh on every run (new uuids), so a list drawn from a hash of them would come
+// in another order each time; with two, three and five projects, each order run twice, such a
+// list matches the order added in all runs about once in tens of thousands.
+#include "comparecentreapptestsupport.h"
+#include "kmxcharttestsupport.h"
+
+#include "comparecentre/charts/kmxbarchart.h"
+#include "comparecentre/charts/kmxbarchartitem.h"
+#include "comparecentre/charts/kmxchartlegend.h"
+#include "comparecentre/charts/kmxcharthistogramlayout.h"
+#include "comparecentre/charts/kmxhistogramitem.h"
+#include "comparecentre/charts/kmxhistogramview.h"
+#include "comparecentre/detail/kmxcomparebarwidget.h"
+#include "comparecentre/detail/kmxcompareindexdetail.h"
+#include "comparecentre/kmxcomparecenterwidget.h"
+#include "comparecentre/kmxcompareresultwidget.h"
+#include "comparecentre/kmxcomparetabwidget.h"
+#include "comparecentre/kmxfirstpanelwidget.h"
+#include "comparecentre/kmxhxcalculateframe.h"
+#include "comparecentre/kmxprocesspanel.h"
+#include "flows/kopenprojfile.h"
+#include "flows/valuation/kmxprotyframes.h"
+#include "flows/widgets/kmxbuildingwidget.h"
+#include "flows/widgets/kmxfacteditors.h"
+#include "kdiffdialoganswer.h"
+#include "kshellwindows.h"
+#include "shell/readconfigfile.h"
+#include "widgets/kmxbrokennetwidget.h"
+
+#include "compare/kcomparemodelmanager.h"
+#include "compare/kexportcompareresult.h"
+#include "service/kactionservice.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+#include "global/kjobdata.h"
+#include "global/kmatchresult.h"
+#include "kwebservicestandin.h"
+#include "noticeboard.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStackedLayout>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace compareorder_endtoend_test {
+
+namespace {
+
+using namespace centreapptest;
+
+// A file of the comparison and the name the project goes by: a copy of the sample keeps the
+// sample's project name unless the user types another in its row.
+struct Project {
+    const char *fixture;
+    const char *name;
+};
+
+const Project kBuilding{"sample.KCE5", "示例工程"};
+const Project kSingle{"sample-single.KCE5", "单体工程"};
+
+struct Case {
+    const char *what;
+    QList<Project> opened; // chosen in the open dialog, in this order
+    QList<Project> added;  // then one by one with 增加工程
+};
+
+// What one run of a comparison showed, each list in the order a person reads it.
+struct Shown {
+    QStringList firstPanel, calculation, templatesAsked, registered, histogram, tradeRows, tradeLegend, partRows,
+        partLegend, quantityBars, workbookName;
+    QList<QStringList> workbook; // per sheet: the header's project names, then the row titles
+};
+
+class LoginWait : public ILoginActionObserver {
+public:
+    void onLoginStatus(int nStatus, int) override { status = nStatus; }
+    int status = 0;
+};
+
+// Chooses the named files in the next open dialog once it is up.
+void answerFileDialog(const QStringList &names)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, names] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        QStringList quoted;
+        for (const QString &n : names)
+            quoted << QLatin1Char('"') + n + QLatin1Char('"');
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+    timer->start(20);
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The rows of a process panel from top to bottom, by the names they show.
+QStringList rowsTopDown(KMXProcessPanel *panel)
+{
+    QList<KMXProcessItem *> rows = panel->findChildren<KMXProcessItem *>();
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [](KMXProcessItem *r) { return r->isHidden(); }), rows.end());
+    std::sort(rows.begin(), rows.end(), [](KMXProcessItem *a, KMXProcessItem *b) { return a->y() < b->y(); });
+    QStringList names;
+    for (KMXProcessItem *r : qAsConst(rows))
+        names << r->projectName();
+    return names;
+}
+
+// A histogram's bars from left to right, by the names under them.
+QStringList barsLeftToRight(KMXChartHistogramLayout *layout)
+{
+    QList<QPair<int, QString>> bars;
+    for (int i = 0; i < layout->barCount(); ++i)
+        bars << qMakePair(layout->nameItem(i)->firstLine()->x(), layout->nameItem(i)->name());
+    std::sort(bars.begin(), bars.end());
+    QStringList names;
+    for (const auto &b : qAsConst(bars))
+        names << b.second;
+    return names;
+}
+
+// A bar chart's rows from top to bottom, by the project names on their left.
+QStringList rowsTopDown(KMXBarChart *chart)
+{
+    QList<QPair<int, QString>> rows;
+    for (int r = 0; r < chart->builtRows(); ++r) {
+        const QList<QLabel *> labels = chart->rowName(r)->labels();
+        rows << qMakePair(labels.isEmpty() ? -1 : labels.first()->y(), chart->rowName(r)->text());
+    }
+    std::sort(rows.begin(), rows.end());
+    QStringList names;
+    for (const auto &r : qAsConst(rows))
+        names << r.second;
+    return names;
+}
+
+// A legend's entries as read, line by line from the left.
+QStringList entriesAsRead(KMXChartLegend *legend)
+{
+    QList<QPair<QPair<int, int>, QString>> entries;
+    for (int i = 0; i < legend->entryCount(); ++i)
+        entries << qMakePair(qMakePair(legend->label(i)->y(), legend->label(i)->x()), legend->label(i)->text());
+    std::sort(entries.begin(), entries.end());
+    QStringList texts;
+    for (const auto &e : qAsConst(entries))
+        texts << e.second;
+    return texts;
+}
+
+// Each sheet of the workbook as openpyxl reads it: the header's project names (row 2 from column
+// C), then the titles of the rows below it (column B, down to the first empty one).
+QList<QStringList> workbookAsRead(const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import sys, openpyxl\n"
+                                                       "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+                                                       "    head = [str(c.value) for c in ws[2][2:] if c.value is not None]\n"
+                                                       "    titles = []\n"
+                                                       "    for r in ws.iter_rows(min_row=3, min_col=2, max_col=2):\n"
+                                                       "        if r[0].value is None: break\n"
+                                                       "        titles.append(str(r[0].value))\n"
+                                                       "    print('|'.join(head + ['//'] + titles))\n"),
+                  path});
+    python.waitForFinished(60000);
+    QList<QStringList> sheets;
+    for (const QString &line : QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        sheets << line.split(QLatin1Char('|'));
+    return sheets;
+}
+
+// One comparison of the case's files through the centre, from the open dialog to the workbook.
+void runOnce(const Case &c, KWebServiceStandin &standin, KOpenProjFile &opener, Shown &shown)
+{
+    QTemporaryDir files;
+    QList<Project> all = c.opened + c.added;
+    QStringList fileNames;
+    for (int i = 0; i < all.size(); ++i) {
+        fileNames << QStringLiteral("p%1.KCE5").arg(i + 1);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/") + QLatin1String(all.at(i).fixture),
+                                files.filePath(fileNames.last())));
+    }
+    kflows::setStoredFolder(0, files.path());
+
+    // The main window's part: a tab for the comparison, then the first file handed to its centre.
+    std::unique_ptr<KMXCompareTabWidget> tab;
+    QObject page;
+    QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_openCompareFileOk, &page,
+                     [&](const QString &win, const QString &job, const QString &file, int count) {
+                         tab = std::make_unique<KMXCompareTabWidget>(win, nullptr);
+                         tab->resize(990, 620);
+                         tab->show();
+                         Q_EMIT g_pNoticeBoard->sig_startCompareProjThread(win, job, file, count);
+                     });
+    QSignalSpy templates(g_pNoticeBoard, &NoticeBoard::sig_startGetCompareTemplate);
+    QSignalSpy results(g_pNoticeBoard, &NoticeBoard::sig_startResultWidget);
+    QSignalSpy failures(g_pNoticeBoard, &NoticeBoard::sig_popOpenCompareFileError);
+    const int registrations = standin.requests(QStringLiteral("api/ndb!insertCompareProjids.do")).size();
+
+    answerFileDialog(fileNames.mid(0, c.opened.size()));
+    opener.slot_openCompareFile();
+    ASSERT_TRUE(tab);
+    const QString win = tab->centerWidget()->compareWinId();
+    KMXCompareCenterWidget *centre = tab->centerWidget();
+    KMXFirstPanelWidget *first = centre->firstPanel();
+    for (int i = c.opened.size(); i < all.size(); ++i) {
+        answerFileDialog({fileNames.at(i)});
+        centre->addProjectButton()->click();
+        ASSERT_TRUE(waitFor([&] { return first->states().size() == i + 1; }));
+    }
+    ASSERT_TRUE(waitFor([&] {
+        const auto s = first->states();
+        return (s.size() == all.size() && std::all_of(s.cbegin(), s.cend(), [](int v) { return v == KMXFirstPanelWidget::Opened; })) ||
+               !failures.isEmpty();
+    }, 60000));
+    ASSERT_TRUE(failures.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return tab->stepLabel()->text() == QStringLiteral("确认工程信息"); }));
+
+    // The user names each copy of a file in its row, top to bottom.
+    settle();
+    QList<KMXProcessItem *> rows = first->panel()->findChildren<KMXProcessItem *>();
+    std::sort(rows.begin(), rows.end(), [](KMXProcessItem *a, KMXProcessItem *b) { return a->y() < b->y(); });
+    ASSERT_EQ(rows.size(), all.size());
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows.at(i)->projectName() != QString::fromUtf8(all.at(i).name))
+            rows.at(i)->nameField()->editor()->setText(QString::fromUtf8(all.at(i).name));
+    settle();
+    shown.firstPanel = rowsTopDown(first->panel());
+
+    KMXProtyLineFrame *selector = centre->categorySelector();
+    QTest::mouseClick(selector->m_textLabel, Qt::LeftButton);
+    QLabel *office = nullptr;
+    for (QLabel *label : selector->m_dropDown->findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("办公楼"))
+            office = label;
+    ASSERT_TRUE(office);
+    QTest::mouseClick(office, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return centre->startButton()->isEnabled(); }));
+    centre->startButton()->click();
+    settle();
+    shown.calculation = rowsTopDown(centre->calculateFrame()->panel());
+    const KThreadDataHash *jobs = g_pMapCompareThreadData->value(win);
+    ASSERT_TRUE(jobs);
+    auto nameOfJob = [&](const QString &id) {
+        const KThreadData *job = jobs->value(id);
+        return job && job->matchResult ? job->matchResult->name : QStringLiteral("?") + id;
+    };
+    for (const QList<QVariant> &t : qAsConst(templates))
+        shown.templatesAsked << nameOfJob(t.at(1).toString());
+
+    ASSERT_TRUE(waitFor([&] { return results.count() == 1 || !failures.isEmpty(); }, 90000));
+    ASSERT_TRUE(failures.isEmpty());
+    const QList<KWsRecordedRequest> posts = standin.requests(QStringLiteral("api/ndb!insertCompareProjids.do"));
+    ASSERT_EQ(posts.size(), registrations + 1);
+    for (const QString &id : posts.last().body.formValue("projids").split(QLatin1Char('_')))
+        shown.registered << nameOfJob(id);
+
+    // 工程总单方对比, then 查看详细对比 and its cost professions, then the parts of 建筑工程 by its bar.
+    KMXCompareResultWidget *result = tab->resultWidget();
+    settle();
+    shown.histogram = barsLeftToRight(result->histogramView()->histogramLayout());
+    QTest::mouseClick(result->bottomButton(), Qt::LeftButton);
+    settle();
+    shown.tradeRows = rowsTopDown(result->barWidget()->chart());
+    shown.tradeLegend = entriesAsRead(result->barWidget()->legend());
+    auto *trade = qobject_cast<IndexItem *>(result->barWidget()->chart()->bar(0, 0));
+    ASSERT_TRUE(trade);
+    ASSERT_EQ(trade->name(), QStringLiteral("建筑工程"));
+    QTest::mouseClick(trade->bar(), Qt::LeftButton);
+    ASSERT_EQ(result->currentPage(), 2);
+    settle();
+    KMXCompareIndexDetail *detail = result->indexDetail();
+    shown.partRows = rowsTopDown(detail->fbfxWindow()->chart());
+    shown.partLegend = entriesAsRead(detail->fbfxWindow()->legend());
+    // 量指标: the first quantity index of the trade, per project.
+    detail->fbfxWindow()->switcher()->track()->click();
+    settle();
+    EXPECT_EQ(detail->stack()->currentIndex(), 1);
+    shown.quantityBars = barsLeftToRight(detail->kvqWindow()->histogramLayout());
+
+    // 导出对比结果: the workbook, read by openpyxl.
+    QTemporaryDir out;
+    KExportCompareResult::setSaveFileHook([&](const QString &, const QString &name, const QString &) {
+        shown.workbookName << name;
+        return out.filePath(QStringLiteral("comparison.xlsx"));
+    });
+    kshell::setModalAnswerer([](QWidget *w) {
+        if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w))
+            box->m_firstBtn->click();
+        return 0;
+    });
+    QTest::mouseClick(result->bottomButton(), Qt::LeftButton);
+    KExportCompareResult::setSaveFileHook({});
+    kshell::setModalAnswerer({});
+    shown.workbook = workbookAsRead(out.filePath(QStringLiteral("comparison.xlsx")));
+
+    tab.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QHash<QString, QThread *> threads = g_mapCompareThread.value(win);
+    Q_EMIT g_pNoticeBoard->sig_quitCompareThread(win);
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(threads.cbegin(), threads.cend(), [](QThread *t) { return !t || t->isFinished(); });
+    }));
+    opener.deleteFinishedComparisons();
+    EXPECT_FALSE(g_pMapCompareThreadData->contains(win));
+}
+
+std::string joined(const QStringList &list) { return list.join(QLatin1Char(',')).toStdString(); }
+
+} // namespace
+
+TEST(ComparedProjectsInTheOrderAddedEndToEnd, RowsBarsLegendsAndWorkbookOnTwoRunsOfEachOrder)
+{
+    startApplication();
+    KWebServiceStandin standin;
+    QString error;
+    ASSERT_TRUE(standin.start(&error)) << error.toStdString();
+    {
+        QSettings config(g_strConfigFileName, QSettings::IniFormat);
+        config.setValue(QStringLiteral("Url/KQRSUrl"), standin.productUrl());
+        config.setValue(QStringLiteral("Url/KMXUrl"), standin.productUrl());
+        config.setValue(QStringLiteral("Url/NetCheckUrl"), standin.address());
+        config.setValue(QStringLiteral("Account/ServiceUrl"), standin.accountUrl());
+        config.setValue(QStringLiteral("Account/ClientKey"), standin.clientKey());
+        config.setValue(QStringLiteral("Account/ClientSecret"), standin.clientSecret());
+    }
+    // The configuration is read again: an earlier test of this process may have read the
+    // program's one object from another file.
+    delete ReadConfigFile::readAgainForTest();
+    ASSERT_EQ(g_strServerUrl, standin.productUrl());
+    ASSERT_TRUE(kglobal::checkNetNow());
+    LoginWait login;
+    KActionService *service = KActionService::getInstance();
+    service->addLoginObserver(&login);
+    service->login(standin.demoAccount().user, standin.demoAccount().password);
+    ASSERT_TRUE(waitFor([&] { return login.status != 0; }, 20000));
+    service->removeLoginObserver(&login);
+    ASSERT_EQ(login.status, 1);
+    KCompareModelManager::freeInstance();
+    KCompareModelManager *model = KCompareModelManager::getInstance();
+    service->addCompareModelObserver(model);
+    service->loadCompareModel();
+    if (!g_mapProjCategoryLevel2.contains(QStringLiteral("101001")))
+        service->loadCategory();
+    ASSERT_TRUE(waitFor([&] { return g_mapProjCategoryLevel2.contains(QStringLiteral("101001")) && !model->getTradeList().isEmpty(); }));
+    service->removeCompareModelObserver(model);
+    // The sample files' province code, as the city list would give it.
+    g_mapProjCity.insert(QStringLiteral("sd"), QStringLiteral("山东"));
+
+    g_strExtractorDllName = QStringLiteral("NoSuchExtractor.dll");
+    KOpenProjFile opener;
+    g_strExtractorDllName = QStringLiteral("MetricExtractor.dll");
+    kdiff::setAnswerHook([](QDialog *) { return 1; });
+
+    const Case cases[] = {
+        {"the sample, then the single unit", {kBuilding, kSingle}, {}},
+        {"the single unit, then the sample", {kSingle, kBuilding}, {}},
+        {"two chosen, a third added", {kSingle, kBuilding}, {{"sample.KCE5", "三号工程"}}},
+        {"three chosen, two added",
+         {{"sample.KCE5", "五号楼"}, kSingle, {"sample.KCE5", "一号楼"}},
+         {{"sample-single.KCE5", "四号楼"}, {"sample.KCE5", "二号楼"}}},
+    };
+    // The trades of 分部分项 and the parts of 建筑工程 in the comparison model's order
+    // (ndb-comparemodel.json: 建筑工程 ord 1; 土石方工程 2, 其他工程 4, 措施项目 5), whatever the
+    // projects' order; the workbook's titles likewise (工程总造价, a title of no model order, first).
+    const QStringList tradeLegend{QStringLiteral("建筑工程")};
+    const QStringList partLegend{QStringLiteral("土石方工程"), QStringLiteral("其他工程"), QStringLiteral("措施项目")};
+    const QStringList priceTitles{QStringLiteral("工程总造价"), QStringLiteral("建筑工程"), QStringLiteral("土石方工程"),
+                                  QStringLiteral("其他工程"), QStringLiteral("措施项目")};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList added;
+        for (const Project &p : c.opened + c.added)
+            added << QString::fromUtf8(p.name);
+        Shown runs[2];
+        for (Shown &shown : runs) {
+            ASSERT_NO_FATAL_FAILURE(runOnce(c, standin, opener, shown));
+            EXPECT_EQ(joined(shown.firstPanel), joined(added));
+            EXPECT_EQ(joined(shown.calculation), joined(added));
+            EXPECT_EQ(joined(shown.templatesAsked), joined(added));
+            EXPECT_EQ(joined(shown.registered), joined(added));
+            EXPECT_EQ(joined(shown.histogram), joined(added));
+            EXPECT_EQ(joined(shown.tradeRows), joined(added));
+            EXPECT_EQ(joined(shown.tradeLegend), joined(tradeLegend));
+            EXPECT_EQ(joined(shown.partRows), joined(added));
+            EXPECT_EQ(joined(shown.partLegend), joined(partLegend));
+            EXPECT_EQ(joined(shown.quantityBars), joined(added));
+            // The suggested file is named after the last project added.
+            EXPECT_EQ(joined(shown.workbookName), joined({added.last() + QStringLiteral("对比结果")}));
+            ASSERT_EQ(shown.workbook.size(), 2);
+            for (const QStringList &sheet : qAsConst(shown.workbook))
+                EXPECT_EQ(joined(sheet.mid(0, sheet.indexOf(QStringLiteral("//")))), joined(added));
+            EXPECT_EQ(joined(shown.workbook.at(0).mid(shown.workbook.at(0).indexOf(QStringLiteral("//")) + 1)), joined(priceTitles));
+        }
+        // Both runs read alike, the quantity sheet's titles too.
+        for (int sheet = 0; sheet < 2; ++sheet)
+            EXPECT_EQ(joined(runs[0].workbook.value(sheet)), joined(runs[1].workbook.value(sheet)));
+    }
+
+    kdiff::setAnswerHook({});
+    g_mapProjCity.clear();
+    g_pUserInfo->clear();
+    g_lstDelThreadID.clear();
+    KCompareModelManager::freeInstance();
+}
+
+} // namespace compareorder_endtoend_test
