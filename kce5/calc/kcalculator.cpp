@@ -78,9 +78,9 @@ int KCalculator::collectModelIds()
     return 0;
 }
 
-QHash<QString, KSingleTemplateData *> KCalculator::templatesOf(int kind) const
+KTemplateTable KCalculator::templatesOf(int kind) const
 {
-    return m_threadData ? m_threadData->templates.value(kind) : QHash<QString, KSingleTemplateData *>();
+    return m_threadData ? m_threadData->templates.value(kind) : KTemplateTable();
 }
 
 bool KCalculator::hasTemplates(int kind) const { return m_threadData && m_threadData->templates.contains(kind); }

@@ -3,6 +3,7 @@
 // shared ways of recording results, and the factory that picks the bill or the norm calculator
 // by the job's valuation type.
 #include "kdokce5file_global.h"
+#include "global/ktemplatetable.h"
 
 #include <QHash>
 #include <QObject>
@@ -77,7 +78,7 @@ public:
 
 protected:
     // The templates of an index kind; empty when the job has none.
-    QHash<QString, KSingleTemplateData *> templatesOf(int kind) const;
+    KTemplateTable templatesOf(int kind) const;
     bool hasTemplates(int kind) const;
 
     QString m_uuid;

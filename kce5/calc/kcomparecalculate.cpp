@@ -19,7 +19,7 @@ public:
     {
     }
     KQueryKCEData *queryData() const override { return m_job->queryData; }
-    QHash<QString, KSingleTemplateData *> *templates(int kind) const override
+    KTemplateTable *templates(int kind) const override
     {
         const auto it = m_job->templates.find(kind);
         return it == m_job->templates.end() ? nullptr : &it.value();

@@ -12,7 +12,7 @@ class DataSourceSource : public kce5::KCompareSource {
 public:
     DataSourceSource(KCompareDataSource *ds, KCompareProgressDelegate *progress) : m_ds(ds), m_progress(progress) {}
     KQueryKCEData *queryData() const override { return m_ds->getQueryData(); }
-    QHash<QString, KSingleTemplateData *> *templates(int kind) const override { return m_ds->getTemplateData(kind); }
+    KTemplateTable *templates(int kind) const override { return m_ds->getTemplateData(kind); }
     KMatchResult *matchResult() const override { return m_ds->getMatchResult(); }
     KKCEFileData *fileData() const override { return m_ds->getFileData(); }
     QString projectId() const override { return m_ds->getProjID(); }

@@ -142,7 +142,7 @@ int KCompareSteps::calcKind5Indices()
 {
     if (!ready())
         return 6;
-    QHash<QString, KSingleTemplateData *> *templates = m_source.templates(5);
+    KTemplateTable *templates = m_source.templates(5);
     if (!templates)
         return 0;
     for (auto t = templates->cbegin(); t != templates->cend(); ++t) {
@@ -295,7 +295,7 @@ int KCompareSteps::calcKind9Indices()
 {
     if (!ready())
         return 6;
-    QHash<QString, KSingleTemplateData *> *templates = m_source.templates(9);
+    KTemplateTable *templates = m_source.templates(9);
     if (!templates)
         return 0;
     for (auto t = templates->cbegin(); t != templates->cend(); ++t) {
@@ -332,7 +332,7 @@ int KCompareSteps::calcKind6Indices()
 {
     if (!ready())
         return 6;
-    QHash<QString, KSingleTemplateData *> *templates = m_source.templates(6);
+    KTemplateTable *templates = m_source.templates(6);
     if (!templates)
         return 0;
     for (auto t = templates->cbegin(); t != templates->cend(); ++t) {
@@ -408,7 +408,7 @@ int KCompareSteps::calcKind7Indices()
 {
     if (!ready())
         return 6;
-    QHash<QString, KSingleTemplateData *> *templates = m_source.templates(7);
+    KTemplateTable *templates = m_source.templates(7);
     if (!templates)
         return 0;
     auto admits = [](KPbElementRecord *e, const KBidnodeRecord *node) {
@@ -454,7 +454,7 @@ int KCompareSteps::calMainMaterial()
 {
     if (!ready())
         return 6;
-    QHash<QString, KSingleTemplateData *> *templates = m_source.templates(8);
+    KTemplateTable *templates = m_source.templates(8);
     if (!templates)
         return 0;
     log({QStringLiteral("start calMainMaterial>>>>")});
@@ -541,7 +541,7 @@ int KCompareSteps::calRGGR()
 {
     if (!ready())
         return 6;
-    QHash<QString, KSingleTemplateData *> *templates = m_source.templates(6);
+    KTemplateTable *templates = m_source.templates(6);
     log({QStringLiteral("start calRGGR>>>>")});
     log({QStringLiteral("find KLMMDetailRecord...")});
     QHash<QString, double> days, amounts;

@@ -4,6 +4,7 @@
 // the records, templates and match result and takes the progress; the options carry what the
 // two forms do differently.
 #include "kdokce5file_global.h"
+#include "global/ktemplatetable.h"
 
 #include <QHash>
 #include <QList>
@@ -27,7 +28,7 @@ public:
     virtual ~KCompareSource();
     virtual KQueryKCEData *queryData() const = 0;
     // The templates of an index kind by model id; null when the kind is absent.
-    virtual QHash<QString, KSingleTemplateData *> *templates(int kind) const = 0;
+    virtual KTemplateTable *templates(int kind) const = 0;
     virtual KMatchResult *matchResult() const = 0;
     virtual KKCEFileData *fileData() const = 0;
     virtual QString projectId() const = 0;

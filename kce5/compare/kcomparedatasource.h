@@ -3,6 +3,7 @@
 // model read, and the records the comparison steps fill in turn. The data source owns the
 // records and every template map handed to it.
 #include "kdokce5file_global.h"
+#include "global/ktemplatetable.h"
 
 #include <QHash>
 #include <QList>
@@ -20,7 +21,7 @@ public:
 
 class KDOKCE5FILE_EXPORT KCompareDataSource : public KKCEDataSource {
 public:
-    using TemplateMap = QHash<QString, KSingleTemplateData *>;
+    using TemplateMap = KTemplateTable;
 
     KCompareDataSource();
     ~KCompareDataSource() override;

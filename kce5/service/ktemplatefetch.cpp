@@ -43,7 +43,7 @@ void setTemplateId(KBidnodeRecord *node, const QString &kind, const QString &id)
         node->modelId9 = id;
 }
 
-void freeTemplates(QHash<QString, KSingleTemplateData *> &templates)
+void freeTemplates(KTemplateTable &templates)
 {
     QSet<KSingleTemplateData *> seen;
     for (KSingleTemplateData *record : qAsConst(templates))
@@ -147,9 +147,9 @@ void applyMatch(const QJsonObject &root, const QList<KBidnodeRecord *> &nodes, i
     }
 }
 
-QList<QPair<int, QHash<QString, KSingleTemplateData *> *>> readData(const QJsonObject &root, bool withDetailTable)
+QList<QPair<int, KTemplateTable *>> readData(const QJsonObject &root, bool withDetailTable)
 {
-    QList<QPair<int, QHash<QString, KSingleTemplateData *> *>> result;
+    QList<QPair<int, KTemplateTable *>> result;
     const QJsonValue data = root.value(QStringLiteral("Data"));
     if (!data.isObject())
         return result;
@@ -159,7 +159,7 @@ QList<QPair<int, QHash<QString, KSingleTemplateData *> *>> readData(const QJsonO
         int kind = kindIt.key().toInt(&ok, 10);
         if (!ok)
             kind = 0;
-        auto *table = new QHash<QString, KSingleTemplateData *>;
+        auto *table = new KTemplateTable;
         if (kindIt.value().isObject()) {
             const QJsonObject templates = kindIt.value().toObject();
             for (auto it = templates.begin(); it != templates.end(); ++it) {

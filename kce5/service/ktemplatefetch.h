@@ -4,6 +4,7 @@
 // and out), KGetKCETemplete a comparison step (a data source in, a result code and a progress
 // delegate out). Both send one GET and read the same reply.
 #include "kdokce5file_global.h"
+#include "global/ktemplatetable.h"
 #include "service/kwebrequest.h"
 
 #include <QHash>
@@ -44,7 +45,7 @@ KDOKCE5FILE_EXPORT int judge(const kwebreq::Reply &reply, QJsonObject *root);
 // Sets the template ids of the bid nodes from "match".
 KDOKCE5FILE_EXPORT void applyMatch(const QJsonObject &root, const QList<KBidnodeRecord *> &nodes, int projectType);
 // The templates of "Data" by kind, in reply order; the caller owns them.
-KDOKCE5FILE_EXPORT QList<QPair<int, QHash<QString, KSingleTemplateData *> *>> readData(const QJsonObject &root,
+KDOKCE5FILE_EXPORT QList<QPair<int, KTemplateTable *>> readData(const QJsonObject &root,
                                                                                        bool withDetailTable);
 
 } // namespace ktemplate

@@ -8,6 +8,7 @@
 // also a record that sits in two of its hashes. Delete the KThreadData only, not its parts first.
 #include "kjobobject.h"
 #include "korderedhash.h"
+#include "ktemplatetable.h"
 
 #include <QHash>
 #include <QList>
@@ -119,7 +120,7 @@ public:
     QHash<QString, KKCEFileData *> fileDatas;
     KQueryKCEData *queryData = nullptr;
     // Index kind (5 to 9), then model id.
-    QHash<int, QHash<QString, KSingleTemplateData *>> templates;
+    QHash<int, KTemplateTable> templates;
     KMatchResult *matchResult = nullptr;
     bool indexSaved = false;
     // Cleared when the flow window closes the job.

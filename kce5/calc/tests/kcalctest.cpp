@@ -28,7 +28,7 @@ QJsonObject templateReply(int projectType)
 
 void fillTemplates(KThreadData *job, const QJsonObject &reply) { fillTemplates(job->templates, job->queryData, reply); }
 
-void fillTemplates(QHash<int, QHash<QString, KSingleTemplateData *>> &templates, KQueryKCEData *query,
+void fillTemplates(QHash<int, KTemplateTable> &templates, KQueryKCEData *query,
                    const QJsonObject &reply)
 {
     const QJsonObject data = reply.value(QLatin1String("Data")).toObject();

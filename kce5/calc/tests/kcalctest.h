@@ -1,6 +1,8 @@
 #pragma once
 // Set-up of the calculator tests: a queried sample job with the stand-in's template reply filled
 // in as the template step does, and small jobs built record by record.
+#include "global/ktemplatetable.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QString>
@@ -20,7 +22,7 @@ QJsonObject templateReply(int projectType);
 // database id, "@" and the estimate type, the others by the norm database id.
 void fillTemplates(KThreadData *job, const QJsonObject &reply);
 // The same into a template table and the query's bid nodes.
-void fillTemplates(QHash<int, QHash<QString, KSingleTemplateData *>> &templates, KQueryKCEData *query,
+void fillTemplates(QHash<int, KTemplateTable> &templates, KQueryKCEData *query,
                    const QJsonObject &reply);
 
 // A template element; unit and remark as given.

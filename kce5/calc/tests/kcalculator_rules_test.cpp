@@ -200,6 +200,29 @@ TEST(PricingCalculatorFramework, MainMaterialsAddEachDetailKeyOnce)
     g_mapUnitConversion.clear();
 }
 
+// Units under templates of their own (as units of two bill standards are): the indices are
+// listed template by template in the order the templates were read, whatever their ids, on every
+// calculation; eight templates a hash would list in another order.
+TEST(PricingCalculatorFramework, SeveralTemplatesOfAKindAreListedInTheOrderRead)
+{
+    kpt::app();
+    Job job;
+    QStringList read;
+    for (int i = 0; i < 8; ++i) {
+        const QString model = QStringLiteral("T%1").arg((i * 5) % 8);
+        const KBidnodeRecord *unit = kct::unit(job.q(), model, 99, i);
+        item(job, unit, QStringLiteral("010101"), QStringLiteral("m3"), 1, 10 + i);
+        const QString code = QStringLiteral("00%1").arg(i + 1);
+        kct::templateOf(&job.data, 6, model)->elements.append(kct::element(code, QStringLiteral("清单编码"), QStringLiteral("01")));
+        read << code + QLatin1Char('=') + QString::number(10 + i);
+    }
+    ASSERT_EQ(calculate<KBillCalculator>(job), 0);
+    QStringList listed;
+    for (const KMatchResultChildRecord *r : results(job, 1))
+        listed << r->pbselementcode + QLatin1Char('=') + QString::number(r->measurevalue);
+    EXPECT_EQ(listed, read);
+}
+
 // ---- Bill rules ----
 
 TEST(PricingBillRules, CostValuesAndQuantities)

@@ -105,7 +105,7 @@ TEST(PricingCompareCalculatorSample, TheControllersStepOnADataSource)
     KGetCompareQueryData query(&source);
     query.getData();
     ASSERT_EQ(query.error(), 0);
-    QHash<int, QHash<QString, KSingleTemplateData *>> templates;
+    QHash<int, KTemplateTable> templates;
     kct::fillTemplates(templates, source.getQueryData(), kct::templateReply(1));
     for (auto it = templates.begin(); it != templates.end(); ++it)
         source.addTemplate(it.key(), new KCompareDataSource::TemplateMap(it.value()));

@@ -43,6 +43,7 @@
 #include "noticeboard.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -202,8 +203,13 @@ QList<QStringList> workbookAsRead(const QString &path)
 }
 
 // One comparison of the case's files through the centre, from the open dialog to the workbook.
-void runOnce(const Case &c, KWebServiceStandin &standin, KOpenProjFile &opener, Shown &shown)
+// With a pictures folder, the pages are pictured there as they are read.
+void runOnce(const Case &c, KWebServiceStandin &standin, KOpenProjFile &opener, Shown &shown, const QString &pictures = QString())
 {
+    auto picture = [&](QWidget *tab, const char *name) {
+        if (!pictures.isEmpty())
+            tab->grab().save(pictures + QLatin1Char('/') + QLatin1String(name));
+    };
     QTemporaryDir files;
     QList<Project> all = c.opened + c.added;
     QStringList fileNames;
@@ -258,6 +264,7 @@ void runOnce(const Case &c, KWebServiceStandin &standin, KOpenProjFile &opener, 
             rows.at(i)->nameField()->editor()->setText(QString::fromUtf8(all.at(i).name));
     settle();
     shown.firstPanel = rowsTopDown(first->panel());
+    picture(tab.get(), "01-the-projects-as-added.png");
 
     KMXProtyLineFrame *selector = centre->categorySelector();
     QTest::mouseClick(selector->m_textLabel, Qt::LeftButton);
@@ -271,6 +278,7 @@ void runOnce(const Case &c, KWebServiceStandin &standin, KOpenProjFile &opener, 
     centre->startButton()->click();
     settle();
     shown.calculation = rowsTopDown(centre->calculateFrame()->panel());
+    picture(tab.get(), "02-calculated-in-that-order.png");
     const KThreadDataHash *jobs = g_pMapCompareThreadData->value(win);
     ASSERT_TRUE(jobs);
     auto nameOfJob = [&](const QString &id) {
@@ -291,10 +299,12 @@ void runOnce(const Case &c, KWebServiceStandin &standin, KOpenProjFile &opener, 
     KMXCompareResultWidget *result = tab->resultWidget();
     settle();
     shown.histogram = barsLeftToRight(result->histogramView()->histogramLayout());
+    picture(tab.get(), "03-cost-per-m2.png");
     QTest::mouseClick(result->bottomButton(), Qt::LeftButton);
     settle();
     shown.tradeRows = rowsTopDown(result->barWidget()->chart());
     shown.tradeLegend = entriesAsRead(result->barWidget()->legend());
+    picture(tab.get(), "04-cost-professions.png");
     auto *trade = qobject_cast<IndexItem *>(result->barWidget()->chart()->bar(0, 0));
     ASSERT_TRUE(trade);
     ASSERT_EQ(trade->name(), QStringLiteral("建筑工程"));
@@ -304,11 +314,13 @@ void runOnce(const Case &c, KWebServiceStandin &standin, KOpenProjFile &opener, 
     KMXCompareIndexDetail *detail = result->indexDetail();
     shown.partRows = rowsTopDown(detail->fbfxWindow()->chart());
     shown.partLegend = entriesAsRead(detail->fbfxWindow()->legend());
+    picture(tab.get(), "05-the-parts-of-the-trade.png");
     // 量指标: the first quantity index of the trade, per project.
     detail->fbfxWindow()->switcher()->track()->click();
     settle();
     EXPECT_EQ(detail->stack()->currentIndex(), 1);
     shown.quantityBars = barsLeftToRight(detail->kvqWindow()->histogramLayout());
+    picture(tab.get(), "06-quantities.png");
 
     // 导出对比结果: the workbook, read by openpyxl.
     QTemporaryDir out;
@@ -339,12 +351,55 @@ void runOnce(const Case &c, KWebServiceStandin &standin, KOpenProjFile &opener, 
 
 std::string joined(const QStringList &list) { return list.join(QLatin1Char(',')).toStdString(); }
 
-} // namespace
+const Case kCases[] = {
+    {"the sample, then the single unit", {kBuilding, kSingle}, {}},
+    {"the single unit, then the sample", {kSingle, kBuilding}, {}},
+    {"two chosen, a third added", {kSingle, kBuilding}, {{"sample.KCE5", "三号工程"}}},
+    {"three chosen, two added",
+     {{"sample.KCE5", "五号楼"}, kSingle, {"sample.KCE5", "一号楼"}},
+     {{"sample-single.KCE5", "四号楼"}, {"sample.KCE5", "二号楼"}}},
+};
 
-TEST(ComparedProjectsInTheOrderAddedEndToEnd, RowsBarsLegendsAndWorkbookOnTwoRunsOfEachOrder)
+// What one run must show: every list of projects in the order added; the legends and the
+// workbook's titles in the comparison model's order, whatever the projects' order.
+void expectTheOrderAdded(const Case &c, const Shown &shown)
+{
+    QStringList added;
+    for (const Project &p : c.opened + c.added)
+        added << QString::fromUtf8(p.name);
+    // The trades of 分部分项 and the parts of 建筑工程 in the comparison model's order
+    // (ndb-comparemodel.json: 建筑工程 ord 1; 土石方工程 2, 其他工程 4, 措施项目 5); the price
+    // sheet's titles likewise, 工程总造价, a title of no model order, first.
+    const QStringList tradeLegend{QStringLiteral("建筑工程")};
+    const QStringList partLegend{QStringLiteral("土石方工程"), QStringLiteral("其他工程"), QStringLiteral("措施项目")};
+    const QStringList priceTitles{QStringLiteral("工程总造价"), QStringLiteral("建筑工程"), QStringLiteral("土石方工程"),
+                                  QStringLiteral("其他工程"), QStringLiteral("措施项目")};
+    // The quantity sheet: 土方工程量 (ord 7, modeltype 2) under its trade 建筑工程, with its unit.
+    const QStringList quantityTitles{QStringLiteral("建筑工程"), QStringLiteral("土方工程量(m3/m2)")};
+    EXPECT_EQ(joined(shown.firstPanel), joined(added));
+    EXPECT_EQ(joined(shown.calculation), joined(added));
+    EXPECT_EQ(joined(shown.templatesAsked), joined(added));
+    EXPECT_EQ(joined(shown.registered), joined(added));
+    EXPECT_EQ(joined(shown.histogram), joined(added));
+    EXPECT_EQ(joined(shown.tradeRows), joined(added));
+    EXPECT_EQ(joined(shown.tradeLegend), joined(tradeLegend));
+    EXPECT_EQ(joined(shown.partRows), joined(added));
+    EXPECT_EQ(joined(shown.partLegend), joined(partLegend));
+    EXPECT_EQ(joined(shown.quantityBars), joined(added));
+    // The suggested file is named after the last project added.
+    EXPECT_EQ(joined(shown.workbookName), joined({added.last() + QStringLiteral("对比结果")}));
+    ASSERT_EQ(shown.workbook.size(), 2);
+    for (const QStringList &sheet : qAsConst(shown.workbook))
+        EXPECT_EQ(joined(sheet.mid(0, sheet.indexOf(QStringLiteral("//")))), joined(added));
+    EXPECT_EQ(joined(shown.workbook.at(0).mid(shown.workbook.at(0).indexOf(QStringLiteral("//")) + 1)), joined(priceTitles));
+    EXPECT_EQ(joined(shown.workbook.at(1).mid(shown.workbook.at(1).indexOf(QStringLiteral("//")) + 1)), joined(quantityTitles));
+}
+
+// The program's start against the stand-in: the demo account logged in, the comparison model
+// and the categories loaded, the job owner made.
+void startSession(KWebServiceStandin &standin, std::unique_ptr<KOpenProjFile> &opener)
 {
     startApplication();
-    KWebServiceStandin standin;
     QString error;
     ASSERT_TRUE(standin.start(&error)) << error.toStdString();
     {
@@ -380,60 +435,58 @@ TEST(ComparedProjectsInTheOrderAddedEndToEnd, RowsBarsLegendsAndWorkbookOnTwoRun
     g_mapProjCity.insert(QStringLiteral("sd"), QStringLiteral("山东"));
 
     g_strExtractorDllName = QStringLiteral("NoSuchExtractor.dll");
-    KOpenProjFile opener;
+    opener = std::make_unique<KOpenProjFile>();
     g_strExtractorDllName = QStringLiteral("MetricExtractor.dll");
     kdiff::setAnswerHook([](QDialog *) { return 1; });
+}
 
-    const Case cases[] = {
-        {"the sample, then the single unit", {kBuilding, kSingle}, {}},
-        {"the single unit, then the sample", {kSingle, kBuilding}, {}},
-        {"two chosen, a third added", {kSingle, kBuilding}, {{"sample.KCE5", "三号工程"}}},
-        {"three chosen, two added",
-         {{"sample.KCE5", "五号楼"}, kSingle, {"sample.KCE5", "一号楼"}},
-         {{"sample-single.KCE5", "四号楼"}, {"sample.KCE5", "二号楼"}}},
-    };
-    // The trades of 分部分项 and the parts of 建筑工程 in the comparison model's order
-    // (ndb-comparemodel.json: 建筑工程 ord 1; 土石方工程 2, 其他工程 4, 措施项目 5), whatever the
-    // projects' order; the workbook's titles likewise (工程总造价, a title of no model order, first).
-    const QStringList tradeLegend{QStringLiteral("建筑工程")};
-    const QStringList partLegend{QStringLiteral("土石方工程"), QStringLiteral("其他工程"), QStringLiteral("措施项目")};
-    const QStringList priceTitles{QStringLiteral("工程总造价"), QStringLiteral("建筑工程"), QStringLiteral("土石方工程"),
-                                  QStringLiteral("其他工程"), QStringLiteral("措施项目")};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        QStringList added;
-        for (const Project &p : c.opened + c.added)
-            added << QString::fromUtf8(p.name);
-        Shown runs[2];
-        for (Shown &shown : runs) {
-            ASSERT_NO_FATAL_FAILURE(runOnce(c, standin, opener, shown));
-            EXPECT_EQ(joined(shown.firstPanel), joined(added));
-            EXPECT_EQ(joined(shown.calculation), joined(added));
-            EXPECT_EQ(joined(shown.templatesAsked), joined(added));
-            EXPECT_EQ(joined(shown.registered), joined(added));
-            EXPECT_EQ(joined(shown.histogram), joined(added));
-            EXPECT_EQ(joined(shown.tradeRows), joined(added));
-            EXPECT_EQ(joined(shown.tradeLegend), joined(tradeLegend));
-            EXPECT_EQ(joined(shown.partRows), joined(added));
-            EXPECT_EQ(joined(shown.partLegend), joined(partLegend));
-            EXPECT_EQ(joined(shown.quantityBars), joined(added));
-            // The suggested file is named after the last project added.
-            EXPECT_EQ(joined(shown.workbookName), joined({added.last() + QStringLiteral("对比结果")}));
-            ASSERT_EQ(shown.workbook.size(), 2);
-            for (const QStringList &sheet : qAsConst(shown.workbook))
-                EXPECT_EQ(joined(sheet.mid(0, sheet.indexOf(QStringLiteral("//")))), joined(added));
-            EXPECT_EQ(joined(shown.workbook.at(0).mid(shown.workbook.at(0).indexOf(QStringLiteral("//")) + 1)), joined(priceTitles));
-        }
-        // Both runs read alike, the quantity sheet's titles too.
-        for (int sheet = 0; sheet < 2; ++sheet)
-            EXPECT_EQ(joined(runs[0].workbook.value(sheet)), joined(runs[1].workbook.value(sheet)));
-    }
-
+void endSession()
+{
     kdiff::setAnswerHook({});
     g_mapProjCity.clear();
     g_pUserInfo->clear();
     g_lstDelThreadID.clear();
     KCompareModelManager::freeInstance();
+}
+
+} // namespace
+
+TEST(ComparedProjectsInTheOrderAddedEndToEnd, RowsBarsLegendsAndWorkbookOnTwoRunsOfEachOrder)
+{
+    KWebServiceStandin standin;
+    std::unique_ptr<KOpenProjFile> opener;
+    ASSERT_NO_FATAL_FAILURE(startSession(standin, opener));
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.what);
+        Shown runs[2];
+        for (Shown &shown : runs) {
+            ASSERT_NO_FATAL_FAILURE(runOnce(c, standin, *opener, shown));
+            expectTheOrderAdded(c, shown);
+        }
+        // Both runs read alike.
+        for (int sheet = 0; sheet < 2; ++sheet)
+            EXPECT_EQ(joined(runs[0].workbook.value(sheet)), joined(runs[1].workbook.value(sheet)));
+    }
+    opener.reset();
+    endSession();
+}
+
+// The five projects on a display, each page pictured.
+TEST(ComparedProjectsInTheOrderAddedScreens, FiveProjectsThreeChosenTwoAdded)
+{
+    const QString pictures = qEnvironmentVariable("KTB_SCREENS_DIR");
+    if (pictures.isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    QDir(pictures).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    KWebServiceStandin standin;
+    std::unique_ptr<KOpenProjFile> opener;
+    ASSERT_NO_FATAL_FAILURE(startSession(standin, opener));
+    Shown shown;
+    ASSERT_NO_FATAL_FAILURE(runOnce(kCases[3], standin, *opener, shown, pictures));
+    expectTheOrderAdded(kCases[3], shown);
+    opener.reset();
+    endSession();
 }
 
 } // namespace compareorder_endtoend_test
