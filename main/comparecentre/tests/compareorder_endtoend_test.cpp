@@ -251,7 +251,7 @@ void runOnce(const Case &c, KWebServiceStandin &standin, KOpenProjFile &opener, 
         return (s.size() == all.size() && std::all_of(s.cbegin(), s.cend(), [](int v) { return v == KMXFirstPanelWidget::Opened; })) ||
                !failures.isEmpty();
     }, 60000));
-    ASSERT_TRUE(failures.isEmpty());
+    ASSERT_TRUE(failures.isEmpty()) << "step " << failures.at(0).at(2).toInt() << ", error " << failures.at(0).at(3).toInt();
     ASSERT_TRUE(waitFor([&] { return tab->stepLabel()->text() == QStringLiteral("确认工程信息"); }));
 
     // The user names each copy of a file in its row, top to bottom.
@@ -268,12 +268,14 @@ void runOnce(const Case &c, KWebServiceStandin &standin, KOpenProjFile &opener, 
 
     KMXProtyLineFrame *selector = centre->categorySelector();
     QTest::mouseClick(selector->m_textLabel, Qt::LeftButton);
-    QLabel *office = nullptr;
+    // Any category will do: the first of the list (which ones it lists depends on the account and
+    // on what earlier tests of the process loaded).
+    QLabel *category = nullptr;
     for (QLabel *label : selector->m_dropDown->findChildren<QLabel *>())
-        if (label->text() == QStringLiteral("办公楼"))
-            office = label;
-    ASSERT_TRUE(office);
-    QTest::mouseClick(office, Qt::LeftButton);
+        if (!category && g_mapProjCategoryLevel2.key(label->text()).size() == 6)
+            category = label;
+    ASSERT_TRUE(category);
+    QTest::mouseClick(category, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return centre->startButton()->isEnabled(); }));
     centre->startButton()->click();
     settle();
@@ -289,7 +291,7 @@ void runOnce(const Case &c, KWebServiceStandin &standin, KOpenProjFile &opener, 
         shown.templatesAsked << nameOfJob(t.at(1).toString());
 
     ASSERT_TRUE(waitFor([&] { return results.count() == 1 || !failures.isEmpty(); }, 90000));
-    ASSERT_TRUE(failures.isEmpty());
+    ASSERT_TRUE(failures.isEmpty()) << "step " << failures.at(0).at(2).toInt() << ", error " << failures.at(0).at(3).toInt();
     const QList<KWsRecordedRequest> posts = standin.requests(QStringLiteral("api/ndb!insertCompareProjids.do"));
     ASSERT_EQ(posts.size(), registrations + 1);
     for (const QString &id : posts.last().body.formValue("projids").split(QLatin1Char('_')))
@@ -415,6 +417,9 @@ void startSession(KWebServiceStandin &standin, std::unique_ptr<KOpenProjFile> &o
     // program's one object from another file.
     delete ReadConfigFile::readAgainForTest();
     ASSERT_EQ(g_strServerUrl, standin.productUrl());
+    // A network check an earlier test of the process left running looks at that test's stand-in,
+    // long gone: the jobs' checks start anew against this one.
+    kglobal::stopNetCheck();
     ASSERT_TRUE(kglobal::checkNetNow());
     LoginWait login;
     KActionService *service = KActionService::getInstance();
@@ -442,6 +447,7 @@ void startSession(KWebServiceStandin &standin, std::unique_ptr<KOpenProjFile> &o
 
 void endSession()
 {
+    kglobal::stopNetCheck();
     kdiff::setAnswerHook({});
     g_mapProjCity.clear();
     g_pUserInfo->clear();
