@@ -27,6 +27,8 @@
 #include "flows/widgets/kmxfacteditors.h"
 #include "kdiffdialoganswer.h"
 #include "kshellwindows.h"
+#include "ktestsupport.h"
+#include "kuserinput.h"
 #include "shell/readconfigfile.h"
 #include "widgets/kmxbrokennetwidget.h"
 
@@ -45,10 +47,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -56,7 +55,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +68,7 @@ namespace compareorder_endtoend_test {
 namespace {
 
 using namespace centreapptest;
+using ktest::answerFileDialog;
 
 // A file of the comparison and the name the project goes by: a copy of the sample keeps the
 // sample's project name unless the user types another in its row.
@@ -99,25 +98,6 @@ public:
     void onLoginStatus(int nStatus, int) override { status = nStatus; }
     int status = 0;
 };
-
-// Chooses the named files in the next open dialog once it is up.
-void answerFileDialog(const QStringList &names)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, names] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        QStringList quoted;
-        for (const QString &n : names)
-            quoted << QLatin1Char('"') + n + QLatin1Char('"');
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
-        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
-    });
-    timer->start(20);
-}
 
 void settle()
 {
@@ -184,20 +164,19 @@ QStringList entriesAsRead(KMXChartLegend *legend)
 // C), then the titles of the rows below it (column B, down to the first empty one).
 QList<QStringList> workbookAsRead(const QString &path)
 {
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QStringLiteral("import sys, openpyxl\n"
-                                                       "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
-                                                       "    head = [str(c.value) for c in ws[2][2:] if c.value is not None]\n"
-                                                       "    titles = []\n"
-                                                       "    for r in ws.iter_rows(min_row=3, min_col=2, max_col=2):\n"
-                                                       "        if r[0].value is None: break\n"
-                                                       "        titles.append(str(r[0].value))\n"
-                                                       "    print('|'.join(head + ['//'] + titles))\n"),
-                  path});
-    python.waitForFinished(60000);
+    QFile book(path);
+    if (!book.open(QIODevice::ReadOnly))
+        return {};
     QList<QStringList> sheets;
-    for (const QString &line : QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    for (const QString &line : ktest::pythonOverFile(book.readAll(),
+                                                     QStringLiteral("import sys, openpyxl\n"
+                                                                    "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+                                                                    "    head = [str(c.value) for c in ws[2][2:] if c.value is not None]\n"
+                                                                    "    titles = []\n"
+                                                                    "    for r in ws.iter_rows(min_row=3, min_col=2, max_col=2):\n"
+                                                                    "        if r[0].value is None: break\n"
+                                                                    "        titles.append(str(r[0].value))\n"
+                                                                    "    print('|'.join(head + ['//'] + titles))\n")))
         sheets << line.split(QLatin1Char('|'));
     return sheets;
 }
