@@ -348,6 +348,25 @@ KChildRun runInChild(const std::function<QByteArray()> &work)
     return run;
 }
 
+KSelfRun runThisProgram(const QStringList &arguments, QProcessEnvironment environment, int waitMs)
+{
+    environment.remove(QStringLiteral("GTEST_OUTPUT"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("/proc/self/exe"), arguments);
+    KSelfRun run;
+    if (!process.waitForStarted(-1)) {
+        run.error = process.errorString();
+        return run;
+    }
+    run.finished = process.waitForFinished(waitMs);
+    run.crashed = process.exitStatus() != QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    run.output = process.readAll();
+    return run;
+}
+
 bool rerunAlone()
 {
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -359,20 +378,14 @@ bool rerunAlone()
         return false;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kAlone), name);
-    // The new run writes no report of its own over this one's.
-    environment.remove(QStringLiteral("GTEST_OUTPUT"));
-    QProcess run;
-    run.setProcessEnvironment(environment);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QStringLiteral("/proc/self/exe"),
-              {QStringLiteral("--gtest_filter=") + name, QStringLiteral("--gtest_also_run_disabled_tests")});
-    if (!run.waitForStarted(-1)) {
-        ADD_FAILURE() << "cannot run " << name.toStdString() << " alone: " << run.errorString().toStdString();
+    const KSelfRun run =
+        runThisProgram({QStringLiteral("--gtest_filter=") + name, QStringLiteral("--gtest_also_run_disabled_tests")}, environment);
+    if (!run.error.isEmpty()) {
+        ADD_FAILURE() << "cannot run " << name.toStdString() << " alone: " << run.error.toStdString();
         return true;
     }
-    run.waitForFinished(-1);
-    const QByteArray output = run.readAll();
-    if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+    const QByteArray output = run.output;
+    if (run.crashed || run.exitCode != 0)
         ADD_FAILURE() << name.toStdString() << " run alone in a new process failed:\n" << output.toStdString();
     else if (output.contains("[  SKIPPED ] " + name.toUtf8() + ' '))
         [&] { GTEST_SKIP() << "run alone in a new process, it skipped:\n" << output.toStdString(); }();

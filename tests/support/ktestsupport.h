@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -149,4 +150,15 @@ struct KProbeRun {
     QByteArray errors; // its standard error, when it did not run
 };
 KProbeRun runProbe(const QString &program, const QStringList &arguments);
+// A run of this test program in a new process.
+struct KSelfRun {
+    bool finished = false; // it started and ended within the wait
+    bool crashed = false;
+    int exitCode = -1;
+    QByteArray output; // its standard output and error together
+    QString error;     // why it did not start
+};
+// This test program run again with these arguments in the environment given, less GTEST_OUTPUT
+// (the new run writes no report over this one's); waited for that long (-1: to its end).
+KSelfRun runThisProgram(const QStringList &arguments, QProcessEnvironment environment, int waitMs = -1);
 } // namespace ktest

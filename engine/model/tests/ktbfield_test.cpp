@@ -28,18 +28,6 @@
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace ktbfield_test {
 
-namespace {
-
-// One record's field by name, with the caller's reference released on every road.
-struct FieldRef {
-    IKTBField *f;
-    FieldRef(CKTBRecord *r, const char *name) : f(r->findField(QString::fromUtf8(name))) {}
-    ~FieldRef() { f->Release(); }
-    IKTBField *operator->() const { return f; }
-};
-
-} // namespace
-
 TEST(KTBField, TextAndVariantWritesByDataType)
 {
     TableFixture t({{"B", fkNormalData, dtBoolean}, {"L", fkNormalData, dtLongInt}, {"BY", fkNormalData, dtByte}});

@@ -16,12 +16,6 @@
 namespace ktbstorevariantdates_test {
 
 namespace {
-struct FieldRef {
-    IKTBField *f;
-    FieldRef(CKTBRecord *r, const char *name) : f(r->findField(QString::fromUtf8(name))) {}
-    ~FieldRef() { f->Release(); }
-    IKTBField *operator->() const { return f; }
-};
 
 // Day numbers worked out by hand: 2024-03-15 is day 45366 after 1899-12-30 (124 years of 365
 // days and 30 leap days to 2023-12-30 make 45290, then 76 days); 10:30:45 is 37845 of 86400

@@ -1,8 +1,10 @@
 #pragma once
-// A free keyed table in loading level with the fields a test names, and helpers that read the
-// code and the message of a model failure.
+// A free keyed table in loading level with the fields a test names, references to its records
+// and their fields that release themselves, and helpers that read the code and the message of a
+// model failure.
 #include "ktbfieldschema.h"
 #include "ktbdefinitionlists.h"
+#include "ktbfieldinterfaces.h"
 #include "ktbmessages.h"
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
@@ -70,6 +72,14 @@ struct RecordRef {
     explicit RecordRef(CKTBRecord *record) : r(record) {}
     ~RecordRef() { r->Release(); }
     CKTBRecord *operator->() const { return r; }
+};
+
+// One record's field by name, with the caller's reference released on every road.
+struct FieldRef {
+    IKTBField *f;
+    FieldRef(CKTBRecord *r, const char *name) : f(r->findField(QString::fromUtf8(name))) {}
+    ~FieldRef() { f->Release(); }
+    IKTBField *operator->() const { return f; }
 };
 
 [[maybe_unused]] int codeOf(const std::function<void()> &f)

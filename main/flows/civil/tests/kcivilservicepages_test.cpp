@@ -62,18 +62,9 @@ void pagesOfTheSample(const QString &pictures)
     // The stand-in's own replies, as make run serves them to the demonstration.
     ASSERT_NO_FATAL_FAILURE(startAndLogIn(standin));
     g_pUserInfo->m_bAutoSave = false;
-    g_mapProjCategoryLevel2.insert(QStringLiteral("10100101"), QStringLiteral("住宅楼"));
-    g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
-    QPointer<KMXCaluaWidget> window =
-        qobject_cast<KMXCaluaWidget *>(openThroughCalculationPage(false, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/civil.KVQ9")));
-    ASSERT_TRUE(window);
+    QPointer<KMXCaluaWidget> window;
+    ASSERT_NO_FATAL_FAILURE(runCivil(window));
     const QString uuid = window->uuid();
-    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, 90000));
-    KMXCalConfirmFrame *page = window->confirmFrame();
-    Q_EMIT g_pNoticeBoard->sig_selectProName(page->categoryFrame()->id(), QStringLiteral("住宅楼"), QStringLiteral("居住建筑"));
-    QTest::mouseClick(page->nextButton(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 2; }, 120000)) << boxText(lastBox());
-    ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("土建指标")); }, 60000));
 
     // What the library uploaded for the project.
     const QJsonObject head = uploaded(standin, uuid, "tb_qtyproj").value(0);
