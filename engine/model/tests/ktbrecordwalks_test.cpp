@@ -27,6 +27,8 @@
 #include <vector>
 #include <gtest/gtest.h>
 
+#include "ktbmodelbuild.h"
+
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace ktbrecordwalks_test {
 
@@ -41,22 +43,13 @@ int codeOf(const std::function<void()> &f)
     return 0;
 }
 
-struct Walks : ::testing::Test {
-    IKTBEngine *engine = nullptr;
-    CKTBModel *model = nullptr;
-    CKTBDatabase *db = nullptr;
+struct Walks : ::testing::Test, ModelBuild {
     CKTBTable *project = nullptr, *bill = nullptr, *item = nullptr, *tree = nullptr, *props = nullptr;
     CKTBTableSchema *lines = nullptr;
 
     void SetUp() override
     {
-        ktbGetEngine(&engine);
-        model = dynamic_cast<CKTBModel *>(engine->createModel(true, nullptr));
-        model->setMode(mDesign);
-        IKTBDatabase *d = model->New(QStringLiteral("D"), QString());
-        model->add(d);
-        db = dynamic_cast<CKTBDatabase *>(d);
-        d->Release();
+        open(QStringLiteral("D"));
         project = table("Project");
         field(project->schema(), "Name", fkNormalData, dtString);
         bill = table("Bill");
@@ -85,49 +78,12 @@ struct Walks : ::testing::Test {
         insert(linesOf(2), {{"ID", 1, "Qty", 5}, {"ID", 2, "Qty", 6}});
         insert(linesOf(3), {{"ID", 1, "Qty", 7}});
     }
-    void TearDown() override
-    {
-        model->Release();
-        engine->Release();
-    }
+    void TearDown() override { close(); }
 
-    CKTBTable *table(const char *name)
-    {
-        CKTBTable *t = db->tableList()->newTable(0);
-        t->setName(QString::fromLatin1(name));
-        field(t->schema(), "ID", fkPrimaryKey, dtLongInt);
-        db->tableList()->add(t);
-        t->Release();
-        return t;
-    }
-    static CKTBFieldSchema *field(CKTBTableSchema *schema, const char *name, int kind, int type)
-    {
-        CKTBFieldSchemas *list = schema->fieldSchemaList();
-        CKTBFieldSchema *f = list->insertField(list->count(), kind);
-        f->setFieldName(QString::fromLatin1(name));
-        f->setDataType(type);
-        return f;
-    }
     static void key(CKTBTableSchema *schema, const char *name, const char *master)
     {
         auto *k = dynamic_cast<CKTBForeignKeyFieldSchema *>(field(schema, name, fkForeignKey, dtLongInt));
         k->setMasterTableName(QString::fromLatin1(master));
-    }
-    // Rows of name/value pairs.
-    void insert(CKTBTable *t, const std::vector<QVariantList> &rows)
-    {
-        QVector<CKTBRecord *> records;
-        QVariantList positions;
-        for (const QVariantList &row : rows) {
-            CKTBRecord *r = t->createRecord();
-            for (int i = 0; i + 1 < row.size(); i += 2)
-                r->setValue(row[i].toString(), row[i + 1]);
-            records << r;
-            positions << -1;
-        }
-        model->insertRecords(records, positions, nullptr, true);
-        for (CKTBRecord *r : records)
-            r->Release();
     }
     CKTBRecord *byID(CKTBTable *t, int id) { return t->findRecordByKey(QVariant(id)); }
     CKTBFieldSchema *fs(CKTBTableSchema *schema, const char *name)

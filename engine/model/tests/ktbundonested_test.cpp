@@ -20,6 +20,8 @@
 #include <memory>
 #include <gtest/gtest.h>
 
+#include "ktbmodelbuild.h"
+
 namespace ktbundonested_test {
 
 namespace {
@@ -31,22 +33,13 @@ namespace {
 //   Note 1 first
 // Lines of bill 1 stand against the order of their IDs, so order is restored by position, not by
 // key.
-struct Books {
-    IKTBEngine *engine = nullptr;
-    CKTBModel *model = nullptr;
-    CKTBDatabase *db = nullptr;
+struct Books : ModelBuild {
     CKTBTable *bill = nullptr, *note = nullptr;
     CKTBTableSchema *lines = nullptr, *parts = nullptr;
 
     Books()
     {
-        ktbGetEngine(&engine);
-        model = dynamic_cast<CKTBModel *>(engine->createModel(true, nullptr));
-        model->setMode(mDesign);
-        IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
-        model->add(d);
-        db = dynamic_cast<CKTBDatabase *>(d);
-        d->Release();
+        open(QStringLiteral("Business"));
         bill = table("Bill");
         field(bill->schema(), "Name", fkNormalData, dtString);
         lines = field(bill->schema(), "Lines", fkNestedTable, dtTable)->nestedTableSchema();
@@ -69,45 +62,8 @@ struct Books {
         insert(note, {{"ID", 1, "Text", "first"}});
         drain();
     }
-    ~Books()
-    {
-        model->Release();
-        engine->Release();
-    }
+    ~Books() { close(); }
 
-    CKTBTable *table(const char *name)
-    {
-        CKTBTable *t = db->tableList()->newTable(0);
-        t->setName(QString::fromLatin1(name));
-        field(t->schema(), "ID", fkPrimaryKey, dtLongInt);
-        db->tableList()->add(t);
-        t->Release();
-        return t;
-    }
-    static CKTBFieldSchema *field(CKTBTableSchema *schema, const char *name, int kind, int type)
-    {
-        CKTBFieldSchemas *list = schema->fieldSchemaList();
-        CKTBFieldSchema *f = list->insertField(list->count(), kind);
-        f->setFieldName(QString::fromLatin1(name));
-        f->setDataType(type);
-        return f;
-    }
-    // Rows of name/value pairs, appended in one insertion.
-    void insert(CKTBTable *t, const std::vector<QVariantList> &rows)
-    {
-        QVector<CKTBRecord *> records;
-        QVariantList positions;
-        for (const QVariantList &row : rows) {
-            CKTBRecord *r = t->createRecord();
-            for (int i = 0; i + 1 < row.size(); i += 2)
-                r->setValue(row[i].toString(), row[i + 1]);
-            records << r;
-            positions << -1;
-        }
-        model->insertRecords(records, positions, nullptr, true);
-        for (CKTBRecord *r : records)
-            r->Release();
-    }
     static CKTBRecord *byID(CKTBTable *t, int id) { return t ? t->findRecordByKey(QVariant(id)) : nullptr; }
     static CKTBTable *nestedOf(CKTBRecord *r, const char *name)
     {
