@@ -4,17 +4,11 @@
 // written again; a loaded deletion is undone and redone, a loaded insertion and a loaded group of
 // record commands redone and undone. Bad data may raise KVNException but must never crash, hang
 // or grow without bound.
+#include "commandstreammodel.h"
 #include "kvnexception.h"
 #include "ktbcommandcenter.h"
 #include "ktbengineinterfaces.h"
 #include "ktbenginesvr.h"
-#include "ktbfieldschema.h"
-#include "ktbdatabase.h"
-#include "ktbmodel.h"
-#include "ktbmodelenums.h"
-#include "ktbtable.h"
-#include "ktbtables.h"
-#include "ktbtableschema.h"
 #include <QBuffer>
 #include <cstddef>
 #include <cstdint>
@@ -29,43 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)engine;
     if (size < 2)
         return 0;
-    CKTBModel *model = createModel(true, nullptr);
+    CKTBModel *model = commandStreamModel();
     IKTBCommand *command = nullptr;
     try {
-        model->setMode(mDesign);
-        IKTBDatabase *d = model->New(QStringLiteral("D"), QString());
-        model->add(d);
-        d->Release();
-        CKTBTables *tables = model->databaseAt(0)->tableList();
-        CKTBTable *table = tables->newTable(tkNormalTable);
-        table->setName(QStringLiteral("T"));
-        tables->add(table);
-        table->Release();
-        CKTBFieldSchema *id = table->schema()->fieldSchemaList()->insertField(-1, fkPrimaryKey);
-        id->setFieldName(QStringLiteral("ID"));
-        id->setDataType(dtLongInt);
-        CKTBFieldSchema *name = table->schema()->fieldSchemaList()->insertField(-1, fkNormalData);
-        name->setFieldName(QStringLiteral("Name"));
-        name->setDataType(dtString);
-        CKTBTable *bills = tables->newTable(tkNormalTable);
-        bills->setName(QStringLiteral("B"));
-        tables->add(bills);
-        bills->Release();
-        auto field = [](CKTBTableSchema *schema, const char *fieldName, int kind, int type) {
-            CKTBFieldSchema *f = schema->fieldSchemaList()->insertField(-1, kind);
-            f->setFieldName(QString::fromLatin1(fieldName));
-            f->setDataType(type);
-            return f;
-        };
-        field(bills->schema(), "ID", fkPrimaryKey, dtLongInt);
-        field(bills->schema(), "Name", fkNormalData, dtString);
-        CKTBTableSchema *lines = field(bills->schema(), "Lines", fkNestedTable, dtTable)->nestedTableSchema();
-        field(lines, "ID", fkPrimaryKey, dtLongInt);
-        field(lines, "Qty", fkNormalData, dtLongInt);
-        CKTBTableSchema *parts = field(lines, "Parts", fkNestedTable, dtTable)->nestedTableSchema();
-        field(parts, "ID", fkPrimaryKey, dtLongInt);
-        field(parts, "Spec", fkNormalData, dtString);
-        model->setMode(mOperating);
 
         const uint16_t commandID = uint16_t(data[0] | data[1] << 8);
         command = commandID == 0 ? static_cast<IKTBCommand *>(static_cast<IKTBCommandGroup *>(new CKTBCommandGroup(model)))

@@ -2,6 +2,7 @@
 // a few valid inputs each, made by the engine's own writers so that their bytes are exact.
 // Each seed is read back once here, so a writer change that breaks a seed is noticed. The seeds
 // are the same from run to run except the zip encryption's, whose header bytes are random.
+#include "commandstreammodel.h"
 #include "kbinaryio.h"
 #include "kcomstream.h"
 #include "ktbcalcfieldschema.h"
@@ -574,21 +575,9 @@ void modelstreamSeeds()
 CKTBModel *rowsModel(int rows, bool recordCommands = false)
 {
     CKTBModel *model = createModel(recordCommands, nullptr);
-    model->setMode(0);
-    IKTBDatabase *d = model->New(QStringLiteral("D"), QString());
-    model->add(d);
-    d->Release();
-    CKTBTables *tables = model->databaseAt(0)->tableList();
-    CKTBTable *table = tables->newTable(0);
-    table->setName(QStringLiteral("T"));
-    tables->add(table);
-    table->Release();
-    CKTBFieldSchema *key = table->schema()->fieldSchemaList()->insertField(-1, fkPrimaryKey);
-    key->setFieldName(QStringLiteral("ID"));
-    key->setDataType(dtLongInt);
-    CKTBFieldSchema *name = table->schema()->fieldSchemaList()->insertField(-1, fkNormalData);
-    name->setFieldName(QStringLiteral("Name"));
-    name->setDataType(dtString);
+    CKTBTable *table = fuzzTable(fuzzDatabase(model), "T");
+    CKTBFieldSchema *key = fuzzField(table->schema(), "ID", fkPrimaryKey, dtLongInt);
+    CKTBFieldSchema *name = fuzzField(table->schema(), "Name", fkNormalData, dtString);
     model->setMode(1);
     for (int i = 1; i <= rows; ++i) {
         CKTBRecord *r = table->createRecord();
@@ -837,42 +826,13 @@ void exprrewriteSeeds()
     writeSeed("exprrewrite", "parent_refs", QByteArray("~Qty * ~Price + Qty"));
 }
 
-// The fuzz target's model: D with T (ID, Name) and B (ID, Name, nested Lines: ID, Qty, nested
-// Parts: ID, Spec), recording commands.
-CKTBModel *billsModel()
+// The command the model recorded last, if any, as the command-stream seed `name`.
+void writeRecordedCommand(CKTBModel *model, const char *name)
 {
-    CKTBModel *model = createModel(true, nullptr);
-    model->setMode(0);
-    IKTBDatabase *d = model->New(QStringLiteral("D"), QString());
-    model->add(d);
-    d->Release();
-    CKTBTables *tables = model->databaseAt(0)->tableList();
-    CKTBTable *table = tables->newTable(0);
-    table->setName(QStringLiteral("T"));
-    tables->add(table);
-    table->Release();
-    CKTBTable *bills = tables->newTable(0);
-    bills->setName(QStringLiteral("B"));
-    tables->add(bills);
-    bills->Release();
-    auto field = [](CKTBTableSchema *schema, const char *name, int kind, int type) {
-        CKTBFieldSchema *f = schema->fieldSchemaList()->insertField(-1, kind);
-        f->setFieldName(QString::fromLatin1(name));
-        f->setDataType(type);
-        return f;
-    };
-    field(table->schema(), "ID", fkPrimaryKey, dtLongInt);
-    field(table->schema(), "Name", fkNormalData, dtString);
-    field(bills->schema(), "ID", fkPrimaryKey, dtLongInt);
-    field(bills->schema(), "Name", fkNormalData, dtString);
-    CKTBTableSchema *lines = field(bills->schema(), "Lines", fkNestedTable, dtTable)->nestedTableSchema();
-    field(lines, "ID", fkPrimaryKey, dtLongInt);
-    field(lines, "Qty", fkNormalData, dtLongInt);
-    CKTBTableSchema *parts = field(lines, "Parts", fkNestedTable, dtTable)->nestedTableSchema();
-    field(parts, "ID", fkPrimaryKey, dtLongInt);
-    field(parts, "Spec", fkNormalData, dtString);
-    model->setMode(2);
-    return model;
+    if (IKTBCommand *command = model->canFetchCommand() ? model->fetchCommand() : nullptr) {
+        writeSeed("commandstream", name, written([&](QIODevice *d) { command->saveToDevice(d); }));
+        command->Release();
+    }
 }
 
 // Deletions of records that hold nested records, and a group that builds a bill with its lines
@@ -880,7 +840,7 @@ CKTBModel *billsModel()
 // the bill.
 void nestedCommandSeeds()
 {
-    CKTBModel *model = billsModel();
+    CKTBModel *model = commandStreamModel();
     CKTBTable *bills = model->databaseAt(0)->tableList()->tableAt(1);
     auto append = [](CKTBTable *table, int id, const QVariant &value) {
         CKTBRecord *r = table->newRecordChecked();
@@ -909,18 +869,12 @@ void nestedCommandSeeds()
     nested(bills, 1, "Lines")->removeAt(1);
     bills->removeAt(0);
     model->endTransaction();
-    if (IKTBCommand *group = model->canFetchCommand() ? model->fetchCommand() : nullptr) {
-        writeSeed("commandstream", "nested_group", written([&](QIODevice *d) { group->saveToDevice(d); }));
-        group->Release();
-    }
+    writeRecordedCommand(model, "nested_group");
     fill(2);
     while (model->canFetchCommand())
         model->fetchCommand()->Release();
     bills->removeAt(0);
-    if (IKTBCommand *removal = model->canFetchCommand() ? model->fetchCommand() : nullptr) {
-        writeSeed("commandstream", "nested_delete", written([&](QIODevice *d) { removal->saveToDevice(d); }));
-        removal->Release();
-    }
+    writeRecordedCommand(model, "nested_delete");
     model->Release();
 }
 
@@ -946,27 +900,18 @@ void commandstreamSeeds()
     if (model->canFetchCommand())
         model->fetchCommand()->Release();
     table->recordAt(0)->fieldAt(1)->setAsString(QStringLiteral("changed"));
-    if (IKTBCommand *change = model->canFetchCommand() ? model->fetchCommand() : nullptr) {
-        writeSeed("commandstream", "field_change", written([&](QIODevice *d) { change->saveToDevice(d); }));
-        change->Release();
-    }
+    writeRecordedCommand(model, "field_change");
     CKTBRecord *r = table->newRecordChecked();
     r->fieldAt(0)->setAsInteger(9);
     table->append(static_cast<IKTBRecord *>(r));
     r->Release();
-    if (IKTBCommand *insert = model->canFetchCommand() ? model->fetchCommand() : nullptr) {
-        writeSeed("commandstream", "record_insert", written([&](QIODevice *d) { insert->saveToDevice(d); }));
-        insert->Release();
-    }
+    writeRecordedCommand(model, "record_insert");
     // A deletion, whose undo reads the record back from its image.
     table->recordAt(0)->fieldAt(1)->setAsString(kChinese);
     if (model->canFetchCommand())
         model->fetchCommand()->Release();
     table->removeAt(0);
-    if (IKTBCommand *removal = model->canFetchCommand() ? model->fetchCommand() : nullptr) {
-        writeSeed("commandstream", "record_delete", written([&](QIODevice *d) { removal->saveToDevice(d); }));
-        removal->Release();
-    }
+    writeRecordedCommand(model, "record_delete");
     model->Release();
     nestedCommandSeeds();
 }
