@@ -1,6 +1,7 @@
 // One comparison from the open dialog to the result address: the program's configuration points
 // at the stand-in, the job owner runs the pricing library's comparison jobs on three generated
 // files, the centre's panels follow them and the user confirms names, picks a category and starts.
+#include "comparecentreapptestsupport.h"
 #include "kmxcharttestsupport.h"
 
 #include "comparecentre/kmxcomparecenterwidget.h"
@@ -17,6 +18,7 @@
 
 #include "service/kactionservice.h"
 
+#include "kpricingcomparetab.h"
 #include "kpricingfixtures.h"
 
 #include "global/kglobalfuncs.h"
@@ -87,16 +89,6 @@ void startApplication()
         g_pNoticeBoard = new NoticeBoard;
 }
 
-// What the stand-in's --write-config writes: the addresses the configuration reader takes.
-void pointConfigurationAt(const KWebServiceStandin &standin)
-{
-    QSettings config(g_strConfigFileName, QSettings::IniFormat);
-    config.setValue(QStringLiteral("Url/KQRSUrl"), standin.productUrl());
-    config.setValue(QStringLiteral("Url/KMXUrl"), standin.productUrl());
-    config.setValue(QStringLiteral("Url/NetCheckUrl"), standin.address());
-    config.setValue(QStringLiteral("Account/ServiceUrl"), standin.accountUrl());
-}
-
 using ktest::answerFileDialog;
 
 } // namespace
@@ -105,14 +97,8 @@ TEST(CompareCentreToResultAddressEndToEnd, ThreeFilesAreComparedAndTheResultAddr
 {
     startApplication();
     KWebServiceStandin standin;
-    QString error;
-    ASSERT_TRUE(standin.start(&error)) << error.toStdString();
-    pointConfigurationAt(standin);
     // The program's start-up: configuration, network check, the user's log-in and the categories.
-    // The configuration is read again: an earlier test of this process may have read the
-    // program's one object from another file.
-    delete ReadConfigFile::readAgainForTest();
-    ASSERT_EQ(g_strServerUrl, standin.productUrl());
+    ASSERT_NO_FATAL_FAILURE(centreapptest::startStandin(standin, centreapptest::StandinConfig::Pages));
     ASSERT_TRUE(kglobal::checkNetNow());
     g_pUserInfo->m_strTenantId = QStringLiteral("t-1");
     KActionService::getInstance()->loadCategory();
@@ -177,14 +163,7 @@ TEST(CompareCentreToResultAddressEndToEnd, ThreeFilesAreComparedAndTheResultAddr
     first->panel()->item(ids.at(2))->nameField()->editor()->setText(QStringLiteral("三号工程"));
 
     // The category from the selector's list, then Start.
-    KMXProtyLineFrame *selector = centre->categorySelector();
-    QTest::mouseClick(selector->m_textLabel, Qt::LeftButton);
-    QLabel *house = nullptr;
-    for (QLabel *label : selector->m_dropDown->findChildren<QLabel *>())
-        if (label->text() == QStringLiteral("住宅"))
-            house = label;
-    ASSERT_TRUE(house);
-    QTest::mouseClick(house, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(kpricing::chooseCategory(centre->categorySelector(), QStringLiteral("住宅")));
     ASSERT_TRUE(centre->startButton()->isEnabled());
     centre->startButton()->click();
 

@@ -58,12 +58,6 @@ namespace {
 
 using namespace centreapptest;
 
-class LoginWait : public ILoginActionObserver {
-public:
-    void onLoginStatus(int nStatus, int) override { status = nStatus; }
-    int status = 0;
-};
-
 // The upload a finished pricing job makes, so that the result page shows the project.
 bool uploadProject(const KWebServiceStandin &standin, const QString &id)
 {
@@ -92,27 +86,9 @@ TEST(CompareCentreFromTheRunningProgram, TheResultPagesComparisonCommandOpensThe
 {
     startApplication();
     KWebServiceStandin standin;
-    QString error;
-    ASSERT_TRUE(standin.start(&error)) << error.toStdString();
-    {
-        QSettings config(g_strConfigFileName, QSettings::IniFormat);
-        config.setValue(QStringLiteral("Url/KQRSUrl"), standin.productUrl());
-        config.setValue(QStringLiteral("Url/KMXUrl"), standin.productUrl());
-        config.setValue(QStringLiteral("Url/NetCheckUrl"), standin.address());
-        config.setValue(QStringLiteral("Account/ServiceUrl"), standin.accountUrl());
-        config.setValue(QStringLiteral("Account/ClientKey"), standin.clientKey());
-        config.setValue(QStringLiteral("Account/ClientSecret"), standin.clientSecret());
-    }
-    delete ReadConfigFile::readAgainForTest();
-    ASSERT_EQ(g_strServerUrl, standin.productUrl());
+    ASSERT_NO_FATAL_FAILURE(startStandin(standin, StandinConfig::PagesAndClient));
     ASSERT_TRUE(kglobal::checkNetNow());
-    LoginWait login;
-    KActionService *service = KActionService::getInstance();
-    service->addLoginObserver(&login);
-    service->login(standin.demoAccount().user, standin.demoAccount().password);
-    ASSERT_TRUE(waitFor([&] { return login.status != 0; }, 20000));
-    service->removeLoginObserver(&login);
-    ASSERT_EQ(login.status, 1);
+    ASSERT_NO_FATAL_FAILURE(logInTheDemoAccount(standin));
 
     g_strExtractorDllName = QStringLiteral("NoSuchExtractor.dll");
     auto *opener = new KOpenProjFile;

@@ -1,17 +1,25 @@
 #pragma once
 // What the tests that run the main program's comparison road share: a private process
-// (run-time, configuration and data folders inside the test) and waiting for an event.
+// (run-time, configuration and data folders inside the test), waiting for an event, the stand-in
+// the program is pointed at and the demo account logged in.
 #include "kmxcharttestsupport.h"
 
+#include "service/kactionservice.h"
+#include "shell/readconfigfile.h"
+
 #include "global/kglobalvars.h"
+#include "kwebservicestandin.h"
 #include "noticeboard.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -53,6 +61,55 @@ inline void startApplication()
     g_strConfigFileName = root + QStringLiteral("/config.ini");
     if (!g_pNoticeBoard)
         g_pNoticeBoard = new NoticeBoard;
+}
+
+// What of the stand-in the configuration names: its pages, network check and account service;
+// with them the account's client; or everything the stand-in's --write-config writes.
+enum class StandinConfig { Pages, PagesAndClient, Everything };
+
+// The stand-in started and the configuration pointed at it, then read again: an earlier test of
+// this process may have read the program's one object from another file.
+inline void startStandin(KWebServiceStandin &standin, StandinConfig what)
+{
+    QString error;
+    ASSERT_TRUE(standin.start(&error)) << error.toStdString();
+    {
+        QSettings config(g_strConfigFileName, QSettings::IniFormat);
+        config.setValue(QStringLiteral("Url/KQRSUrl"), standin.productUrl());
+        config.setValue(QStringLiteral("Url/KMXUrl"), standin.productUrl());
+        config.setValue(QStringLiteral("Url/NetCheckUrl"), standin.address());
+        config.setValue(QStringLiteral("Account/ServiceUrl"), standin.accountUrl());
+        if (what == StandinConfig::Everything) {
+            config.setValue(QStringLiteral("Account/SSOUrl"), standin.signOnTokenUrl());
+            config.setValue(QStringLiteral("Account/LoginTokenUrl"), standin.loginTokenUrl());
+            config.setValue(QStringLiteral("Account/AuthorizedLocationUrl"), standin.locationUrl());
+            config.setValue(QStringLiteral("Account/DelAuthorizedLocationUrl"), standin.locationRemovalUrl());
+        }
+        if (what != StandinConfig::Pages) {
+            config.setValue(QStringLiteral("Account/ClientKey"), standin.clientKey());
+            config.setValue(QStringLiteral("Account/ClientSecret"), standin.clientSecret());
+        }
+    }
+    delete ReadConfigFile::readAgainForTest();
+    ASSERT_EQ(g_strServerUrl, standin.productUrl());
+}
+
+class LoginWait : public ILoginActionObserver {
+public:
+    void onLoginStatus(int nStatus, int) override { status = nStatus; }
+    int status = 0;
+};
+
+// The stand-in's demo account logged in through the program's service.
+inline void logInTheDemoAccount(const KWebServiceStandin &standin)
+{
+    LoginWait login;
+    KActionService *service = KActionService::getInstance();
+    service->addLoginObserver(&login);
+    service->login(standin.demoAccount().user, standin.demoAccount().password);
+    ASSERT_TRUE(waitFor([&] { return login.status != 0; }, 20000));
+    service->removeLoginObserver(&login);
+    ASSERT_EQ(login.status, 1);
 }
 
 } // namespace centreapptest

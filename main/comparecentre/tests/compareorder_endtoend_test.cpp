@@ -26,6 +26,7 @@
 #include "flows/widgets/kmxbuildingwidget.h"
 #include "flows/widgets/kmxfacteditors.h"
 #include "kdiffdialoganswer.h"
+#include "kpricingcomparetab.h"
 #include "kshellwindows.h"
 #include "ktestsupport.h"
 #include "kuserinput.h"
@@ -91,12 +92,6 @@ struct Shown {
     QStringList firstPanel, calculation, templatesAsked, registered, histogram, tradeRows, tradeLegend, partRows,
         partLegend, quantityBars, workbookName;
     QList<QStringList> workbook; // per sheet: the header's project names, then the row titles
-};
-
-class LoginWait : public ILoginActionObserver {
-public:
-    void onLoginStatus(int nStatus, int) override { status = nStatus; }
-    int status = 0;
 };
 
 void settle()
@@ -202,13 +197,7 @@ void runOnce(const Case &c, KWebServiceStandin &standin, KOpenProjFile &opener, 
     // The main window's part: a tab for the comparison, then the first file handed to its centre.
     std::unique_ptr<KMXCompareTabWidget> tab;
     QObject page;
-    QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_openCompareFileOk, &page,
-                     [&](const QString &win, const QString &job, const QString &file, int count) {
-                         tab = std::make_unique<KMXCompareTabWidget>(win, nullptr);
-                         tab->resize(990, 620);
-                         tab->show();
-                         Q_EMIT g_pNoticeBoard->sig_startCompareProjThread(win, job, file, count);
-                     });
+    kpricing::openComparisonsInTab(&page, tab);
     QSignalSpy templates(g_pNoticeBoard, &NoticeBoard::sig_startGetCompareTemplate);
     QSignalSpy results(g_pNoticeBoard, &NoticeBoard::sig_startResultWidget);
     QSignalSpy failures(g_pNoticeBoard, &NoticeBoard::sig_popOpenCompareFileError);
@@ -319,14 +308,7 @@ void runOnce(const Case &c, KWebServiceStandin &standin, KOpenProjFile &opener, 
     kshell::setModalAnswerer({});
     shown.workbook = workbookAsRead(out.filePath(QStringLiteral("comparison.xlsx")));
 
-    tab.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const QHash<QString, QThread *> threads = g_mapCompareThread.value(win);
-    Q_EMIT g_pNoticeBoard->sig_quitCompareThread(win);
-    ASSERT_TRUE(waitFor([&] {
-        return std::all_of(threads.cbegin(), threads.cend(), [](QThread *t) { return !t || t->isFinished(); });
-    }));
-    opener.deleteFinishedComparisons();
+    ASSERT_TRUE(kpricing::closeComparisonTab(tab, win, opener, &waitFor));
     EXPECT_FALSE(g_pMapCompareThreadData->contains(win));
 }
 
@@ -381,32 +363,13 @@ void expectTheOrderAdded(const Case &c, const Shown &shown)
 void startSession(KWebServiceStandin &standin, std::unique_ptr<KOpenProjFile> &opener)
 {
     startApplication();
-    QString error;
-    ASSERT_TRUE(standin.start(&error)) << error.toStdString();
-    {
-        QSettings config(g_strConfigFileName, QSettings::IniFormat);
-        config.setValue(QStringLiteral("Url/KQRSUrl"), standin.productUrl());
-        config.setValue(QStringLiteral("Url/KMXUrl"), standin.productUrl());
-        config.setValue(QStringLiteral("Url/NetCheckUrl"), standin.address());
-        config.setValue(QStringLiteral("Account/ServiceUrl"), standin.accountUrl());
-        config.setValue(QStringLiteral("Account/ClientKey"), standin.clientKey());
-        config.setValue(QStringLiteral("Account/ClientSecret"), standin.clientSecret());
-    }
-    // The configuration is read again: an earlier test of this process may have read the
-    // program's one object from another file.
-    delete ReadConfigFile::readAgainForTest();
-    ASSERT_EQ(g_strServerUrl, standin.productUrl());
+    ASSERT_NO_FATAL_FAILURE(startStandin(standin, StandinConfig::PagesAndClient));
     // A network check an earlier test of the process left running looks at that test's stand-in,
     // long gone: the jobs' checks start anew against this one.
     kglobal::stopNetCheck();
     ASSERT_TRUE(kglobal::checkNetNow());
-    LoginWait login;
+    ASSERT_NO_FATAL_FAILURE(logInTheDemoAccount(standin));
     KActionService *service = KActionService::getInstance();
-    service->addLoginObserver(&login);
-    service->login(standin.demoAccount().user, standin.demoAccount().password);
-    ASSERT_TRUE(waitFor([&] { return login.status != 0; }, 20000));
-    service->removeLoginObserver(&login);
-    ASSERT_EQ(login.status, 1);
     KCompareModelManager::freeInstance();
     KCompareModelManager *model = KCompareModelManager::getInstance();
     service->addCompareModelObserver(model);

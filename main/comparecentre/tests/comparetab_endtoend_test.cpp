@@ -73,22 +73,6 @@ namespace {
 
 using namespace centreapptest;
 
-// What the stand-in's --write-config writes for the program.
-void pointConfigurationAt(const KWebServiceStandin &standin)
-{
-    QSettings config(g_strConfigFileName, QSettings::IniFormat);
-    config.setValue(QStringLiteral("Url/KQRSUrl"), standin.productUrl());
-    config.setValue(QStringLiteral("Url/KMXUrl"), standin.productUrl());
-    config.setValue(QStringLiteral("Url/NetCheckUrl"), standin.address());
-    config.setValue(QStringLiteral("Account/ServiceUrl"), standin.accountUrl());
-    config.setValue(QStringLiteral("Account/SSOUrl"), standin.signOnTokenUrl());
-    config.setValue(QStringLiteral("Account/LoginTokenUrl"), standin.loginTokenUrl());
-    config.setValue(QStringLiteral("Account/AuthorizedLocationUrl"), standin.locationUrl());
-    config.setValue(QStringLiteral("Account/DelAuthorizedLocationUrl"), standin.locationRemovalUrl());
-    config.setValue(QStringLiteral("Account/ClientKey"), standin.clientKey());
-    config.setValue(QStringLiteral("Account/ClientSecret"), standin.clientSecret());
-}
-
 class LoginObserver : public ILoginActionObserver {
 public:
     void onLoginStatus(int nStatus, int nError) override { answers << qMakePair(nStatus, nError); }
@@ -103,13 +87,7 @@ TEST(CompareTabEndToEnd, AComparisonRunsAsATabOfTheMainWindowToItsWorkbookAndEnd
 {
     startApplication();
     KWebServiceStandin standin;
-    QString error;
-    ASSERT_TRUE(standin.start(&error)) << error.toStdString();
-    pointConfigurationAt(standin);
-    // The configuration is read again: an earlier test of this process may have read the
-    // program's one object from another file.
-    delete ReadConfigFile::readAgainForTest();
-    ASSERT_EQ(g_strServerUrl, standin.productUrl());
+    ASSERT_NO_FATAL_FAILURE(startStandin(standin, StandinConfig::Everything));
     ASSERT_TRUE(kglobal::checkNetNow());
 
     // The demo account logs in; the comparison model and the categories arrive.

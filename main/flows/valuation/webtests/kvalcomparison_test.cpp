@@ -25,6 +25,7 @@
 #include "kdiffdialoganswer.h"
 #include "klookcheck.h"
 #include "kpagecheck.h"
+#include "kpricingcomparetab.h"
 #include "kpricingsamplepair.h"
 #include "kservicepagestestsupport.h"
 #include "kuserinput.h"
@@ -317,13 +318,7 @@ void compareFromTheResultPage(const QString &pictures)
     kflows::setStoredFolder(0, files.path());
     std::unique_ptr<KMXCompareTabWidget> tab;
     QObject page;
-    QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_openCompareFileOk, &page,
-                     [&](const QString &win, const QString &job, const QString &file, int count) {
-                         tab = std::make_unique<KMXCompareTabWidget>(win, nullptr);
-                         tab->resize(990, 620);
-                         tab->show();
-                         Q_EMIT g_pNoticeBoard->sig_startCompareProjThread(win, job, file, count);
-                     });
+    kpricing::openComparisonsInTab(&page, tab);
     kdiff::setAnswerHook([](QDialog *) { return 1; });
     QSignalSpy results(g_pNoticeBoard, &NoticeBoard::sig_startResultWidget);
     QSignalSpy failures(g_pNoticeBoard, &NoticeBoard::sig_popOpenCompareFileError);
@@ -349,14 +344,7 @@ void compareFromTheResultPage(const QString &pictures)
     }
     picture(tab.get(), pictures, "01-centre-with-the-areas.png");
     expectLooksFinished(tab.get(), "01");
-    KMXProtyLineFrame *selector = tab->centerWidget()->categorySelector();
-    QTest::mouseClick(selector->m_textLabel, Qt::LeftButton);
-    QLabel *house = nullptr;
-    for (QLabel *label : selector->m_dropDown->findChildren<QLabel *>())
-        if (label->text() == QStringLiteral("住宅"))
-            house = label;
-    ASSERT_TRUE(house);
-    QTest::mouseClick(house, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(kpricing::chooseCategory(tab->centerWidget()->categorySelector(), QStringLiteral("住宅")));
     ASSERT_TRUE(waitFor([&] { return tab->centerWidget()->startButton()->isEnabled(); }));
     tab->centerWidget()->startButton()->click();
     ASSERT_TRUE(waitFor([&] { return results.count() == 1 || !failures.isEmpty(); }, 90000));
@@ -468,14 +456,7 @@ void compareFromTheResultPage(const QString &pictures)
     EXPECT_EQ(kpagecheck::parentFaults(rows), QStringList());
 
     kdiff::setAnswerHook({});
-    tab.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const QHash<QString, QThread *> threads = g_mapCompareThread.value(win);
-    Q_EMIT g_pNoticeBoard->sig_quitCompareThread(win);
-    ASSERT_TRUE(waitFor([&] {
-        return std::all_of(threads.cbegin(), threads.cend(), [](QThread *t) { return !t || t->isFinished(); });
-    }));
-    opener.deleteFinishedComparisons();
+    ASSERT_TRUE(kpricing::closeComparisonTab(tab, win, opener, &waitFor));
 
     QObject::disconnect(openConnection);
     ASSERT_NO_FATAL_FAILURE(kvalweb::closeWithoutSaving(opener, window, uuid));
