@@ -3,6 +3,7 @@
 // web-service stand-in, the results show and the export writes a workbook that a spreadsheet
 // reader then reads: both sheets hold the figures of the files over the areas typed.
 #include "comparetestsupport.h"
+#include "comparewindowtestsupport.h"
 #include "kcomparemultitabview.h"
 #include "kdiffcmpcalcprogressview.h"
 #include "kdiffdatasource.h"
@@ -92,11 +93,9 @@ TEST(CompareWindowToWorkbookEndToEnd, HostOpensCalculatesShowsAndExports)
         asked << QString::fromLatin1(dialog->metaObject()->className());
         return 1;
     });
-    QPointer<KMXHXDBMainWidget> host = new KMXHXDBMainWidget(nullptr);
-    host->show();
-    host->openFiles({kcomparetest::pricing(kpricing::kSample), kcomparetest::pricing(kpricing::kSampleSingle)});
-    KDiffViewTest *view = host->diffView();
-    ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->editPage(); }));
+    QPointer<KMXHXDBMainWidget> host;
+    KDiffViewTest *view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(kcomparetest::openTheSamples(host, view));
     EXPECT_FALSE(host->m_maxBtn->isVisible());
 
     // The cards come with the areas the files give; the user types others over them.
@@ -209,11 +208,9 @@ TEST(CompareWorkbookNumbers, TheSamplesAreasComeFromTheFilesAndTheWorkbookHoldsN
     ASSERT_NO_FATAL_FAILURE(kcomparetest::startStandinWithCompareModel(standin));
 
     kdiff::setAnswerHook([](QDialog *) { return 1; });
-    QPointer<KMXHXDBMainWidget> host = new KMXHXDBMainWidget(nullptr);
-    host->show();
-    host->openFiles({kcomparetest::pricing(kpricing::kSample), kcomparetest::pricing(kpricing::kSampleSingle)});
-    KDiffViewTest *view = host->diffView();
-    ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->editPage(); }));
+    QPointer<KMXHXDBMainWidget> host;
+    KDiffViewTest *view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(kcomparetest::openTheSamples(host, view));
 
     // By hand from the samples' rows, over the areas the files give (1200 m2 each): the fee
     // total (summary type 1), the bills whose code starts 0101 and their quantity in m3.

@@ -5,6 +5,7 @@
 // same element (单项工程造价指标: 工程造价 1250.00, 土石方工程 416.67 33.33%, 其他工程 750.00 60.00%,
 // 措施项目 83.33 6.67%; 专业造价指标: 建筑工程 1250.00); and the page check over two runs.
 #include "comparetestsupport.h"
+#include "comparewindowtestsupport.h"
 #include "kdiffdialoganswer.h"
 #include "kdiffeditprojview.h"
 #include "kdiffresultdxgcview.h"
@@ -56,11 +57,9 @@ void compareThePair(const std::function<void(KDiffResultView *, const QJsonObjec
         ASSERT_TRUE(standin.addReply(templates, &error)) << error.toStdString();
     }
     kdiff::setAnswerHook([](QDialog *) { return 1; });
-    QPointer<KMXHXDBMainWidget> host = new KMXHXDBMainWidget(nullptr);
-    host->show();
-    host->openFiles({kcomparetest::pricing(kpricing::kSample), kcomparetest::pricing(kpricing::kSampleSingle)});
-    KDiffViewTest *view = host->diffView();
-    ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->editPage(); }));
+    QPointer<KMXHXDBMainWidget> host;
+    KDiffViewTest *view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(kcomparetest::openTheSamples(host, view));
     QPushButton *start = view->editPage()->findChild<QPushButton *>(QStringLiteral("pushButtonCmpYes"));
     ASSERT_TRUE(start && view->editPage()->isReady());
     QTest::mouseClick(start, Qt::LeftButton);
