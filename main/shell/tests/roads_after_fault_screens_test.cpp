@@ -51,7 +51,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -233,11 +232,8 @@ std::function<void(int &)> logoutRoad(bool save)
             }
             return;
         case 2:
-            if (auto *dialog = qobject_cast<QFileDialog *>(modal); ready(dialog)) {
-                chooseFiles(dialog, {g_files + QStringLiteral("/sample.KCE5")});
+            if (answerFileDialog(modal, {g_files + QStringLiteral("/sample.KCE5")}))
                 step = 3;
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-            }
             return;
         case 3: {
             QTreeWidget *tree = kpricing::listedTree(flow);
@@ -294,11 +290,8 @@ std::function<void(int &)> logoutRoad(bool save)
             }
             return;
         case 10: // the comparison's files: the two samples
-            if (auto *dialog = qobject_cast<QFileDialog *>(modal); ready(dialog)) {
-                chooseFiles(dialog, {g_files + QStringLiteral("/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")});
+            if (answerFileDialog(modal, {g_files + QStringLiteral("/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")}))
                 step = 11;
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-            }
             return;
         case 11: { // the comparison centre in the main window, its projects listed: 退出登录
             KMXMain *main = visibleTopLevel<KMXMain>();
@@ -321,11 +314,8 @@ std::function<void(int &)> logoutRoad(bool save)
             return;
         }
         case 20: // the multi-project comparison's files
-            if (auto *dialog = qobject_cast<QFileDialog *>(modal); ready(dialog)) {
-                chooseFiles(dialog, {g_files + QStringLiteral("/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")});
+            if (answerFileDialog(modal, {g_files + QStringLiteral("/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")}))
                 step = 21;
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-            }
             return;
         case 21: // its window with the two projects: 退出登录
             if (auto *multi = visibleTopLevel<KMXHXDBMainWidget>(); ready(multi) && !modal) {
@@ -399,11 +389,8 @@ std::function<void(int &)> wrongFileRoad()
             return;
         case 2:
         case 6: // the text named x.KCE5
-            if (auto *dialog = qobject_cast<QFileDialog *>(modal); ready(dialog)) {
-                chooseFiles(dialog, {g_files + QStringLiteral("/x.KCE5")});
+            if (answerFileDialog(modal, {g_files + QStringLiteral("/x.KCE5")}))
                 ++step;
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-            }
             return;
         case 3:
         case 7: // the error box; the user closes it with its own close button
@@ -559,11 +546,8 @@ std::function<void(int &)> pricingServiceAwayRoad()
             }
             return;
         case 2:
-            if (auto *dialog = qobject_cast<QFileDialog *>(modal); ready(dialog)) {
-                chooseFiles(dialog, {g_files + QStringLiteral("/sample.KCE5")});
+            if (answerFileDialog(modal, {g_files + QStringLiteral("/sample.KCE5")}))
                 step = 3;
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-            }
             return;
         case 3: // the file is read without the service: its tree, then on
             if (kpricing::listedTree(flow)) {

@@ -76,6 +76,20 @@ inline void chooseFiles(QFileDialog *dialog, const QStringList &paths)
         ->setText(paths.size() == 1 ? paths.first() : quoted.join(QLatin1Char(' ')));
 }
 
+// The file dialog that is the modal window, once it is on the screen, answered with paths (its
+// picture taken first when one is named); false while there is none.
+inline bool answerFileDialog(QWidget *modal, const QStringList &paths, const QString &picture = QString())
+{
+    auto *dialog = qobject_cast<QFileDialog *>(modal);
+    if (!ready(dialog))
+        return false;
+    chooseFiles(dialog, paths);
+    if (!picture.isEmpty())
+        shot(picture);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    return true;
+}
+
 using ktest::clickCheck;
 using ktest::treeItem;
 
