@@ -179,6 +179,11 @@ void YFileHandler::handleFiles(const QStringList &files)
                     addUnreadable(file, unreadableProjectData());
                     continue;
                 }
+                // A model of another kind (a quantity file's project model) holds no pricing unit.
+                if (unit.find(kHandlerBusinessDB).isNull()) {
+                    addUnreadable(file, unreadableNoProjectData());
+                    continue;
+                }
                 m_stepBase += m_stepWidth;
                 KTBRecord item = target.locate(QStringLiteral("source"), 1);
                 if (item.isNull()) {

@@ -3,6 +3,8 @@
 // process against the stand-in and make run's demonstration folder; this test plays the user.
 // TaxReformDamagedUnitNamedScreens: -ygz over a copy of the Beijing sample whose 装饰工程 model is
 // cut to a third: the message names the unit, the page keeps the reason, closing ends the program.
+// TaxReformWrongFileScreens: -ygz over the rebar sample named x.KCE5: the message says the file
+// holds no project data, the page keeps the reason, closing ends the program.
 // TaxReformMissingFeeArchiveScreens: -ygz over the sample with the demonstration folder's fee
 // archive Beijing.zip gone: the Beijing page, then the message naming every missing fee file with
 // the library that should have unpacked it, and no result.
@@ -324,6 +326,34 @@ TEST(TaxReformDamagedUnitNamedScreens, ACutUnitIsNamedAndTheConversionStopsForAP
                  }},
                 closeTheWindow("ViewYGZMain")};
     runTheProgram<&playTheScript>(walk, "-ygz", damaged);
+}
+
+TEST(TaxReformWrongFileScreens, ARebarFileNamedAsAPricingFileIsRefusedInChineseWithoutAnEmptyPageForAPerson)
+{
+    QTemporaryDir root;
+    Walk walk;
+    if (!prepare(root, walk))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    const QString wrong = root.filePath(QStringLiteral("files/wrong/x.KCE5"));
+    QDir().mkpath(QFileInfo(wrong).absolutePath());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../extractor/project.KRB"), wrong));
+    g_script = {message("01-no-project-data",
+                        [](const QString &text) {
+                            EXPECT_EQ(text, QStringLiteral("计价文件中没有找到工程数据\nx.KCE5\n请确认选择的是正确的计价文件"));
+                        }),
+                {"the stopped page", false,
+                 [] {
+                     ViewYGZMain *view = visibleMainView();
+                     auto *reason = view ? view->findChild<QLabel *>(QStringLiteral("lblStopped")) : nullptr;
+                     if (shownBox() || !onScreen(reason))
+                         return false;
+                     // Not the confirmation page with an empty name, region and 0 m2.
+                     EXPECT_EQ(view->viewIndex(), ViewYGZMain::OpenProgress);
+                     shot(QStringLiteral("02-stopped-with-the-reason"));
+                     return true;
+                 }},
+                closeTheWindow("ViewYGZMain")};
+    runTheProgram<&playTheScript>(walk, "-ygz", wrong);
 }
 
 TEST(TaxReformMissingFeeArchiveScreens, TheMissingFeeFilesAreNamedAndNoResultIsShownForAPerson)

@@ -199,6 +199,7 @@ TEST_F(TaxReformPricingReaders, HostileContainersAreNarrowedOrListedAndStayInsid
         const char *file;
         bool listed; // in the handler's list of unreadable files
         int units;   // unit nodes written
+        const char *reason = nullptr;
     } cases[] = {
         {"taxreform/empty.KCE5", true, 0},
         {kpricing::kCut, true, 0},
@@ -206,6 +207,8 @@ TEST_F(TaxReformPricingReaders, HostileContainersAreNarrowedOrListedAndStayInsid
         {kpricing::kHuge, true, 2}, // the bid is read; the unit declaring 2 GB is not written
         {kpricing::kEvil, false, 2},
         {kpricing::kLowerCase, false, 2},
+        // A rebar file: a container whose one top-level model is not a pricing unit.
+        {"extractor/project.KRB", true, 0, "计价文件中没有找到工程数据"},
     };
     for (const auto &c : cases) {
         const Handled h = handle(app, {QString::fromUtf8(c.file)});
@@ -213,6 +216,8 @@ TEST_F(TaxReformPricingReaders, HostileContainersAreNarrowedOrListedAndStayInsid
         if (c.listed) {
             EXPECT_EQ(h.unreadable.first().file, fixture(c.file)) << c.file;
             EXPECT_FALSE(h.unreadable.first().reason.isEmpty()) << c.file;
+            if (c.reason)
+                EXPECT_EQ(h.unreadable.first().reason, QString::fromUtf8(c.reason)) << c.file;
         }
         EXPECT_EQ(h.nodes.filter(QRegularExpression(QStringLiteral("^2 "))).size(), c.units)
             << c.file << ": " << h.nodes.join(QStringLiteral("; ")).toStdString();
