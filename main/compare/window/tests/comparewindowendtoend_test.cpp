@@ -325,12 +325,7 @@ TEST(CompareWorkbookNumbers, TheSamplesAreasComeFromTheFilesAndTheWorkbookHoldsN
     names.sort();
     EXPECT_EQ(columns, names) << "each project once";
 
-    kdiff::setAnswerHook({});
-    host->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(host.isNull());
-    KCompareModelManager::freeInstance();
-    g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");
+    kcomparetest::closeTheWindow(host);
 }
 
 } // namespace comparewindowendtoend_test

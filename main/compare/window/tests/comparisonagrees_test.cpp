@@ -70,12 +70,7 @@ void compareThePair(const std::function<void(KDiffResultView *, const QJsonObjec
 
     checks(view->resultPage(), book);
 
-    kdiff::setAnswerHook({});
-    host->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(host.isNull());
-    KCompareModelManager::freeInstance();
-    g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");
+    kcomparetest::closeTheWindow(host);
 }
 
 QString text(const QAbstractItemModel *m, int row, int column) { return m->data(m->index(row, column)).toString(); }
