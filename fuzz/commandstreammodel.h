@@ -1,6 +1,7 @@
 #pragma once
 // The model the command-stream target reads commands into, shared with the seed writer so that
-// its seeds name the tables and fields the target has.
+// its seeds name the tables and fields the target has; the writer's other models are made with
+// the same database, table and field steps.
 #include "ktbdatabase.h"
 #include "ktbfieldschema.h"
 #include "ktbmodel.h"
@@ -9,11 +10,11 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 
-// A model in design level holding database D; its table list.
-inline CKTBTables *fuzzDatabase(CKTBModel *model)
+// A model in design level holding database `name`; its table list.
+inline CKTBTables *fuzzDatabase(CKTBModel *model, const char *name = "D")
 {
     model->setMode(mDesign);
-    IKTBDatabase *d = model->New(QStringLiteral("D"), QString());
+    IKTBDatabase *d = model->New(QString::fromLatin1(name), QString());
     model->add(d);
     d->Release();
     return model->databaseAt(0)->tableList();

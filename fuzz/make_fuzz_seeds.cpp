@@ -1047,12 +1047,8 @@ void modelxmlSeeds()
 {
     installExprFieldSchemaKinds();
     CKTBModel *model = createModel(false, nullptr);
-    model->setMode(0);
-    IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
-    model->add(d);
-    CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
-    d->Release();
-    CKTBTable *t = db->tableList()->newTable(0);
+    CKTBTables *tables = fuzzDatabase(model, "Business");
+    CKTBTable *t = tables->newTable(0);
     t->setName(QStringLiteral("Bill"));
     const int types[] = {dtLongInt, dtString, dtDouble, dtBlob, dtBoolean, dtTable};
     CKTBFieldSchemas *list = t->schema()->fieldSchemaList();
@@ -1065,7 +1061,7 @@ void modelxmlSeeds()
     CKTBFieldSchema *nestedKey = list->fieldAt(5)->nestedTableSchema()->fieldSchemaList()->insertField(-1, fkPrimaryKey);
     nestedKey->setFieldName(QStringLiteral("ID"));
     nestedKey->setDataType(dtLongInt);
-    db->tableList()->add(t);
+    tables->add(t);
     t->Release();
     model->setMode(1);
     for (int i = 0; i < 3; ++i) {
@@ -1109,12 +1105,8 @@ void modelxmlSeeds()
 void nestedRecordsSeeds()
 {
     CKTBModel *model = createModel(false, nullptr);
-    model->setMode(0);
-    IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
-    model->add(d);
-    CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
-    d->Release();
-    CKTBTable *t = db->tableList()->newTable(0);
+    CKTBTables *tables = fuzzDatabase(model, "Business");
+    CKTBTable *t = tables->newTable(0);
     t->setName(QStringLiteral("Orders"));
     CKTBTableSchema *schemas[3] = {t->schema(), nullptr, nullptr};
     for (int level = 0; level < 3; ++level) {
@@ -1130,7 +1122,7 @@ void nestedRecordsSeeds()
             schemas[level + 1] = nested->nestedTableSchema();
         }
     }
-    db->tableList()->add(t);
+    tables->add(t);
     t->Release();
     model->setMode(1);
     std::function<void(CKTBTable *, int, const QString &)> fill = [&](CKTBTable *table, int level, const QString &path) {
