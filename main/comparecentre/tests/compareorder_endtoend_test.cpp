@@ -114,17 +114,24 @@ QStringList rowsTopDown(KMXProcessPanel *panel)
     return names;
 }
 
+// The names of (place, name) pairs in the order of their places.
+template <typename Place>
+QStringList byPlace(QList<QPair<Place, QString>> placed)
+{
+    std::sort(placed.begin(), placed.end());
+    QStringList names;
+    for (const auto &p : qAsConst(placed))
+        names << p.second;
+    return names;
+}
+
 // A histogram's bars from left to right, by the names under them.
 QStringList barsLeftToRight(KMXChartHistogramLayout *layout)
 {
     QList<QPair<int, QString>> bars;
     for (int i = 0; i < layout->barCount(); ++i)
         bars << qMakePair(layout->nameItem(i)->firstLine()->x(), layout->nameItem(i)->name());
-    std::sort(bars.begin(), bars.end());
-    QStringList names;
-    for (const auto &b : qAsConst(bars))
-        names << b.second;
-    return names;
+    return byPlace(bars);
 }
 
 // A bar chart's rows from top to bottom, by the project names on their left.
@@ -135,11 +142,7 @@ QStringList rowsTopDown(KMXBarChart *chart)
         const QList<QLabel *> labels = chart->rowName(r)->labels();
         rows << qMakePair(labels.isEmpty() ? -1 : labels.first()->y(), chart->rowName(r)->text());
     }
-    std::sort(rows.begin(), rows.end());
-    QStringList names;
-    for (const auto &r : qAsConst(rows))
-        names << r.second;
-    return names;
+    return byPlace(rows);
 }
 
 // A legend's entries as read, line by line from the left.
@@ -148,11 +151,7 @@ QStringList entriesAsRead(KMXChartLegend *legend)
     QList<QPair<QPair<int, int>, QString>> entries;
     for (int i = 0; i < legend->entryCount(); ++i)
         entries << qMakePair(qMakePair(legend->label(i)->y(), legend->label(i)->x()), legend->label(i)->text());
-    std::sort(entries.begin(), entries.end());
-    QStringList texts;
-    for (const auto &e : qAsConst(entries))
-        texts << e.second;
-    return texts;
+    return byPlace(entries);
 }
 
 // Each sheet of the workbook as openpyxl reads it: the header's project names (row 2 from column
