@@ -160,6 +160,23 @@ Step pressStart(const char *what)
             }};
 }
 
+// The page the conversion stopped on, once no box is over it: the window on `page`, the reason
+// shown (naming `named` when one is given), pictured.
+Step stoppedPage(const char *what, ViewYGZMain::eViewIndex page, const char *picture, const QString &named = QString())
+{
+    return {what, false, [=] {
+                ViewYGZMain *view = visibleMainView();
+                auto *reason = view ? view->findChild<QLabel *>(QStringLiteral("lblStopped")) : nullptr;
+                if (shownBox() || !onScreen(reason))
+                    return false;
+                EXPECT_EQ(view->viewIndex(), page);
+                if (!named.isEmpty())
+                    EXPECT_TRUE(reason->text().contains(named));
+                shot(QLatin1String(picture));
+                return true;
+            }};
+}
+
 // The message box with this text, pictured and answered.
 Step message(const char *picture, std::function<void(const QString &)> check)
 {
@@ -313,17 +330,8 @@ TEST(TaxReformDamagedUnitNamedScreens, ACutUnitIsNamedAndTheConversionStopsForAP
                             EXPECT_EQ(text, QStringLiteral("计价文件中有单位工程无法读取，营改增转换无法开始\nbeijing.KCE5：装饰工程（KCE_32.KTB）\n"
                                                            "请检查计价文件是否损坏，修复后重新选择"));
                         }),
-                {"the stopped page", false,
-                 [] {
-                     ViewYGZMain *view = visibleMainView();
-                     auto *reason = view ? view->findChild<QLabel *>(QStringLiteral("lblStopped")) : nullptr;
-                     if (shownBox() || !onScreen(reason))
-                         return false;
-                     EXPECT_EQ(view->viewIndex(), ViewYGZMain::OpenProgress);
-                     EXPECT_TRUE(reason->text().contains(QStringLiteral("装饰工程（KCE_32.KTB）")));
-                     shot(QStringLiteral("02-stopped-with-the-reason"));
-                     return true;
-                 }},
+                stoppedPage("the stopped page", ViewYGZMain::OpenProgress, "02-stopped-with-the-reason",
+                            QStringLiteral("装饰工程（KCE_32.KTB）")),
                 closeTheWindow("ViewYGZMain")};
     runTheProgram<&playTheScript>(walk, "-ygz", damaged);
 }
@@ -341,17 +349,8 @@ TEST(TaxReformWrongFileScreens, ARebarFileNamedAsAPricingFileIsRefusedInChineseW
                         [](const QString &text) {
                             EXPECT_EQ(text, QStringLiteral("计价文件中没有找到工程数据\nx.KCE5\n请确认选择的是正确的计价文件"));
                         }),
-                {"the stopped page", false,
-                 [] {
-                     ViewYGZMain *view = visibleMainView();
-                     auto *reason = view ? view->findChild<QLabel *>(QStringLiteral("lblStopped")) : nullptr;
-                     if (shownBox() || !onScreen(reason))
-                         return false;
-                     // Not the confirmation page with an empty name, region and 0 m2.
-                     EXPECT_EQ(view->viewIndex(), ViewYGZMain::OpenProgress);
-                     shot(QStringLiteral("02-stopped-with-the-reason"));
-                     return true;
-                 }},
+                // Not the confirmation page with an empty name, region and 0 m2.
+                stoppedPage("the stopped page", ViewYGZMain::OpenProgress, "02-stopped-with-the-reason"),
                 closeTheWindow("ViewYGZMain")};
     runTheProgram<&playTheScript>(walk, "-ygz", wrong);
 }
@@ -376,16 +375,7 @@ TEST(TaxReformMissingFeeArchiveScreens, TheMissingFeeFilesAreNamedAndNoResultIsS
                                                          missing("装饰工程", "yys_1.FY"), missing("装饰工程", "zzs_1_aqwm_=0.FY")})
                                                 .join(QLatin1Char('\n')));
                         }),
-                {"no result", false,
-                 [] {
-                     ViewYGZMain *view = visibleMainView();
-                     auto *reason = view ? view->findChild<QLabel *>(QStringLiteral("lblStopped")) : nullptr;
-                     if (shownBox() || !onScreen(reason))
-                         return false;
-                     EXPECT_EQ(view->viewIndex(), ViewYGZMain::CalcProgress);
-                     shot(QStringLiteral("03-stopped-without-a-result"));
-                     return true;
-                 }},
+                stoppedPage("no result", ViewYGZMain::CalcProgress, "03-stopped-without-a-result"),
                 closeTheWindow("ViewYGZMain")};
     runTheProgram<&playTheScript>(walk, "-ygz", walk.sample);
 }
