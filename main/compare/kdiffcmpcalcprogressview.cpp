@@ -56,6 +56,12 @@ void KDiffCmpCalcProgressView::startCalc()
         return;
     m_finishReported = false;
     m_failures.clear();
+    // The projects' marks live in the model: those of a start before (a failed one) must not end
+    // this one when its first project is done.
+    for (int p = 0; p < m_data->projCount(); ++p) {
+        m_data->setProjFinished(p, false);
+        m_data->setProjPercent(p, 0);
+    }
     m_source->forEachController([this](KCompareController *controller) { startController(controller); });
     m_calculating = true;
 }
@@ -121,13 +127,29 @@ void KDiffCmpCalcProgressView::projectEnded(QObject *from, int error)
     if (!m_failures.isEmpty()) {
         // Named in the projects' order; the failures are kept by controller id.
         QStringList names;
-        for (int proj = 0; proj < m_data->projCount(); ++proj)
-            if (m_failures.contains(m_data->projCtrlUUID(proj)))
-                names << m_data->projTitle(proj);
-        KDiffQuestionDlg::inform(QStringLiteral("%1 计算失败，对比结果中没有其指标").arg(names.join(QStringLiteral("、"))));
+        bool serviceAway = false;
+        for (int proj = 0; proj < m_data->projCount(); ++proj) {
+            const auto failure = m_failures.constFind(m_data->projCtrlUUID(proj));
+            if (failure == m_failures.cend())
+                continue;
+            names << m_data->projTitle(proj);
+            serviceAway = serviceAway || failure.value() == kServiceAwayError;
+        }
+        QString message = QStringLiteral("%1 计算失败").arg(names.join(QStringLiteral("、")));
+        if (serviceAway)
+            message += QStringLiteral("：无法连接科尔万指标服务");
+        // With no project left there is no result to show: the user starts again from the projects.
+        message += allFailed() ? QStringLiteral("\n没有可对比的指标，请检查网络连接后重新开始对比")
+                               : QStringLiteral("\n对比结果中没有其指标");
+        KDiffQuestionDlg::inform(message);
     }
     if (m_onFinished)
         m_onFinished();
+}
+
+bool KDiffCmpCalcProgressView::allFailed() const
+{
+    return m_source && !m_failures.isEmpty() && m_failures.size() >= m_source->controllers().size();
 }
 
 void KDiffCmpCalcProgressView::showFailure(int proj)

@@ -40,6 +40,10 @@ public:
 
     // Project id to the non-zero code its calculation ended with.
     QMap<QString, int> failures() const { return m_failures; }
+    // Every project of the last start failed: nothing to compare.
+    bool allFailed() const;
+    // The code a step ends with when the service did not answer.
+    static constexpr int kServiceAwayError = 12;
     ProjEditView *projEditView() const { return m_view; }
     KDiffEditProjViewKtbData *projData() const { return m_data; }
 

@@ -230,6 +230,12 @@ void KDiffViewTest::onStartCalculation()
 
 void KDiffViewTest::onCalculationFinished()
 {
+    // Nothing was calculated: no result page of zeros; the projects stay for another start.
+    if (m_calcPage->allFailed()) {
+        m_stack->setCurrentWidget(m_editPage);
+        m_editPage->refresh();
+        return;
+    }
     m_source->writeMatchResults();
     m_source->writeTemplates();
     m_source->writeBillItems();
