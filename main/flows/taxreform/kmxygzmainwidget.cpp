@@ -22,6 +22,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -51,8 +52,13 @@ void showUploadFailure()
     auto *box = new KMXBrokenNetWidget;
     box->setTitle(QStringLiteral("上传失败"));
     box->setTextList({QStringLiteral("请检查网络连接后重试")});
+    // The box's button has no face of its own: without one it is an empty plate.
+    box->m_firstBtn->setStyleSheet(QStringLiteral("QPushButton{border-image:url(:/images/Resources/oksub.png);}"
+                                                  "QPushButton:hover{border-image:url(:/images/Resources/oksub-hove.png);}"));
+    // The box deletes itself once closed, which may come before the modal loop returns.
+    QPointer<KMXBrokenNetWidget> guard(box);
     kshell::runModal(box);
-    delete box;
+    delete guard.data();
 }
 
 // The program's message box for what the conversion reports: the first line says what, the rest

@@ -9,6 +9,8 @@
 // ServiceAwayRetryScreens: 我的指标 with the stand-in stopped: 刷新 says in Chinese what happened,
 // the tab keeps 我的指标库 and 刷新, and once the service is back on its address 刷新 loads it; on
 // the way (指标网 first) neither the account's token nor its password goes in an address.
+// TaxReformServiceAwayScreens: the tax-reform tile with the service gone after the Beijing page:
+// the box that says the result's upload failed shows a button to read, and the result stays.
 // PricingServiceAwayScreens: the pricing tile with the service gone after the login: the box
 // that says so, closed with its own close, takes the pricing window with it.
 // A step that does not come within its wait fails the test with a picture of what the screen
@@ -25,6 +27,7 @@
 #include "flows/valuation/kmxvaluawidget.h"
 #include "flows/widgets/kmxfacteditors.h"
 #include "flows/widgets/kmxindexjobwidget.h"
+#include "flows/taxreform/kmxygzmainwidget.h"
 #include "kadwindow.h"
 #include "kmxaccountdialogs.h"
 #include "kmxcenterbasewidget.h"
@@ -49,6 +52,9 @@
 #include "global/kglobalvars.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QHash>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -58,6 +64,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -159,6 +166,7 @@ int runTheProgram(const std::function<void(int &)> &road, KWebServiceStandin *in
     QDir().mkpath(g_files);
     EXPECT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), g_files + QStringLiteral("/sample.KCE5")));
     EXPECT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")));
+    EXPECT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../taxreform/beijing.KCE5"), g_files + QStringLiteral("/beijing.KCE5")));
     // A text a user renamed: no project file of any kind.
     QFile text(g_files + QStringLiteral("/x.KCE5"));
     EXPECT_TRUE(text.open(QIODevice::WriteOnly) && text.write("这是一个文本文件，不是工程文件。\n") > 0);
@@ -583,6 +591,110 @@ std::function<void(int &)> pricingServiceAwayRoad()
     };
 }
 
+// A button the user can read: inside its frame something stands off the face (a label, or the
+// face's own picture with its text), not an empty plate.
+bool buttonShowsSomething(QPushButton *button)
+{
+    const QImage face = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect inner = face.rect().adjusted(4, 4, -4, -4);
+    QHash<QRgb, int> counts;
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            ++counts[face.pixel(x, y)];
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    int standing = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (std::max({std::abs(qRed(it.key()) - qRed(ground)), std::abs(qGreen(it.key()) - qGreen(ground)),
+                      std::abs(qBlue(it.key()) - qBlue(ground))}) > 60)
+            standing += it.value();
+    return standing >= 20;
+}
+
+// The tax-reform tile with the service gone after the Beijing page: the result comes, and the box
+// that says its upload failed shows a button the user can read and press.
+std::function<void(int &)> taxReformServiceAwayRoad()
+{
+    return [](int &step) {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *host = visibleTopLevel<KMXYGZMainWidget>();
+        const auto resultShown = [host] {
+            for (QLabel *label : host ? host->findChildren<QLabel *>() : QList<QLabel *>())
+                if (label->isVisible() && label->text() == QStringLiteral("·造价汇总对比表"))
+                    return true;
+            return false;
+        };
+        switch (step) {
+        case 0:
+            if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
+                step = 1;
+            return;
+        case 1:
+            if (KYJCenterWidget *centre = homePages(mainWindowAlone())) {
+                step = 2;
+                later([centre] { QTest::mouseClick(centre->m_calculationPage->m_ygzLabel, Qt::LeftButton); });
+            }
+            return;
+        case 2:
+            if (answerFileDialog(modal, {g_files + QStringLiteral("/beijing.KCE5")}))
+                step = 3;
+            return;
+        case 3: // the Beijing page: 城区 and 住宅; the service goes away; 开始对比
+            if (ready(host) && !modal) {
+                QWidget *confirm = nullptr;
+                for (QWidget *w : host->findChildren<QWidget *>(QStringLiteral("ViewYGZConfirm")))
+                    if (w->isVisible())
+                        confirm = w;
+                auto *start = confirm ? confirm->findChild<QPushButton *>(QStringLiteral("onStart")) : nullptr;
+                if (!start)
+                    return;
+                for (const QString &choice : {QStringLiteral("城区"), QStringLiteral("住宅")})
+                    for (QComboBox *box : confirm->findChildren<QComboBox *>())
+                        if (box->isVisible() && box->findText(choice) >= 0)
+                            box->setCurrentIndex(box->findText(choice));
+                shot(QStringLiteral("01-beijing-page"));
+                g_standin->stop();
+                say(QStringLiteral("stand-in stopped"));
+                step = 4;
+                later([start] { QTest::mouseClick(start, Qt::LeftButton); });
+            }
+            return;
+        case 4: // the upload failed: the box says so, with a button that says what it does
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                shot(QStringLiteral("02-upload-failed"));
+                say(QStringLiteral("box: ") + boxText(box));
+                EXPECT_EQ(boxText(box), QStringLiteral("上传失败|请检查网络连接后重试"));
+                EXPECT_TRUE(buttonShowsSomething(box->m_firstBtn)) << "the box's button is an empty plate";
+                step = 5;
+                later([box] { QTest::mouseClick(box->m_firstBtn, Qt::LeftButton); });
+            }
+            return;
+        case 5: // the result stays for the user
+            if (!modal && resultShown()) {
+                shot(QStringLiteral("03-result-after-the-box"));
+                step = 6;
+                later([host] { host->onCloseButtonClicked(); });
+            }
+            return;
+        case 6:
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                later([box] { box->m_firstBtn->click(); });
+            } else if (KMXMain *main = mainWindowAlone(); main && !host) {
+                step = 7;
+                closeLast(main->m_closeButton);
+            }
+            return;
+        default:
+            return;
+        }
+    };
+}
+
 void checkTheEnd(int code)
 {
     EXPECT_EQ(code, 0);
@@ -635,6 +747,21 @@ TEST(PricingServiceAwayScreens, TheErrorBoxClosedWithItsOwnCloseTakesThePricingW
     g_standin = &standin;
     checkTheEnd(runTheProgram(pricingServiceAwayRoad(), &standin));
     g_standin = nullptr;
+}
+
+TEST(TaxReformServiceAwayScreens, TheUploadFailureBoxShowsAButtonToReadAndTheResultStays)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    // The tax reform's demonstration application folder, laid out by make run's own tool.
+    QTemporaryDir demo;
+    ASSERT_TRUE(shelltest::layOutTaxReformDemo(demo.filePath(QStringLiteral("taxreform-demo")), QStringLiteral(KMX_MAIN_PROGRAM)));
+    qputenv("KTR_APPLICATION_FOLDER", QFile::encodeName(demo.filePath(QStringLiteral("taxreform-demo"))));
+    KWebServiceStandin standin;
+    g_standin = &standin;
+    checkTheEnd(runTheProgram(taxReformServiceAwayRoad(), &standin));
+    g_standin = nullptr;
+    qunsetenv("KTR_APPLICATION_FOLDER");
 }
 
 } // namespace roads_after_fault_screens_test
