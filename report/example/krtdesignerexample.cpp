@@ -113,13 +113,17 @@ bool KRTDesignerExample::guarded(const std::function<void()> &run)
 
 void KRTDesignerExample::rebuild()
 {
+    // The line names what is loaded also when its pages cannot be built: the template and data
+    // it names are the ones the designer and the export work on.
+    showFiles();
     m_report->previewReport();
     m_report->firstPage();
-    showFiles();
 }
 
 void KRTDesignerExample::showFiles()
 {
+    // A message of an earlier step (an export) would cover the line.
+    statusBar()->clearMessage();
     m_files->setText(tr("Template: %1    Data: %2    The designer saves to %3")
                          .arg(QDir::toNativeSeparators(m_templateFile), QDir::toNativeSeparators(m_dataFile),
                               QDir::toNativeSeparators(m_templateFile)));
@@ -129,7 +133,7 @@ bool KRTDesignerExample::openTemplate(const QString &path)
 {
     // The widget leaves an empty template for a path naming no file: the user hears of it.
     if (!path.isEmpty() && !QFileInfo(path).isFile()) {
-        showError(tr("The template %1 does not exist.").arg(QDir::toNativeSeparators(path)), this);
+        showError(QStringLiteral("模板文件 %1 不存在。").arg(QDir::toNativeSeparators(path)), this);
         return false;
     }
     const bool done = guarded([&] {
@@ -211,7 +215,7 @@ bool KRTDesignerExample::exportTo(const QString &path)
     if (!guarded([&] { written = m_report->exportReport(exampleExportText(path)); }))
         return false;
     if (!written || !QFileInfo(path).isFile()) {
-        showError(tr("The report could not be exported to %1.").arg(QDir::toNativeSeparators(path)), this);
+        showError(QStringLiteral("报表无法导出到 %1。").arg(QDir::toNativeSeparators(path)), this);
         return false;
     }
     statusBar()->showMessage(tr("Exported to %1").arg(QDir::toNativeSeparators(path)));

@@ -2,8 +2,9 @@
 // the screen at every step in $KTB_SCREENS_DIR: the demo template over the demo data, the designer
 // over it, a heading typed in, a serial column typed beside the table's own greyed column A, the
 // designer's preview, the edited report handed back, the export to a workbook and a PDF (its page
-// rendered too), and a new report in the designer. An error box where a step expects success fails the step
-// with its text.
+// rendered too), a new report in the designer, then files that read but whose pages cannot be
+// built: the box says why and the line under the pages names the files now held. An error box
+// where a step expects success fails the step with its text.
 #include "krtdesignerexample.h"
 #include "krtdesignermainwindowex.h"
 #include "krtdesigntableview.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
@@ -67,6 +69,15 @@ QDialog *shownDialog()
         if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible())
             return dialog;
     return nullptr;
+}
+
+// The line under the pages that names the template and the data, as shown.
+QString filesLine(QMainWindow &window)
+{
+    for (QLabel *label : window.findChildren<QLabel *>())
+        if (label->isVisible() && label->text().startsWith(QStringLiteral("Template:")))
+            return label->text();
+    return QString();
 }
 
 // Every cell value of a workbook as openpyxl reads it, one a line.
@@ -230,11 +241,43 @@ TEST(ReportDesignerScreens, DemoTemplateDesignedPreviewedAndExportedForAPerson)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(window.designer(), nullptr);
 
-        // A template that is not there: the program's message box says so.
+        // A template that is not there: the program's message box says so, in Chinese.
         EXPECT_FALSE(window.openTemplate(home.file(QStringLiteral("absent.xml"))));
         ASSERT_EQ(answers.messages.size(), 1);
         EXPECT_TRUE(answers.messages[0].contains(QStringLiteral("absent.xml"))) << answers.messages[0].toStdString();
+        EXPECT_TRUE(answers.messages[0].contains(QStringLiteral("不存在"))) << answers.messages[0].toStdString();
         answers.messages.clear();
+
+        // Files that read but whose pages cannot be built (the sample's template over data without
+        // its Materials, then a template over a source the data lacks): the box names the missing
+        // source, and the line under the pages names the files the window now holds.
+        ASSERT_TRUE(window.openTemplate(QString()));
+        noErrorBox(answers, "demo template again");
+        const QString otherData = home.file(QStringLiteral("other.json"));
+        QFile data(otherData);
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly) && data.write("{\"Things\": []}") > 0);
+        data.close();
+        EXPECT_FALSE(window.openData(otherData));
+        ASSERT_EQ(answers.messages.size(), 1);
+        EXPECT_TRUE(answers.messages[0].contains(QStringLiteral("Materials"))) << answers.messages[0].toStdString();
+        answers.messages.clear();
+        EXPECT_TRUE(filesLine(window).contains(QStringLiteral("other.json"))) << filesLine(window).toStdString();
+        shot("08-data-without-the-source");
+        ASSERT_TRUE(window.openData(QString()));
+        noErrorBox(answers, "demo data again");
+
+        QFile sample(QCoreApplication::applicationDirPath() + QStringLiteral("/JsonDemo.xml"));
+        ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+        const QString otherTemplate = home.file(QStringLiteral("other.xml"));
+        QFile other(otherTemplate);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly) && other.write(sample.readAll().replace("Materials", "Things")) > 0);
+        other.close();
+        EXPECT_FALSE(window.openTemplate(otherTemplate));
+        ASSERT_EQ(answers.messages.size(), 1);
+        EXPECT_TRUE(answers.messages[0].contains(QStringLiteral("Things"))) << answers.messages[0].toStdString();
+        answers.messages.clear();
+        EXPECT_TRUE(filesLine(window).contains(QStringLiteral("other.xml"))) << filesLine(window).toStdString();
+        shot("09-template-over-another-source");
     }
 }
 
