@@ -178,8 +178,9 @@ QByteArray unzipped(const QString &book, const QString &entry)
     return unzip.readAllStandardOutput();
 }
 
-// Every filled cell of every sheet, "<sheet>!<address>" (sheet 1 first) -> its text: a shared or
-// inline text, or a number written with 15 significant digits.
+// Every filled cell of every sheet, "<sheet>!<address>" (sheet 1 first) -> what it holds: "text "
+// and a shared or inline text, or "number " and the number with 15 significant digits, so that a
+// figure stored as text is told from the figure.
 QMap<QString, QString> sheetCells(const QString &book)
 {
     QStringList shared;
@@ -206,11 +207,11 @@ QMap<QString, QString> sheetCells(const QString &book)
                 type = xml.attributes().value(QLatin1String("t")).toString();
             } else if (xml.name() == QLatin1String("v") || xml.name() == QLatin1String("is")) {
                 const QString value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                QString text = value;
+                QString text = QStringLiteral("text ") + value;
                 if (type == QLatin1String("s"))
-                    text = shared.value(value.toInt(), QStringLiteral("<no shared text %1>").arg(value));
+                    text = QStringLiteral("text ") + shared.value(value.toInt(), QStringLiteral("<no shared text %1>").arg(value));
                 else if (type.isEmpty() || type == QLatin1String("n"))
-                    text = QString::number(value.toDouble(), 'g', 15);
+                    text = QStringLiteral("number ") + QString::number(value.toDouble(), 'g', 15);
                 const QString key = sheet.captured(1) + QLatin1Char('!') + address;
                 cells[key] = cells.contains(key) ? QStringLiteral("<twice>") : text;
             }
@@ -239,7 +240,8 @@ std::string wrongWorkbookCells(const QString &book)
             for (int c = 0; c < kCols; ++c) {
                 const QString key = QStringLiteral("%1!%2%3").arg(n + 1).arg(columnName(c)).arg(r + 1);
                 const QString text = cellText(c, r);
-                const QString want = c % 2 ? QString::number(text.toDouble(), 'g', 15) : text;
+                const QString want = c % 2 ? QStringLiteral("number ") + QString::number(text.toDouble(), 'g', 15)
+                                           : QStringLiteral("text ") + text;
                 ++expected;
                 if (cells.value(key, QStringLiteral("<empty>")) != want)
                     return "holds at " + key.toStdString() + " [" + cells.value(key, QStringLiteral("<empty>")).toStdString() +
