@@ -130,6 +130,8 @@ YGZRateManager::YGZRateManager(QWidget *parent) : QWidget(parent)
     m_view->setModel(m_data);
     mergeColumn(3);
     mergeColumn(4);
+    // Headers and names longer than the default column width would show cut.
+    m_view->resizeColumnsToContents();
 }
 
 YGZRateManager::~YGZRateManager()
@@ -312,6 +314,7 @@ void YGZRateManager::addYGZData()
     m_data->refresh();
     mergeColumn(3);
     mergeColumn(4);
+    m_view->resizeColumnsToContents();
 }
 
 void YGZRateManager::saveYGZData()

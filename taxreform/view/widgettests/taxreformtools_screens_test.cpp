@@ -1,9 +1,9 @@
 // For a person: the analyst tools over make run's demonstration folder, on a display, with a
-// picture of the screen at every step in $KTB_SCREENS_DIR: the rate manager, the formula editor,
-// the workbench with the Beijing sample on its Beijing page and converted to the result page, and
-// the windows the workbench opens over that project (the business-tax template, the report
-// editor, the data analysis). A step that expects success fails when a message box comes instead,
-// with the box's text.
+// picture of the screen at every step in $KTB_SCREENS_DIR: the rate manager (its headings and
+// names shown whole), the formula editor, the workbench with the Beijing sample on its Beijing
+// page and converted to the result page, and the windows the workbench opens over that project
+// (the business-tax template, the report editor, the data analysis). A step that expects success
+// fails when a message box comes instead, with the box's text.
 #include "core/ygzproject.h"
 #include "core/ygzresources.h"
 #include "global/kglobalvars.h"
@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -126,7 +127,13 @@ TEST(TaxReformAnalystToolsScreens, RatesFormulasAndTheWorkbenchOverTheDemonstrat
     ASSERT_TRUE(QTest::qWaitForWindowExposed(rates));
     seam.noBox("rate manager");
     // The demonstration template's six fee rates, not an empty list.
-    EXPECT_EQ(rates->findChild<QTableView *>(QStringLiteral("tvView"))->model()->rowCount(), 6);
+    auto *rateTable = rates->findChild<QTableView *>(QStringLiteral("tvView"));
+    EXPECT_EQ(rateTable->model()->rowCount(), 6);
+    // Every heading and every text of the list shown whole.
+    QHeaderView *heading = rateTable->horizontalHeader();
+    for (int c = 0; c < rateTable->model()->columnCount(); ++c)
+        EXPECT_GE(heading->sectionSize(c), qMax(heading->sectionSizeHint(c), static_cast<QAbstractItemView *>(rateTable)->sizeHintForColumn(c)))
+            << rateTable->model()->headerData(c, Qt::Horizontal).toString().toStdString();
     shot("01-rate-manager");
     rates->hide();
     YGZ::showFormula(QString());
