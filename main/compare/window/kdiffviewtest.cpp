@@ -12,6 +12,7 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QMap>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStackedLayout>
@@ -196,20 +197,28 @@ void KDiffViewTest::onFilesOpened()
 {
     // A file that could not be opened takes no part; the user hears why before the editing page,
     // since its row's warning goes with the open page.
+    // Files failed for different reasons are named under each their own.
     KCompareProgressViewKtbData *rows = m_openPage->progressData();
-    QStringList failed;
-    QString why;
+    QStringList reasons;
+    QMap<QString, QStringList> failed;
     for (int i = 0; i < rows->count(); ++i)
         if (rows->isError(i)) {
-            failed << rows->name(i);
-            why = rows->errorText(i);
+            const QString why = rows->errorText(i);
+            if (!reasons.contains(why))
+                reasons << why;
+            failed[why] << rows->name(i);
         }
-    if (!failed.isEmpty()) {
-        // The box is narrower than the reason: it breaks after the reason's first clause.
-        const int clause = why.indexOf(QStringLiteral("，"));
-        if (clause > 0)
-            why.insert(clause + 1, QLatin1Char('\n'));
-        KDiffQuestionDlg::inform(failed.join(QStringLiteral("、")) + QLatin1Char('\n') + why);
+    if (!reasons.isEmpty()) {
+        QStringList lines;
+        for (QString why : qAsConst(reasons)) {
+            const QStringList names = failed.value(why);
+            // The box is narrower than the reason: it breaks after the reason's first clause.
+            const int clause = why.indexOf(QStringLiteral("，"));
+            if (clause > 0)
+                why.insert(clause + 1, QLatin1Char('\n'));
+            lines << names.join(QStringLiteral("、")) + QLatin1Char('\n') + why;
+        }
+        KDiffQuestionDlg::inform(lines.join(QLatin1Char('\n')));
     }
     m_source->writeOpenedProjects();
     m_source->save();

@@ -18,9 +18,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QFile>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -122,16 +124,35 @@ TEST(DiffViewTest, OpenDialogStartsTheFilesAndAnEmptyChoiceNothing)
 TEST(DiffViewTest, AFileThatCannotBeComparedIsNamedInAMessageBeforeTheEditingPage)
 {
     kresulttest::App app;
-    KDiffViewTest view(nullptr, false);
-    Answers answers;
-    // The norm-priced file fails its open step; the bill-priced one goes on to the editing page.
-    view.openFiles({kcomparetest::pricing(kpricing::kSample), kcomparetest::pricing(kpricing::kSampleNorm)});
-    ASSERT_TRUE(kcomparetest::waitFor([&] { return view.pageStack()->currentWidget() == view.editPage(); }));
-    ASSERT_EQ(answers.seen.size(), 1);
-    EXPECT_EQ(answers.seen.first(),
-              QStringLiteral("KDiffQuestionDlg|科尔万造价罗盘|sample-norm.KCE5\n软件暂支持对比清单计价工程，\n其他类型文件的对比功能后续改进，敬请期待！"))
-        << answers.seen.first().toStdString();
-    EXPECT_EQ(view.dataSource()->projectIds().size(), 1);
+    // A text a user renamed: a file that cannot be opened at all.
+    QTemporaryDir folder;
+    const QString text = folder.filePath(QStringLiteral("x.KCE5"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("这是一个文本文件，不是工程文件。\n") > 0);
+    file.close();
+    const QString norm = QStringLiteral("sample-norm.KCE5\n软件暂支持对比清单计价工程，\n其他类型文件的对比功能后续改进，敬请期待！");
+    const struct {
+        const char *what;
+        QStringList files;
+        QString message;
+    } cases[] = {
+        // The norm-priced file fails its open step; the bill-priced one goes on to the editing page.
+        {"a norm-priced file", {kcomparetest::pricing(kpricing::kSample), kcomparetest::pricing(kpricing::kSampleNorm)}, norm},
+        // Each file under its own reason, in the order of the files.
+        {"a text and a norm-priced file",
+         {kcomparetest::pricing(kpricing::kSample), text, kcomparetest::pricing(kpricing::kSampleNorm)},
+         QStringLiteral("x.KCE5\n工程文件已损坏或不完整，\n无法打开，请检查文件后重试\n") + norm},
+    };
+    for (const auto &c : cases) {
+        KDiffViewTest view(nullptr, false);
+        Answers answers;
+        view.openFiles(c.files);
+        ASSERT_TRUE(kcomparetest::waitFor([&] { return view.pageStack()->currentWidget() == view.editPage(); })) << c.what;
+        ASSERT_EQ(answers.seen.size(), 1) << c.what;
+        EXPECT_EQ(answers.seen.first(), QStringLiteral("KDiffQuestionDlg|科尔万造价罗盘|") + c.message)
+            << c.what << ": " << answers.seen.first().toStdString();
+        EXPECT_EQ(view.dataSource()->projectIds().size(), 1) << c.what;
+    }
 }
 
 TEST(HXDBMainWidget, TitleClosingAndTheMainWindow)
