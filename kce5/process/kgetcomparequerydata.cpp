@@ -37,8 +37,17 @@ void KGetCompareQueryData::getData()
                 const QList<KBidNodeData *> units = file->nodesInFileOrder();
                 for (const KBidNodeData *node : units) {
                     KTBModel model;
-                    if (!getKTBModel(model, node->modelPath))
+                    if (!getKTBModel(model, node->modelPath)) {
+                        // Only units have models of their own. A unit that cannot be read fails
+                        // the project: its totals would pass for the whole project without it.
+                        if (node->nodeType == 2) {
+                            qDebug().noquote() << "KGetCompareQueryData: unit" << node->bidNodeId
+                                               << "cannot be read:" << node->modelPath;
+                            m_error = 3;
+                            break;
+                        }
                         continue;
+                    }
                     readUnit(model, 18, node->bidNodeId);
                 }
             }

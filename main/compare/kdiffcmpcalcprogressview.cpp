@@ -128,19 +128,24 @@ void KDiffCmpCalcProgressView::projectEnded(QObject *from, int error)
         // Named in the projects' order; the failures are kept by controller id.
         QStringList names;
         bool serviceAway = false;
+        bool unreadable = false;
         for (int proj = 0; proj < m_data->projCount(); ++proj) {
             const auto failure = m_failures.constFind(m_data->projCtrlUUID(proj));
             if (failure == m_failures.cend())
                 continue;
             names << m_data->projTitle(proj);
             serviceAway = serviceAway || failure.value() == kServiceAwayError;
+            unreadable = unreadable || failure.value() == kUnreadableDataError;
         }
         QString message = QStringLiteral("%1 计算失败").arg(names.join(QStringLiteral("、")));
         if (serviceAway)
             message += QStringLiteral("：无法连接科尔万指标服务");
+        else if (unreadable)
+            message += QStringLiteral("：工程数据读取失败，请检查计价文件是否损坏");
         // With no project left there is no result to show: the user starts again from the projects.
-        message += allFailed() ? QStringLiteral("\n没有可对比的指标，请检查网络连接后重新开始对比")
-                               : QStringLiteral("\n对比结果中没有其指标");
+        message += !allFailed()   ? QStringLiteral("\n对比结果中没有其指标")
+                   : serviceAway ? QStringLiteral("\n没有可对比的指标，请检查网络连接后重新开始对比")
+                                 : QStringLiteral("\n没有可对比的指标");
         KDiffQuestionDlg::inform(message);
     }
     if (m_onFinished)

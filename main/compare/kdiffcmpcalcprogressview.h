@@ -44,6 +44,8 @@ public:
     bool allFailed() const;
     // The code a step ends with when the service did not answer.
     static constexpr int kServiceAwayError = 12;
+    // The code a step ends with when a model of the project could not be read.
+    static constexpr int kUnreadableDataError = 3;
     ProjEditView *projEditView() const { return m_view; }
     KDiffEditProjViewKtbData *projData() const { return m_data; }
 

@@ -21,6 +21,7 @@
 #include "global/kglobalrecords.h"
 #include "kwebservicestandin.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,6 +32,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace comparesetupcalc_test {
@@ -199,45 +202,70 @@ TEST(CompareSetupAndCalculationEndToEnd, EditedProjectsAreCalculatedAndUploaded)
 
 TEST(CompareSetupAndCalculationEndToEnd, AProjectWhoseQueryFailsStillEndsThePage)
 {
-    Comparison run({kcomparetest::pricing(kpricing::kSample), kcomparetest::pricing(kpricing::kSampleSingle)});
-    ASSERT_TRUE(kcomparetest::waitFor([&] { return run.opened == 1; }));
-    run.edit();
-    KDiffEditProjViewKtbData *data = run.editPage.pageData();
-    ASSERT_EQ(data->projCount(), 2);
-    bool flag = false;
-    run.editPage.onProjNameChanged(1, flag, QStringLiteral("坏楼"));
-    run.editPage.onProjFloorAreaChanged(0, flag, 300);
-    run.editPage.onProjFloorAreaChanged(1, flag, 300);
-    ASSERT_TRUE(run.editPage.isReady());
-
-    // The second project's unit becomes a pricing model whose summary has no amount: reading it
-    // fails, and the controller reports that only as a failed open.
-    QString error;
-    const KTBModel bad = kfixture::modelFromText(QStringLiteral(R"({"models": {"bad": {"databases": [{"name": "BusinessDB",
+    // The second project's unit becomes, case by case, a model the query cannot use.
+    const struct {
+        const char *what;
+        std::function<QString(const QString &unitModel, const QTemporaryDir &dir)> badUnit;
+    } cases[] = {
+        // A pricing model whose summary has no amount: reading it fails, and the controller
+        // reports that only as a failed open.
+        {"a summary without an amount",
+         [](const QString &, const QTemporaryDir &dir) {
+             QString error;
+             const KTBModel bad = kfixture::modelFromText(QStringLiteral(R"({"models": {"bad": {"databases": [{"name": "BusinessDB",
         "tables": [{"name": "Summary", "fields": [{"name": "SummaryID", "kind": "key"}, {"name": "GrossRateTypeID", "type": "integer"}],
         "rows": [[1, 1]]}]}]}}, "outputs": []})"),
-                                                 QStringLiteral("bad"), &error);
-    ASSERT_FALSE(bad.isNull()) << error.toStdString();
-    QTemporaryDir dir;
-    const QString badPath = dir.filePath(QStringLiteral("KCE_bad.KTB"));
-    KTBModelPersistent(bad).saveAs(badPath, ffPlainXml);
-    const KTBTable bid = run.table("BidNode");
-    const int second = data->projBidNodeId(1);
-    for (int i = 0; i < bid.recordCount(); ++i)
-        if (bid.records(i).asInteger(QStringLiteral("PID")) == second)
-            bid.records(i).setAsString(QStringLiteral("KTBFilePath"), badPath);
+                                                          QStringLiteral("bad"), &error);
+             EXPECT_FALSE(bad.isNull()) << error.toStdString();
+             const QString path = dir.filePath(QStringLiteral("KCE_bad.KTB"));
+             KTBModelPersistent(bad).saveAs(path, ffPlainXml);
+             return path;
+         }},
+        // The unit's own model cut to a third: it cannot be loaded, and the project's figures
+        // must not pass for the whole project without it.
+        {"a unit model cut to a third",
+         [](const QString &unitModel, const QTemporaryDir &dir) {
+             QFile in(unitModel);
+             EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << unitModel.toStdString();
+             const QByteArray bytes = in.readAll();
+             const QString path = dir.filePath(QStringLiteral("KCE_cut.KTB"));
+             QFile out(path);
+             EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes.left(bytes.size() / 3)) == bytes.size() / 3);
+             return path;
+         }},
+    };
+    for (const auto &c : cases) {
+        Comparison run({kcomparetest::pricing(kpricing::kSample), kcomparetest::pricing(kpricing::kSampleSingle)});
+        ASSERT_TRUE(kcomparetest::waitFor([&] { return run.opened == 1; })) << c.what;
+        run.edit();
+        KDiffEditProjViewKtbData *data = run.editPage.pageData();
+        ASSERT_EQ(data->projCount(), 2) << c.what;
+        bool flag = false;
+        run.editPage.onProjNameChanged(1, flag, QStringLiteral("坏楼"));
+        run.editPage.onProjFloorAreaChanged(0, flag, 300);
+        run.editPage.onProjFloorAreaChanged(1, flag, 300);
+        ASSERT_TRUE(run.editPage.isReady()) << c.what;
 
-    run.editPage.findChild<QPushButton *>(QStringLiteral("pushButtonCmpYes"))->click();
-    ASSERT_TRUE(kcomparetest::waitFor([&] { return run.calculated == 1; }, 60000));
-    const QStringList ids = run.source.projectIds();
-    EXPECT_EQ(run.calcPage.failures().keys(), QStringList{ids.at(1)});
-    EXPECT_NE(run.calcPage.failures().value(ids.at(1)), 0);
-    // The user was told before the results, and the card shows it.
-    EXPECT_EQ(run.dialogs, (QStringList{"KDiffQuestionDlg"}));
-    EXPECT_EQ(run.calcPage.projEditView()->card(1)->ui->label_4->text(), QStringLiteral("计算失败"));
-    EXPECT_EQ(run.calcPage.projEditView()->card(0)->ui->label_4->text(), QStringLiteral("正在计算..."));
-    // Only the project that was calculated went to the service.
-    EXPECT_EQ(run.uploads().keys(), QStringList{ids.at(0)});
+        QTemporaryDir dir;
+        const KTBTable bid = run.table("BidNode");
+        const int second = data->projBidNodeId(1);
+        for (int i = 0; i < bid.recordCount(); ++i)
+            if (bid.records(i).asInteger(QStringLiteral("PID")) == second)
+                bid.records(i).setAsString(QStringLiteral("KTBFilePath"),
+                                           c.badUnit(bid.records(i).asString(QStringLiteral("KTBFilePath")), dir));
+
+        run.editPage.findChild<QPushButton *>(QStringLiteral("pushButtonCmpYes"))->click();
+        ASSERT_TRUE(kcomparetest::waitFor([&] { return run.calculated == 1; }, 60000)) << c.what;
+        const QStringList ids = run.source.projectIds();
+        EXPECT_EQ(run.calcPage.failures().keys(), QStringList{ids.at(1)}) << c.what;
+        EXPECT_NE(run.calcPage.failures().value(ids.at(1)), 0) << c.what;
+        // The user was told before the results, and the card shows it.
+        EXPECT_EQ(run.dialogs, (QStringList{"KDiffQuestionDlg"})) << c.what;
+        EXPECT_EQ(run.calcPage.projEditView()->card(1)->ui->label_4->text(), QStringLiteral("计算失败")) << c.what;
+        EXPECT_EQ(run.calcPage.projEditView()->card(0)->ui->label_4->text(), QStringLiteral("正在计算...")) << c.what;
+        // Only the project that was calculated went to the service.
+        EXPECT_EQ(run.uploads().keys(), QStringList{ids.at(0)}) << c.what;
+    }
 }
 
 } // namespace comparesetupcalc_test
