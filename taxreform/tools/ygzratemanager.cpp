@@ -271,6 +271,9 @@ void YGZRateManager::selectDBFile()
     const QString path = kmodal::getOpenFileName(nullptr);
     m_dbFile->setText(path);
     loadNormDB(path);
+    // The user chose the file: a failed load is said in a box as well as under the list.
+    if (!path.isEmpty() && !m_dbStatus->isHidden())
+        kmodal::messageBox(this, QMessageBox::Warning, rateTr("YGZRateManager"), m_dbStatus->text());
 }
 
 void YGZRateManager::addYGZData()

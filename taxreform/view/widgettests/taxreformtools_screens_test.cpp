@@ -1,9 +1,10 @@
 // For a person: the analyst tools over make run's demonstration folder, on a display, with a
 // picture of the screen at every step in $KTB_SCREENS_DIR: the rate manager (its headings and
-// names shown whole), the formula editor, the workbench with the Beijing sample on its Beijing
-// page and converted to the result page, and the windows the workbench opens over that project
-// (the business-tax template, the report editor, the data analysis). A step that expects success
-// fails when a message box comes instead, with the box's text.
+// names shown whole; a wrong norm database file said in a box), the formula editor, the
+// workbench with the Beijing sample on its Beijing page and converted to the result page, and the
+// windows the workbench opens over that project (the business-tax template, the report editor,
+// the data analysis). A step that expects success fails when a message box comes instead, with
+// the box's text.
 #include "core/ygzproject.h"
 #include "core/ygzresources.h"
 #include "global/kglobalvars.h"
@@ -135,6 +136,28 @@ TEST(TaxReformAnalystToolsScreens, RatesFormulasAndTheWorkbenchOverTheDemonstrat
         EXPECT_GE(heading->sectionSize(c), qMax(heading->sectionSizeHint(c), static_cast<QAbstractItemView *>(rateTable)->sizeHintForColumn(c)))
             << rateTable->model()->headerData(c, Qt::Horizontal).toString().toStdString();
     shot("01-rate-manager");
+    // A file that is no norm database (a text, a cut copy of the demonstration's), chosen with
+    // 选择定额库: a box says so, in Chinese, naming it.
+    QFile norm(YGZRateManager::defaultNormDBFile());
+    ASSERT_TRUE(norm.open(QIODevice::ReadOnly));
+    const QByteArray whole = norm.readAll();
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } wrongFiles[] = {{"text.KTB", QByteArray("这是一个文本文件，不是定额库。\n")}, {"cut.KTB", whole.left(whole.size() / 3)}};
+    for (const auto &wrong : wrongFiles) {
+        const QString path = home.filePath(QLatin1String(wrong.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(wrong.bytes) == wrong.bytes.size());
+        file.close();
+        seam.choices << path;
+        QTest::mouseClick(rates->findChild<QPushButton *>(QStringLiteral("pbtnSelectDB")), Qt::LeftButton);
+        ASSERT_EQ(seam.boxes.size(), 1) << wrong.name;
+        EXPECT_TRUE(seam.boxes[0].contains(QStringLiteral("无法读取定额库文件"))) << seam.boxes[0].toStdString();
+        EXPECT_TRUE(seam.boxes[0].contains(QLatin1String(wrong.name))) << seam.boxes[0].toStdString();
+        seam.boxes.clear();
+    }
+    shot("01b-rate-manager-wrong-norm-file");
     rates->hide();
     YGZ::showFormula(QString());
     auto *formulas = shownTopLevel<YGZFormulaEditor>();
