@@ -208,6 +208,11 @@ TabGCXX::TabGCXX(QWidget *parent) : QWidget(parent)
     m_tableView->verticalHeader()->hide();
     m_tableView->verticalHeader()->setDefaultSectionSize(29);
     m_tableView->setStyleSheet(gcxxTabStyleSheet());
+    // Before any project the headings are sized as a project's are, in the style's font.
+    m_tableView->ensurePolished();
+    m_tableView->resizeColumnsToContents();
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_tableView->horizontalHeader()->resizeSection(c, m_tableView->horizontalHeader()->sectionSize(c) + 20);
 }
 
 TabGCXX::~TabGCXX()

@@ -11,6 +11,7 @@
 #include "ktaxreformfixtures.h"
 #include "taxreformseam.h"
 #include "modal/kmodal.h"
+#include "result/tabgcxx.h"
 #include "tools/ygzentries.h"
 #include "tools/ygzformulaeditor.h"
 #include "tools/ygzratemanager.h"
@@ -173,6 +174,12 @@ TEST(TaxReformAnalystToolsScreens, RatesFormulasAndTheWorkbenchOverTheDemonstrat
     ASSERT_NE(bench, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(bench));
     shot("03-workbench");
+    // Before any file the 工程信息 tab's headings are shown whole as well.
+    auto *info = dynamic_cast<TabGCXX *>(bench->findChild<QWidget *>(QStringLiteral("TabGCXX")));
+    ASSERT_NE(info, nullptr);
+    for (int c = 0; c < info->tableView()->model()->columnCount(); ++c)
+        EXPECT_GE(info->tableView()->columnWidth(c), static_cast<QAbstractItemView *>(info->tableView())->sizeHintForColumn(c))
+            << info->tableView()->model()->index(0, c).data().toString().toStdString();
     seam.choices << QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5");
     QTest::mouseClick(bench->findChild<QPushButton *>(QStringLiteral("pushButton_openFile")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return (bench->mainView() ? int(bench->mainView()->viewIndex()) : -1) == (int(ViewYGZMain::ConfirmBeijing)); }, 60000)) << "waited for bench->mainView() ? int(bench->mainView()->viewIndex()) : -1 == int(ViewYGZMain::ConfirmBeijing)";
