@@ -8,6 +8,9 @@ BUILD_DIR ?= build
 # the test programs' objects.
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
+# Tests spend part of their time waiting on the display, the stand-in and the programs they start:
+# two at a time per core keep the cores busy.
+TEST_JOBS ?= $(shell echo $$(( 2 * $(JOBS) )))
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export QT_QPA_PLATFORM ?= offscreen
@@ -39,13 +42,13 @@ build: configure
 
 # Every test runs once: one that fails only now and then is a fault to find, not to retry.
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
 
 # Every test program run whole, as a person runs it: no filter, each from an empty folder of its
-# own, offscreen, JOBS at a time (cmake/ktb_run_whole.sh). CTest runs suites or single tests from
+# own, offscreen, TEST_JOBS at a time (cmake/ktb_run_whole.sh). CTest runs suites or single tests from
 # the build tree, so a test that fails only after its neighbours or away from it passes there.
 test-whole: build
-	@bash cmake/ktb_run_whole.sh $(BUILD_DIR)/bin $(JOBS)
+	@bash cmake/ktb_run_whole.sh $(BUILD_DIR)/bin $(TEST_JOBS)
 
 # The web-service stand-in on loopback, the main program's configuration in $(BUILD_DIR)/run/
 # pointing at it, and the main program there (under xvfb-run without a display). ARGS go to the
