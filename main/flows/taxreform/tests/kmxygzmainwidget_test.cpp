@@ -35,6 +35,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -169,6 +171,15 @@ protected:
                 hosts << host;
         for (auto &host : hosts)
             delete host.data();
+        // An upload still on its way outlives its window: its answer, or its failure once the
+        // stand-in stops, must not reach the next test's boxes.
+        EXPECT_TRUE(waitFor([] {
+            for (auto *network : QCoreApplication::instance()->findChildren<QNetworkAccessManager *>())
+                for (auto *reply : network->findChildren<QNetworkReply *>())
+                    if (!reply->isFinished())
+                        return false;
+            return true;
+        })) << "an upload was still unanswered at the end of the test";
         g_mapProjCity.remove(QStringLiteral("bj"));
         g_strServerUrl = savedUrl;
         g_pUserInfo->m_strTenantId.clear();
@@ -394,7 +405,7 @@ TEST_F(TaxReformHostPageFailures, AWorkerThatEndsStopsTheProgressAndSaysSo)
         EXPECT_TRUE(stopped->text().startsWith(QStringLiteral("营改增转换未能完成"))) << stopped->text().toStdString();
         EXPECT_FALSE(host.isNull());
     }
-    EXPECT_TRUE(seam.boxes.isEmpty());
+    EXPECT_TRUE(seam.boxes.isEmpty()) << seam.boxes.join(QLatin1Char('/')).toStdString();
     delete host.data();
 }
 
