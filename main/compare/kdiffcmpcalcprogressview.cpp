@@ -56,6 +56,7 @@ void KDiffCmpCalcProgressView::startCalc()
         return;
     m_finishReported = false;
     m_failures.clear();
+    m_source->setFailedProjects({});
     // The projects' marks live in the model: those of a start before (a failed one) must not end
     // this one when its first project is done.
     for (int p = 0; p < m_data->projCount(); ++p) {
@@ -116,6 +117,8 @@ void KDiffCmpCalcProgressView::projectEnded(QObject *from, int error)
         m_data->setProjFinished(proj, true);
         if (error != 0) {
             m_failures.insert(key, error);
+            // The results leave it out, as the box says.
+            m_source->setFailedProjects(m_failures.keys());
             showFailure(proj);
         }
     }

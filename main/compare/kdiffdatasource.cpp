@@ -248,6 +248,8 @@ void KDiffDataSource::writeBidNode(KCompareController *controller, const QString
 void KDiffDataSource::prepareCalculation()
 {
     deleteControllers();
+    // The controllers are new, and so are the ids the failures were kept by.
+    m_failed.clear();
     const KTBTable nodes = table(QStringLiteral("BidNode"));
     for (int i = 0; i < nodes.recordCount(); ++i) {
         const KTBRecord r = nodes.records(i);
@@ -341,13 +343,21 @@ QStringList KDiffDataSource::projectIds() const
     return ids;
 }
 
+QStringList KDiffDataSource::resultProjectIds() const
+{
+    QStringList ids = projectIds();
+    for (const QString &id : m_failed)
+        ids.removeAll(id);
+    return ids;
+}
+
 void KDiffDataSource::writeMatchResults()
 {
     const KTBTable results = table(QStringLiteral("MatchResult"));
     if (results.isNull())
         return;
     results.clear();
-    for (const QString &id : projectIds()) {
+    for (const QString &id : resultProjectIds()) {
         KCompareController *controller = m_controllers.value(id, nullptr);
         const KMatchResult *match = controller ? controller->dataSource()->getMatchResult() : nullptr;
         if (!match)
@@ -381,9 +391,12 @@ void KDiffDataSource::writeTemplates()
     if (m_controllers.isEmpty() || items.isNull())
         return;
     items.clear();
-    // The first project's templates, by kind and model id: the hashes that hold them are walked
-    // in another order on every run.
-    const KCompareController *first = *m_controllers.cbegin();
+    // The first calculated project's templates, by kind and model id: the hashes that hold them
+    // are walked in another order on every run. A failed project may have none.
+    const KCompareController *first = nullptr;
+    for (auto it = m_controllers.cbegin(); it != m_controllers.cend() && !first; ++it)
+        if (!m_failed.contains(it.key()))
+            first = it.value();
     if (!first)
         return;
     const KCompareDataSource *source = first->dataSource();
@@ -426,7 +439,7 @@ void KDiffDataSource::writeBillItems()
     if (items.isNull())
         return;
     items.clear();
-    for (const QString &id : projectIds()) {
+    for (const QString &id : resultProjectIds()) {
         KCompareController *controller = m_controllers.value(id, nullptr);
         const KQueryKCEData *query = controller ? controller->dataSource()->getQueryData() : nullptr;
         if (!query)
@@ -459,6 +472,9 @@ void KDiffDataSource::projectList(Rows &out) const
         return;
     out.clear();
     readRows(result, "CtrlUUID", "NodeName", out);
+    if (!m_failed.isEmpty())
+        out.erase(std::remove_if(out.begin(), out.end(), [this](const std::vector<QString> &row) { return m_failed.contains(row.at(0)); }),
+                  out.end());
 }
 
 void KDiffDataSource::tradeList(Rows &out) const

@@ -61,13 +61,19 @@ public:
     // Every controller in key order; a floor area not above 0 becomes 1 first.
     void forEachController(const std::function<void(KCompareController *)> &function);
     void cancelAll(const std::function<void(KCompareController *)> &function = {});
-    // CtrlUUID of every project record, in table order.
+    // CtrlUUID of every project record, in table order: the user's projects, failed or not.
     QStringList projectIds() const;
+    // The projects whose last calculation failed: they hold no figures, so the results, the
+    // chart and the workbook leave them out; the editing page still shows them.
+    void setFailedProjects(const QStringList &ids) { m_failed = ids; }
+    QStringList failedProjects() const { return m_failed; }
+    // projectIds() less the failed ones: the projects the results show.
+    QStringList resultProjectIds() const;
     void writeMatchResults();
     void writeTemplates();
     void writeBillItems();
 
-    // Rows of (CtrlUUID, NodeName).
+    // Rows of (CtrlUUID, NodeName) of the projects the results show, in table order.
     void projectList(Rows &out) const;
     // Rows of (PbsElementName, PbsElementCode).
     void tradeList(Rows &out) const;
@@ -87,4 +93,5 @@ private:
     QStringList m_skippedFiles;
     KTBModel m_model;
     ControllerMap m_controllers;
+    QStringList m_failed;
 };

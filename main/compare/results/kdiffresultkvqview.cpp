@@ -157,15 +157,14 @@ void KVQData::numberCodes()
 
 void KVQData::loadProjects(QStringList *ids)
 {
-    const KTBTable bid = m_source->model().findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));
+    // The projects the other pages show: a failed one has no column here either.
+    KDiffDataSource::Rows projects;
+    m_source->projectList(projects);
     m_projectNames.clear();
-    for (int i = 0, n = bid.recordCount(); i < n; ++i) {
-        const KTBRecord r = bid.records(i);
-        if (r.asInteger(QStringLiteral("NodeType")) != 1)
-            continue;
+    for (const std::vector<QString> &project : projects) {
         if (ids)
-            ids->append(r.asString(QStringLiteral("CtrlUUID")));
-        m_projectNames.append(r.asString(QStringLiteral("NodeName")));
+            ids->append(project.at(0));
+        m_projectNames.append(project.at(1));
     }
 }
 

@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QPushButton>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,22 @@ TEST(CompareSetupAndCalculationEndToEnd, AProjectWhoseQueryFailsStillEndsThePage
         EXPECT_EQ(run.calcPage.projEditView()->card(0)->ui->label_4->text(), QStringLiteral("正在计算...")) << c.what;
         // Only the project that was calculated went to the service.
         EXPECT_EQ(run.uploads().keys(), QStringList{ids.at(0)}) << c.what;
+        // The results hold the calculated project alone; the user's projects keep both.
+        KDiffDataSource::Rows shown;
+        run.source.projectList(shown);
+        EXPECT_EQ(shown, (KDiffDataSource::Rows{{ids.at(0), QString::fromUtf8(kpricing::kBuildingName)}})) << c.what;
+        run.source.writeMatchResults();
+        run.source.writeBillItems();
+        for (const char *name : {"MatchResult", "FBFX:BQItem"}) {
+            QSet<QString> of;
+            const KTBTable rows = run.table(name);
+            for (int i = 0; i < rows.recordCount(); ++i)
+                of.insert(rows.records(i).asString(QStringLiteral("MciProjPbsElementID")));
+            EXPECT_EQ(of, QSet<QString>{ids.at(0)}) << c.what << " " << name;
+        }
+        EXPECT_EQ(ids.size(), 2) << c.what;
+        run.editPage.refresh();
+        EXPECT_EQ(run.editPage.pageData()->projCount(), 2) << c.what;
     }
 }
 

@@ -7,8 +7,12 @@
 // window is back at the projects, with no result page of zeros; with the service back on its
 // address 开始对比 reaches the result page with both projects' figures (the marks of the failed
 // start do not end the new one at its first project).
+// DiffFailedProjectScreens: the same two files, sample-single's unit model cut to a third on the
+// projects' page: the box names 单体工程 as failed with no indices in the result; every result
+// page then shows 1号楼 alone, with no column of zeros for the other.
 // A step that does not come within its wait fails the test with a picture of the screen.
 #include "kdiffcmpcalcprogressview.h"
+#include "kdiffdatasource.h"
 #include "kdiffdialogs.h"
 #include "kdiffeditprojview.h"
 #include "kdiffresultview.h"
@@ -17,6 +21,7 @@
 #include "kmxstartup.h"
 #include "kpricingfixtures.h"
 #include "kwebservicestandin.h"
+#include "ktb/ktb.h"
 #include "shellwalkthrough.h"
 
 #include <QApplication>
@@ -139,19 +144,115 @@ void serviceAwayRoad(int &step)
     }
 }
 
-void startRoad() { watchSteps(serviceAwayRoad); }
+// What the failed-project road read off the first result page: the projects' names, 1号楼's 总平米造价.
+QString g_resultNames;
+QString g_resultTotal;
+
+// sample-single's unit models, cut to a third beside the files; the paths the project now reads.
+void cutTheSingleProjectsUnits(KDiffViewTest *view)
+{
+    KDiffEditProjView *edit = view->editPage();
+    int single = -1;
+    for (int p = 0; p < edit->pageData()->projCount(); ++p)
+        if (edit->pageData()->projName(p) == QString::fromUtf8(kpricing::kSingleName))
+            single = edit->pageData()->projBidNodeId(p);
+    const KTBTable bid = view->dataSource()->model().findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));
+    int cut = 0;
+    for (int i = 0; i < bid.recordCount(); ++i) {
+        const KTBRecord r = bid.records(i);
+        if (single < 0 || r.isNull(QStringLiteral("PID")) || r.asInteger(QStringLiteral("PID")) != single)
+            continue;
+        QFile in(r.asString(QStringLiteral("KTBFilePath")));
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << qPrintable(in.fileName());
+        const QByteArray bytes = in.readAll();
+        const QString path = g_files + QStringLiteral("/cut%1.KTB").arg(++cut);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes.left(bytes.size() / 3)) == bytes.size() / 3);
+        r.setAsString(QStringLiteral("KTBFilePath"), path);
+    }
+    say(QStringLiteral("units cut: %1").arg(cut));
+    EXPECT_GT(cut, 0);
+}
+
+void failedProjectRoad(int &step)
+{
+    auto *view = visibleTopLevel<KDiffViewTest>();
+    QWidget *modal = QApplication::activeModalWidget();
+    switch (step) {
+    case 0:
+    case 1:
+        serviceAwayRoad(step);
+        return;
+    case 2: // the projects' cards; one project damaged; 开始对比
+        if (QPushButton *start = view && !modal ? startButton(view) : nullptr) {
+            shot(QStringLiteral("02-projects"));
+            cutTheSingleProjectsUnits(view);
+            step = 3;
+            later([start] { QTest::mouseClick(start, Qt::LeftButton); });
+        }
+        return;
+    case 3: // the box names the failed project
+        if (auto *box = qobject_cast<KDiffQuestionDlg *>(modal); ready(box)) {
+            shot(QStringLiteral("03-failed-project-box"));
+            g_firstBox = box->findChild<QLabel *>(QStringLiteral("labelMsg"))->text();
+            say(QStringLiteral("box: ") + g_firstBox);
+            step = 4;
+            auto *ok = box->findChild<QPushButton *>(QStringLiteral("pushButtonOK"));
+            later([ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+        }
+        return;
+    case 4: // the results: 1号楼 alone on each page
+        if (view && !modal && view->pageStack()->currentWidget() == view->resultPage()) {
+            shot(QStringLiteral("04-results-single-projects"));
+            const DXGCViewData *table = view->resultPage()->dxgcView()->tableModel();
+            const DXGCHeaderData *header = view->resultPage()->dxgcView()->headerModel();
+            QStringList names;
+            for (int c = 2; c + 1 < header->columnCount(); c += 2)
+                names << header->data(header->index(0, c + 1)).toString();
+            g_resultNames = names.join(QLatin1Char('|'));
+            g_resultTotal = table->data(table->index(0, 2)).toString();
+            say(QStringLiteral("projects shown: %1, total per m2 %2").arg(g_resultNames, g_resultTotal));
+            step = 5;
+            QWidget *item = view->resultPage()->itemText(1);
+            later([item] { QTest::mouseClick(item, Qt::LeftButton); });
+        }
+        return;
+    case 5:
+        if (view && view->resultPage()->currentItem() == view->resultPage()->item(1)) {
+            shot(QStringLiteral("05-results-bill-items"));
+            step = 6;
+            QWidget *item = view->resultPage()->itemText(2);
+            later([item] { QTest::mouseClick(item, Qt::LeftButton); });
+        }
+        return;
+    case 6:
+        if (view && view->resultPage()->currentItem() == view->resultPage()->item(2)) {
+            shot(QStringLiteral("06-results-main-quantities"));
+            step = 7;
+            later([view] {
+                if (view)
+                    view->close();
+                say(QStringLiteral("closed"));
+            });
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void (*g_road)(int &) = serviceAwayRoad;
+
+void startRoad() { watchSteps(g_road); }
 
 bool onDisplay()
 {
     return !qEnvironmentVariableIsEmpty("KTB_SCREENS_DIR") && qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("offscreen");
 }
 
-} // namespace
-
-TEST(DiffServiceAwayScreens, TheBoxSaysTheServiceIsAwayAndTheWindowGoesBackToTheProjectsUntilItIsBack)
+// The comparison switch's window played by `road`; the program's exit code.
+void runDiffWindow(void (*road)(int &), int &code)
 {
-    if (!onDisplay())
-        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     state().shots = shelltest::emptiedScreensFolder();
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
@@ -170,7 +271,8 @@ TEST(DiffServiceAwayScreens, TheBoxSaysTheServiceIsAwayAndTheWindowGoesBackToThe
     static char arg0[] = "KMXMain";
     static char arg1[] = "-diff";
     static char *argv[] = {arg0, arg1, nullptr};
-    const int code = kshell::runMain(2, argv);
+    g_road = road;
+    code = kshell::runMain(2, argv);
     standin.stop();
     g_standin = nullptr;
     state().onStuck = nullptr;
@@ -179,9 +281,33 @@ TEST(DiffServiceAwayScreens, TheBoxSaysTheServiceIsAwayAndTheWindowGoesBackToThe
 
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(state().steps.contains(QStringLiteral("closed"))) << qPrintable(state().steps.join(QLatin1Char('\n')));
+}
+
+} // namespace
+
+TEST(DiffServiceAwayScreens, TheBoxSaysTheServiceIsAwayAndTheWindowGoesBackToTheProjectsUntilItIsBack)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    int code = -1;
+    ASSERT_NO_FATAL_FAILURE(runDiffWindow(serviceAwayRoad, code));
     // Both projects by name, what went wrong, and that there is nothing to compare.
     for (const char *part : {"1号楼", "单体工程", "计算失败", "无法连接科尔万指标服务", "没有可对比的指标"})
         EXPECT_TRUE(g_firstBox.contains(QString::fromUtf8(part))) << part << " in " << qPrintable(g_firstBox);
+}
+
+TEST(DiffFailedProjectScreens, TheBoxNamesTheFailedProjectAndEveryResultPageShowsOnlyTheOther)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    int code = -1;
+    ASSERT_NO_FATAL_FAILURE(runDiffWindow(failedProjectRoad, code));
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(state().steps.contains(QStringLiteral("closed"))) << qPrintable(state().steps.join(QLatin1Char('\n')));
+    EXPECT_TRUE(g_firstBox.startsWith(QStringLiteral("单体工程 计算失败"))) << qPrintable(g_firstBox);
+    EXPECT_TRUE(g_firstBox.contains(QStringLiteral("对比结果中没有其指标"))) << qPrintable(g_firstBox);
+    EXPECT_EQ(g_resultNames, QString::fromUtf8(kpricing::kBuildingName));
+    EXPECT_EQ(g_resultTotal, QStringLiteral("1250.000"));
 }
 
 } // namespace diffmode_screens_test

@@ -10,6 +10,7 @@
 #include "kdiffdialoganswer.h"
 #include "kdiffeditprojview.h"
 #include "kdiffresultdxgcview.h"
+#include "kdiffresultfbfxview.h"
 #include "kdiffresultkvqview.h"
 #include "kdiffresultview.h"
 #include "kdiffviewtest.h"
@@ -17,11 +18,13 @@
 #include "kpricingfixtures.h"
 #include "kcompareprojitem.h"
 #include "projeditview.h"
+#include "ktestsupport.h"
 #include "resulttestsupport.h"
 
 #include "compare/kcomparecontroller.h"
 #include "compare/kcomparedatasource.h"
 #include "compare/kcomparemodelmanager.h"
+#include "compare/kexportcompareresult.h"
 #include "global/kglobalvars.h"
 #include "global/kmatchresult.h"
 #include "kwebservicestandin.h"
@@ -41,6 +44,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -325,6 +329,137 @@ TEST(CompareWorkbookNumbers, TheSamplesAreasComeFromTheFilesAndTheWorkbookHoldsN
     names.sort();
     EXPECT_EQ(columns, names) << "each project once";
 
+    kcomparetest::closeTheWindow(host);
+}
+
+} // namespace comparewindowendtoend_test
+
+namespace comparewindowendtoend_test {
+
+namespace {
+
+// Every text a header model shows, over all its cells.
+QStringList headerTexts(const QAbstractItemModel *m)
+{
+    QStringList out;
+    for (int r = 0; r < m->rowCount(); ++r)
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const QString text = m->data(m->index(r, c)).toString().trimmed();
+            if (!text.isEmpty())
+                out << text;
+        }
+    return out;
+}
+
+QStringList chartNames(IKMXHistogramDataSource *chart)
+{
+    QStringList out;
+    for (int i = 0; i < chart->count(); ++i)
+        out << chart->name(i);
+    return out;
+}
+
+} // namespace
+
+// sample.KCE5 and sample-single.KCE5, the latter's unit model cut to a third so that its project
+// fails: the box names it, and the result pages, their charts and the workbook hold 1号楼 alone,
+// with its figures; the user's projects keep both.
+TEST(CompareWindowWithAFailedProject, TheResultPagesChartsAndWorkbookShowOnlyTheCalculatedProject)
+{
+    kresulttest::App app;
+    KWebServiceStandin standin;
+    ASSERT_NO_FATAL_FAILURE(kcomparetest::startStandinWithCompareModel(standin));
+    QStringList boxes;
+    kdiff::setAnswerHook([&](QDialog *dialog) {
+        if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("labelMsg")))
+            boxes << label->text();
+        return 1;
+    });
+    QPointer<KMXHXDBMainWidget> host;
+    KDiffViewTest *view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(kcomparetest::openTheSamples(host, view));
+    const QString good = QString::fromUtf8(kpricing::kBuildingName), bad = QString::fromUtf8(kpricing::kSingleName);
+
+    KDiffEditProjView *edit = view->editPage();
+    ASSERT_EQ(edit->pageData()->projCount(), 2);
+    int badProject = -1;
+    for (int p = 0; p < 2; ++p)
+        if (edit->pageData()->projName(p) == bad)
+            badProject = p;
+    ASSERT_GE(badProject, 0);
+    QTemporaryDir dir;
+    const KTBTable bid = view->dataSource()->model().findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));
+    const int badId = edit->pageData()->projBidNodeId(badProject);
+    int cut = 0;
+    for (int i = 0; i < bid.recordCount(); ++i) {
+        const KTBRecord r = bid.records(i);
+        if (r.isNull(QStringLiteral("PID")) || r.asInteger(QStringLiteral("PID")) != badId)
+            continue;
+        QFile in(r.asString(QStringLiteral("KTBFilePath")));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << in.fileName().toStdString();
+        const QByteArray bytes = in.readAll();
+        const QString path = dir.filePath(QStringLiteral("cut%1.KTB").arg(++cut));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes.left(bytes.size() / 3)) == bytes.size() / 3);
+        r.setAsString(QStringLiteral("KTBFilePath"), path);
+    }
+    ASSERT_GT(cut, 0);
+
+    QPushButton *start = edit->findChild<QPushButton *>(QStringLiteral("pushButtonCmpYes"));
+    ASSERT_TRUE(start && start->isVisible() && edit->isReady());
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->resultPage(); }, 60000));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.at(0).startsWith(bad + QStringLiteral(" 计算失败"))) << boxes.at(0).toStdString();
+    EXPECT_TRUE(boxes.at(0).contains(QStringLiteral("对比结果中没有其指标"))) << boxes.at(0).toStdString();
+
+    // Every result page and its chart: 1号楼's column, none of 单体工程.
+    KDiffResultView *results = view->resultPage();
+    const struct {
+        const char *page;
+        QStringList shown;
+    } pages[] = {
+        {"各单项工程指标对比", headerTexts(results->dxgcView()->headerModel())},
+        {"各单项工程指标对比 chart", chartNames(results->dxgcView()->histogramSource())},
+        {"分部分项", headerTexts(results->fbfxView()->headerModel())},
+        {"分部分项 chart", chartNames(results->fbfxView()->histogramSource())},
+        {"主要工程量", headerTexts(results->kvqView()->headerModel())},
+        {"主要工程量 chart", chartNames(results->kvqView()->histogramSource())},
+    };
+    for (const auto &p : pages) {
+        EXPECT_TRUE(p.shown.contains(good)) << p.page << ": " << p.shown.join('|').toStdString();
+        EXPECT_FALSE(p.shown.contains(bad)) << p.page << ": " << p.shown.join('|').toStdString();
+    }
+    // 总平米造价 of 1号楼: (900,000 + 600,000) / 1200 = 1250, the one figure column.
+    const DXGCViewData *table = results->dxgcView()->tableModel();
+    EXPECT_EQ(table->columnCount(), 4);
+    EXPECT_EQ(table->data(table->index(0, 2)).toString(), QStringLiteral("1250.000"));
+
+    // The workbook, read by openpyxl: one project column on each sheet, 1号楼's.
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("result.xlsx"));
+    KExportCompareResult::setSaveFileHook([&](const QString &, const QString &, const QString &) { return path; });
+    results->exportButton()->click();
+    KExportCompareResult::setSaveFileHook({});
+    QFile book(path);
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    // The table runs down column B from row 2; the program's notice below it is no column.
+    const QStringList lines = ktest::pythonOverFile(
+        book.readAll(), QStringLiteral("import sys, openpyxl\n"
+                                       "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+                                       "    rows = []\n"
+                                       "    while ws.cell(2 + len(rows), 2).value is not None: rows.append(2 + len(rows))\n"
+                                       "    names = '|'.join(str(c.value) for c in ws[2][2:] if c.value is not None)\n"
+                                       "    beyond = sum(1 for r in rows for c in ws[r][3:] if c.value is not None)\n"
+                                       "    print('%s names=%s cells beyond C=%d' % (ws.title, names, beyond))\n"
+                                       "    if ws.title == '价指标': print('C3 * 1200 == 1500000: %s' % (ws['C3'].value * 1200 == 1500000))\n"));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("价指标 names=1号楼 cells beyond C=0"), QStringLiteral("C3 * 1200 == 1500000: True"),
+                                  QStringLiteral("量指标 names=1号楼 cells beyond C=0")}));
+
+    // The user's projects are all there for another start.
+    EXPECT_EQ(view->dataSource()->projectIds().size(), 2);
+    edit->refresh();
+    EXPECT_EQ(edit->pageData()->projCount(), 2);
     kcomparetest::closeTheWindow(host);
 }
 
