@@ -359,41 +359,20 @@ QStringList chartNames(IKMXHistogramDataSource *chart)
     return out;
 }
 
-} // namespace
-
-// sample.KCE5 and sample-single.KCE5, the latter's unit model cut to a third so that its project
-// fails: the box names it, and the result pages, their charts and the workbook hold 1号楼 alone,
-// with its figures; the user's projects keep both.
-TEST(CompareWindowWithAFailedProject, TheResultPagesChartsAndWorkbookShowOnlyTheCalculatedProject)
+// The project's unit models cut to a third: it cannot be read.
+void cutTheUnitsOf(KDiffViewTest *view, const QString &project, const QTemporaryDir &dir)
 {
-    kresulttest::App app;
-    KWebServiceStandin standin;
-    ASSERT_NO_FATAL_FAILURE(kcomparetest::startStandinWithCompareModel(standin));
-    QStringList boxes;
-    kdiff::setAnswerHook([&](QDialog *dialog) {
-        if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("labelMsg")))
-            boxes << label->text();
-        return 1;
-    });
-    QPointer<KMXHXDBMainWidget> host;
-    KDiffViewTest *view = nullptr;
-    ASSERT_NO_FATAL_FAILURE(kcomparetest::openTheSamples(host, view));
-    const QString good = QString::fromUtf8(kpricing::kBuildingName), bad = QString::fromUtf8(kpricing::kSingleName);
-
     KDiffEditProjView *edit = view->editPage();
-    ASSERT_EQ(edit->pageData()->projCount(), 2);
-    int badProject = -1;
-    for (int p = 0; p < 2; ++p)
-        if (edit->pageData()->projName(p) == bad)
-            badProject = p;
-    ASSERT_GE(badProject, 0);
-    QTemporaryDir dir;
+    int id = -1;
+    for (int p = 0; p < edit->pageData()->projCount(); ++p)
+        if (edit->pageData()->projName(p) == project)
+            id = edit->pageData()->projBidNodeId(p);
+    ASSERT_GE(id, 0);
     const KTBTable bid = view->dataSource()->model().findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));
-    const int badId = edit->pageData()->projBidNodeId(badProject);
     int cut = 0;
     for (int i = 0; i < bid.recordCount(); ++i) {
         const KTBRecord r = bid.records(i);
-        if (r.isNull(QStringLiteral("PID")) || r.asInteger(QStringLiteral("PID")) != badId)
+        if (r.isNull(QStringLiteral("PID")) || r.asInteger(QStringLiteral("PID")) != id)
             continue;
         QFile in(r.asString(QStringLiteral("KTBFilePath")));
         ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << in.fileName().toStdString();
@@ -404,63 +383,118 @@ TEST(CompareWindowWithAFailedProject, TheResultPagesChartsAndWorkbookShowOnlyThe
         r.setAsString(QStringLiteral("KTBFilePath"), path);
     }
     ASSERT_GT(cut, 0);
+}
 
-    QPushButton *start = edit->findChild<QPushButton *>(QStringLiteral("pushButtonCmpYes"));
-    ASSERT_TRUE(start && start->isVisible() && edit->isReady());
-    QTest::mouseClick(start, Qt::LeftButton);
-    ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->resultPage(); }, 60000));
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes.at(0).startsWith(bad + QStringLiteral(" 计算失败"))) << boxes.at(0).toStdString();
-    EXPECT_TRUE(boxes.at(0).contains(QStringLiteral("对比结果中没有其指标"))) << boxes.at(0).toStdString();
+} // namespace
 
-    // Every result page and its chart: 1号楼's column, none of 单体工程.
-    KDiffResultView *results = view->resultPage();
+// sample.KCE5 and sample-single.KCE5 with one project failing, case by case: the box names it,
+// and the result pages, their charts and the workbook hold the other alone, with its figures;
+// the user's projects keep both.
+TEST(CompareWindowWithAFailedProject, TheResultPagesChartsAndWorkbookShowOnlyTheCalculatedProject)
+{
+    const QString building = QString::fromUtf8(kpricing::kBuildingName), single = QString::fromUtf8(kpricing::kSingleName);
+    // 总平米造价 by hand: 1号楼 (900,000 + 600,000) / 1200 = 1250, 单体工程 900,000 / 1200 = 750.
     const struct {
-        const char *page;
-        QStringList shown;
-    } pages[] = {
-        {"各单项工程指标对比", headerTexts(results->dxgcView()->headerModel())},
-        {"各单项工程指标对比 chart", chartNames(results->dxgcView()->histogramSource())},
-        {"分部分项", headerTexts(results->fbfxView()->headerModel())},
-        {"分部分项 chart", chartNames(results->fbfxView()->histogramSource())},
-        {"主要工程量", headerTexts(results->kvqView()->headerModel())},
-        {"主要工程量 chart", chartNames(results->kvqView()->histogramSource())},
+        QString name;
+        const char *shown;
+        int cost;
+    } figures[] = {{building, "1250.000", 1500000}, {single, "750.000", 900000}};
+    const struct {
+        const char *what;
+        QString fails; // empty: either may
+        std::function<void(KDiffViewTest *, KWebServiceStandin &, const QTemporaryDir &)> damage;
+    } cases[] = {
+        // Nothing of it is calculated.
+        {"sample-single's unit model cut to a third", single,
+         [&](KDiffViewTest *view, KWebServiceStandin &, const QTemporaryDir &dir) { cutTheUnitsOf(view, single, dir); }},
+        // Calculated, but the service refuses its upload: its figures are there and must not show.
+        {"the first upload refused", QString(),
+         [](KDiffViewTest *, KWebServiceStandin &standin, const QTemporaryDir &) {
+             standin.scriptFault(QStringLiteral("api/ndb!insertSingleProj.do"), KWebServiceStandin::Fault::Http500);
+         }},
     };
-    for (const auto &p : pages) {
-        EXPECT_TRUE(p.shown.contains(good)) << p.page << ": " << p.shown.join('|').toStdString();
-        EXPECT_FALSE(p.shown.contains(bad)) << p.page << ": " << p.shown.join('|').toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        kresulttest::App app;
+        KWebServiceStandin standin;
+        ASSERT_NO_FATAL_FAILURE(kcomparetest::startStandinWithCompareModel(standin));
+        QStringList boxes;
+        kdiff::setAnswerHook([&](QDialog *dialog) {
+            if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("labelMsg")))
+                boxes << label->text();
+            return 1;
+        });
+        QPointer<KMXHXDBMainWidget> host;
+        KDiffViewTest *view = nullptr;
+        ASSERT_NO_FATAL_FAILURE(kcomparetest::openTheSamples(host, view));
+        KDiffEditProjView *edit = view->editPage();
+        ASSERT_EQ(edit->pageData()->projCount(), 2);
+        QTemporaryDir dir;
+        ASSERT_NO_FATAL_FAILURE(c.damage(view, standin, dir));
+
+        QPushButton *start = edit->findChild<QPushButton *>(QStringLiteral("pushButtonCmpYes"));
+        ASSERT_TRUE(start && start->isVisible() && edit->isReady());
+        QTest::mouseClick(start, Qt::LeftButton);
+        ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->resultPage(); }, 60000));
+        ASSERT_EQ(boxes.size(), 1);
+        const QString bad = boxes.at(0).section(QLatin1Char(' '), 0, 0);
+        if (!c.fails.isEmpty())
+            EXPECT_EQ(bad, c.fails);
+        ASSERT_TRUE(bad == building || bad == single) << boxes.at(0).toStdString();
+        const auto &good = bad == building ? figures[1] : figures[0];
+        EXPECT_TRUE(boxes.at(0).startsWith(bad + QStringLiteral(" 计算失败"))) << boxes.at(0).toStdString();
+        EXPECT_TRUE(boxes.at(0).contains(QStringLiteral("对比结果中没有其指标"))) << boxes.at(0).toStdString();
+
+        // Every result page and its chart: the good project's column, none of the failed one.
+        KDiffResultView *results = view->resultPage();
+        const struct {
+            const char *page;
+            QStringList shown;
+        } pages[] = {
+            {"各单项工程指标对比", headerTexts(results->dxgcView()->headerModel())},
+            {"各单项工程指标对比 chart", chartNames(results->dxgcView()->histogramSource())},
+            {"分部分项", headerTexts(results->fbfxView()->headerModel())},
+            {"分部分项 chart", chartNames(results->fbfxView()->histogramSource())},
+            {"主要工程量", headerTexts(results->kvqView()->headerModel())},
+            {"主要工程量 chart", chartNames(results->kvqView()->histogramSource())},
+        };
+        for (const auto &p : pages) {
+            EXPECT_TRUE(p.shown.contains(good.name)) << p.page << ": " << p.shown.join('|').toStdString();
+            EXPECT_FALSE(p.shown.contains(bad)) << p.page << ": " << p.shown.join('|').toStdString();
+        }
+        // Its 总平米造价, the one figure column.
+        const DXGCViewData *table = results->dxgcView()->tableModel();
+        EXPECT_EQ(table->columnCount(), 4);
+        EXPECT_EQ(table->data(table->index(0, 2)).toString(), QString::fromLatin1(good.shown));
+
+        // The workbook, read by openpyxl: one project column on each sheet, the good one's.
+        QTemporaryDir out;
+        const QString path = out.filePath(QStringLiteral("result.xlsx"));
+        KExportCompareResult::setSaveFileHook([&](const QString &, const QString &, const QString &) { return path; });
+        results->exportButton()->click();
+        KExportCompareResult::setSaveFileHook({});
+        QFile book(path);
+        ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+        // The table runs down column B from row 2; the program's notice below it is no column.
+        const QStringList lines = ktest::pythonOverFile(
+            book.readAll(), QStringLiteral("import sys, openpyxl\n"
+                                           "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+                                           "    rows = []\n"
+                                           "    while ws.cell(2 + len(rows), 2).value is not None: rows.append(2 + len(rows))\n"
+                                           "    names = '|'.join(str(c.value) for c in ws[2][2:] if c.value is not None)\n"
+                                           "    beyond = sum(1 for r in rows for c in ws[r][3:] if c.value is not None)\n"
+                                           "    print('%s names=%s cells beyond C=%d' % (ws.title, names, beyond))\n"
+                                           "    if ws.title == '价指标': print('C3 * 1200 = %r' % (ws['C3'].value * 1200))\n"));
+        EXPECT_EQ(lines, (QStringList{QStringLiteral("价指标 names=%1 cells beyond C=0").arg(good.name),
+                                      QStringLiteral("C3 * 1200 = %1").arg(good.cost),
+                                      QStringLiteral("量指标 names=%1 cells beyond C=0").arg(good.name)}));
+
+        // The user's projects are all there for another start.
+        EXPECT_EQ(view->dataSource()->projectIds().size(), 2);
+        edit->refresh();
+        EXPECT_EQ(edit->pageData()->projCount(), 2);
+        kcomparetest::closeTheWindow(host);
     }
-    // 总平米造价 of 1号楼: (900,000 + 600,000) / 1200 = 1250, the one figure column.
-    const DXGCViewData *table = results->dxgcView()->tableModel();
-    EXPECT_EQ(table->columnCount(), 4);
-    EXPECT_EQ(table->data(table->index(0, 2)).toString(), QStringLiteral("1250.000"));
-
-    // The workbook, read by openpyxl: one project column on each sheet, 1号楼's.
-    QTemporaryDir out;
-    const QString path = out.filePath(QStringLiteral("result.xlsx"));
-    KExportCompareResult::setSaveFileHook([&](const QString &, const QString &, const QString &) { return path; });
-    results->exportButton()->click();
-    KExportCompareResult::setSaveFileHook({});
-    QFile book(path);
-    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
-    // The table runs down column B from row 2; the program's notice below it is no column.
-    const QStringList lines = ktest::pythonOverFile(
-        book.readAll(), QStringLiteral("import sys, openpyxl\n"
-                                       "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
-                                       "    rows = []\n"
-                                       "    while ws.cell(2 + len(rows), 2).value is not None: rows.append(2 + len(rows))\n"
-                                       "    names = '|'.join(str(c.value) for c in ws[2][2:] if c.value is not None)\n"
-                                       "    beyond = sum(1 for r in rows for c in ws[r][3:] if c.value is not None)\n"
-                                       "    print('%s names=%s cells beyond C=%d' % (ws.title, names, beyond))\n"
-                                       "    if ws.title == '价指标': print('C3 * 1200 == 1500000: %s' % (ws['C3'].value * 1200 == 1500000))\n"));
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("价指标 names=1号楼 cells beyond C=0"), QStringLiteral("C3 * 1200 == 1500000: True"),
-                                  QStringLiteral("量指标 names=1号楼 cells beyond C=0")}));
-
-    // The user's projects are all there for another start.
-    EXPECT_EQ(view->dataSource()->projectIds().size(), 2);
-    edit->refresh();
-    EXPECT_EQ(edit->pageData()->projCount(), 2);
-    kcomparetest::closeTheWindow(host);
 }
 
 } // namespace comparewindowendtoend_test
