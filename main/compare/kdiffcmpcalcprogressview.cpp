@@ -65,6 +65,7 @@ void KDiffCmpCalcProgressView::startCalc()
     }
     m_source->forEachController([this](KCompareController *controller) { startController(controller); });
     m_calculating = true;
+    m_ui->lblInfo->setText(QStringLiteral("正在计算..."));
 }
 
 void KDiffCmpCalcProgressView::startController(KCompareController *controller)
@@ -120,12 +121,15 @@ void KDiffCmpCalcProgressView::projectEnded(QObject *from, int error)
             // The results leave it out, as the box says.
             m_source->setFailedProjects(m_failures.keys());
             showFailure(proj);
+        } else if (KCompareProjItem *card = m_view->card(proj)) {
+            card->ui->label_4->setText(QStringLiteral("计算完成"));
         }
     }
     if (m_finishReported || !m_data->allProjsFinished())
         return;
     m_finishReported = true;
     m_calculating = false;
+    m_ui->lblInfo->setText(QStringLiteral("计算结束"));
     // A failed project must not pass for a result: the user hears of it before the results.
     if (!m_failures.isEmpty()) {
         // Named in the projects' order; the failures are kept by controller id.
@@ -142,9 +146,9 @@ void KDiffCmpCalcProgressView::projectEnded(QObject *from, int error)
         }
         QString message = QStringLiteral("%1 计算失败").arg(names.join(QStringLiteral("、")));
         if (serviceAway)
-            message += QStringLiteral("：无法连接科尔万指标服务");
+            message += QStringLiteral("\n无法连接科尔万指标服务");
         else if (unreadable)
-            message += QStringLiteral("：工程数据读取失败，请检查计价文件是否损坏");
+            message += QStringLiteral("\n工程数据读取失败，请检查计价文件是否损坏");
         // With no project left there is no result to show: the user starts again from the projects.
         message += !allFailed()   ? QStringLiteral("\n对比结果中没有其指标")
                    : serviceAway ? QStringLiteral("\n没有可对比的指标，请检查网络连接后重新开始对比")

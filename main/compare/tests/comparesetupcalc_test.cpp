@@ -263,7 +263,7 @@ TEST(CompareSetupAndCalculationEndToEnd, AProjectWhoseQueryFailsStillEndsThePage
         // The user was told before the results, and the card shows it.
         EXPECT_EQ(run.dialogs, (QStringList{"KDiffQuestionDlg"})) << c.what;
         EXPECT_EQ(run.calcPage.projEditView()->card(1)->ui->label_4->text(), QStringLiteral("计算失败")) << c.what;
-        EXPECT_EQ(run.calcPage.projEditView()->card(0)->ui->label_4->text(), QStringLiteral("正在计算...")) << c.what;
+        EXPECT_EQ(run.calcPage.projEditView()->card(0)->ui->label_4->text(), QStringLiteral("计算完成")) << c.what;
         // Only the project that was calculated went to the service.
         EXPECT_EQ(run.uploads().keys(), QStringList{ids.at(0)}) << c.what;
         // The results hold the calculated project alone; the user's projects keep both.

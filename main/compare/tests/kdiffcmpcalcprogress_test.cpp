@@ -133,6 +133,8 @@ TEST(CompareCalcPage, FailedProjectsEndTheirCardAndAreToldBeforeTheResults)
     EXPECT_EQ(calc.card(0)->ui->label_4->text(), QStringLiteral("计算失败"));
     EXPECT_EQ(calc.card(1)->ui->label_4->text(), QStringLiteral("正在计算..."));
     Q_EMIT calc.controllers.at(1)->sig_workFinished(0);
+    // The project that was calculated no longer reads as calculating under the box.
+    EXPECT_EQ(calc.card(1)->ui->label_4->text(), QStringLiteral("计算完成"));
     ASSERT_EQ(calc.events.size(), 2);
     EXPECT_TRUE(calc.events.at(0).startsWith(QStringLiteral("KDiffQuestionDlg A "))) << calc.events.at(0).toStdString();
     EXPECT_EQ(calc.events.at(1), QStringLiteral("finished"));
