@@ -75,7 +75,8 @@ clean:
 # job threads of the flows and the calculation thread of report paging), and the web-action
 # service asked for and called from other threads. Qt is not instrumented, so a preloaded shim
 # tells the sanitizer about its mutex, wait-condition, semaphore, thread, queued-call and
-# event-loop hand-overs, and tests/tsan/tsan.supp leaves out Qt's own calls into the C library. TsanSeesUnorderedWrites checks the shim itself (in the plain tree too).
+# event-loop hand-overs, and tests/tsan/tsan.supp leaves out Qt's own calls into the C library.
+# TsanSeesUnorderedWrites checks the shim itself (in the plain tree too).
 TSAN_PROGRAMS := builtins_tests expr_tests expr_kxpregistration_test model_tests eval_tests \
   adapters_store_tests extractor_tasks_tests kce5_compare_tests pricing_process_tests winmsg_tests flows_tests \
   kce5_service_tests \
