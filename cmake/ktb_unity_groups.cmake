@@ -10,6 +10,7 @@ ktb_unity_group(global_tests s0
   platform/global/tests/kendtoend_test.cpp
   platform/global/tests/kjobdata_test.cpp
   platform/global/tests/kjobmaps_test.cpp
+  platform/global/tests/kreasons_test.cpp
 )
 ktb_unity_group(ktbengine_core s0
   engine/behaviour/ktbcommandcenter.cpp
