@@ -130,7 +130,9 @@ struct ModelDoublesRoundTrip : ktbtest::ModelFixture {
                 const QString error = messageOf([&] { road.load(copy, path); });
                 EXPECT_TRUE(error.isEmpty()) << where << ": " << error.toStdString();
                 CKTBTable *read = valuesOf(copy);
-                if (error.isEmpty() && read) {
+                if (error.isEmpty() && read && road.schemasOnly) {
+                    EXPECT_EQ(read->recordCount(), 0) << where;
+                } else if (error.isEmpty() && read) {
                     EXPECT_EQ(read->recordCount(), values.size()) << where;
                     CKTBFieldSchema *fs = read->schema()->fieldSchemaAt(1);
                     for (int i = 0; i < values.size() && i < read->recordCount(); ++i) {
@@ -146,9 +148,7 @@ struct ModelDoublesRoundTrip : ktbtest::ModelFixture {
                 copy->Release();
             }
         }
-        // 13 forms (saveDomToFile writes no records): 9 text forms by 6 roads, 2 JSON forms by 2,
-        // layout 1 by 2, layout 2 by 3.
-        EXPECT_EQ(pairs, 9 * 6 + 2 * 2 + 2 + 3);
+        EXPECT_EQ(pairs, ktbtest::kEveryPair);
     }
 };
 } // namespace
@@ -303,7 +303,7 @@ TEST_F(ModelDoublesRoundTrip, FifteenDigitTextsOfTheLargestDoubleReadAsIt)
     file.write(text);
     file.close();
     for (const LoadRoad &road : ktbtest::loadRoads()) {
-        if (!(road.reads & SaveText))
+        if (!(road.reads & SaveText) || road.schemasOnly)
             continue;
         CKTBModel *copy = target();
         const QString error = messageOf([&] { road.load(copy, path); });

@@ -73,7 +73,8 @@ void dumpRecords(CKTBTable *table, const QString &indent, QStringList &out)
     }
 }
 
-QString dumpData(CKTBModel *m)
+// Without records: the tables and their fields' remarks alone.
+QString dumpData(CKTBModel *m, bool records = true)
 {
     QStringList out;
     for (CKTBDatabase *db : m->databaseList())
@@ -85,7 +86,8 @@ QString dumpData(CKTBModel *m)
                 if (!fs->remark().isEmpty())
                     out << QStringLiteral("  remark of %1: %2").arg(fs->fieldName(), fs->remark());
             }
-            dumpRecords(table, QStringLiteral("  "), out);
+            if (records)
+                dumpRecords(table, QStringLiteral("  "), out);
         }
     return out.join(QLatin1Char('\n'));
 }
@@ -137,6 +139,7 @@ struct ModelEverySaveReopens : ktbtest::ModelFixture {
     {
         model->setMode(mOperating);
         const QString held = dumpData(model);
+        const QString schemas = dumpData(model, false);
         int pairs = 0;
         for (const SaveForm &form : ktbtest::saveForms()) {
             const QString path = dir.filePath(form.fileName());
@@ -144,6 +147,9 @@ struct ModelEverySaveReopens : ktbtest::ModelFixture {
             const QString saveError = ktbtest::raisedBy([&] { form.save(model, path); });
             const QStringList names = refusal ? refusal(form) : QStringList();
             if (!names.isEmpty()) {
+                // The roads a refused form leaves are counted too, so that every pair is accounted for.
+                for (const LoadRoad &road : ktbtest::loadRoads())
+                    pairs += (road.reads & form.kind) ? 1 : 0;
                 EXPECT_FALSE(saveError.isEmpty()) << form.what << ": saved what it cannot hold";
                 for (const QString &name : names)
                     EXPECT_TRUE(saveError.contains(name))
@@ -162,12 +168,12 @@ struct ModelEverySaveReopens : ktbtest::ModelFixture {
                 const QString error = ktbtest::raisedBy([&] { road.load(copy, path); });
                 EXPECT_TRUE(error.isEmpty()) << where << ": " << error.toStdString();
                 if (error.isEmpty()) {
-                    EXPECT_EQ(dumpData(copy), expected) << where;
+                    EXPECT_EQ(dumpData(copy, !road.schemasOnly), road.schemasOnly ? schemas : expected) << where;
                 }
                 copy->Release();
             }
         }
-        EXPECT_GT(pairs, 0);
+        EXPECT_EQ(pairs, ktbtest::kEveryPair);
     }
 };
 
