@@ -115,7 +115,8 @@ int32_t CKXPAddUInt64Operator::matchParamObj(IKXPNode *l, IKXPNode *r) { return 
 void CKXPAddUInt64Operator::doExecute(IKXPNode *l, IKXPNode *r, CKXPCustomData *res) { res->setAsUInt64(l->asUInt64() + r->asUInt64()); }
 
 int32_t CKXPAddFOperator::matchParamObj(IKXPNode *l, IKXPNode *r) { return doMatchParams(edtFloat, edtFloat, l, r); }
-void CKXPAddFOperator::doExecute(IKXPNode *l, IKXPNode *r, CKXPCustomData *res) { res->setAsFloat(l->asFloat() + r->asFloat()); }
+// Figures combine as their decimals do (decimalSum); day numbers above are plain doubles.
+void CKXPAddFOperator::doExecute(IKXPNode *l, IKXPNode *r, CKXPCustomData *res) { res->setAsFloat(decimalSum(l->asFloat(), r->asFloat())); }
 
 int32_t CKXPAddBlobOperator::matchParamObj(IKXPNode *l, IKXPNode *r)
 {
@@ -152,7 +153,7 @@ int32_t CKXPSubtractUInt64Operator::matchParamObj(IKXPNode *l, IKXPNode *r) { re
 void CKXPSubtractUInt64Operator::doExecute(IKXPNode *l, IKXPNode *r, CKXPCustomData *res) { res->setAsUInt64(l->asUInt64() - r->asUInt64()); }
 
 int32_t CKXPSubtractFOperator::matchParamObj(IKXPNode *l, IKXPNode *r) { return doMatchParams(edtFloat, edtFloat, l, r); }
-void CKXPSubtractFOperator::doExecute(IKXPNode *l, IKXPNode *r, CKXPCustomData *res) { res->setAsFloat(l->asFloat() - r->asFloat()); }
+void CKXPSubtractFOperator::doExecute(IKXPNode *l, IKXPNode *r, CKXPCustomData *res) { res->setAsFloat(decimalDifference(l->asFloat(), r->asFloat())); }
 
 // Multiply
 

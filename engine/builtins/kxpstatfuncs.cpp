@@ -1,5 +1,6 @@
 #include "kxpstatfuncs.h"
 #include "kxpexception.h"
+#include "kdecimalsum.h"
 #include <algorithm>
 #include <limits>
 
@@ -92,7 +93,7 @@ template <class T> T checkedAdd(T a, T b)
                     -1);
     return sum;
 }
-template <> double checkedAdd<double>(double a, double b) { return a + b; }
+template <> double checkedAdd<double>(double a, double b) { return decimalSum(a, b); }
 
 } // namespace
 
@@ -148,7 +149,10 @@ template <class T> int32_t CKXPStatTypedFunc<T>::matchParamObj(int32_t count, IK
     return answer;
 }
 
-template <class T> int64_t CKXPStatTypedFunc<T>::collect(int32_t count, IKXPNodeList *params, CKXPCustomData *result)
+namespace {
+// Calls fold(item) for every non-null scalar and list item, in parameter and item order; answers
+// how many.
+template <class T, class Fold> int64_t foldStatItems(int32_t count, IKXPNodeList *params, Fold fold)
 {
     int64_t counter = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -159,13 +163,29 @@ template <class T> int64_t CKXPStatTypedFunc<T>::collect(int32_t count, IKXPNode
         if (IKXPListData *items = list.get()) {
             const int32_t n = items->count();
             for (int32_t k = 0; k < n; ++k)
-                if (!items->nullValues(k))
-                    accumulate(result, KXPStatItem<T>::item(items, k), counter);
+                if (!items->nullValues(k)) {
+                    fold(KXPStatItem<T>::item(items, k));
+                    ++counter;
+                }
         } else {
-            accumulate(result, KXPStatItem<T>::scalar(node), counter);
+            fold(KXPStatItem<T>::scalar(node));
+            ++counter;
         }
     }
     return counter;
+}
+} // namespace
+
+template <class T> int64_t CKXPStatTypedFunc<T>::collect(int32_t count, IKXPNodeList *params, CKXPCustomData *result)
+{
+    int64_t counter = 0;
+    foldStatItems<T>(count, params, [&](T item) { accumulate(result, item, counter); });
+    return counter;
+}
+
+int64_t CKXPStatFFunc::collectTotal(int32_t count, IKXPNodeList *params, KDecimalSum &total)
+{
+    return foldStatItems<double>(count, params, [&](double item) { total.add(item); });
 }
 
 template <class T> void CKXPStatTypedFunc<T>::doExecute(int32_t count, IKXPNodeList *params, CKXPCustomData *result)
@@ -240,6 +260,13 @@ template class CKXPSumStatFunc<CKXPStatUInt64Func>;
 template class CKXPMaxStatFunc<CKXPStatUInt64Func>;
 template class CKXPMinStatFunc<CKXPStatUInt64Func>;
 
+void CKXPSumStatFFunc::doExecute(int32_t count, IKXPNodeList *params, CKXPCustomData *result)
+{
+    KDecimalSum total;
+    if (collectTotal(count, params, total) > 0)
+        result->setAsFloat(total.value());
+}
+
 // Average
 
 QString CKXPAverageStatFunc::name() { return QStringLiteral("Average"); }
@@ -247,15 +274,16 @@ QString CKXPAverageStatFunc::description() { return getKXPi18nStr("Averaging fun
 
 void CKXPAverageStatFunc::accumulate(CKXPCustomData *result, double item, int64_t &counter)
 {
-    result->setAsFloat(counter == 0 ? item : result->asFloat() + item);
+    result->setAsFloat(counter == 0 ? item : decimalSum(result->asFloat(), item));
     ++counter;
 }
 
 void CKXPAverageStatFunc::doExecute(int32_t count, IKXPNodeList *params, CKXPCustomData *result)
 {
-    const int64_t counter = collect(count, params, result);
+    KDecimalSum total;
+    const int64_t counter = collectTotal(count, params, total);
     if (counter > 0)
-        result->setAsFloat(result->asFloat() / static_cast<double>(counter));
+        result->setAsFloat(total.value() / static_cast<double>(counter));
 }
 
 // Count

@@ -4,6 +4,7 @@
 #include "kxpbuiltinbase.h"
 
 class CKXPCustomData;
+class KDecimalSum;
 
 // Replaces the evaluation frame: nulls always reach doExecute, and the result starts null.
 class CKXPStatFunc : public CKXPCustomFunction {
@@ -31,7 +32,12 @@ protected:
     int64_t collect(int32_t count, IKXPNodeList *params, CKXPCustomData *result);
 };
 
-class CKXPStatFFunc : public CKXPStatTypedFunc<double> {};
+class CKXPStatFFunc : public CKXPStatTypedFunc<double> {
+protected:
+    // Adds every non-null scalar and list item to total, as the figures' decimals combine;
+    // answers how many were added.
+    int64_t collectTotal(int32_t count, IKXPNodeList *params, KDecimalSum &total);
+};
 class CKXPStatIFunc : public CKXPStatTypedFunc<int32_t> {};
 class CKXPStatInt64Func : public CKXPStatTypedFunc<int64_t> {};
 class CKXPStatUInt64Func : public CKXPStatTypedFunc<uint64_t> {};
@@ -57,7 +63,11 @@ public:
     void accumulate(CKXPCustomData *result, typename Base::ItemType item, int64_t &counter) override;
 };
 
-class CKXPSumStatFFunc : public CKXPSumStatFunc<CKXPStatFFunc> {};
+// The Float sum is the sum of the figures as their decimals combine (KDecimalSum).
+class CKXPSumStatFFunc : public CKXPSumStatFunc<CKXPStatFFunc> {
+public:
+    void doExecute(int32_t count, IKXPNodeList *params, CKXPCustomData *result) override;
+};
 class CKXPMaxStatFFunc : public CKXPMaxStatFunc<CKXPStatFFunc> {};
 class CKXPMinStatFFunc : public CKXPMinStatFunc<CKXPStatFFunc> {};
 class CKXPSumStatIFunc : public CKXPSumStatFunc<CKXPStatIFunc> {};
@@ -70,7 +80,7 @@ class CKXPSumStatUInt64Func : public CKXPSumStatFunc<CKXPStatUInt64Func> {};
 class CKXPMaxStatUInt64Func : public CKXPMaxStatFunc<CKXPStatUInt64Func> {};
 class CKXPMinStatUInt64Func : public CKXPMinStatFunc<CKXPStatUInt64Func> {};
 
-// The Float sum divided by the number of items folded.
+// The Float sum (as Sum's) divided by the number of items folded.
 class CKXPAverageStatFunc : public CKXPStatFFunc {
 public:
     QString name() override;

@@ -609,6 +609,7 @@ int32_t CKTBConditionMacro_Stat::dataType()
 namespace {
 struct StatState {
     int32_t counter = 0;
+    KDecimalSum total; // Sum and Average, as the figures' decimals combine
     QSet<qint64> integers;
     QSet<quint64> unsignedIntegers;
     QSet<QString> texts;
@@ -627,7 +628,7 @@ void CKTBConditionMacro_Stat::visit(CKTBRecord *record, void *context, bool &sto
     switch (definitionObject()->aggregate()) {
     case maSum:
     case maAverage:
-        m_value += record->fieldAsFloat(field);
+        state.total.add(record->fieldAsFloat(field));
         break;
     case maMax: {
         const double v = record->fieldAsFloat(field);
@@ -708,6 +709,8 @@ void CKTBConditionMacro_Stat::calculate()
         return;
     }
     int32_t count = state.counter;
+    if (aggregate == maSum || aggregate == maAverage)
+        m_value = state.total.value();
     if (aggregate == maUnique)
         count = state.integers.size() + state.unsignedIntegers.size() + state.texts.size();
     if (count == 0 && (aggregate == maMax || aggregate == maMin))

@@ -1,5 +1,6 @@
 #include "ktbproviderdata.h"
 #include "kconvert.h"
+#include "kdecimalsum.h"
 #include "ki18n.h"
 #include "ktbfieldinterfaces.h"
 #include "ktbmessages.h"
@@ -440,11 +441,11 @@ double CKXPProviderListData::asFloat()
     if (!readable())
         return 0.0;
     IKXPListData *list = inner();
-    double sum = 0.0;
+    KDecimalSum sum;
     for (int32_t i = 0; i < list->count(); ++i)
         if (!itemSkipped(i))
-            sum += list->floatValues(i);
-    return sum;
+            sum.add(list->floatValues(i));
+    return sum.value();
 }
 
 GUID CKXPProviderListData::asGUID()

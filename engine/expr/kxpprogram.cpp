@@ -1058,8 +1058,9 @@ bool KXPProgram::exec(KXPVarReader *reader, Reg *regBase, CKXPCustomData *out, b
         d.action = actValue;                                                                       \
         K_NEXT;                                                                                    \
     }
-#define B_ADDF(F, I, L) d.f = F(x) + F(y)
-#define B_SUBF(F, I, L) d.f = F(x) - F(y)
+// Float sums and differences combine as the figures' decimals do (decimalSum).
+#define B_ADDF(F, I, L) d.f = decimalSum(F(x), F(y))
+#define B_SUBF(F, I, L) d.f = decimalDifference(F(x), F(y))
 #define B_MULF(F, I, L) d.f = F(x) * F(y)
 #define B_DIVF(F, I, L)                                                                            \
     do {                                                                                           \
@@ -1102,12 +1103,12 @@ bool KXPProgram::exec(KXPVarReader *reader, Reg *regBase, CKXPCustomData *out, b
     if (isZero(y, 0))                                                                              \
         raiseDivideByZero();                                                                       \
     d.f = x.f / y
-    K_FOLDED(AddFKi, AddF, CKXPIntegerData, d.f = x.f + y)
-    K_FOLDED(SubFKi, SubF, CKXPIntegerData, d.f = x.f - y)
+    K_FOLDED(AddFKi, AddF, CKXPIntegerData, d.f = decimalSum(x.f, y))
+    K_FOLDED(SubFKi, SubF, CKXPIntegerData, d.f = decimalDifference(x.f, y))
     K_FOLDED(MulFKi, MulF, CKXPIntegerData, d.f = x.f * y)
     K_FOLDED(DivFKi, DivF, CKXPIntegerData, F_DIV)
-    K_FOLDED(AddFKf, AddF, CKXPFloatData, d.f = x.f + y)
-    K_FOLDED(SubFKf, SubF, CKXPFloatData, d.f = x.f - y)
+    K_FOLDED(AddFKf, AddF, CKXPFloatData, d.f = decimalSum(x.f, y))
+    K_FOLDED(SubFKf, SubF, CKXPFloatData, d.f = decimalDifference(x.f, y))
     K_FOLDED(MulFKf, MulF, CKXPFloatData, d.f = x.f * y)
     K_FOLDED(DivFKf, DivF, CKXPFloatData, F_DIV)
 #undef F_DIV

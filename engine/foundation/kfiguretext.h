@@ -3,6 +3,7 @@
 // receives: pages, tabs, chart labels, workbook texts, upload bodies. The figure is rounded by
 // the engine's one rounding (roundShortestDecimalText), never by a format call, so a page shows
 // the figure the engine stores.
+#include "kdecimalsum.h"
 #include <QString>
 
 // The figure rounded half away from zero to decimals places (0 or more), with exactly that many
@@ -14,3 +15,11 @@ QString figureText(float value, int decimals);
 // The double of a single-precision figure's shortest text, the figure that was typed or written
 // (8.96f is 8.96, not 8.96000003814697); infinities and NaN stay as they are.
 double figureOf(float value);
+
+// Totals, differences and balances of figures, computed as their decimals combine: every sum,
+// difference and balance the product works out goes through these, so 1170 - 1170 / 1.17 is 170
+// and a total of hundreds of cent amounts is the total by hand (decimalSum, KDecimalSum).
+inline double figureSum(double a, double b) { return decimalSum(a, b); }
+inline double figureDifference(double a, double b) { return decimalDifference(a, b); }
+// A total of any number of figures: total += x, total -= y, total.value().
+using FigureTotal = KDecimalSum;

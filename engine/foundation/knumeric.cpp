@@ -242,6 +242,45 @@ double roundShortestDecimal(double value, int digits)
     return rounded == 0.0 ? 0.0 : rounded;
 }
 
+namespace {
+
+constexpr double powerOfTen(int n) { return n >= 0 ? kPowersOfTen[n] : 1.0 / kPowersOfTen[-n]; }
+
+// floor(e log10 2) for the binades held (1233 / 4096 is log10 2 to within 5e-6, and e x log10 2 is
+// no integer but for e = 0).
+constexpr int decadeOfBinade(int e) { return e >= 0 ? e * 1233 / 4096 : -((-e * 1233 + 4095) / 4096); }
+
+constexpr kdecimal::Binades makeBinades()
+{
+    kdecimal::Binades table = {};
+    for (int e = kdecimal::kFirstBinade; e <= kdecimal::kLastBinade; ++e) {
+        const int d = decadeOfBinade(e);
+        kdecimal::Binade &b = table.at[e - kdecimal::kFirstBinade];
+        b.decade = powerOfTen(d + 1);
+        b.scale[0] = kPowersOfTen[14 - d];
+        // The last binade ends below 10^15, so its second scale is never taken.
+        b.scale[1] = 13 - d >= 0 ? kPowersOfTen[13 - d] : 1.0;
+    }
+    return table;
+}
+
+static_assert(decadeOfBinade(-26) == -8 && decadeOfBinade(-4) == -2 && decadeOfBinade(3) == 0 &&
+                  decadeOfBinade(4) == 1 && decadeOfBinade(48) == 14,
+              "decades of binades");
+
+} // namespace
+
+namespace kdecimal {
+
+constexpr Binades kBinades = makeBinades();
+
+double holdNearTolerance(double value, double scale, double units, double tolerance)
+{
+    return std::fabs(std::fma(value, scale, -units)) <= tolerance ? units / scale : value;
+}
+
+} // namespace kdecimal
+
 double fRound(double value, int digits, double offset)
 {
     if (!(value <= kTwoPow63 && value >= -kTwoPow63) || digits < 0)

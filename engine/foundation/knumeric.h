@@ -1,6 +1,7 @@
 #pragma once
 // Rounding, tolerant comparisons, the ordering of variant values, key successors and thin
 // wrappers over the C mathematical library and random numbers. All stateless.
+#include "kdecimalsum.h"
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>

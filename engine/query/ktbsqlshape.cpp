@@ -44,6 +44,7 @@ struct Accumulator {
     bool allNull = true;
     int64_t count = 0;
     double d = 0;
+    KDecimalSum total; // a Float sum, as the figures' decimals combine
     int64_t i = 0;
     uint64_t u = 0;
     bool overflow = false;
@@ -55,6 +56,7 @@ struct Accumulator {
         allNull = true;
         count = 0;
         d = 0;
+        total = KDecimalSum();
         i = 0;
         u = 0;
         overflow = false;
@@ -63,6 +65,7 @@ struct Accumulator {
         allNull = false;
         count = 1;
         take(record, field);
+        total = KDecimalSum(d);
     }
 
     void take(CKTBRecord *record, CKTBFieldSchema *field)
@@ -81,6 +84,7 @@ struct Accumulator {
         allNull = true;
         count = 0;
         d = 0;
+        total = KDecimalSum();
         i = 0;
         u = 0;
         overflow = false;
@@ -113,7 +117,7 @@ struct Accumulator {
             else if (integral())
                 overflow = overflow || __builtin_add_overflow(i, record->fieldAsInt64(field), &i);
             else
-                d += record->fieldAsFloat(field);
+                total.add(record->fieldAsFloat(field));
             break;
         case 3:
         case 4: {
@@ -137,7 +141,9 @@ struct Accumulator {
     {
         if (unsignedType)
             return double(u);
-        return integral() ? double(i) : d;
+        if (integral())
+            return double(i);
+        return aggregate == 1 || aggregate == 2 ? total.value() : d;
     }
 
     void write(CKTBRecord *record, CKTBFieldSchema *field, const QString &name)
@@ -168,16 +174,16 @@ struct Accumulator {
             ktbErrorFmt(getKTBi18nStr(kAggregateOverflow), name, KTBCode::Unnumbered);
         if (targetCategory == dcInteger) {
             const int64_t v = unsignedType ? int64_t(qMin<uint64_t>(u, uint64_t(std::numeric_limits<int64_t>::max())))
-                                           : integral() ? i : iround(d);
+                                           : integral() ? i : iround(asDouble());
             if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max() ||
                 isIntegerOutOfRange(KTBDataType(type), int32_t(v)))
                 ktbErrorFmt(getKTBi18nStr(kAggregateOverflow), name, KTBCode::Unnumbered);
             record->storeInteger(field, int32_t(v));
         } else if (targetCategory == dcInt64) {
             if (type == dtUInt64)
-                record->storeUInt64(field, unsignedType ? u : integral() ? uint64_t(i) : uint64_t(iround(d)));
+                record->storeUInt64(field, unsignedType ? u : integral() ? uint64_t(i) : uint64_t(iround(asDouble())));
             else
-                record->storeInt64(field, unsignedType ? int64_t(u) : integral() ? i : iround(d));
+                record->storeInt64(field, unsignedType ? int64_t(u) : integral() ? i : iround(asDouble()));
         } else {
             record->storeFloat(field, asDouble(), false);
         }

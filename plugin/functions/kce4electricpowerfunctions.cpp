@@ -1,4 +1,5 @@
 #include "functions/kce4electricpowerfunctions.h"
+#include "kdecimalsum.h"
 
 #include "ktbdatabaseinterfaces.h"
 #include "ktbfieldinterfaces.h"
@@ -37,7 +38,7 @@ void TKEZ9BidCostByIDFunc::DoExecute(int32_t, IKXPNodeList *params, IKXPData *re
         TKCE4CostItemArrayUtils::StrToCostItems(CostTextBytes(list->stringValues(i)), items);
         const int at = TKCE4CostItemArrayUtils::IndexOfCostItem(items, id);
         if (at >= 0)
-            sum += items[size_t(at)].Value;
+            sum = decimalSum(sum, items[size_t(at)].Value);
     }
     result->setAsFloat(sum);
 }

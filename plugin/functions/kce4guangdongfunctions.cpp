@@ -1,4 +1,5 @@
 #include "functions/kce4guangdongfunctions.h"
+#include "kdecimalsum.h"
 
 #include "functions/kce4grossratefunctions.h"
 #include "functions/kce4regionoptions.h"
@@ -65,8 +66,8 @@ TIntf<IKTBTable> SummaryTableGD(IKTBModel *model)
 void GuangdongTotals(TKCE4NormPriceInfo &priceInfo)
 {
     const auto v = [&priceInfo](int32_t code) { return priceInfo.Value(code); };
-    priceInfo.SetFigure(100, v(101) + v(102) + v(103) + v(106));
-    priceInfo.SetFigure(200, v(201) + v(202) + v(203) + v(206));
+    priceInfo.SetFigure(100, decimalTotal(v(101), v(102), v(103), v(106)));
+    priceInfo.SetFigure(200, decimalTotal(v(201), v(202), v(203), v(206)));
 }
 
 void MergeStoredAddiCosts(const std::vector<QByteArray> &texts, TKCE4AddiCostRecArray &merged)
@@ -92,13 +93,13 @@ void SumAddiCostsByCategory(const TKCE4AddiCostRecArray &merged, const std::func
         if (rec.RuleID == -1)
             continue;
         const int32_t category = categoryOf(rec.RuleID);
-        const double amount = rec.LaborAmount + rec.MaterialAmount + rec.MachineAmount;
+        const double amount = decimalTotal(rec.LaborAmount, rec.MaterialAmount, rec.MachineAmount);
         const auto found = indexOf.find(category);
         if (found == indexOf.end()) {
             indexOf.emplace(category, items.size());
             items.push_back({category, amount});
         } else {
-            items[found->second].Value += amount;
+            items[found->second].Value = decimalSum(items[found->second].Value, amount);
         }
     }
     std::sort(items.begin(), items.end(), [](const TCostItem &a, const TCostItem &b) { return a.ID < b.ID; });
@@ -149,7 +150,7 @@ void TKCE4NormAmountForGuangdongFunc::AfterAddDetailSupplyAmounts(TKCE4NormPrice
         double value = 0.0;
         TKCE4CostItemArrayUtils::TryGetCostItemValue(items, 600 + k, value);
         if (double *p = priceInfo.ValuePtr(700 + k))
-            *p += quantity * value;
+            *p = decimalSum(*p, quantity * value);
     }
 }
 
@@ -286,7 +287,7 @@ QString TKCE4EquipmentDetailFunc::CalcEquipmentDetail(IKTBTable *tpl, IKTBRecord
         const int32_t id = row->asInteger(type);
         const double rate = row->asFloat(QStringLiteral("Rate"));
         if (!items.empty() && items.back().ID == id)
-            items.back().Value += rate;
+            items.back().Value = decimalSum(items.back().Value, rate);
         else
             items.push_back({id, rate});
     }
@@ -339,7 +340,7 @@ void TKCE4CalcHighIncreaseFeeFunc::DoExecute(int32_t, IKXPNodeList *params, IKXP
                 TIntf<IKTBField> attach = category ? FindRecordField(category.get(), QStringLiteral("AttachType"))
                                                    : TIntf<IKTBField>();
                 if (attach && attach->asInteger() == 2)
-                    sum += rec.LaborAmount + rec.MaterialAmount + rec.MachineAmount;
+                    sum = decimalSum(sum, decimalTotal(rec.LaborAmount, rec.MaterialAmount, rec.MachineAmount));
             }
         }
     } catch (const EKCE4InputNotReady &) {
@@ -382,7 +383,7 @@ void TKCE4ScaffoldFeeForGuangDongFunc::DoExecute(int32_t count, IKXPNodeList *pa
     for (int32_t i = 0, n = selected ? selected->count() : 0; i < n; ++i) {
         TIntf<IKTBRecord> row = OwnGD(selected->records(i));
         TIntf<IKXPData> value = OwnGD(dict->evalExpr(pattern.arg(row->id())));
-        sum += value ? value->asFloat() : 0.0;
+        sum = decimalSum(sum, value ? value->asFloat() : 0.0);
     }
     result->setAsFloat(sum);
 }

@@ -1,4 +1,5 @@
 #include "functions/kce4henanfunctions.h"
+#include "kdecimalsum.h"
 
 #include "ktbdatabaseinterfaces.h"
 #include "ktbfieldinterfaces.h"
@@ -36,7 +37,7 @@ TIntf<IKTBRecord> OwnerOfArgHN(IKXPNodeList *params, int index)
 void AddToHN(TKCE4NormPriceInfo &info, int32_t code, double value)
 {
     if (double *p = info.ValuePtr(code))
-        *p += value;
+        *p = decimalSum(*p, value);
 }
 
 int OSPriceSlot(int32_t code)

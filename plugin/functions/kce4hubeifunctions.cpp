@@ -1,4 +1,5 @@
 #include "functions/kce4hubeifunctions.h"
+#include "kdecimalsum.h"
 
 #include "functions/kce4grossratefunctions.h"
 #include "functions/kce4regionoptions.h"
@@ -235,7 +236,7 @@ void TKCE4NormRateForHuBeiFunc::AddUsageAmount(int32_t code, TKCE4NormPriceInfo 
 {
     if (code == 10001) {
         if (double *p = priceInfo.ValuePtr(code))
-            *p += usageInfo.Value(code);
+            *p = decimalSum(*p, usageInfo.Value(code));
         return;
     }
     TKCE4NormRateFunc::AddUsageAmount(code, priceInfo, usageInfo, estiByMarketRate);

@@ -1,4 +1,5 @@
 #include "functions/kce4metrofunctions.h"
+#include "kdecimalsum.h"
 
 #include "model/kce4normpriceinfo.h"
 
@@ -39,8 +40,8 @@ void TKCE4DitieNormRateFunc::AfterCalcRate(IKTBRecord *normItem, const TKCE4Reco
 {
     TKCE4NormRateFunc::AfterCalcRate(normItem, details, partials, children, estiByMarketRate, priceInfo);
     const auto v = [&priceInfo](int32_t code) { return priceInfo.Value(code); };
-    priceInfo.SetFigure(100, v(101) + v(102) + v(103) + v(106) + v(107));
-    priceInfo.SetFigure(200, v(201) + v(202) + v(203) + v(206) + v(207));
+    priceInfo.SetFigure(100, decimalTotal(v(101), v(102), v(103), v(106), v(107)));
+    priceInfo.SetFigure(200, decimalTotal(v(201), v(202), v(203), v(206), v(207)));
 }
 
 QString TKCE4DitieNormAmountFunc::GetDescription()

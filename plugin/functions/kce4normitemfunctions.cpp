@@ -1,4 +1,5 @@
 #include "functions/kce4normitemfunctions.h"
+#include "kdecimalsum.h"
 
 #include "ktbfieldinterfaces.h"
 #include "ktbmodelinterfaces.h"
@@ -41,19 +42,19 @@ TIntf<IKTBTable> NeedDbTable(IKTBRecord *normItem, const QString &prefix, const 
 void AddTo(TKCE4NormPriceInfo &info, int32_t code, double value)
 {
     if (double *p = info.ValuePtr(code))
-        *p += value;
+        *p = decimalSum(*p, value);
 }
 
 // 100, 200 and 400 from their parts; 404 and 405 count in 400 only when the model says so.
 void CalcTotals(IKTBRecord *normItem, TKCE4NormPriceInfo &info)
 {
     const auto v = [&info](int32_t code) { return info.Value(code); };
-    info.SetFigure(100, v(101) + v(102) + v(103) + v(113));
-    info.SetFigure(200, v(201) + v(202) + v(203) + v(213));
-    info.SetFigure(400, v(401) + v(402) + v(403));
+    info.SetFigure(100, decimalTotal(v(101), v(102), v(103), v(113)));
+    info.SetFigure(200, decimalTotal(v(201), v(202), v(203), v(213)));
+    info.SetFigure(400, decimalTotal(v(401), v(402), v(403)));
     TIntf<IKTBModel> model = ModelOf(normItem);
     if (BalanceIncludesPE(model.get()))
-        info.SetFigure(400, v(400) + v(404) + v(405));
+        info.SetFigure(400, decimalTotal(v(400), v(404), v(405)));
 }
 
 QByteArray TextOfRecordField(IKTBRecord *record, const QString &name)

@@ -1,4 +1,5 @@
 #include "functions/kce4shandongfunctions.h"
+#include "kdecimalsum.h"
 
 #include "functions/kce4regionoptions.h"
 #include "ktbfieldinterfaces.h"
@@ -25,12 +26,12 @@ TKCE4NormPriceInfoWithProvince &ProvinceInfo(TKCE4NormPriceInfo &info, int line)
 void AddToSD(TKCE4NormPriceInfo &info, int32_t code, double value)
 {
     if (double *p = info.ValuePtr(code))
-        *p += value;
+        *p = decimalSum(*p, value);
 }
 
 void SetProvinceTotal(TKCE4NormPriceInfo &info)
 {
-    info.SetFigure(10100, info.Value(10101) + info.Value(10102) + info.Value(10103) + info.Value(10113));
+    info.SetFigure(10100, decimalTotal(info.Value(10101), info.Value(10102), info.Value(10103), info.Value(10113)));
 }
 
 int ResourceCostType(IKTBRecord *record)

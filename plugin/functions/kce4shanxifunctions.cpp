@@ -1,4 +1,5 @@
 #include "functions/kce4shanxifunctions.h"
+#include "kdecimalsum.h"
 
 #include "ktbfieldinterfaces.h"
 #include "ktbrecordinterfaces.h"
@@ -167,7 +168,7 @@ void TKCE4NormRateForShanXiFunc::AddUsageAmount(int32_t code, TKCE4NormPriceInfo
 {
     if (code == 10100 || code == 10200) {
         if (double *p = priceInfo.ValuePtr(code))
-            *p += usageInfo.Value(code);
+            *p = decimalSum(*p, usageInfo.Value(code));
         return;
     }
     TKCE4NormRateFunc::AddUsageAmount(code, priceInfo, usageInfo, estiByMarketRate);

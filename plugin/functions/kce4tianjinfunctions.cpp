@@ -1,4 +1,5 @@
 #include "functions/kce4tianjinfunctions.h"
+#include "kdecimalsum.h"
 
 #include "functions/kce4regionoptions.h"
 #include "ktbdatabaseinterfaces.h"
@@ -48,7 +49,7 @@ public:
             TKCE4CostItemArrayUtils::StrToCostItems(StoredCostText(d.Detail.get(), m_usageArrayIdx), items);
             double v = 0;
             if (TKCE4CostItemArrayUtils::TryGetCostItemValue(items, (m_byMarket ? 200 : 100) + k, v))
-                sum += v;
+                sum = decimalSum(sum, v);
         }
         return sum;
     }
@@ -61,7 +62,7 @@ public:
                 continue;
             const double usage = d.Detail->asFloat(QStringLiteral("Usage"));
             if (d.Labor && d.ManDayUnit)
-                sum += usage;
+                sum = decimalSum(sum, usage);
             else if (d.Labor && useRate)
                 sum += d.Resource->asFloat(QStringLiteral("BudgetRate")) * usage / 77;
             else if (!d.Labor)
@@ -79,7 +80,7 @@ public:
             const double usage = d.Detail->asFloat(QStringLiteral("Usage"));
             const double rate = d.Resource->asFloat(QStringLiteral("BudgetRate"));
             if (d.Labor && d.ManDayUnit)
-                sum += rate * usage;
+                sum = decimalSum(sum, rate * usage);
             else if (!d.Labor)
                 sum += d.Resource->asFloat(QStringLiteral("ManDayUsage")) * usage * rate;
         }
@@ -95,7 +96,7 @@ public:
             const double change =
                 d.Detail->asFloat(QStringLiteral("Usage")) - d.Detail->asFloat(QStringLiteral("OriginalUsage"));
             if (d.Labor && d.ManDayUnit)
-                sum += change;
+                sum = decimalSum(sum, change);
             else if (!d.Labor)
                 sum += change * d.Resource->asFloat(QStringLiteral("ManDayUsage"));
         }

@@ -1,4 +1,5 @@
 #include "functions/kce4xinjiangfunctions.h"
+#include "kdecimalsum.h"
 
 #include "functions/kce4regionoptions.h"
 #include "ktbfieldinterfaces.h"
@@ -70,8 +71,8 @@ public:
             return;
         const double rate = laborRate->asFloat();
         const double q = L->asFloat(QStringLiteral("Quantity"));
-        add(201, (rate - f("BudgetLaborRate")) * q);
-        add(202, q * (rate - f("MarketLaborRate")));
+        add(201, decimalDifference(rate, f("BudgetLaborRate")) * q);
+        add(202, q * decimalDifference(rate, f("MarketLaborRate")));
     }
 
     void MixResourceBalance()

@@ -1,4 +1,5 @@
 #include "functions/kce4zhejiangfunctions.h"
+#include "kdecimalsum.h"
 
 #include "ktbdatabaseinterfaces.h"
 #include "ktbfieldinterfaces.h"
@@ -175,7 +176,7 @@ double UnadjustedLaborBase(IKTBRecord *normItem, bool market)
                 continue;
             TKCE4ZhejiangLMMUsageInfo info;
             info.Load(detail.get(), usageIdx, amountsIdx, resIdx, costTypeIdx, unitIdx);
-            sum += market ? info.UnadjustedMarketLaborAmount : info.UnadjustedBudgetLaborAmount;
+            sum = decimalSum(sum, market ? info.UnadjustedMarketLaborAmount : info.UnadjustedBudgetLaborAmount);
         }
     }
     const double rate = RoundValue(GetNormRatePrecision(normItem), 1e-12, sum);
@@ -284,9 +285,9 @@ void TKCE4ZhejiangSumAddiCostByTypeFunc::Execute(int32_t count, IKXPNodeList *pa
     double sum = 0;
     for (const TKCE4AddiCostRec &rec : recs)
         switch (type) {
-        case 1: sum += rec.LaborAmount; break;
-        case 2: sum += rec.MaterialAmount; break;
-        case 3: sum += rec.MachineAmount; break;
+        case 1: sum = decimalSum(sum, rec.LaborAmount); break;
+        case 2: sum = decimalSum(sum, rec.MaterialAmount); break;
+        case 3: sum = decimalSum(sum, rec.MachineAmount); break;
         default: break;
         }
     result->setAsFloat(sum);
@@ -453,7 +454,7 @@ bool SumAttachedRuleAmounts(IKTBRecord *owner, int32_t ruleID, const std::functi
         return false;
     const auto add = [&](IKTBRecord *item) {
         if (IsAddiCostEligible(item))
-            sum += valueOf(item);
+            sum = decimalSum(sum, valueOf(item));
     };
     const auto addAll = [&](bool skipZeroQuantity) {
         const int bqField = FieldIndexOf(normItems.get(), QStringLiteral("BQItemID"));

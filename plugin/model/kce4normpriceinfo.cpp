@@ -1,4 +1,5 @@
 #include "model/kce4normpriceinfo.h"
+#include "kdecimalsum.h"
 
 #include "ktbfieldinterfaces.h"
 #include "ktbmodelinterfaces.h"
@@ -132,7 +133,7 @@ void TKCE4NormPriceInfo::Add(TKCE4NormPriceInfo &other)
     GetCodes(codes);
     for (const int32_t code : codes)
         if (const double *theirs = other.ValuePtr(code))
-            *ValuePtr(code) += *theirs;
+            *ValuePtr(code) = decimalSum(*ValuePtr(code), *theirs);
 }
 
 void TKCE4NormPriceInfo::Scale(double factor)

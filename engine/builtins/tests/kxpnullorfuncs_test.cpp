@@ -134,7 +134,9 @@ TEST_F(KXPNullOrTest, MembershipOfListsAndItems)
         {"NullOrInclude([1, 2, 3], 1)", "True"},
         {"NullOrNotInclude([1, 2, 3], 1)", "False"},
         {"NullOrInList('abc', ['x', 'ABC'])", "True"},
-        {"NullOrInList(0.1 + 0.2, [0.3, 1.5])", "False"},
+        // Float items match exactly: 0.1 + 0.2 is the figure 0.3, a double a unit above is not.
+        {"NullOrInList(0.1 + 0.2, [0.3, 1.5])", "True"},
+        {"NullOrInList(0.30000000000000004, [0.3, 1.5])", "False"},
         {"NullOrInList(1, [1.0, 2.5])", "True"},
         {"NullOrInList(5, [Null, 6])", "False"},
         {"NullOrInList(False, [True, False])", "True"},

@@ -1,9 +1,12 @@
 // The engine's rounding against figures rounded by hand: every expectation is worked out in
 // integers from the decimal figures a user types (quantities, rates, areas), never from a double.
+// Products and quotients are the double the program computes; sums and differences are the
+// engine's (decimalSum, KDecimalSum).
 #include "knumeric.h"
 #include <gtest/gtest.h>
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -192,6 +195,230 @@ TEST(RoundingAsByHand, SumsOfTwoToFiveProducts)
     }
     expectNone(t);
     EXPECT_GT(t.halves, 5000);
+}
+
+// A decimal figure of units (below 2^53) of 10^-k as typed: the double quotient is the nearest.
+double typedUnits(Int m, int k)
+{
+    return double(m) / kDoublePowers[k];
+}
+
+// Figures of 0 to 4 decimals at magnitudes from 1 to 10^9: units of 10^-k.
+Int figureOfMagnitude(Decimals &d, int k)
+{
+    return d.draw(9) * power10(k) + Int(d.random() % (unsigned long long)power10(k));
+}
+
+// Differences of two typed figures. Half of them are an exact half at the place rounded to,
+// of either sign, most of them a small difference of large figures (where a double keeps least
+// of the difference: near 10^6 nearly half of such halves went a unit low).
+TEST(RoundingAsByHand, AMillionDifferencesOfTypedFigures)
+{
+    Decimals d;
+    Tally t{"differences"};
+    long negativeHalves = 0;
+    for (int i = 0; i < 1000000; ++i) {
+        const int places = d.below(4);
+        int ka, kb;
+        Int a, b;
+        if (i % 2 == 0) {
+            // a - b = -+D, D a half at places: its digit after them is 5 and nothing follows.
+            const int k = places + 1 + d.below(4 - places);
+            ka = d.below(k + 1);
+            kb = k;
+            a = figureOfMagnitude(d, ka);
+            const Int step = power10(k - places);
+            Int D = d.draw(int(std::log10(double(a))) + k - ka + 1);
+            D = D - D % step + step / 2;
+            const Int A = a * power10(k - ka);
+            b = d.below(2) == 0 && A > D ? A - D : A + D;
+        } else {
+            ka = d.below(5);
+            kb = d.below(5);
+            a = figureOfMagnitude(d, ka);
+            // A near neighbour of a half the time, any figure else.
+            b = d.below(2) == 0 ? figureOfMagnitude(d, kb)
+                                : std::max<Int>(1, a * power10(kb) / power10(ka) + Int(d.random() % 2001) - 1000);
+        }
+        const int k = std::max(ka, kb);
+        const Int exact = a * power10(k - ka) - b * power10(k - kb);
+        const long before = t.halves;
+        check(t, decimalDifference(typedUnits(a, ka), typedUnits(b, kb)), exact, power10(k), places,
+              [&] { return figureText(a, ka) + " - " + figureText(b, kb); });
+        negativeHalves += t.halves > before && exact < 0;
+    }
+    expectNone(t);
+    EXPECT_GE(t.halves, 500000);
+    EXPECT_GT(negativeHalves, 200000);
+}
+
+// One term of a long sum: its value as computed and its units of 10^-5.
+struct Term {
+    double value;
+    Int units;
+};
+
+// Cent amounts (kind 0), amounts of three decimals (1), products of a quantity of 0 to 3
+// decimals and a rate of 0 to 2 (2), up to 10,000 each.
+Term sumTerm(Decimals &d, int kind)
+{
+    switch (kind) {
+    case 0: {
+        const Int c = d.draw(6);
+        return {typedUnits(c, 2), c * 1000};
+    }
+    case 1: {
+        const Int m = d.draw(7);
+        return {typedUnits(m, 3), m * 100};
+    }
+    default: {
+        const int qd = d.below(4), rd = d.below(3);
+        const Int q = d.draw(2 + qd), r = d.draw(2 + rd);
+        return {typedUnits(q, qd) * typedUnits(r, rd), q * r * power10(5 - qd - rd)};
+    }
+    }
+}
+
+// A sum of count terms of one kind (or of all three), a quarter of them deducted when mixed,
+// whose last term makes the total a half at places (or, with an area, a total whose quotient by
+// the area is a half there); the total as KDecimalSum adds it up and its units of 10^-5.
+struct LongSum {
+    double total = 0;
+    Int units = 0;
+    Int area = 0;
+    int areaDecimals = 0;
+};
+
+LongSum longSum(Decimals &d, int count, int places, bool overAnArea)
+{
+    const int kind = d.below(4);
+    const bool mixed = d.below(2) == 0;
+    KDecimalSum total;
+    LongSum s;
+    for (int j = 0; j + 1 < count; ++j) {
+        Term term = sumTerm(d, kind == 3 ? d.below(3) : kind);
+        if (mixed && d.below(4) == 0) {
+            term.value = -term.value;
+            term.units = -term.units;
+        }
+        total.add(term.value);
+        s.units += term.units;
+    }
+    // The target near the sum so far and one more term, at a half.
+    const Int near = s.units + sumTerm(d, 1).units;
+    Int target;
+    if (overAnArea) {
+        s.areaDecimals = d.below(3);
+        s.area = d.draw(3 + s.areaDecimals) + power10(s.areaDecimals);
+        // S / A = (2q + 1) / 2 x 10^-places with S in units of 10^-5 and A in units of
+        // 10^-areaDecimals: S = (2q + 1) A x 5 x 10^(4 - places - areaDecimals).
+        const Int unit = s.area * 5 * power10(4 - places - s.areaDecimals);
+        target = (2 * (near / (2 * unit)) + 1) * unit;
+    } else {
+        const Int step = power10(5 - places);
+        target = near - near % step + step / 2;
+    }
+    const Int last = target - s.units;
+    total.add(typedUnits(last, 5));
+    s.units = target;
+    s.total = total.value();
+    return s;
+}
+
+// Sums of 2 to 10,000 terms (and a few of 100,000) at an exact half, and their quotients by an
+// area: added one after the other, a total of 200 to 500 terms went a unit low one time in eleven.
+TEST(RoundingAsByHand, SumsOfTwoToTenThousandTermsAtAHalfAndTheirQuotientsByAnArea)
+{
+    Decimals d;
+    Tally sums{"sums"}, quotients{"quotients of sums"};
+    for (int i = 0; i < 2400; ++i) {
+        const int count = i < 20 ? 100000 : 2 + int(std::pow(9999.0, std::ldexp(double(d.random() >> 11), -53)));
+        const int places = d.below(3);
+        const bool overAnArea = i % 2 == 1;
+        const LongSum s = longSum(d, std::min(count, i < 20 ? 100000 : 10000), places, overAnArea);
+        const auto how = [&] { return std::to_string(count) + " terms, by hand " + figureText(s.units, 5); };
+        if (!overAnArea) {
+            for (int p = 0; p <= 4; ++p)
+                check(sums, s.total, s.units, power10(5), p, how);
+            continue;
+        }
+        check(sums, s.total, s.units, power10(5), 5, how);
+        const double perArea = s.total / typedUnits(s.area, s.areaDecimals);
+        for (int p = 0; p <= 2; ++p)
+            check(quotients, perArea, s.units * power10(s.areaDecimals), power10(5) * s.area, p,
+                  [&] { return "(" + how() + ") / " + figureText(s.area, s.areaDecimals); });
+    }
+    expectNone(sums);
+    expectNone(quotients);
+    EXPECT_GT(sums.halves, 1000);
+    EXPECT_GT(quotients.halves, 1000);
+}
+
+// An amount with its tax, a net amount C in cents times 1.17, 1.13, 1.11, 1.09, 1.06 or 1.03,
+// divided by the factor is C, a whole cent, though the double quotient lies an ulp or two off
+// (1170 / 1.17 is 1000.0000000000001); the tax is the amount less that quotient, alone and over
+// two to five units, and per area.
+TEST(RoundingAsByHand, AmountsDividedByATaxFactorThenSubtracted)
+{
+    const int factors[] = {117, 113, 111, 109, 106, 103};
+    Decimals d;
+    Tally quotients{"quotients by a tax factor"}, taxes{"taxes"}, perArea{"taxes per area"};
+    for (int i = 0; i < 100000; ++i) {
+        const int units = 1 + i % 5;
+        KDecimalSum gross, net;
+        Int grossUnits = 0, netUnits = 0; // units of 10^-4
+        for (int u = 0; u < units; ++u) {
+            const Int C = d.draw(8); // up to a million
+            const int f = factors[d.below(6)];
+            const Int G = C * f; // 4 decimals
+            const double g = typedUnits(G, 4);
+            const double q = g / typedUnits(f, 2);
+            for (int p = 0; p <= 2; ++p)
+                check(quotients, q, C, 100, p, [&] { return figureText(G, 4) + " / " + figureText(f, 2); });
+            for (int p = 0; p <= 3; ++p)
+                check(taxes, decimalDifference(g, q), G - C * 100, power10(4), p,
+                      [&] { return figureText(G, 4) + " - " + figureText(G, 4) + " / " + figureText(f, 2); });
+            gross.add(g);
+            net.add(q);
+            grossUnits += G;
+            netUnits += C * 100;
+        }
+        const double tax = decimalDifference(gross.value(), net.value());
+        const Int exact = grossUnits - netUnits;
+        for (int p = 0; p <= 3; ++p)
+            check(taxes, tax, exact, power10(4), p, [&] { return std::to_string(units) + " units' tax"; });
+        // Per area, and the difference the other way (net less gross), a negative half as often.
+        const int ad = d.below(3);
+        const Int area = d.draw(3 + ad) + power10(ad);
+        for (int p = 0; p <= 2; ++p) {
+            check(perArea, tax / typedUnits(area, ad), exact * power10(ad), power10(4) * area, p,
+                  [&] { return std::to_string(units) + " units' tax over " + figureText(area, ad); });
+            check(perArea, decimalDifference(net.value(), gross.value()) / typedUnits(area, ad), -exact * power10(ad),
+                  power10(4) * area, p, [&] { return std::to_string(units) + " units' net less gross over " + figureText(area, ad); });
+        }
+    }
+    expectNone(quotients);
+    expectNone(taxes);
+    expectNone(perArea);
+    EXPECT_GT(taxes.halves, 20000);
+}
+
+// The issue's figures: typed differences, the machines of the tax-reform sample (two units of
+// 1170 with their tax, 1000 without) over 4000 and 800 m2, and negative halves.
+TEST(RoundingAsByHand, TheIssuesDifferences)
+{
+    EXPECT_EQ(roundShortestDecimal(decimalDifference(10.135, 10), 2), 0.14);
+    EXPECT_EQ(roundShortestDecimal(decimalDifference(100.005, 100), 2), 0.01);
+    EXPECT_EQ(roundShortestDecimal(decimalDifference(8939.863, 7941.188), 2), 998.68);
+    const double net = 1170 / 1.17; // 1000.0000000000001
+    const double machines = decimalSum(net, net);
+    EXPECT_EQ(decimalDifference(2340, machines), 340);
+    EXPECT_EQ(roundShortestDecimalText(decimalDifference(2340, machines) / 4000, 2), "0.09");
+    EXPECT_EQ(roundShortestDecimalText(decimalDifference(machines / 4000, 2340.0 / 4000), 2), "-0.09");
+    EXPECT_EQ(roundShortestDecimalText(decimalDifference(2340, machines) / 800, 2), "0.43");
+    EXPECT_EQ(roundShortestDecimalText(decimalDifference(machines / 800, 2340.0 / 800), 2), "-0.43");
+    EXPECT_EQ(roundShortestDecimalText(decimalDifference(-0.1, 0.025), 2), "-0.13");
+    EXPECT_EQ(roundShortestDecimalText(decimalSum(-2.5, -0.175), 2), "-2.68");
 }
 
 // A quotient is a rational figure: one can lie closer to a half than a double resolves, and then
