@@ -1,4 +1,5 @@
 #include "kwsview.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -151,7 +152,7 @@ void addRemainders(QList<IndexRow> &rows)
                 parts << c;
         if (parts.isEmpty())
             continue;
-        double value = parent.value, per = parent.per;
+        FigureTotal value(parent.value), per(parent.per);
         bool sameUnit = true, perAll = parent.hasPer, shares = false;
         for (int c : qAsConst(parts)) {
             const IndexRow &part = rows[c];
@@ -161,8 +162,9 @@ void addRemainders(QList<IndexRow> &rows)
             value -= part.value;
             per -= part.per;
         }
+        const double left = value.value();
         // What the parts leave beyond the rounding of their sum.
-        if (!sameUnit || value <= 1e-9 * parent.value)
+        if (!sameUnit || left <= 1e-9 * parent.value)
             continue;
         IndexRow rest;
         // After every row that begins with the parent's code.
@@ -171,10 +173,10 @@ void addRemainders(QList<IndexRow> &rows)
         rest.rangeName = QStringLiteral("~");
         rest.unit = parent.unit;
         rest.hasValue = true;
-        rest.value = value;
+        rest.value = left;
         rest.hasPer = perAll;
-        rest.per = perAll ? per : 0;
-        rest.share = shares ? value / parent.value : 0;
+        rest.per = perAll ? per.value() : 0;
+        rest.share = shares ? left / parent.value : 0;
         rest.denominator = parent.denominator;
         rest.hasDenominatorValue = parent.hasDenominatorValue;
         rest.denominatorValue = parent.denominatorValue;
@@ -408,11 +410,11 @@ void pricing(Project &p, const QList<kws::UploadedRow> &rows, const Categories &
                             kwspage::numberCell(num(i, "quantity")), kwspage::amountCell(num(i, "rate")),
                             kwspage::amountCell(num(i, "amount"))};
             const QString problem = priceProblem(i, true);
-            p.checkedAmount += num(i, "amount");
+            p.checkedAmount = figureSum(p.checkedAmount, num(i, "amount"));
             if (!problem.isEmpty()) {
                 markProblem(row, problem);
                 ++p.checkProblems;
-                p.problemAmount += num(i, "amount");
+                p.problemAmount = figureSum(p.problemAmount, num(i, "amount"));
             }
             t.rows << row;
         }
@@ -450,12 +452,12 @@ void pricing(Project &p, const QList<kws::UploadedRow> &rows, const Categories &
         priced << code;
         const QString problem = priceProblem(i, false);
         if (!inside)
-            p.checkedAmount += num(i, "amount");
+            p.checkedAmount = figureSum(p.checkedAmount, num(i, "amount"));
         if (!problem.isEmpty()) {
             markProblem(row, problem);
             ++p.checkProblems;
             if (!inside)
-                p.problemAmount += num(i, "amount");
+                p.problemAmount = figureSum(p.problemAmount, num(i, "amount"));
         }
         m.rows << row;
     }

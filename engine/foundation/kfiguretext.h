@@ -23,3 +23,5 @@ inline double figureSum(double a, double b) { return decimalSum(a, b); }
 inline double figureDifference(double a, double b) { return decimalDifference(a, b); }
 // A total of any number of figures: total += x, total -= y, total.value().
 using FigureTotal = KDecimalSum;
+// The total of a few figures at once: figureTotal(labour, materials, machines).
+template <class... More> double figureTotal(double first, More... more) { return decimalTotal(first, more...); }

@@ -1,4 +1,5 @@
 #include "calc/kbillcalculator.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include "calc/kcodeprefixindex.h"
 
@@ -195,7 +196,7 @@ int KBillCalculator::calcKind6Indices()
             } else if (e->dimname == kProjectInfo) {
                 for (const QString &key : keys)
                     for (const KIndexInfo *info : infos.value(model + QLatin1Char('-') + key))
-                        sum += indexValue(info->value);
+                        sum = figureSum(sum, indexValue(info->value));
                 addElementResult(e, sum, 1);
                 totals.insert(e->pbselementcode, sum);
             } else if (e->dimname == kBillCode) {
@@ -203,7 +204,7 @@ int KBillCalculator::calcKind6Indices()
                 for (const QString &key : keys)
                     for (int at : index.matches(key)) {
                         KBQItemRecord *item = group->at(at);
-                        sum += item->amount;
+                        sum = figureSum(sum, item->amount);
                         if (!taken[size_t(at)]) {
                             remaining.remove(item->uuid);
                             taken[size_t(at)] = 1;
@@ -218,7 +219,7 @@ int KBillCalculator::calcKind6Indices()
             } else if (e->dimname == kFeeItem) {
                 for (const QString &key : keys)
                     for (const KSummaryRecord *s : summaries.value(model + QLatin1Char('-') + key))
-                        sum += s->amount;
+                        sum = figureSum(sum, s->amount);
                 addElementResult(e, sum, 1);
                 totals.insert(e->pbselementcode, sum);
             }
@@ -255,7 +256,7 @@ void KBillCalculator::addOtherCodeResults(const QList<KPbElementRecord *> &eleme
             });
         } else {
             for (KBQItemRecord *item : qAsConst(*remaining)) {
-                value += item->amount;
+                value = figureSum(value, item->amount);
                 addBillRelation(item, e);
             }
         }
@@ -315,7 +316,7 @@ int KBillCalculator::calcKind5Indices()
                     if (factor == 0)
                         return;
                     KBQItemRecord *item = group->at(at);
-                    sum += factor * item->quantity;
+                    sum = figureSum(sum, factor * item->quantity);
                     char &matched = matchedItem[size_t(fileIndex[size_t(at)])];
                     if (!matched) {
                         matched = 1;
@@ -416,8 +417,8 @@ int KBillCalculator::calcLabourIndices()
     for (const KLMMDetailRecord *d : q->lmmDetails)
         if (d->isLabour) {
             auto &p = labour[d->normItemUuid];
-            p.first += d->quantity;
-            p.second += d->labourRate * d->quantity;
+            p.first = figureSum(p.first, d->quantity);
+            p.second = figureSum(p.second, d->labourRate * d->quantity);
         }
     // Per bill item, the labour pairs of its norm items in their order. Only norms with labour
     // are kept: the others add nothing, and most norms of a large job have none.
@@ -453,8 +454,8 @@ int KBillCalculator::calcLabourIndices()
                 if (!pairsOf[size_t(at)])
                     return;
                 for (const QPair<double, double> &p : *pairsOf[size_t(at)]) {
-                    days += p.first;
-                    cost += p.second;
+                    days = figureSum(days, p.first);
+                    cost = figureSum(cost, p.second);
                 }
             });
             if (days > 0 || cost > 0) {
@@ -464,8 +465,8 @@ int KBillCalculator::calcLabourIndices()
                 labourOfCode.insert(key, qMakePair(days, cost));
                 if (key.size() == 9) {
                     auto &p = levelTwo[key.left(6)];
-                    p.first += days;
-                    p.second += cost;
+                    p.first = figureSum(p.first, days);
+                    p.second = figureSum(p.second, cost);
                 }
             }
         }
@@ -497,7 +498,7 @@ int KBillCalculator::calcKind7Indices()
             double sum = 0;
             for (const KBidnodeRecord *node : *group)
                 if (ids.contains(QString::number(node->normDbId)))
-                    sum += node->amount;
+                    sum = figureSum(sum, node->amount);
             if (sum > 0)
                 addElementResult(e, sum, 0);
             levelOne.insert(e->pbselementcode, e);
@@ -514,7 +515,7 @@ int KBillCalculator::calcKind7Indices()
             for (const KBidnodeRecord *node : *group)
                 if (top && ids.contains(QString::number(node->normDbId)) &&
                     top->dimoptionvalue == QString::number(node->bqTradeId))
-                    sum += node->amount;
+                    sum = figureSum(sum, node->amount);
             if (sum > 0)
                 addElementResult(e, sum, 0);
         }
@@ -579,7 +580,7 @@ void KBillCalculator::addTitleItemCosts(const QString &titleUuid, const QString 
             for (const QString &uuid : itemUuids) {
                 const KBQItemRecord *item = q->billItems.value(uuid);
                 if (item && item->bidNodeUuid == bidNodeUuid && item->code.startsWith(key))
-                    sum += item->amount;
+                    sum = figureSum(sum, item->amount);
             }
         if (sum > 0)
             addCostResult(code + e->pbselementcode.right(3), sum, e->pbselementname,
@@ -635,14 +636,14 @@ int KBillCalculator::calcKind9Indices()
             double sum = 0;
             if (e->measurecode == QStringLiteral("工程量")) {
                 Factors factors(indexed, unitHead(e->unit));
-                indexed.index.forEachByCode(keys, [&](int at, int) { sum += factors.at(at) * group.at(at)->quantity; });
+                indexed.index.forEachByCode(keys, [&](int at, int) { sum = figureSum(sum, factors.at(at) * group.at(at)->quantity); });
             } else if (e->dimname == kBillCode) {
-                indexed.index.forEachByCode(keys, [&](int at, int) { sum += group.at(at)->amount; });
+                indexed.index.forEachByCode(keys, [&](int at, int) { sum = figureSum(sum, group.at(at)->amount); });
             } else if (e->dimname == kFeeItem) {
                 for (const KSummaryRecord *s : sums)
                     for (const QString &key : keys)
                         if (key == s->grossRateTypeId)
-                            sum += s->amount;
+                            sum = figureSum(sum, s->amount);
             }
             if (sum > 0)
                 addElementResult(e, sum, 6);

@@ -1,4 +1,5 @@
 #include "calc/kcalculator.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include "calc/kbillcalculator.h"
 #include "calc/knormcalculator.h"
@@ -202,8 +203,8 @@ void KCalculator::addLabourResults(KSingleTemplateData *templ, QHash<QString, QP
             inner = labour.contains(it.key().left(n));
         if (inner || it.key().isEmpty())
             continue;
-        first += it->first;
-        second += it->second;
+        first = figureSum(first, it->first);
+        second = figureSum(second, it->second);
     }
     addLabourResult(&total, first, second);
     output->insert(QStringLiteral("001"), first);
@@ -259,7 +260,7 @@ int KCalculator::calcKind8Indices()
                     const double factor = unit == e->unit
                                               ? 1.0
                                               : g_mapUnitConversion.value(unit + QLatin1Char('-') + e->unit.toLower(), 0.0);
-                    sum += factor * res->detailQuantity;
+                    sum = figureSum(sum, factor * res->detailQuantity);
                 }
             }
             if (sum > 0)
@@ -284,7 +285,7 @@ int KCalculator::fillProjectSummary()
     double price = 0;
     for (const KMatchResultChildRecord *r : qAsConst(m_matchResult->results))
         if (r->modeltype == 1 && r->pbselementcode == QLatin1String("001"))
-            price += r->unitindex;
+            price = figureSum(price, r->unitindex);
     m_matchResult->unitprice = price;
     return 0;
 }

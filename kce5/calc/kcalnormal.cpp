@@ -1,4 +1,5 @@
 #include "calc/kcalnormal.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include "calc/kcalculator.h"
 #include "calc/kcomparesteps.h"
@@ -116,7 +117,7 @@ void KCalNormal::addParentResult(const Elements &elements, Values &map, const QS
     double sum = 0;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         if (it.key().startsWith(parent))
-            sum += it.value();
+            sum = figureSum(sum, it.value());
     addResult(e, nullptr, sum, type);
     map.insert(parent, sum);
 }
@@ -180,12 +181,12 @@ int KCalNormal::calcKind6Indices()
                     for (const KNormalItemRecord *n : qAsConst(q->normItems))
                         if (n->ownerKind == 1 && nodes.contains(n->bidNodeUuid) && n->dbId == d->matchmasterkey &&
                             n->dbItemId == d->matchslavekey)
-                            sum += n->amount;
+                            sum = figureSum(sum, n->amount);
                 } else if (e->measurecode == QStringLiteral("费用项")) {
                     fee = true;
                     for (const KSummaryRecord *s : qAsConst(q->summaries))
                         if (nodes.contains(s->bidNodeUuid) && s->grossRateTypeId == d->matchslavekey)
-                            sum += s->amount;
+                            sum = figureSum(sum, s->amount);
                 }
             }
             if (!elements.contains(e->pbselementcode))
@@ -224,9 +225,9 @@ int KCalNormal::calcKind5Indices()
                     if (!nodes.contains(n->bidNodeUuid) || n->dbId != d->matchmasterkey || n->dbItemId != d->matchslavekey)
                         continue;
                     if (n->unit == target)
-                        sum += n->quantity;
+                        sum = figureSum(sum, n->quantity);
                     else
-                        sum += g_mapUnitConversion.value((n->unit + QLatin1Char('-') + target).toLower(), 0.0) * n->quantity;
+                        sum = figureSum(sum, g_mapUnitConversion.value((n->unit + QLatin1Char('-') + target).toLower(), 0.0) * n->quantity);
                 }
             if (!elements.contains(e->pbselementcode))
                 elements.insert(e->pbselementcode, e);
@@ -256,8 +257,8 @@ int KCalNormal::calcLabourIndices()
     for (const KLMMDetailRecord *d : qAsConst(q->lmmDetails))
         if (d->isLabour) {
             auto &p = labour[d->normItemUuid];
-            p.first += d->quantity;
-            p.second += d->labourRate * d->quantity;
+            p.first = figureSum(p.first, d->quantity);
+            p.second = figureSum(p.second, d->labourRate * d->quantity);
         }
     const double area = m_matchResult->floorarea;
     const auto templates = m_threadData->templates.value(6);
@@ -296,8 +297,8 @@ int KCalNormal::calcLabourIndices()
                             continue;
                         const auto p = labour.constFind(n->uuid);
                         if (p != labour.constEnd()) {
-                            d += p->first;
-                            c += p->second;
+                            d = figureSum(d, p->first);
+                            c = figureSum(c, p->second);
                         }
                     }
             if (!elements.contains(e->pbselementcode))
@@ -306,8 +307,8 @@ int KCalNormal::calcLabourIndices()
                 continue;
             const QString code = e->pbselementcode.mid(3);
             if (code.size() == 9) {
-                totalDays += d;
-                totalCost += c;
+                totalDays = figureSum(totalDays, d);
+                totalCost = figureSum(totalCost, c);
             }
             append(code, e, d, c);
             if (!days.contains(e->pbselementcode)) {
@@ -326,8 +327,8 @@ int KCalNormal::calcLabourIndices()
             double d = 0, c = 0;
             for (auto it = days.cbegin(); it != days.cend(); ++it)
                 if (it.key().startsWith(parent)) {
-                    d += it.value();
-                    c += costs.value(it.key());
+                    d = figureSum(d, it.value());
+                    c = figureSum(c, costs.value(it.key()));
                 }
             append(parent.mid(3), e, d, c);
             days.insert(parent, d);
@@ -390,7 +391,7 @@ int KCalNormal::calcKind7Indices()
             for (const KBidnodeRecord *node : qAsConst(q->bidNodeRecords))
                 if (node->modelId7 == e->commonpbsmodelid && QString::number(node->tradeId) == e->dimoptionvalue &&
                     ids.contains(QString::number(node->normDbId)))
-                    sum += node->amount;
+                    sum = figureSum(sum, node->amount);
             if (sum > 0)
                 addResult(e, &values, sum, 0);
         }
@@ -447,12 +448,12 @@ int KCalNormal::calcKind8Indices()
                 value *= g_mapUnitConversion.value(conversion);
             }
             if (value > 0)
-                quantity[key] += value;
+                quantity[key] = figureSum(quantity.value(key), value);
         }
         for (const QString &option : qAsConst(options)) {
             double sum = 0;
             for (const QString &key : keysOfOption.value(option))
-                sum += quantity.value(key);
+                sum = figureSum(sum, quantity.value(key));
             if (sum > 0)
                 addResult(firstOfOption.value(option), nullptr, sum, 3);
         }
@@ -490,6 +491,6 @@ int KCalNormal::fillProjectSummary()
     }
     for (const KMatchResultChildRecord *r : qAsConst(m_matchResult->results))
         if (r->modeltype == 1 && r->pbselementcode == QLatin1String("001"))
-            m_matchResult->unitprice += r->unitindex;
+            m_matchResult->unitprice = figureSum(m_matchResult->unitprice, r->unitindex);
     return 0;
 }

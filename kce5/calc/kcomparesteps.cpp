@@ -1,4 +1,5 @@
 #include "calc/kcomparesteps.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
@@ -184,7 +185,7 @@ int KCompareSteps::calcKind5Indices()
                         // the other-code elements.
                         if (!convertsTo(item->unit, target))
                             continue;
-                        sum += convertQuantity(item->quantity, item->unit, target);
+                        sum = figureSum(sum, convertQuantity(item->quantity, item->unit, target));
                         measured.insert(item->uuid);
                     }
             if (sum > 0) {
@@ -274,7 +275,7 @@ double KCompareSteps::sumBillAmount(KPbElementRecord *e, const QStringList &node
     for (const QString &part : parts(e->dimoptionvalue))
         for (const KBQItemRecord *item : qAsConst(m_query->billItems))
             if (nodes.contains(item->bidNodeUuid) && item->code.startsWith(part)) {
-                sum += item->amount;
+                sum = figureSum(sum, item->amount);
                 if (taken)
                     taken->remove(item->uuid);
             }
@@ -287,7 +288,7 @@ double KCompareSteps::sumFeeAmount(KPbElementRecord *e, const QStringList &nodes
     for (const QString &part : parts(e->dimoptionvalue))
         for (const KSummaryRecord *s : qAsConst(m_query->summaries))
             if (nodes.contains(s->bidNodeUuid) && s->grossRateTypeId == part)
-                sum += s->amount;
+                sum = figureSum(sum, s->amount);
     return sum;
 }
 
@@ -312,7 +313,7 @@ int KCompareSteps::calcKind9Indices()
                 for (const QString &part : parts(e->dimoptionvalue))
                     for (const KBQItemRecord *item : qAsConst(m_query->billItems))
                         if (nodes.contains(item->bidNodeUuid) && item->code.startsWith(part))
-                            sum += convertQuantity(item->quantity, item->unit, e->unit);
+                            sum = figureSum(sum, convertQuantity(item->quantity, item->unit, e->unit));
                 if (sum > 0)
                     appendResult(e, sum, 6, totals);
             } else if (e->dimname == kBillCode) {
@@ -363,7 +364,7 @@ int KCompareSteps::calcKind6Indices()
                         if (part == QString::number(info->indexInfoId)) {
                             bool ok = false;
                             const double v = QString(info->value).remove(QLatin1Char(',')).trimmed().toDouble(&ok);
-                            sum += ok ? v : 0.0;
+                            sum = figureSum(sum, ok ? v : 0.0);
                         }
                 }
                 appendResult(e, sum, 1, totals);
@@ -396,7 +397,7 @@ void KCompareSteps::addOtherCodeResults(const QList<KPbElementRecord *> &element
         } else {
             for (const KBQItemRecord *item : qAsConst(m_query->billItems))
                 if (remaining.contains(item->uuid))
-                    value += item->amount;
+                    value = figureSum(value, item->amount);
         }
         if (!remaining.isEmpty())
             appendResult(e, value, 1, totals);
@@ -427,7 +428,7 @@ int KCompareSteps::calcKind7Indices()
             for (const KBidnodeRecord *node : qAsConst(m_query->bidNodeRecords))
                 if (node->modelId7 == e->commonpbsmodelid && QString::number(node->bqTradeId) == e->dimoptionvalue &&
                     admits(e, node))
-                    sum += node->amount;
+                    sum = figureSum(sum, node->amount);
             if (sum > 0)
                 appendResult(e, sum, 0, totals);
             if (!parents.contains(e->pbselementcode))
@@ -441,7 +442,7 @@ int KCompareSteps::calcKind7Indices()
             for (const KBidnodeRecord *node : qAsConst(m_query->bidNodeRecords))
                 if (node->modelId7 == e->commonpbsmodelid && QString::number(node->tradeId) == e->dimoptionvalue &&
                     admits(e, node) && parent && parent->dimoptionvalue == QString::number(node->bqTradeId))
-                    sum += node->amount;
+                    sum = figureSum(sum, node->amount);
             if (sum > 0)
                 appendResult(e, sum, 0, totals);
         }
@@ -507,13 +508,13 @@ int KCompareSteps::calMainMaterial()
                 continue;
             const double q = convertQuantity(res->detailQuantity, res->unit, unitBeforeLastSlash(e->unit));
             if (q > 0)
-                quantity[key] += q;
+                quantity[key] = figureSum(quantity.value(key), q);
         }
         log({QStringLiteral("calculate Quantity.")});
         for (const QString &option : qAsConst(options)) {
             double sum = 0;
             for (const QString &key : keysByOption.value(option))
-                sum += quantity.value(key);
+                sum = figureSum(sum, quantity.value(key));
             if (sum <= 0)
                 continue;
             const KPbElementRecord *e = byOption.value(option);
@@ -547,8 +548,8 @@ int KCompareSteps::calRGGR()
     QHash<QString, double> days, amounts;
     for (const KLMMDetailRecord *d : qAsConst(m_query->lmmDetails))
         if (d->isLabour) {
-            days[d->normItemUuid] += d->quantity;
-            amounts[d->normItemUuid] += d->labourRate * d->quantity;
+            days[d->normItemUuid] = figureSum(days.value(d->normItemUuid), d->quantity);
+            amounts[d->normItemUuid] = figureSum(amounts.value(d->normItemUuid), d->labourRate * d->quantity);
         }
     if (!templates)
         return 0;
@@ -577,8 +578,8 @@ int KCompareSteps::calRGGR()
                     if (!nodes.contains(item->bidNodeUuid) || !item->code.startsWith(part))
                         continue;
                     for (const KNormalItemRecord *n : normsOfItem.value(item->uuid)) {
-                        d += days.value(n->uuid);
-                        a += amounts.value(n->uuid);
+                        d = figureSum(d, days.value(n->uuid));
+                        a = figureSum(a, amounts.value(n->uuid));
                     }
                 }
             log({QStringLiteral("set Value_RGGR...")});
@@ -587,8 +588,8 @@ int KCompareSteps::calRGGR()
             auto *r = new KMatchResultChildRecord;
             r->pbselementcode = e->pbselementcode.mid(3);
             if (r->pbselementcode.size() == 6) {
-                dayTotal += d;
-                amountTotal += a;
+                dayTotal = figureSum(dayTotal, d);
+                amountTotal = figureSum(amountTotal, a);
             }
             r->pbselementname = e->pbselementname;
             r->measurecode = e->measurecode;
@@ -660,7 +661,7 @@ int KCompareSteps::fillProjectSummary(int valuationFlag, const QString &province
     }
     for (const KMatchResultChildRecord *r : qAsConst(m_match->results))
         if (r->modeltype == 1 && r->pbselementcode == QLatin1String("001"))
-            m_match->unitprice += r->unitindex;
+            m_match->unitprice = figureSum(m_match->unitprice, r->unitindex);
     return 0;
 }
 

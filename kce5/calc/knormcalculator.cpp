@@ -1,4 +1,5 @@
 #include "calc/knormcalculator.h"
+#include "kvncommon/kvnfiguretext.h"
 #include "calc/knormtitles.h"
 
 #include "global/kglobalfuncs.h"
@@ -67,16 +68,16 @@ int KNormCalculator::calcKind6Indices()
             if (e->measurecode == QStringLiteral("定额编号")) {
                 for (const KKMXModelDetailRecord *d : *details)
                     for (const KNormalItemRecord *n : norms.value(normKey(model, d->matchmasterkey, d->matchslavekey)))
-                        sum += n->amount;
+                        sum = figureSum(sum, n->amount);
                 if (sum > 0) {
-                    parents[kce5::parentCode(e->pbselementcode)] += sum;
+                    parents[kce5::parentCode(e->pbselementcode)] = figureSum(parents.value(kce5::parentCode(e->pbselementcode)), sum);
                     values.insert(e->pbselementcode, sum);
                     addElementResult(e, sum, 1);
                 }
             } else if (e->measurecode == QStringLiteral("费用项")) {
                 for (const KKMXModelDetailRecord *d : *details)
                     for (const KSummaryRecord *s : summaries.value(model + QLatin1Char('-') + d->matchslavekey))
-                        sum += s->amount;
+                        sum = figureSum(sum, s->amount);
                 values.insert(e->pbselementcode, sum);
                 addElementResult(e, sum, 1);
             }
@@ -111,7 +112,7 @@ int KNormCalculator::calcKind5Indices()
                         n->unit == e->unit
                             ? 1.0
                             : g_mapUnitConversion.value((n->unit + QLatin1Char('-') + e->unit).toLower(), 0.0);
-                    sum += factor * n->quantity;
+                    sum = figureSum(sum, factor * n->quantity);
                 }
             if (sum > 0) {
                 addElementResult(e, sum, 2);
@@ -136,8 +137,8 @@ int KNormCalculator::calcLabourIndices()
     for (const KLMMDetailRecord *d : q->lmmDetails)
         if (d->isLabour) {
             auto &p = labour[d->normItemUuid];
-            p.first += d->quantity;
-            p.second += d->labourRate * d->quantity;
+            p.first = figureSum(p.first, d->quantity);
+            p.second = figureSum(p.second, d->labourRate * d->quantity);
         }
     QHash<QString, QStringList> normsByKey;
     for (const KNormalItemRecord *n : q->normItems) {
@@ -164,8 +165,8 @@ int KNormCalculator::calcLabourIndices()
                      normsByKey.value(QStringLiteral("%1-%2-%3").arg(t.key(), detail->matchmasterkey, detail->matchslavekey))) {
                     const auto p = labour.constFind(uuid);
                     if (p != labour.constEnd()) {
-                        d += p->first;
-                        cost += p->second;
+                        d = figureSum(d, p->first);
+                        cost = figureSum(cost, p->second);
                     }
                 }
             if (d > 0 || cost > 0) {
@@ -175,8 +176,8 @@ int KNormCalculator::calcLabourIndices()
                 labourOfCode.insert(key, qMakePair(d, cost));
                 if (key.size() == 9) {
                     auto &p = levelTwo[key.left(6)];
-                    p.first += d;
-                    p.second += cost;
+                    p.first = figureSum(p.first, d);
+                    p.second = figureSum(p.second, cost);
                 }
             }
         }
@@ -206,7 +207,7 @@ int KNormCalculator::calcKind7Indices()
             double sum = 0;
             for (const KBidnodeRecord *node : byTrade.value(t.key() + QLatin1Char('-') + e->dimoptionvalue))
                 if (ids.contains(QString::number(node->normDbId)))
-                    sum += node->amount;
+                    sum = figureSum(sum, node->amount);
             if (sum > 0)
                 addElementResult(e, sum, 0);
         }
@@ -259,7 +260,7 @@ void KNormTitleSteps::run(const KQueryKCEData *query)
     for (KNormalItemTitleRecord *title : order) {
         if (title->parentId != -1)
             continue;
-        total += title->normAmount;
+        total = figureSum(total, title->normAmount);
         const QString code = threeDigits(counter++);
         addTitleResult(title, code);
         numberChildTitles(title->normItemTitleId, title->bidNodeId, code, 1);

@@ -1,4 +1,5 @@
 #include "compare/kcompareexceldatasource.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include "compare/kcomparemodelmanager.h"
 
@@ -208,16 +209,16 @@ double KCompareExcelDatasource::sumUnder(KMatchResult *match, const QString &cod
         const bool children = model()->hasChild(name);
         if (hasParent(nameCode, code)) {
             if (!children) {
-                sum += record->measurevalue;
+                sum = figureSum(sum, record->measurevalue);
                 any = true;
             } else {
                 bool below = false;
                 // The element code is one group longer than the code, so this ends.
-                sum += sumUnder(match, nameCode, &below, cache);
+                sum = figureSum(sum, sumUnder(match, nameCode, &below, cache));
                 any = true;
             }
         } else if (nameCode == code && !children) {
-            sum += record->measurevalue;
+            sum = figureSum(sum, record->measurevalue);
             any = true;
         }
     }

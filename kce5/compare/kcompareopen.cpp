@@ -1,4 +1,5 @@
 #include "compare/kcompareopen.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
@@ -270,7 +271,7 @@ int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFile
                 }
                 report((i + 0.5) * step + 0.15);
                 if (file->buildArea == 0.0 && node->nodeType == 1) {
-                    file->buildArea += node->floorArea;
+                    file->buildArea = figureSum(file->buildArea, node->floorArea);
                     if (node->floorArea == 0.0 && zeroUnits.isEmpty())
                         zeroUnits << qMakePair(node->recordId, node->bidNodeId);
                 }
@@ -297,7 +298,7 @@ int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFile
                         any = true;
                     }
                 if (any)
-                    file->buildArea += largest;
+                    file->buildArea = figureSum(file->buildArea, largest);
             }
         } else if (file->fileKind == 1) {
             const KTBTable attributes = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("ProjectAttr"));

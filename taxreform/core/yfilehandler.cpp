@@ -1,4 +1,5 @@
 #include "yfilehandler.h"
+#include "kvncommon/kvnfiguretext.h"
 #include "archive/karchivelimits.h"
 #include "global/kglobalvars.h"
 #include "lib/kfilecase.h"
@@ -59,10 +60,10 @@ KTBRecord handlerNodeOf(const KTBTable &table, int id)
 
 double sumOfAreas(const QList<double> &values)
 {
-    double sum = 0;
+    FigureTotal sum;
     for (double v : values)
         sum += v;
-    return sum;
+    return sum.value();
 }
 
 } // namespace

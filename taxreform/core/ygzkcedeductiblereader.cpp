@@ -1,4 +1,5 @@
 #include "ygzkcedeductiblereader.h"
+#include "kvncommon/kvnfiguretext.h"
 #include "ygzkcereader.h"
 #include "ygzproject.h"
 #include <QHash>
@@ -65,11 +66,11 @@ struct DetailSums {
             const QString description = row.asString(descriptionName);
             const double amount = row.isNull(amountName) ? 0.0 : row.asFloat(amountName);
             if (withDescriptions)
-                byDescription[description] += amount;
+                byDescription[description] = figureSum(byDescription.value(description), amount);
             if (row.isNull(dbidName) || row.isNull(itemName) || row.isNull(codeName))
                 continue;
-            byMaterial[MaterialKey{row.asInteger(dbidName), row.asInteger(itemName), row.asString(codeName), description}] +=
-                amount;
+            double &sum = byMaterial[MaterialKey{row.asInteger(dbidName), row.asInteger(itemName), row.asString(codeName), description}];
+            sum = figureSum(sum, amount);
         }
     }
 };

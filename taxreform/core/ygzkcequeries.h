@@ -2,6 +2,7 @@
 // What the pricing readers share: statements over a cost-type list, the fields of one resource
 // detail row, and the test that a name from a pricing file is a plain field name.
 #include "ktb/ktb.h"
+#include "kvncommon/kvnfiguretext.h"
 #include <QHash>
 #include <QString>
 #include <QVariantList>
@@ -138,11 +139,11 @@ private:
 inline double marketAmountSum(const QVector<UnitDetail> &rows, const QString &costTypes)
 {
     const QVector<int> types = costTypeList(costTypes);
-    double sum = 0;
+    FigureTotal sum;
     for (const UnitDetail &d : rows)
         if (hasCostType(d, types) && !d.amountNull)
             sum += d.row.marketAmount;
-    return sum;
+    return sum.value();
 }
 
 // The tax-excluded amount of a tax-included one.

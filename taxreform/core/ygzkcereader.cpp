@@ -1,4 +1,5 @@
 #include "ygzkcereader.h"
+#include "kvncommon/kvnfiguretext.h"
 #include "ygzkcequeries.h"
 #include "ygzproject.h"
 #include <QDebug>
@@ -222,7 +223,7 @@ void YGZKCEYYSReader::splitMaterials(const QString &table, const QString &costTy
         lookupRate(detail.dbid, detail.dbItemID, detail.code, &rate, &isDeductible, detail.description);
         // Business-tax amounts stay tax-included: the rate found is not used.
         if (isDeductible) {
-            *deductible += detail.marketAmount;
+            *deductible = figureSum(*deductible, detail.marketAmount);
             if (trace)
                 qDebug() << QStringLiteral("%1,%2,%3,%4,%5")
                                 .arg(detail.dbid)
@@ -230,7 +231,7 @@ void YGZKCEYYSReader::splitMaterials(const QString &table, const QString &costTy
                                 .arg(detail.code, detail.description)
                                 .arg(*deductible);
         } else {
-            *nonDeductible += detail.marketAmount;
+            *nonDeductible = figureSum(*nonDeductible, detail.marketAmount);
         }
     };
     if (const QVector<ygzkce::UnitDetail> *rows = unitDetails(table)) {
@@ -378,11 +379,11 @@ double YGZKCEYYSReaderQC::csxmMarketAmount(const QString &costTypes)
 double YGZKCEYYSReaderQC::resourceSum(const QString &pattern, const QString &costTypes)
 {
     const KTBTable rows = m_businessModel.executeSQL(ygzkce::costTypeStatement(pattern, costTypes, {}), false);
-    double sum = 0;
+    FigureTotal sum;
     const int count = rows.isNull() ? 0 : rows.recordCount();
     for (int i = 0; i < count; ++i)
         sum += rows.records(i).asFloat(QStringLiteral("sumAmount"));
-    return sum;
+    return sum.value();
 }
 
 double YGZKCEYYSReaderQC::adjustedBQAmount(const QString &costTypes)
@@ -431,10 +432,10 @@ double YGZKCEYYSReaderQC::resourceMarketAmount(const QString &costTypes)
     const int count = rows.isNull() ? 0 : rows.recordCount();
     for (int i = 0; i < count; ++i) {
         const KTBRecord row = rows.records(i);
-        bills += row.asFloat(QStringLiteral("BQMarketAmount"));
-        measures += row.asFloat(QStringLiteral("MeasureMarketAmount"));
+        bills = figureSum(bills, row.asFloat(QStringLiteral("BQMarketAmount")));
+        measures = figureSum(measures, row.asFloat(QStringLiteral("MeasureMarketAmount")));
     }
-    return bills + measures;
+    return figureSum(bills, measures);
 }
 
 double YGZKCEYYSReaderQC::resourceFieldSum(const QString &field)

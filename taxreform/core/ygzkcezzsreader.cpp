@@ -1,4 +1,5 @@
 #include "ygzkcezzsreader.h"
+#include "kvncommon/kvnfiguretext.h"
 #include "ygzkcequeries.h"
 #include "ygzproject.h"
 #include <QDebug>
@@ -56,7 +57,8 @@ double CSXMF_QDZJF::calcMaterials(double *deductible, double *nonDeductible)
         double rate = 0.17;
         bool isDeductible = true;
         m_reader->lookupRate(d.dbid, d.dbItemID, d.code, &rate, &isDeductible, d.description);
-        (isDeductible ? sumDeductible : sumNonDeductible) += ygzkce::taxExcluded(d.marketAmount, rate);
+        double &into = isDeductible ? sumDeductible : sumNonDeductible;
+        into = figureSum(into, ygzkce::taxExcluded(d.marketAmount, rate));
     });
     *deductible = m_deductible = sumDeductible;
     *nonDeductible = m_nonDeductible = sumNonDeductible;
@@ -70,7 +72,7 @@ double CSXMF_QDZJF::calcMachine()
         double rate = 0.17;
         bool isDeductible = true;
         m_reader->lookupRate(d.dbid, d.dbItemID, d.code, &rate, &isDeductible, d.description);
-        sum += ygzkce::taxExcluded(d.marketAmount, rate);
+        sum = figureSum(sum, ygzkce::taxExcluded(d.marketAmount, rate));
     });
     m_machine = sum;
     return sum;
@@ -144,7 +146,7 @@ void YGZKCEZZSReader::readFbfxLabor()
     if (const QVector<ygzkce::UnitDetail> *details = unitDetails(QStringLiteral("FBFX_LMMDetail"))) {
         for (const ygzkce::UnitDetail &d : *details)
             if (!d.costTypeNull && d.row.costTypeID == 1)
-                sum += d.row.marketAmount;
+                sum = figureSum(sum, d.row.marketAmount);
         m_currentRow.setAsFloat(QStringLiteral("LaborAmount_Fbfx"), sum);
         return;
     }
@@ -166,7 +168,8 @@ void YGZKCEZZSReader::readFbfxMaterial()
         double rate = 0.17;
         bool isDeductible = true;
         lookupRate(d.dbid, d.dbItemID, d.code, &rate, &isDeductible, d.description);
-        (isDeductible ? deductible : nonDeductible) += ygzkce::taxExcluded(d.marketAmount, rate);
+        double &into = isDeductible ? deductible : nonDeductible;
+        into = figureSum(into, ygzkce::taxExcluded(d.marketAmount, rate));
     });
     m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Fbfx_Deductible"), deductible);
     m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Fbfx_NoDeductible"), nonDeductible);
@@ -182,7 +185,7 @@ void YGZKCEZZSReader::readFbfxMachine()
         double rate = 0.17;
         bool isDeductible = true;
         lookupRate(d.dbid, d.dbItemID, d.code, &rate, &isDeductible, d.description);
-        sum += ygzkce::taxExcluded(d.marketAmount, rate);
+        sum = figureSum(sum, ygzkce::taxExcluded(d.marketAmount, rate));
     });
     m_currentRow.setAsFloat(QStringLiteral("MachineAmount_Fbfx"), sum);
 }
@@ -318,7 +321,7 @@ void YGZKCEZZSReaderCQ::readCljxhz()
             const KTBRecord row = rows.records(i);
             if (row.asInteger(QStringLiteral("BidNodeID")) == m_bidNodeID &&
                 isMaterialOrMachine(row.asInteger(QStringLiteral("CostTypeID"))))
-                sum += taxExcludedOf(row);
+                sum = figureSum(sum, taxExcludedOf(row));
         }
     }
     m_currentRow.setAsFloat(QStringLiteral("CLJXHZ"), sum);

@@ -113,14 +113,14 @@ void TabBKDKDataSource::load(KTBModel &model)
             break;
         case 5:
         case 6:
-            row = {sales, sales / 1.03, sales - sales / 1.03, (sales - sales / 1.03) / m_floorArea};
+            row = {sales, sales / 1.03, figureDifference(sales, sales / 1.03), figureDifference(sales, sales / 1.03) / m_floorArea};
             break;
         default:
-            row = {sales, added, sales - added, (sales - added) / m_floorArea};
+            row = {sales, added, figureDifference(sales, added), figureDifference(sales, added) / m_floorArea};
             break;
         }
-        m_totals[2] += row[2];
-        m_totals[3] += row[3];
+        m_totals[2] = figureSum(m_totals[2], row[2]);
+        m_totals[3] = figureSum(m_totals[3], row[3]);
         m_rows << row;
     }
     m_names << QStringLiteral("合计");

@@ -83,7 +83,7 @@ QVariant TabZJBFHeader::data(const QModelIndex &index, int role) const
 TabZJBFDataSource::TabZJBFDataSource() = default;
 TabZJBFDataSource::~TabZJBFDataSource() = default;
 
-double TabZJBFDataSource::changeRate(double x, double y) { return x == 0 ? 0.0 : (y - x) / x; }
+double TabZJBFDataSource::changeRate(double x, double y) { return x == 0 ? 0.0 : figureDifference(y, x) / x; }
 
 QVector<double> TabZJBFDataSource::changeRates(const QVector<double> &x, const QVector<double> &y)
 {

@@ -55,7 +55,8 @@ void YGZ_ZJHZ_Calculator::addRow(double a, double b, double c, double d, double 
     // A ratio without its base shows as "----"; the row stays, since its amounts count.
     if (a == 0 && b == 0)
         return;
-    m_rows.append({a, b, b - a, zjhzRatio(b - a, a), zjhzRatio(c, a), zjhzRatio(d, e), 0, c, d, e});
+    const double change = figureDifference(b, a);
+    m_rows.append({a, b, change, zjhzRatio(change, a), zjhzRatio(c, a), zjhzRatio(d, e), 0, c, d, e});
 }
 
 void YGZ_ZJHZ_Calculator::beginGroup()
@@ -69,10 +70,13 @@ void YGZ_ZJHZ_Calculator::endGroup()
     if (m_group < 0 || m_group >= m_rows.size())
         return;
     QVector<double> &g = m_rows[m_group];
-    for (int r = m_group + 1; r < m_rows.size(); ++r)
-        for (int k : {0, 1, 7, 8, 9})
-            g[k] += m_rows[r][k];
-    g[2] = g[1] - g[0];
+    for (int k : {0, 1, 7, 8, 9}) {
+        FigureTotal total(g[k]);
+        for (int r = m_group + 1; r < m_rows.size(); ++r)
+            total += m_rows[r][k];
+        g[k] = total.value();
+    }
+    g[2] = figureDifference(g[1], g[0]);
     g[3] = zjhzRatio(g[2], g[0]);
     g[4] = zjhzRatio(g[7], g[0]);
     g[5] = zjhzRatio(g[8], g[9]);
@@ -227,8 +231,8 @@ void TabZJHZDataSource::compute(YGZProject *project)
                 auto materialMachine = [cq](const KTBRecord &r) {
                     if (cq)
                         return zjhzField(r, "CLJXHZ");
-                    return zjhzField(r, "MaterialAmount_Fbfx") + zjhzField(r, "MachineAmount_Fbfx") +
-                           zjhzField(r, "MaterialAmount_Csxm") + zjhzField(r, "MachineAmount_Csxm");
+                    return figureTotal(zjhzField(r, "MaterialAmount_Fbfx"), zjhzField(r, "MachineAmount_Fbfx"),
+                                       zjhzField(r, "MaterialAmount_Csxm"), zjhzField(r, "MachineAmount_Csxm"));
                 };
                 const KTBRecord st = sales.isNull() ? KTBRecord() : sales.locate(QStringLiteral("BidNodeID"), unit);
                 if (!st.isNull()) {
@@ -239,8 +243,8 @@ void TabZJHZDataSource::compute(YGZProject *project)
                 if (!at.isNull()) {
                     b = zjhzField(at, "Amount");
                     e = materialMachine(at);
-                    d = cq ? zjhzField(at, "JJS") + zjhzField(at, "JFB")
-                           : zjhzField(at, "InputAmount_Deductible") + zjhzField(at, "InputAmount_NoDeduction");
+                    d = cq ? figureSum(zjhzField(at, "JJS"), zjhzField(at, "JFB"))
+                           : figureSum(zjhzField(at, "InputAmount_Deductible"), zjhzField(at, "InputAmount_NoDeduction"));
                 }
             } else {
                 // A scope of its own per unit and rate type.
@@ -260,8 +264,8 @@ void TabZJHZDataSource::compute(YGZProject *project)
                 m_names << QStringLiteral("  ") + (node.isNull() ? QString() : node.asString(QStringLiteral("NodeName")));
                 m_calculator->addRow(a / area, b / area, c / area, d / area, e / area);
             }
-            m_yysUnitAmount += a / area;
-            m_zzsUnitAmount += b / area;
+            m_yysUnitAmount = figureSum(m_yysUnitAmount, a / area);
+            m_zzsUnitAmount = figureSum(m_zzsUnitAmount, b / area);
         }
         m_calculator->endGroup();
     }

@@ -268,7 +268,8 @@ void TabZJZCDataSource::loadBeijing()
         QVector<double> list;
         const bool measures = zjzcInteger(at, "CSFSF") != 0;
         for (int k = 0; k < 6; ++k)
-            list << (k < 3 || measures ? zjzcFloat(st, kZjzcBeijingDifferences[k]) - zjzcFloat(at, kZjzcBeijingDifferences[k]) : 0.0);
+            list << (k < 3 || measures ? figureDifference(zjzcFloat(st, kZjzcBeijingDifferences[k]), zjzcFloat(at, kZjzcBeijingDifferences[k]))
+                                       : 0.0);
         zjzcAddInto(list, m_inputTax, empty);
     }
     m_inputTax = divideByArea(m_inputTax);
@@ -462,16 +463,15 @@ void TabZJZCDataSource::loadReportInputTax()
                 qDebug().noquote() << "cost composition: unit" << id << "row" << r << ":" << error.left(300);
                 continue;
             }
-            if (area != 0)
-                value /= area;
-            sums[r] += value;
+            sums[r] = figureSum(sums.value(r), value);
         }
     }
+    // The units' total over the area, as every figure of the tab.
     for (int r = 0; r < zjzcCount(report); ++r) {
         if (sums.contains(r))
-            m_inputTax << sums.value(r);
+            m_inputTax << (area != 0 ? sums.value(r) / area : sums.value(r));
         else
-            m_inputTax << (r < m_yys.size() ? m_yys.at(r) : 0.0) - (r < m_zzs.size() ? m_zzs.at(r) : 0.0);
+            m_inputTax << figureDifference(r < m_yys.size() ? m_yys.at(r) : 0.0, r < m_zzs.size() ? m_zzs.at(r) : 0.0);
     }
 }
 
@@ -560,13 +560,13 @@ QVariant TabZJZCDataSource::dataBeijing(const QModelIndex &index, int role) cons
     case 4:
         if (!hasY || !hasZ)
             return QVariant();
-        return (y < 0 || z < 0) ? kZjzcInvalid : zjzcNumber(z - y);
+        return (y < 0 || z < 0) ? kZjzcInvalid : zjzcNumber(figureDifference(z, y));
     case 5:
         if (!hasY || !hasZ)
             return QVariant();
         if (y < 0 || z < 0)
             return kZjzcInvalid;
-        return y == 0 ? QStringLiteral("0.00%") : zjzcPercent((z - y) / y * 100);
+        return y == 0 ? QStringLiteral("0.00%") : zjzcPercent(figureDifference(z, y) / y * 100);
     case 6: {
         if (m_layout != Beijing)
             return QVariant();
@@ -608,11 +608,11 @@ QVariant TabZJZCDataSource::dataChongqing(const QModelIndex &index, int role) co
     case 4:
         if (!hasY || !hasZ)
             return QVariant();
-        return zjzcNumber(zjzcNumber(z - y).toDouble());
+        return zjzcNumber(figureDifference(z, y));
     case 5:
         if (!hasY || !hasZ)
             return QVariant();
-        return y == 0 ? QStringLiteral("0.00%") : zjzcPercent(zjzcNumber((z - y) / y * 100).toDouble());
+        return y == 0 ? QStringLiteral("0.00%") : zjzcPercent(figureDifference(z, y) / y * 100);
     case 6: {
         static const int kFirstEight[] = {5, 7, 8, 10, 24, 26, 27, 28};
         int entry = 0;
@@ -649,13 +649,13 @@ QVariant TabZJZCDataSource::dataScriptedReport(const QModelIndex &index, int rol
     case 3:
         return hasZ ? QVariant(showsZzs(i) ? zjzcNumber(z) : kZjzcInvalid) : QVariant();
     case 4:
-        return hasY && hasZ ? QVariant(both ? zjzcNumber(z - y) : kZjzcInvalid) : QVariant();
+        return hasY && hasZ ? QVariant(both ? zjzcNumber(figureDifference(z, y)) : kZjzcInvalid) : QVariant();
     case 5:
         if (!hasY || !hasZ)
             return QVariant();
         if (!both)
             return kZjzcInvalid;
-        return y == 0 ? QStringLiteral("0.00%") : zjzcPercent((z - y) / y * 100);
+        return y == 0 ? QStringLiteral("0.00%") : zjzcPercent(figureDifference(z, y) / y * 100);
     case 6:
         if (!showsInputTax(i))
             return kZjzcInvalid;
@@ -686,17 +686,17 @@ QVariant TabZJZCDataSource::dataReport(const QModelIndex &index, int role) const
     case 3:
         return hasZ ? QVariant(showsZzs(i) ? zjzcNumber(z) : kZjzcInvalid) : QVariant();
     case 4:
-        return hasY && hasZ ? QVariant(both ? zjzcNumber(z - y) : kZjzcInvalid) : QVariant();
+        return hasY && hasZ ? QVariant(both ? zjzcNumber(figureDifference(z, y)) : kZjzcInvalid) : QVariant();
     case 5:
         if (!hasY || !hasZ)
             return QVariant();
         if (!both || !showsChangeRate(i))
             return kZjzcInvalid;
-        return y == 0 ? QStringLiteral("0.00%") : zjzcPercent((z - y) / y * 100);
+        return y == 0 ? QStringLiteral("0.00%") : zjzcPercent(figureDifference(z, y) / y * 100);
     case 6:
         if (!showsInputTax(i))
             return kZjzcInvalid;
-        return hasY && hasZ ? QVariant(zjzcNumber(y - z)) : QVariant();
+        return hasY && hasZ ? QVariant(zjzcNumber(figureDifference(y, z))) : QVariant();
     default:
         return QVariant();
     }

@@ -1,4 +1,5 @@
 #include "ygzmodelreaders.h"
+#include "kvncommon/kvnfiguretext.h"
 #include <QVariant>
 
 namespace {
@@ -275,7 +276,7 @@ void addValueList(const QVector<double> &values, QVector<double> &sums)
     if (values.size() != sums.size())
         return;
     for (int i = 0; i < values.size(); ++i)
-        sums[i] += values[i];
+        sums[i] = figureSum(sums[i], values[i]);
 }
 
 QStringList splitIdentifiers(const QString &text)

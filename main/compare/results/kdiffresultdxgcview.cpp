@@ -2,6 +2,7 @@
 
 #include "kdiffdatasource.h"
 #include "kresulttablesettings.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include "comparecentre/charts/kmxhistogramview.h"
 #include "global/kglobalfuncs.h"
@@ -153,12 +154,14 @@ void DXGCViewData::appendOtherRecords()
     for (const std::vector<QString> &project : m_projects) {
         const QString &id = project.at(0);
         kdiffresult::MatchValues::Values rest = m_matchValues.find(id, kBuilding);
-        rest.percent = 100;
+        FigureTotal unitIndex(rest.unitIndex), percent(100);
         for (const std::vector<QString> &child : children) {
             const kdiffresult::MatchValues::Values v = m_matchValues.find(id, child.at(1));
-            rest.unitIndex -= v.unitIndex;
-            rest.percent -= v.percent;
+            unitIndex -= v.unitIndex;
+            percent -= v.percent;
         }
+        rest.unitIndex = unitIndex.value();
+        rest.percent = percent.value();
         KTBRecord record = table.newRecord();
         record.setAsString(QStringLiteral("MciProjPbsElementID"), id);
         record.setAsString(QStringLiteral("PbsElementCode"), code);

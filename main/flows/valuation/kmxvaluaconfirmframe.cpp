@@ -115,7 +115,7 @@ QString KMXValuaConfirmFrame::computedAreaText() const
     }
     double sum = 0;
     for (double a : qAsConst(areas))
-        sum += a;
+        sum = figureSum(sum, a);
     QString unit;
     categoryInfo(data && data->matchResult ? data->matchResult->categorycode1 : QString(), unit);
     return figureText(sum, 2) + unit;

@@ -237,8 +237,8 @@ void KMXBuildingWidget::sumRows(QHash<int, QString> *ids)
         const double area = areaItem->text().toDouble();
         const int kind = entry->at(2).toInt();
         if (kind == 0 || kind == 2)
-            m_dUnderArea += area;
-        m_dTotalArea += area;
+            m_dUnderArea = figureSum(m_dUnderArea, area);
+        m_dTotalArea = figureSum(m_dTotalArea, area);
         if (ids) {
             const int id = entry->at(3).toInt();
             if (!ids->contains(id))

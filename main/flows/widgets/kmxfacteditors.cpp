@@ -501,7 +501,7 @@ void lineEditFrame::slot_setLineText(double value)
     double v = shown.toDouble(&ok);
     if (!ok)
         v = 0;
-    v += value;
+    v = figureSum(v, value);
     // At most three decimals, never an exponent: 10 + 2.5 shows 12.5m2.
     m_pEditor->setText(kflows::areaText(v) + QStringLiteral("m2"));
 }
