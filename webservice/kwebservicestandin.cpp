@@ -411,6 +411,9 @@ bool KWebServiceStandin::waitForRequests(const QString &path, int count, int tim
 QStringList KWebServiceStandin::logLines() const { return m_core->logLines(); }
 QStringList KWebServiceStandin::projectIds() const { return m_core->projectIds(); }
 QStringList KWebServiceStandin::indexLibrary() const { return m_core->indexLibrary(); }
+QStringList KWebServiceStandin::indexLibrary(const QString &tenant) const { return m_core->indexLibrary(tenant); }
+QString KWebServiceStandin::ownerOf(const QString &projectId) const { return m_core->ownerOf(projectId); }
+QStringList KWebServiceStandin::projectIdsOf(const QString &tenant) const { return m_core->projectIdsOf(tenant); }
 
 QList<KWebServiceStandin::Upload> KWebServiceStandin::uploads(const QString &projectId) const
 {

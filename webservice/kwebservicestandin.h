@@ -80,6 +80,7 @@ public:
         QJsonDocument document;
         QList<kws::UploadedRow> rows;
         QDateTime received;           // when it arrived, local time
+        QString tenant;               // the account's tenant it came under; empty when it named none
     };
 
     // Answers a path in code; runs on the server's thread.
@@ -127,9 +128,15 @@ public:
     // What was uploaded, by project id ("mcisingleprojid", "projid", "qtyprojid", "krbprojid",
     // "kceprojid" of the rows).
     QStringList projectIds() const;
-    // Projects a result page's saveProjectForKMXClient(id) stored in the account's index
-    // library ("api/ndb!saveIndexLibrary.do"; script a fault there to make the save fail).
+    // Projects a result page's saveProjectForKMXClient(id) stored in an index library
+    // ("api/ndb!saveIndexLibrary.do"; script a fault there to make the save fail): every
+    // account's, or the one of the tenant (an account and the members of its firm).
     QStringList indexLibrary() const;
+    QStringList indexLibrary(const QString &tenant) const;
+    // The tenant the project's uploads came under (empty when none named one), and the projects
+    // that came under the tenant.
+    QString ownerOf(const QString &projectId) const;
+    QStringList projectIdsOf(const QString &tenant) const;
     QList<Upload> uploads(const QString &projectId) const;
     QList<kws::UploadedRow> rows(const QString &projectId, const QString &table = QString()) const;
     void clearUploads();

@@ -457,7 +457,14 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
                 break;
             }
             }
-            if (!allowed) {
+            const bool byBearer = rec.credentialSent == QLatin1String("bearer") && rec.credentialValid;
+            const bool upload = allowed && route.keepsUploads && rec.body.hasJson;
+            const QString tenant = upload ? uploadTenant(rec, kws::projectRows(rec.body.json)) : callerTenant(rec);
+            if (allowed && !byBearer && !tenant.isEmpty() && sessionsEnded(tenant)) {
+                // The account named has no session left: its data is not served, its uploads
+                // and saves are not taken.
+                out.reply = KWsReply::error(401, QStringLiteral("the account's sessions have ended"), rec.path);
+            } else if (!allowed) {
                 out.reply = KWsReply::error(401, QStringLiteral("missing, unknown or revoked credential"), rec.path);
                 if (route.credential == KWsCredential::Bearer)
                     out.reply.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
@@ -465,6 +472,8 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
                     out.reply.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic")));
             } else if (rec.body.kind == KWsDecodedBody::Kind::Undecodable) {
                 out.reply = KWsReply::error(400, QStringLiteral("body does not decode: %1").arg(rec.body.error), rec.path);
+            } else if (upload && !ownsEveryProject(rec)) {
+                out.reply = KWsReply::error(403, QStringLiteral("the project belongs to another account"), rec.path);
             } else {
                 out.reply = route.handler(rec);
                 if (route.keepsUploads && out.reply.status >= 200 && out.reply.status < 300 && rec.body.hasJson)
@@ -592,8 +601,111 @@ void KWsCore::keepUpload(KWsRecordedRequest &record)
     upload.document = record.body.json;
     upload.rows = kws::projectRows(record.body.json);
     upload.received = QDateTime::currentDateTime();
+    upload.tenant = uploadTenant(record, upload.rows);
     QMutexLocker locker(&m_lock);
     m_uploads.append(upload);
+}
+
+QString KWsCore::uploadTenant(const KWsRecordedRequest &record, const QList<kws::UploadedRow> &rows) const
+{
+    QString tenant = callerTenant(record);
+    for (int i = 0; tenant.isEmpty() && i < rows.size(); ++i) {
+        const QJsonValue value = rows[i].row.value(QLatin1String("tenantid"));
+        if (value.isString())
+            tenant = value.toString();
+    }
+    return tenant;
+}
+
+bool KWsCore::ownsEveryProject(const KWsRecordedRequest &record) const
+{
+    const QList<kws::UploadedRow> rows = kws::projectRows(record.body.json);
+    const QString tenant = uploadTenant(record, rows);
+    // An upload that names no account adds to the project of whichever account it is.
+    if (tenant.isEmpty())
+        return true;
+    QSet<QString> seen;
+    for (const kws::UploadedRow &row : rows)
+        for (const QString &id : row.projectIds) {
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            const QString owner = ownerOf(id);
+            if (!owner.isEmpty() && owner != tenant)
+                return false;
+        }
+    return true;
+}
+
+QString KWsCore::tenantOfUser(const QString &user) const
+{
+    if (user.isEmpty())
+        return QString();
+    QMutexLocker locker(&m_lock);
+    for (const Account &a : m_accounts)
+        if (a.user == user)
+            return a.profile.value(QLatin1String("tenantid")).toString();
+    return QString();
+}
+
+QString KWsCore::callerTenant(const KWsRecordedRequest &request) const
+{
+    if (request.credentialSent == QLatin1String("bearer") && request.credentialValid)
+        return tenantOfUser(request.user);
+    const QString named = request.queryValue(QStringLiteral("tenantid"));
+    if (!named.isEmpty())
+        return named;
+    return request.body.kind == KWsDecodedBody::Kind::Form ? request.body.formValue(QStringLiteral("tenantid")) : QString();
+}
+
+QString KWsCore::ownerOf(const QString &projectId) const
+{
+    QMutexLocker locker(&m_lock);
+    for (const Upload &u : m_uploads) {
+        if (u.tenant.isEmpty())
+            continue;
+        for (const kws::UploadedRow &row : u.rows)
+            if (row.projectIds.contains(projectId))
+                return u.tenant;
+    }
+    return QString();
+}
+
+QStringList KWsCore::projectIdsOf(const QString &tenant) const
+{
+    QStringList own;
+    if (tenant.isEmpty())
+        return own;
+    for (const QString &id : projectIds())
+        if (ownerOf(id) == tenant)
+            own << id;
+    return own;
+}
+
+bool KWsCore::visibleTo(const QString &tenant, const QString &projectId) const
+{
+    if (tenant.isEmpty())
+        return true;
+    const QString owner = ownerOf(projectId);
+    return owner.isEmpty() || owner == tenant;
+}
+
+bool KWsCore::sessionsEnded(const QString &tenant) const
+{
+    QSet<QString> users;
+    QMutexLocker locker(&m_lock);
+    for (const Account &a : m_accounts)
+        if (a.profile.value(QLatin1String("tenantid")).toString() == tenant)
+            users.insert(a.user);
+    bool issued = false;
+    for (const Token &t : m_accessTokens) {
+        if (!users.contains(t.user))
+            continue;
+        if (!t.revoked)
+            return false;
+        issued = true;
+    }
+    return issued;
 }
 
 void KWsCore::log(const KWsRecordedRequest &r)
@@ -881,15 +993,29 @@ QByteArray KWsCore::avatarPng(const QString &globalId) const
     return makeAvatarPng(avatarColour(globalId));
 }
 
-void KWsCore::addToIndexLibrary(const QString &projectId)
+void KWsCore::addToIndexLibrary(const QString &tenant, const QString &projectId)
 {
     QMutexLocker lock(&m_lock);
-    if (!m_indexLibrary.contains(projectId))
-        m_indexLibrary.append(projectId);
+    if (!m_indexLibrary.contains(qMakePair(tenant, projectId)))
+        m_indexLibrary.append(qMakePair(tenant, projectId));
 }
 
 QStringList KWsCore::indexLibrary() const
 {
     QMutexLocker lock(&m_lock);
-    return m_indexLibrary;
+    QStringList ids;
+    for (const auto &entry : m_indexLibrary)
+        if (!ids.contains(entry.second))
+            ids << entry.second;
+    return ids;
+}
+
+QStringList KWsCore::indexLibrary(const QString &tenant) const
+{
+    QMutexLocker lock(&m_lock);
+    QStringList ids;
+    for (const auto &entry : m_indexLibrary)
+        if (entry.first == tenant)
+            ids << entry.second;
+    return ids;
 }

@@ -97,9 +97,25 @@ public:
     void setComparison(const QString &id, const QStringList &projectIds);
     QStringList comparison(const QString &id) const;
 
-    // The account's index library: projects saved from a result page, in order of arrival.
-    void addToIndexLibrary(const QString &projectId);
-    QStringList indexLibrary() const;
+    // Whose data a request asks for: the tenant of the account whose valid bearer token it
+    // carries, else the tenant it names ("tenantid" of its query or form); empty when it names
+    // none. A firm's members share their firm's tenant, and so its data.
+    QString callerTenant(const KWsRecordedRequest &request) const;
+    QString tenantOfUser(const QString &user) const;
+    // The tenant the project's uploads came under; empty when none of them named one.
+    QString ownerOf(const QString &projectId) const;
+    QStringList projectIdsOf(const QString &tenant) const;
+    // A caller of the tenant sees its own projects and those of no account; a caller that names
+    // no tenant (the addresses that carry only a project id) sees a project by its id.
+    bool visibleTo(const QString &tenant, const QString &projectId) const;
+    // Tokens were issued to the tenant's accounts and every one of them is revoked: the
+    // tenant's sessions have ended.
+    bool sessionsEnded(const QString &tenant) const;
+
+    // The index libraries: projects saved from a result page, per tenant, in order of arrival.
+    void addToIndexLibrary(const QString &tenant, const QString &projectId);
+    QStringList indexLibrary() const;                       // every tenant's
+    QStringList indexLibrary(const QString &tenant) const;
 
 private:
     struct FaultEntry {
@@ -120,6 +136,10 @@ private:
     const Route *findRoute(KWsService service, const QString &path, const QByteArray &method, bool &pathKnown) const;
     Outcome handleControl(const KWsHttpRequest &http, const QString &path);
     void keepUpload(KWsRecordedRequest &record);
+    // The tenant an upload comes under: its caller's, else the first "tenantid" of its rows.
+    QString uploadTenant(const KWsRecordedRequest &record, const QList<kws::UploadedRow> &rows) const;
+    // No project of the upload came under another tenant before.
+    bool ownsEveryProject(const KWsRecordedRequest &record) const;
     void log(const KWsRecordedRequest &record);
     static QString randomToken();
 
@@ -145,7 +165,7 @@ private:
     QHash<QString, Token> m_loginTokens;
     QHash<QString, QStringList> m_locations;
     QHash<QString, QStringList> m_comparisons;
-    QStringList m_indexLibrary;
+    QList<QPair<QString, QString>> m_indexLibrary;   // tenant, project id
 };
 
 // A code route of the account or product service.

@@ -72,9 +72,15 @@ function kwsStore(id) {
     var request = new XMLHttpRequest();
     request.open("POST", kwsSaveUrl, false);
     request.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
-    request.send("projid=" + encodeURIComponent(id));
+    request.send("projid=" + encodeURIComponent(id) +
+                 (typeof kwsSaveTenant === "undefined" ? "" : "&tenantid=" + encodeURIComponent(kwsSaveTenant)));
     return request.status == 200 && JSON.parse(request.responseText).result == "success";
   } catch (e) { return false; }
+}
+function kwsStoreFailed() {
+  var note = document.getElementById("kws-store-failed");
+  if (note) note.style.display = "block";
+  return false;
 }
 function saveProjectForKMXClient(id) {
   if (typeof kwsSaveUrl === "undefined") return kwsSend("success|@||@|" + id);
@@ -148,6 +154,8 @@ QByteArray render(const Page &page)
                   QLatin1String(kScript);
     if (!page.saveUrl.isEmpty())
         out += QStringLiteral("var kwsSaveUrl = ") + script(page.saveUrl) + QStringLiteral(";\n");
+    if (!page.saveUrl.isEmpty() && !page.saveTenant.isEmpty())
+        out += QStringLiteral("var kwsSaveTenant = ") + script(page.saveTenant) + QStringLiteral(";\n");
     out += QStringLiteral("</script></head><body");
     if (page.topInset > 0)
         out += QStringLiteral(" style=\"padding-top:%1px\"").arg(page.topInset + 10);
@@ -156,11 +164,19 @@ QByteArray render(const Page &page)
     out += QStringLiteral("<p id=\"kws-guide\">欢迎首次使用：下面是本工程的指标，可与参考区间对照查看。</p>");
     out += page.bodyHtml;
     if (!page.commands.isEmpty()) {
+        for (const Command &c : page.commands)
+            if (!c.storeProject.isEmpty()) {
+                out += QStringLiteral("<p id=\"kws-store-failed\" class=\"kws-empty\" style=\"display:none\">"
+                                      "没有保存成功：服务没有收下这个工程，请稍后重试。</p>");
+                break;
+            }
         out += QStringLiteral("<p class=\"kws-commands\">");
         for (const Command &c : page.commands) {
             QString action = QStringLiteral("kwsSend(") + script(c.command) + QLatin1Char(')');
+            // A project the service did not take is not reported as saved.
             if (!c.storeProject.isEmpty())
-                action = QStringLiteral("kwsStore(") + script(c.storeProject) + QStringLiteral(");") + action;
+                action = QStringLiteral("if (kwsStore(") + script(c.storeProject) + QStringLiteral(")) ") + action +
+                         QStringLiteral("; else kwsStoreFailed()");
             out += QStringLiteral("<button type=\"button\" onclick=\"") + html(action) + QStringLiteral("\">") +
                    html(c.label) + QStringLiteral("</button>");
         }

@@ -25,6 +25,7 @@ struct Page {
     QString bodyHtml;           // already escaped
     QList<Command> commands;
     QString saveUrl;            // where saveProjectForKMXClient(id) stores a project; empty: it only reports
+    QString saveTenant;         // the account the page was asked for, named in the store's post
     int topInset = 0;           // pixels the program's own header covers at the top of the frame
 };
 

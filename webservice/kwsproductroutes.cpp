@@ -42,9 +42,12 @@ int numberFrom(KWsCore &core, const char *path, const char *key, const QList<QPa
     return QJsonDocument::fromJson(reply.body).object().value(QLatin1String(key)).toInt();
 }
 
-// The project as its pages show it, with the category names of the reference data served here.
-kwsview::Project viewOf(KWsCore &core, const QString &projectId)
+// The project as its pages show it to the asker, with the category names of the reference data
+// served here; another account's project reads as one that never arrived.
+kwsview::Project viewOf(KWsCore &core, const KWsRecordedRequest &asker, const QString &projectId)
 {
+    if (!core.visibleTo(core.callerTenant(asker), projectId))
+        return kwsview::Project();
     QDateTime received;
     const QList<kws::UploadedRow> rows = rowsOf(core, projectId, &received);
     if (rows.isEmpty())
@@ -204,13 +207,13 @@ void kwsAddProductRoutes(KWsCore &core)
     // the unit-price check and the count of indices outside their ranges. A project with nothing
     // uploaded gets the fixture's answer.
     core.addCodeRoute(route("mci/userbq!check.do", "GET", [c](const KWsRecordedRequest &r) {
-        const kwsview::Project project = viewOf(*c, r.queryValue(QStringLiteral("mcisingleprojid")));
+        const kwsview::Project project = viewOf(*c, r, r.queryValue(QStringLiteral("mcisingleprojid")));
         if (project.kind != kwsview::Project::Kind::Pricing)
             return c->fixtureReply(r);
         return KWsReply::json(QJsonObject{{"score", project.checkScore()}});
     }));
     core.addCodeRoute(route("mci/mci-review!qpCheckStep1.do", "GET", [c](const KWsRecordedRequest &r) {
-        const kwsview::Project project = viewOf(*c, r.queryValue(QStringLiteral("mcisingleprojid")));
+        const kwsview::Project project = viewOf(*c, r, r.queryValue(QStringLiteral("mcisingleprojid")));
         if (project.isEmpty())
             return c->fixtureReply(r);
         return KWsReply::json(QJsonObject{{"result", "success"}, {"nums", project.problems.size()}});
@@ -219,7 +222,7 @@ void kwsAddProductRoutes(KWsCore &core)
     // The pricing flow's index results.
     core.addCodeRoute(route("mci/mci-examine!examine.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
-        const kwsview::Project project = viewOf(*c, id);
+        const kwsview::Project project = viewOf(*c, r, id);
         const int score = numberFrom(*c, "mci/userbq!check.do", "score", {{QStringLiteral("mcisingleprojid"), id}});
         Page page;
         page.title = QStringLiteral("指标结果");
@@ -248,7 +251,7 @@ void kwsAddProductRoutes(KWsCore &core)
     core.addCodeRoute(route("mci/mci-review!reExamine.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
         const QString tenant = r.queryValue(QStringLiteral("tenantid"));
-        const kwsview::Project project = viewOf(*c, id);
+        const kwsview::Project project = viewOf(*c, r, id);
         const int nums = numberFrom(*c, "mci/mci-review!qpCheckStep1.do", "nums",
                                     {{QStringLiteral("tenantid"), tenant}, {QStringLiteral("mcisingleprojid"), id}});
         Page page;
@@ -279,7 +282,7 @@ void kwsAddProductRoutes(KWsCore &core)
 
     core.addCodeRoute(route("mci/userbq!tradelist.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
-        const kwsview::Project project = viewOf(*c, id);
+        const kwsview::Project project = viewOf(*c, r, id);
         const int score = numberFrom(*c, "mci/userbq!check.do", "score", {{QStringLiteral("mcisingleprojid"), id}});
         Page page;
         page.title = QStringLiteral("综合单价体检");
@@ -300,7 +303,7 @@ void kwsAddProductRoutes(KWsCore &core)
 
     core.addCodeRoute(route("mci/mci-review!initSaveDialogInfo.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
-        const kwsview::Project project = viewOf(*c, id);
+        const kwsview::Project project = viewOf(*c, r, id);
         Page page;
         page.title = QStringLiteral("保存到我的指标库");
         // The program lays its own 40-pixel title strip over the top of this frame.
@@ -315,6 +318,7 @@ void kwsAddProductRoutes(KWsCore &core)
             page.bodyHtml += QStringLiteral("<p class=\"kws-note\">保存后，本工程的指标进入我的指标库，可在“我的指标”中查看和对比。</p>");
         }
         page.saveUrl = c->url(KWsService::Product, QStringLiteral("api/ndb!saveIndexLibrary.do"));
+        page.saveTenant = r.queryValue(QStringLiteral("tenantid"));
         page.commands = {{QStringLiteral("保存"), QStringLiteral("saveMciOk1|@||@||@|") + id, project.isEmpty() ? QString() : id},
                          {QStringLiteral("取消"), QStringLiteral("saveMciOk0|@||@||@|") + id, QString()},
                          {QStringLiteral("不保存"), QStringLiteral("saveMciOk2|@||@||@|") + id, QString()}};
@@ -328,29 +332,39 @@ void kwsAddProductRoutes(KWsCore &core)
         const QString key = QString::fromLatin1(p[1]);
         core.addCodeRoute(route(p[0], "GET", [c, key](const KWsRecordedRequest &r) {
             const QString id = r.queryValue(key);
-            const kwsview::Project project = viewOf(*c, id);
+            const kwsview::Project project = viewOf(*c, r, id);
             Page page;
         page.title = key == QLatin1String("qtyprojid") ? QStringLiteral("土建指标") : QStringLiteral("钢筋指标");
             page.bodyHtml = project.isEmpty() ? kwspage::nothingUploadedHtml() : kwsview::headHtml(project) + tablesHtml(project.indices);
             // saveProjectForKMXClient(id) stores the project through the service, and the page
             // reports what the service answered.
             page.saveUrl = c->url(KWsService::Product, QStringLiteral("api/ndb!saveIndexLibrary.do"));
+            page.saveTenant = r.queryValue(QStringLiteral("tenantid"));
             if (!project.isEmpty())
                 page.commands.append({QStringLiteral("保存工程"), QStringLiteral("success|@||@|") + id, QString()});
             return pageReply(page);
         }));
     }
+    // A project goes into the library of the account it was uploaded under; a save that names
+    // another account is refused.
     core.addCodeRoute(route("api/ndb!saveIndexLibrary.do", "POST", [c](const KWsRecordedRequest &r) {
         const QString id = r.body.formValue(QStringLiteral("projid"));
         if (id.isEmpty())
             return KWsReply::json(QJsonObject{{"result", "fail"}, {"msg", "no project"}});
-        c->addToIndexLibrary(id);
+        const QString caller = c->callerTenant(r);
+        const QString owner = c->ownerOf(id);
+        if (!caller.isEmpty() && !owner.isEmpty() && caller != owner)
+            return KWsReply::json(QJsonObject{{"result", "fail"}, {"msg", "the project belongs to another account"}});
+        // A page that names no account saves for the project's own, which needs a session.
+        if (caller.isEmpty() && !owner.isEmpty() && c->sessionsEnded(owner))
+            return KWsReply::error(401, QStringLiteral("the account's sessions have ended"), r.path);
+        c->addToIndexLibrary(owner.isEmpty() ? caller : owner, id);
         return KWsReply::json(QJsonObject{{"result", "success"}});
     }, KWsCredential::None, KWsBodyExpectation::Form));
 
     // The personal pages: the account's index library, then what arrived but was not saved.
     auto personal = [c](bool loggedIn) {
-        return [c, loggedIn](const KWsRecordedRequest &) {
+        return [c, loggedIn](const KWsRecordedRequest &r) {
             Page page;
         page.title = QStringLiteral("我的指标库");
             if (!loggedIn) {
@@ -358,7 +372,9 @@ void kwsAddProductRoutes(KWsCore &core)
                 page.commands.append({QStringLiteral("登录"), QStringLiteral("login|@|"), QString()});
                 return pageReply(page);
             }
-            const QStringList library = c->indexLibrary();
+            // The caller's account (and its firm's members) only.
+            const QString tenant = c->callerTenant(r);
+            const QStringList library = tenant.isEmpty() ? QStringList() : c->indexLibrary(tenant);
             kwspage::Table saved, recent;
             saved.title = QStringLiteral("已保存的工程");
             recent.title = QStringLiteral("最近计算，尚未保存");
@@ -366,12 +382,14 @@ void kwsAddProductRoutes(KWsCore &core)
                 t->headings = QStringList{QStringLiteral("工程名称"), QStringLiteral("工程类别"), QStringLiteral("面积"),
                                           QStringLiteral("日期"), QStringLiteral("主要指标")};
             QStringList ids = library;
-            for (const QString &id : c->projectIds())
+            for (const QString &id : c->projectIdsOf(tenant))
                 if (!ids.contains(id))
                     ids.append(id);
             for (const QString &id : ids) {
-                const kwsview::Project project = viewOf(*c, id);
-                if (project.isEmpty())
+                const kwsview::Project project = viewOf(*c, r, id);
+                // A part of a project whose head never came (its name, category and area) is
+                // no row of its own.
+                if (project.isEmpty() || project.name.isEmpty() || project.category.isEmpty() || project.area.isEmpty())
                     continue;
                 const bool isSaved = library.contains(id);
                 (isSaved ? saved : recent).rows << QList<kwspage::Cell>{
@@ -429,7 +447,7 @@ void kwsAddProductRoutes(KWsCore &core)
     // Report downloads: what the check and problem pages show, as workbooks.
     core.addCodeRoute(route("mci/userbq!exportExcel.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
-        const kwsview::Project project = viewOf(*c, id);
+        const kwsview::Project project = viewOf(*c, r, id);
         const QString title = (project.name.isEmpty() ? QString() : project.name + QLatin1Char(' ')) + QStringLiteral("综合单价体检报告");
         return workbookReply(workbook(QStringLiteral("体检报告"), title, project,
                                       checkFigures(*c, project, id, r.queryValue(QStringLiteral("tenantid"))),
@@ -438,7 +456,7 @@ void kwsAddProductRoutes(KWsCore &core)
     }));
     core.addCodeRoute(route("mci/mci-review!exprotReviewReprot.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
-        const kwsview::Project project = viewOf(*c, id);
+        const kwsview::Project project = viewOf(*c, r, id);
         const QString title = (project.name.isEmpty() ? QString() : project.name + QLatin1Char(' ')) + QStringLiteral("审核报告");
         QList<kwspage::Table> tables;
         if (!project.problems.isEmpty()) {
@@ -478,7 +496,7 @@ void kwsAddProductRoutes(KWsCore &core)
             return pageReply(page);
         }
         for (const QString &id : ids) {
-            const kwsview::Project project = viewOf(*c, id);
+            const kwsview::Project project = viewOf(*c, r, id);
             page.bodyHtml += QStringLiteral("<h2 class=\"kws-compared\">") +
                              kwspage::html(project.name.isEmpty() ? QStringLiteral("未命名工程") : project.name) + QStringLiteral("</h2>");
             page.bodyHtml += project.isEmpty() ? kwspage::nothingUploadedHtml() : tablesHtml(project.indices);

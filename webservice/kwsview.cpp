@@ -357,7 +357,12 @@ void addGroups(Project &p, const QList<std::pair<int, IndexRow>> &rows, const Gr
 
 void pricing(Project &p, const QList<kws::UploadedRow> &rows, const Categories &categories)
 {
-    const QJsonObject head = rowsOf(rows, "tb_mcisingleproj").value(0);
+    QJsonObject head = rowsOf(rows, "tb_mcisingleproj").value(0);
+    // The single-project form (api/ndb!insertSingleProj.do) sends the project's head as an
+    // object of its own, outside any table, with its index rows inside.
+    for (int i = 0; head.isEmpty() && i < rows.size(); ++i)
+        if (rows[i].table.isEmpty() && has(rows[i].row, "mcisingleprojid") && has(rows[i].row, "name"))
+            head = rows[i].row;
     p.name = str(head, "name");
     p.category = categoryOf(categories, str(head, "categorycode1"), str(head, "categorycode2"));
     p.areaLabel = has(head, "denominator") ? str(head, "denominator") : QStringLiteral("建筑面积");

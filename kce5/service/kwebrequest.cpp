@@ -2,6 +2,8 @@
 
 #include "service/kservicesettings.h"
 
+#include "global/kglobalfuncs.h"
+
 #include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -155,6 +157,10 @@ Reply read(QObject *sender)
     result.isReply = true;
     result.error = reply->error();
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // A refused credential ends the session wherever it is met; the sign-on's own refusal (client
+    // credentials, a wrong password) is the login's answer.
+    if (result.status == 401 && !reply->request().rawHeader("Authorization").startsWith("Basic "))
+        kglobal::reportRefusedCredential();
     if (wasTooLarge(reply)) {
         reply->setProperty(kTooLarge, true);
         if (result.error == QNetworkReply::NoError)

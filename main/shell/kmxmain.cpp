@@ -3,6 +3,7 @@
 #include "kmxcenterbasewidget.h"
 
 #include "kmxstartup.h"
+#include "kmxuserloadwidget.h"
 #include "kshellservices.h"
 #include "kshellwindows.h"
 #include "pages/kyjcenterwidget.h"
@@ -164,6 +165,7 @@ void KMXMain::slot_updataDlg()
         connect(g_pNoticeBoard, &NoticeBoard::sig_networkOK, this, &KMXMain::slot_loginSuccess);
         connect(g_pNoticeBoard, &NoticeBoard::sig_loginSuccess, this, &KMXMain::slot_closeMainWindow, Qt::UniqueConnection);
         connect(g_pNoticeBoard, &NoticeBoard::sig_loginPlaceOther, this, &KMXMain::slot_loginPlaceOther);
+        connect(g_pNoticeBoard, &NoticeBoard::sig_loginExpired, this, &KMXMain::slot_loginExpired);
         connect(this, &KMXMain::sig_closeChildCancelDlg, g_pNoticeBoard, &NoticeBoard::sig_closeChildCancelDlg);
         connect(g_pNoticeBoard, &NoticeBoard::sig_closeMainWindows, this, &KMXMain::slot_closeWin);
     }
@@ -333,6 +335,26 @@ void KMXMain::slot_loginPlaceOther(int nLocalSource)
     kshell::runOfflineDialog(nLocalSource);
 }
 
+void KMXMain::slot_loginExpired()
+{
+    // Outside a session (the login's own requests) there is no login to end.
+    if (!isLoginSuccess()) {
+        kglobal::clearRefusedCredential();
+        return;
+    }
+    writeLog(QStringLiteral("登录已过期：服务拒绝了本次登录的凭证"));
+    kshell::showMessage(this, QStringLiteral("登录已过期"), {QStringLiteral("您的登录已过期"), QStringLiteral("请重新登录后继续")});
+    // The box may have run while the session ended some other way.
+    if (isLoginSuccess()) {
+        m_strLoginMessage = QStringLiteral("登录已过期，请重新登录");
+        // The end of the logout's chain: the account's windows and jobs go, the login comes.
+        if (g_pNoticeBoard)
+            Q_EMIT g_pNoticeBoard->sig_quitUser();
+        m_strLoginMessage.clear();
+    }
+    kglobal::clearRefusedCredential();
+}
+
 void KMXMain::slot_loginSuccess(bool ok)
 {
     if (ok) {
@@ -351,6 +373,8 @@ void KMXMain::slot_closeMainWindow(bool isok)
     QWidget *login = kshell::createLoginWindow();
     if (!login)
         return; // without a login window the main window stays
+    if (auto *form = qobject_cast<KMXUserLoadWidget *>(login); form && !m_strLoginMessage.isEmpty())
+        form->setMessage(m_strLoginMessage, true);
     g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
     const QRect desktop = QApplication::desktop()->geometry();
     login->move((desktop.width() - login->width()) / 2, (desktop.height() - login->height()) / 2);

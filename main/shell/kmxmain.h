@@ -49,6 +49,9 @@ public Q_SLOTS:
     void slot_viewBtnClicked();
     void slot_touchmeClicked();
     void slot_loginPlaceOther(int nLocalSource);
+    // A service refused the session's credential: the box says the login has expired, then the
+    // session ends as at 退出登录 and the login window says why.
+    void slot_loginExpired();
     void slot_loginSuccess(bool ok);
     void slot_closeMainWindow(bool isok);
     void slot_show();
@@ -71,6 +74,8 @@ private:
     void handOver(const QByteArray &bytes);
 
     QWidget *m_centre = nullptr;
+    // What the next login window says first.
+    QString m_strLoginMessage;
     QSystemTrayIcon *m_trayIcon = nullptr;
     QMenu *m_trayMenu = nullptr;
     QAction *m_openAction = nullptr;

@@ -303,10 +303,13 @@ void KMXProjAnalysisBaseWidget::slot_getLoginTokenSCC()
         reply->deleteLater();
     if (!m_bTokenPending || !reply)
         return;
-    if (reply->error() != QNetworkReply::NoError
-        || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status != 200) {
         m_bTokenPending = false;
         showPageTab();
+        // The account's token was refused: the login has expired, the main window says so.
+        if (status == 401)
+            kglobal::reportRefusedCredential();
         return;
     }
     const QByteArray body = reply->readAll();

@@ -158,4 +158,11 @@ KGLOBAL_EXPORT void setLoginToken(const QString &token, int type);
 KGLOBAL_EXPORT void attachNoticeBoard(QObject *centre);
 KGLOBAL_EXPORT QObject *noticeBoardObject();
 
+// A service refused the credential a request carried (HTTP 401 outside the sign-on): the message
+// centre's sig_loginExpired is raised on its thread, once until clearRefusedCredential. Safe on
+// any thread; whether a session was running is for the receiver to judge.
+KGLOBAL_EXPORT void reportRefusedCredential();
+KGLOBAL_EXPORT bool credentialRefused();
+KGLOBAL_EXPORT void clearRefusedCredential();
+
 } // namespace kglobal

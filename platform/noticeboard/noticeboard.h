@@ -28,6 +28,8 @@ Q_SIGNALS:
     void sig_quitUser();
     void sig_quitLogin();
     void sig_loginSuccess(bool ok);
+    // A service refused the session's credential (kglobal::reportRefusedCredential).
+    void sig_loginExpired();
     void sig_loginPlaceOther(int kind);
     void sig_reLoginOk(bool goOn, int kind);
     void sig_KCheckUserIsExist(bool goOn, int kind);

@@ -23,11 +23,14 @@ protected:
         ASSERT_TRUE(standin.start(&error)) << error.toStdString();
     }
 
-    // Two match-result rows for the project, as the pricing flow uploads them.
+    // The project's head and two match-result rows, as the pricing flow uploads them for the demo
+    // account.
     void uploadMatchResult(const QString &project, const QString &name)
     {
         const QJsonArray tables{
-            QJsonObject{{"tbname", "tb_mcisingleproj"}, {"data", QJsonArray{QJsonObject{{"mcisingleprojid", project}, {"name", name}}}}},
+            QJsonObject{{"tbname", "tb_mcisingleproj"},
+                        {"data", QJsonArray{QJsonObject{{"mcisingleprojid", project}, {"name", name}, {"tenantid", "t-2001"},
+                                                        {"categorycode1", "101"}, {"categorycode2", "101001"}, {"floorarea", 800}}}}},
             QJsonObject{{"tbname", "tb_mciprojpbselement"},
                         {"data", QJsonArray{QJsonObject{{"mcisingleprojid", project}, {"pbselementcode", "0101"},
                                                         {"pbselementname", "土石方工程"}, {"unitindex", 35.5}},
@@ -125,7 +128,7 @@ TEST_F(StandinPagesShowUploads, IndicesAreNamedCheckedAgainstTheirRangeAndTheirC
     };
     const QJsonArray tables{
         QJsonObject{{"tbname", "tb_mcisingleproj"},
-                    {"data", QJsonArray{QJsonObject{{"mcisingleprojid", "p9"}, {"name", "九号楼"}, {"categorycode1", "101"},
+                    {"data", QJsonArray{QJsonObject{{"mcisingleprojid", "p9"}, {"name", "九号楼"}, {"tenantid", "t-2001"}, {"categorycode1", "101"},
                                                     {"categorycode2", "101001"}, {"floorarea", 1000}, {"denominator", "建筑面积"},
                                                     {"denominatorunit", "m2"}, {"modelid5", "x-unnamed-model"}}}}},
         // 1,200,000 元 over 1,000 m2: 1200.00 元/m2, below the 1500 a building's cost is checked against;

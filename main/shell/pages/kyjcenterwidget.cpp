@@ -55,6 +55,8 @@ KYJCenterWidget::KYJCenterWidget(QWidget *parent) : QWidget(parent)
     const QString refreshTab = QStringLiteral("ReFreshTab1|@|");
     m_navigationFrame->page()->setFailureButtons({{QStringLiteral("我的指标库"), QStringLiteral("golist|@|")}, {QStringLiteral("刷新"), refreshTab}});
     m_personalFrame->page()->setFailureButtons({{QStringLiteral("刷新"), refreshTab}});
+    // The page below says what happened; the strip keeps only its buttons.
+    m_navigationFrame->page()->setFailureTextShown(false);
     for (WebFrame *frame : {m_navigationFrame, m_personalFrame})
         connect(frame->page(), &WebPage::loadFailed, this, &KYJCenterWidget::pageFailed);
     auto *myLayout = new QVBoxLayout(m_myPage);

@@ -25,12 +25,19 @@
 #include <QWebFrame>
 #include <QWebSettings>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
-// Every request of a frame, the page's own included, ends after a time without data.
+// Every request of a frame, the page's own included, ends after a time without data; a reply
+// that refuses the credential is handed to the frame as its headers come.
 class KTimedNetworkAccessManager : public QNetworkAccessManager {
 public:
-    explicit KTimedNetworkAccessManager(QObject *parent) : QNetworkAccessManager(parent), m_timeoutMs(kshellweb::requestTimeoutMs()) {}
+    KTimedNetworkAccessManager(QObject *parent, std::function<void(QNetworkReply *)> refused)
+        : QNetworkAccessManager(parent), m_timeoutMs(kshellweb::requestTimeoutMs()), m_refused(std::move(refused))
+    {
+    }
 
 protected:
     QNetworkReply *createRequest(Operation op, const QNetworkRequest &original, QIODevice *outgoingData) override
@@ -38,11 +45,19 @@ protected:
         QNetworkRequest request(original);
         if (request.transferTimeout() <= 0)
             request.setTransferTimeout(m_timeoutMs);
-        return QNetworkAccessManager::createRequest(op, request, outgoingData);
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, outgoingData);
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 401 && !reply->property("kmxRefusedTold").toBool()) {
+                reply->setProperty("kmxRefusedTold", true);
+                m_refused(reply);
+            }
+        });
+        return reply;
     }
 
 private:
     int m_timeoutMs;
+    std::function<void(QNetworkReply *)> m_refused;
 };
 
 bool isWebAddress(const QUrl &url)
@@ -101,7 +116,7 @@ WebFrame::WebFrame(const QString &url, WebPage *page, WebView *view, QWidget *pa
     layout->setContentsMargins(0, 0, 0, 0);
     m_page = page;
     m_page->setParent(this);
-    m_network = new KTimedNetworkAccessManager(this);
+    m_network = new KTimedNetworkAccessManager(this, [this](QNetworkReply *reply) { credentialRefused(reply); });
     m_page->setNetworkAccessManager(m_network);
     m_view = view;
     m_view->setParent(this);
@@ -281,8 +296,27 @@ void WebFrame::execute(const KPageCommand &c)
     }
 }
 
+void WebFrame::credentialRefused(QNetworkReply *reply)
+{
+    // Only the configured service speaks for the account.
+    if (!kshellweb::isConfiguredHost(reply->url()))
+        return;
+    m_refusedUrls.append(reply->url());
+    kglobal::reportRefusedCredential();
+}
+
 void WebFrame::slot_loadFinished(bool ok)
 {
+    // A page the service refused for the credential: its reply's body is no page for the user.
+    const QUrl shown = m_page->mainFrame()->url();
+    const QUrl asked = m_page->mainFrame()->requestedUrl();
+    const bool refused = std::any_of(m_refusedUrls.cbegin(), m_refusedUrls.cend(),
+                                     [&](const QUrl &url) { return url == shown || url == asked; });
+    m_refusedUrls.clear();
+    if (refused) {
+        m_page->showExpiredLogin();
+        return;
+    }
     Q_EMIT sig_loadwebfinished(ok);
 }
 

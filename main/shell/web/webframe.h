@@ -4,7 +4,9 @@
 // slot_popQtWin(), and the frame asks them for it through "GetPopUrl()". The signals below and
 // the two public slots are all the script sees; everything else stays private or is no slot.
 #include <QFrame>
+#include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 
@@ -12,7 +14,6 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 class QSaveFile;
-class QUrl;
 class WebPage;
 class WebView;
 struct KPageCommand;
@@ -79,6 +80,8 @@ protected:
 
 private:
     void remember(const QNetworkRequest &request);
+    // A reply of the frame refused the credential it carried.
+    void credentialRefused(QNetworkReply *reply);
     // Stops the running download, keeps nothing and tells the user.
     void failDownload();
     bool downloadReplyAcceptable() const;
@@ -96,4 +99,6 @@ private:
     QString m_strUrl;
     QString m_strJumpUrl;
     bool m_bTokenPending = false;
+    // Addresses the service refused since the last page finished loading.
+    QList<QUrl> m_refusedUrls;
 };

@@ -41,21 +41,44 @@ WebPage::WebPage(QObject *parent) : QWebPage(parent) {}
 // show is the page's own, which no page of the network can have.
 bool WebPage::showsFailurePage() const { return mainFrame()->requestedUrl() == kFailureBase; }
 
-QString WebPage::failureHtml(int networkError, const FailureButtons &buttons)
+namespace {
+
+// The program's own pages in a frame: small enough for the narrowest (a strip of about a hundred
+// pixels).
+QString ownPage(const QString &title, const QString &body)
+{
+    return QStringLiteral(
+               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title><style>"
+               "body{margin:0;padding:12px 20px;font-family:'Noto Sans CJK SC','微软雅黑',sans-serif;font-size:13px;color:#595959;background:#fff;}"
+               "h1{margin:0 0 4px 0;font-size:15px;color:#ff4400;}p{margin:0 0 6px 0;}.why{margin-left:8px;color:#999;font-size:12px;}"
+               "button{margin-right:10px;padding:3px 16px;font-size:13px;color:#fff;background:#3c9df6;border:0;border-radius:3px;cursor:pointer;}"
+               "</style></head><body>%2</body></html>")
+        .arg(escaped(title), body);
+}
+
+} // namespace
+
+QString WebPage::failureHtml(int networkError, const FailureButtons &buttons, bool withText)
 {
     QString row;
     for (const auto &button : buttons)
         row += QStringLiteral("<button onclick=\"location.href='%1:%2'\">%3</button>")
                    .arg(kCommandScheme, QString::fromLatin1(QUrl::toPercentEncoding(button.second)), escaped(button.first));
-    // Small enough for the narrowest frame (a strip of about a hundred pixels).
-    return QStringLiteral(
-               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>无法连接科尔万指标服务</title><style>"
-               "body{margin:0;padding:12px 20px;font-family:'Noto Sans CJK SC','微软雅黑',sans-serif;font-size:13px;color:#595959;background:#fff;}"
-               "h1{margin:0 0 4px 0;font-size:15px;color:#ff4400;}p{margin:0 0 6px 0;}.why{margin-left:8px;color:#999;font-size:12px;}"
-               "button{margin-right:10px;padding:3px 16px;font-size:13px;color:#fff;background:#3c9df6;border:0;border-radius:3px;cursor:pointer;}"
-               "</style></head><body><h1>无法连接科尔万指标服务</h1><p>请检查网络连接，恢复后点击“刷新”重试。<span class=\"why\">%1</span></p>"
-               "<div>%2</div></body></html>")
-        .arg(escaped(reasonOf(networkError)), row);
+    const QString text = withText ? QStringLiteral("<h1>无法连接科尔万指标服务</h1><p>请检查网络连接，恢复后点击“刷新”重试。"
+                                                   "<span class=\"why\">%1</span></p>")
+                                        .arg(escaped(reasonOf(networkError)))
+                                  : QString();
+    return ownPage(QStringLiteral("无法连接科尔万指标服务"), text + QStringLiteral("<div>%1</div>").arg(row));
+}
+
+QString WebPage::expiredLoginHtml()
+{
+    return ownPage(QStringLiteral("登录已过期"), QStringLiteral("<h1>登录已过期</h1><p>服务不再接受本次登录，请重新登录后再打开本页。</p>"));
+}
+
+void WebPage::showExpiredLogin()
+{
+    mainFrame()->setHtml(expiredLoginHtml(), kFailureBase);
 }
 
 bool WebPage::supportsExtension(Extension extension) const
@@ -80,7 +103,7 @@ bool WebPage::extension(Extension extension, const ExtensionOption *option, Exte
     page->baseUrl = kFailureBase;
     page->contentType = QStringLiteral("text/html");
     page->encoding = QStringLiteral("utf-8");
-    page->content = failureHtml(error->error, buttons).toUtf8();
+    page->content = failureHtml(error->error, buttons, m_failureTextShown).toUtf8();
     return true;
 }
 

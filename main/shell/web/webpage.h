@@ -18,10 +18,17 @@ public:
     // One "刷新" that reloads, until set.
     using FailureButtons = QList<QPair<QString, QString>>;
     void setFailureButtons(const FailureButtons &buttons) { m_failureButtons = buttons; }
+    // false: the failure page is its buttons alone, for a strip beside a frame that says what
+    // happened (one message, not two).
+    void setFailureTextShown(bool shown) { m_failureTextShown = shown; }
     // The main frame shows the failure page.
     bool showsFailurePage() const;
     // The failure page's text for a network error of Qt's (QNetworkReply::NetworkError).
-    static QString failureHtml(int networkError, const FailureButtons &buttons);
+    static QString failureHtml(int networkError, const FailureButtons &buttons, bool withText = true);
+    // In place of a page the service refused for the account's credential: the login has
+    // expired; the program leads to the login (kglobal::reportRefusedCredential).
+    static QString expiredLoginHtml();
+    void showExpiredLogin();
 
     bool supportsExtension(Extension extension) const override;
     bool extension(Extension extension, const ExtensionOption *option = nullptr, ExtensionReturn *output = nullptr) override;
@@ -39,5 +46,6 @@ protected:
 
 private:
     FailureButtons m_failureButtons;
+    bool m_failureTextShown = true;
     QUrl m_failedUrl;
 };

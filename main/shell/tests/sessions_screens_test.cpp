@@ -1,0 +1,695 @@
+// For a person: two accounts' sessions and the end of an expired login, on a display, with a
+// picture of the screen at every step. The program's own start (kshell::runMain) runs in this
+// process against the stand-in; the test plays the user.
+// EachAccountItsOwnScreens: demo runs the pricing sample to its results, saves it and compares the
+// two samples; 我的指标 lists its saved and computed projects, each with its name, category and
+// area; after 退出登录 the firm's account logs in and 我的指标 shows nothing of demo's.
+// ExpiredLoginLeadsToLogin...Screens: a service that no longer takes the login (the stand-in
+// started again, or the account's tokens revoked) on 我的指标's 刷新, on 指标网, on the pricing
+// upload and on the save page's 保存: the program's box says in Chinese that the login has
+// expired, the login window follows and says so too, and no reply's text is shown as a page.
+#include "shellwalkthrough.h"
+
+#include "comparecentre/kmxcomparecenterwidget.h"
+#include "comparecentre/kmxprocesspanel.h"
+#include "flows/valuation/kmxvaluaresulttitle.h"
+#include "flows/valuation/kmxvaluaresultwidget.h"
+#include "flows/valuation/kmxvaluawidget.h"
+#include "kadwindow.h"
+#include "kmxaccountdialogs.h"
+#include "kmxcenterbasewidget.h"
+#include "kmxmain.h"
+#include "kmxstartup.h"
+#include "kmxuserloadwidget.h"
+#include "kpricingfixtures.h"
+#include "kpricingwindowuser.h"
+#include "kwebservicestandin.h"
+#include "pages/kmxcalculationmainwidget.h"
+#include "pages/kyjcenterwidget.h"
+#include "web/kmxsavecomfirmdlg.h"
+#include "web/webframe.h"
+#include "web/webpage.h"
+#include "widgets/kmxbrokennetwidget.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QWebFrame>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace sessions_screens_test {
+
+namespace {
+
+using namespace shellwalk;
+using shelltest::visibleTopLevel;
+
+QString g_files;
+QString g_root;
+std::function<void(int &)> g_road;
+KWebServiceStandin *g_standin = nullptr;
+
+void startRoad() { watchSteps(g_road); }
+
+KMXBrokenNetWidget *shownBox()
+{
+    auto *box = qobject_cast<KMXBrokenNetWidget *>(QApplication::activeModalWidget());
+    if (!box)
+        box = visibleTopLevel<KMXBrokenNetWidget>();
+    return ready(box) ? box : nullptr;
+}
+
+QString boxText(KMXBrokenNetWidget *box)
+{
+    return box->m_popTitleLabel->text() + QLatin1Char('|') + box->textList().join(QLatin1Char('|'));
+}
+
+KYJCenterWidget *homePages(KMXMain *main) { return main ? qobject_cast<KYJCenterWidget *>(main->centreWidget()) : nullptr; }
+
+// The main window on the screen with nothing over it; the advertisement is closed first.
+KMXMain *mainWindowAlone()
+{
+    KMXMain *main = visibleTopLevel<KMXMain>();
+    if (!ready(main) || QApplication::activeModalWidget())
+        return nullptr;
+    if (auto *ad = visibleTopLevel<KAdWindow>()) {
+        if (ad->timer() && ad->timer()->interval() == 5000)
+            ad->slot_onExit();
+        return nullptr;
+    }
+    return main;
+}
+
+KMXUserLoadWidget *loginWindow()
+{
+    KMXUserLoadWidget *login = visibleTopLevel<KMXUserLoadWidget>();
+    return ready(login) && login->outerPage() == 0 && login->loginPage() == 0 ? login : nullptr;
+}
+
+bool logIn(const QString &user, const QString &password)
+{
+    KMXUserLoadWidget *login = loginWindow();
+    if (!login)
+        return false;
+    typeInto(login->m_userNameEdit, user);
+    typeInto(login->m_passwordEdit, password);
+    QTest::mouseClick(login->m_loadBtn, Qt::LeftButton);
+    return true;
+}
+
+QString pageText(WebFrame *frame) { return frame->page()->mainFrame()->toPlainText(); }
+
+QStringList pageButtons(WebFrame *frame)
+{
+    const QString joined = frame->page()->mainFrame()->evaluateJavaScript(QStringLiteral(
+        "(function(){var b=document.getElementsByTagName('button');var out=[];"
+        "for(var i=0;i<b.length;++i)out.push(b[i].textContent.trim());return out.join('|');})()")).toString();
+    return joined.isEmpty() ? QStringList() : joined.split(QLatin1Char('|'));
+}
+
+void clickPageButton(WebFrame *frame, const QString &label)
+{
+    frame->runScript(QStringLiteral("var b = document.getElementsByTagName('button');"
+                                    "for (var i = 0; i < b.length; ++i) if (b[i].textContent.trim() == '%1') b[i].click();")
+                         .arg(label));
+}
+
+// The rows of the table under the heading, each as its cells joined with "|".
+QStringList rowsUnder(WebFrame *frame, const QString &heading)
+{
+    const QString script = QStringLiteral(
+        "(function(h){var out=[];var t=document.getElementsByTagName('table');"
+        "for(var i=0;i<t.length;++i){var p=t[i].previousElementSibling;"
+        "if(!p||p.textContent.indexOf(h)<0)continue;"
+        "var r=t[i].getElementsByTagName('tr');for(var j=0;j<r.length;++j){var d=r[j].getElementsByTagName('td');"
+        "if(!d.length)continue;var c=[];for(var k=0;k<d.length;++k)c.push(d[k].textContent.trim());out.push(c.join('|'));}}"
+        "return out.join('\\n');})(%1)")
+                               .arg(QLatin1Char('"') + heading + QLatin1Char('"'));
+    const QString joined = frame->page()->mainFrame()->evaluateJavaScript(script).toString();
+    return joined.isEmpty() ? QStringList() : joined.split(QLatin1Char('\n'));
+}
+
+// 退出登录 in the account pop-up under the user's name.
+void logOut(KMXMain *main)
+{
+    auto *popup = main ? qobject_cast<KMXUserInfoDialog *>(main->accountPopup()) : nullptr;
+    if (!popup)
+        stuck(-1, QStringLiteral("no account pop-up"));
+    later([main, popup] {
+        main->raise();
+        main->activateWindow();
+        popup->show();
+        QTest::mouseClick(popup->quitButton(), Qt::LeftButton);
+    });
+}
+
+void closeLast(QWidget *closeButton)
+{
+    later([closeButton] {
+        QTest::mouseClick(closeButton, Qt::LeftButton);
+        say(QStringLiteral("closed"));
+    });
+}
+
+// ---- the stand-in as a program of its own, which can be stopped and started again ----
+
+qint64 g_standinPid = 0;
+quint16 g_standinPort = 0;
+
+// The stand-in program on the port (0: a free one), writing the configuration; its process id
+// once it listens, else -1.
+qint64 startStandinProcess(const QString &config, quint16 port)
+{
+    const QString out = g_root + QStringLiteral("/standin.out");
+    const QString pidFile = g_root + QStringLiteral("/standin.pid");
+    QFile::remove(out);
+    const QString standin = QFileInfo(QStringLiteral(KMX_MAIN_PROGRAM)).path() + QStringLiteral("/webservice-standin");
+    const QString portArg = port ? QStringLiteral(" --port %1").arg(port) : QString();
+    const QString command = QStringLiteral("('%1'%2 --write-config '%3' --quiet > '%4' 2>/dev/null & echo $! > '%5')")
+                                .arg(standin, portArg, config, out, pidFile);
+    if (std::system(command.toLocal8Bit().constData()) != 0)
+        return -1;
+    QByteArray said;
+    for (int i = 0; i < 200 && !said.contains("listening on "); ++i) {
+        QFile file(out);
+        if (file.open(QIODevice::ReadOnly))
+            said = file.readAll();
+        if (!said.contains("listening on "))
+            QThread::msleep(50);
+    }
+    QFile pid(pidFile);
+    const qint64 id = pid.open(QIODevice::ReadOnly) ? pid.readAll().trimmed().toLongLong() : -1;
+    const int at = said.indexOf("listening on 127.0.0.1:");
+    if (at < 0) {
+        if (id > 0)
+            ::kill(pid_t(id), SIGTERM);
+        return -1;
+    }
+    g_standinPort = quint16(said.mid(at + 23).split('\n').value(0).trimmed().toUInt());
+    return id;
+}
+
+void stopStandinProcess()
+{
+    if (g_standinPid <= 0)
+        return;
+    ::kill(pid_t(g_standinPid), SIGTERM);
+    // Gone once its process is no more.
+    for (int i = 0; i < 200 && ::kill(pid_t(g_standinPid), 0) == 0; ++i)
+        QThread::msleep(50);
+    g_standinPid = 0;
+}
+
+// The program in this process over private folders, with the stand-in given (in this process) or
+// the stand-in program; the road played from the first window on. The program's exit code.
+int runTheProgram(const std::function<void(int &)> &road, KWebServiceStandin *inProcess)
+{
+    state().shots = shelltest::emptiedScreensFolder();
+    static QTemporaryDir *home = new QTemporaryDir;
+    std::atexit([] { delete home; });
+    g_root = home->path();
+    shelltest::usePrivateFoldersHere(g_root);
+    g_files = home->filePath(QStringLiteral("files"));
+    QDir().mkpath(g_files);
+    EXPECT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), g_files + QStringLiteral("/sample.KCE5")));
+    EXPECT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")));
+
+    const QString config = home->filePath(QStringLiteral("config.ini"));
+    if (inProcess) {
+        QString error;
+        EXPECT_TRUE(inProcess->start(&error)) << qPrintable(error);
+        EXPECT_TRUE(shelltest::writeStandinConfig(config, *inProcess));
+    } else {
+        g_standinPid = startStandinProcess(config, 0);
+        EXPECT_GT(g_standinPid, 0);
+        if (g_standinPid <= 0)
+            return -1;
+        state().onStuck = [] { stopStandinProcess(); };
+    }
+    qputenv("KMX_CONFIG_FILE", QFile::encodeName(config));
+    g_road = road;
+    qAddPreRoutine(&shelltest::queueOnceStarted<&startRoad>);
+    static char arg0[] = "KMXMain";
+    static char *argv[] = {arg0, nullptr};
+    const int code = kshell::runMain(1, argv);
+    stopStandinProcess();
+    say(QStringLiteral("exit %1").arg(code));
+    return code;
+}
+
+void checkTheEnd(int code)
+{
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(state().steps.contains(QStringLiteral("closed"))) << qPrintable(state().steps.join(QLatin1Char('\n')));
+}
+
+bool onDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("KTB_SCREENS_DIR") && qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("offscreen");
+}
+
+// No frame of the main window shows what a refusing reply said.
+void expectNoReplyText(KYJCenterWidget *centre)
+{
+    for (WebFrame *frame : {centre->m_navigationFrame, centre->m_personalFrame}) {
+        const QString text = pageText(frame);
+        for (const char *raw : {"error", "credential", "querypages", "{\""})
+            EXPECT_FALSE(text.contains(QLatin1String(raw))) << qPrintable(text);
+    }
+}
+
+// The pricing sample up to its confirmation page, on the way of each road that needs it: steps
+// `from` to from + 3. True when the road moved on.
+bool pricingToConfirmation(int &step, int from, KMXMain *main)
+{
+    KMXValuaWidget *flow = visibleTopLevel<KMXValuaWidget>();
+    QWidget *modal = QApplication::activeModalWidget();
+    switch (step - from) {
+    case 0:
+        if (KYJCenterWidget *centre = homePages(main)) {
+            step = from + 1;
+            later([centre] { QTest::mouseClick(centre->m_calculationPage->m_valuationCLabel, Qt::LeftButton); });
+        }
+        return true;
+    case 1:
+        if (answerFileDialog(modal, {g_files + QStringLiteral("/sample.KCE5")}))
+            step = from + 2;
+        return true;
+    case 2: {
+        QTreeWidget *tree = kpricing::listedTree(flow);
+        if (!tree)
+            return true;
+        kpricing::tickBothUnits(tree);
+        step = from + 3;
+        QTest::mouseClick(flow->treePage()->nextButton(), Qt::LeftButton);
+        return true;
+    }
+    case 3:
+        if (flow && flow->currentPage() == flow->confirmPage()) {
+            kpricing::typeTheArea(flow, QStringLiteral("1200"));
+            step = from + 4;
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- each account its own ----
+
+std::function<void(int &)> twoAccountsRoad()
+{
+    return [](int &step) {
+        KMXMain *main = visibleTopLevel<KMXMain>();
+        KYJCenterWidget *centre = homePages(main);
+        KMXValuaWidget *flow = visibleTopLevel<KMXValuaWidget>();
+        QWidget *modal = QApplication::activeModalWidget();
+        const QString name = QString::fromUtf8(kpricing::kProjectName);
+        if (step >= 1 && step <= 4 && pricingToConfirmation(step, 1, step == 1 ? mainWindowAlone() : main))
+            return;
+        switch (step) {
+        case 0:
+            if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
+                step = 1;
+            return;
+        case 5:
+            step = 6;
+            QTest::mouseClick(flow->confirmPage()->nextButton(), Qt::LeftButton);
+            return;
+        case 6:
+            if (flow && flow->resultsShown()) {
+                step = 7;
+                QTest::mouseClick(flow->resultPage()->m_resultPromptLabel, Qt::LeftButton);
+            }
+            return;
+        case 7: // the service's result page: 保存指标
+            if (flow && flow->secondWebFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("横向对比"))) {
+                step = 8;
+                later([flow] { QTest::mouseClick(flow->resultTitle()->m_saveBtn, Qt::LeftButton); });
+            }
+            return;
+        case 8: // the save page: 保存
+            if (flow && flow->saveDialog() && flow->saveDialog()->isVisible()
+                && flow->saveDialog()->m_webFrame->page()->mainFrame()->toHtml().contains(QStringLiteral("saveMciOk1"))) {
+                step = 9;
+                later([flow] { clickPageButton(flow->saveDialog()->m_webFrame, QStringLiteral("保存")); });
+            }
+            return;
+        case 9: // 保存成功
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                say(QStringLiteral("saved: ") + boxText(box));
+                step = 10;
+                later([box] { box->m_firstBtn->click(); });
+            }
+            return;
+        case 10: // 横向对比 with the two samples
+            if (flow && flow->isSaved() && !modal) {
+                step = 11;
+                later([flow] { clickPageButton(flow->secondWebFrame(), QStringLiteral("横向对比")); });
+            }
+            return;
+        case 11:
+            if (answerFileDialog(modal, {g_files + QStringLiteral("/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")}))
+                step = 12;
+            return;
+        case 12: { // the comparison's projects computed and uploaded; then 我的指标
+            auto *compare = main ? main->findChild<KMXCompareCenterWidget *>() : nullptr;
+            if (!main || modal || !compare || compare->findChildren<KMXProcessItem *>().size() < 2
+                || g_standin->requests(QStringLiteral("api/ndb!insertSingleProj.do")).size() < 3)
+                return;
+            shot(QStringLiteral("01-demo-comparison"));
+            step = 13;
+            later([main] {
+                main->raise();
+                main->activateWindow();
+                QTest::mouseClick(main->m_myObjectBtn, Qt::LeftButton);
+            });
+            return;
+        }
+        case 13: // 刷新, so that the page is the service's of now
+            if (centre && !modal && centre->currentPage() == 1 && pageButtons(centre->m_navigationFrame).contains(QStringLiteral("刷新"))) {
+                step = 14;
+                later([centre] { clickPageButton(centre->m_navigationFrame, QStringLiteral("刷新")); });
+            }
+            return;
+        case 14: { // demo's projects: the saved one and those computed, each with its facts
+            const QStringList saved = rowsUnder(centre->m_personalFrame, QStringLiteral("已保存的工程"));
+            const QStringList recent = rowsUnder(centre->m_personalFrame, QStringLiteral("最近计算，尚未保存"));
+            if (saved.isEmpty() || recent.size() < 2)
+                return;
+            shot(QStringLiteral("02-demo-my-indices"));
+            say(QStringLiteral("demo's saved: ") + saved.join(QStringLiteral(" / ")) + QStringLiteral("; recent: ") + recent.join(QStringLiteral(" / ")));
+            EXPECT_EQ(saved.size(), 1);
+            EXPECT_TRUE(saved.value(0).startsWith(name + QStringLiteral("|住宅|建筑面积 1200"))) << qPrintable(saved.value(0));
+            for (const QString &row : saved + recent) {
+                const QStringList cells = row.split(QLatin1Char('|'));
+                EXPECT_FALSE(cells.value(0).isEmpty() || cells.value(1).isEmpty() || cells.value(2).isEmpty()) << qPrintable(row);
+            }
+            for (const QString &button : pageButtons(centre->m_personalFrame))
+                EXPECT_NE(button, QStringLiteral("查看"));
+            step = 15;
+            logOut(main);
+            return;
+        }
+        case 15: // the session's windows go; the login window: the firm's account
+            if (!modal && !flow && !visibleTopLevel<KMXMain>() && logIn(QStringLiteral("firm"), QStringLiteral("firm-pass-2")))
+                step = 16;
+            return;
+        case 16:
+            if (KMXMain *alone = mainWindowAlone()) {
+                step = 17;
+                later([alone] { QTest::mouseClick(alone->m_myObjectBtn, Qt::LeftButton); });
+            }
+            return;
+        case 17: { // nothing of demo's: no saved project, no computed one
+            if (!centre || modal || centre->currentPage() != 1 || !pageText(centre->m_personalFrame).contains(QStringLiteral("我的指标库中还没有工程")))
+                return;
+            shot(QStringLiteral("03-firm-my-indices"));
+            const QString text = pageText(centre->m_personalFrame);
+            EXPECT_FALSE(text.contains(name)) << qPrintable(text);
+            EXPECT_TRUE(rowsUnder(centre->m_personalFrame, QStringLiteral("最近计算，尚未保存")).isEmpty()) << qPrintable(text);
+            EXPECT_EQ(pageButtons(centre->m_personalFrame), QStringList());
+            // The service's answers to the firm: its own library and projects only.
+            const KWsRecordedRequest asked = g_standin->requests(QStringLiteral("personal/personal!querypages.do")).last();
+            EXPECT_EQ(asked.user, QStringLiteral("firm"));
+            EXPECT_TRUE(g_standin->indexLibrary(QStringLiteral("t-3001")).isEmpty());
+            EXPECT_TRUE(g_standin->projectIdsOf(QStringLiteral("t-3001")).isEmpty());
+            EXPECT_EQ(g_standin->indexLibrary(QStringLiteral("t-2001")).size(), 1);
+            step = 18;
+            closeLast(main->m_closeButton);
+            return;
+        }
+        default:
+            return;
+        }
+    };
+}
+
+// ---- an expired login ----
+
+// 我的指标 after the stand-in was started again (it knows no login of before): 刷新.
+std::function<void(int &)> restartRoad()
+{
+    return [](int &step) {
+        KMXMain *main = visibleTopLevel<KMXMain>();
+        KYJCenterWidget *centre = homePages(main);
+        QWidget *modal = QApplication::activeModalWidget();
+        switch (step) {
+        case 0:
+            if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
+                step = 1;
+            return;
+        case 1:
+            if (KMXMain *alone = mainWindowAlone()) {
+                step = 2;
+                later([alone] { QTest::mouseClick(alone->m_myObjectBtn, Qt::LeftButton); });
+            }
+            return;
+        case 2: // 我的指标 as the service gives it; the service is started again; 刷新
+            if (centre && !modal && centre->currentPage() == 1 && pageText(centre->m_personalFrame).contains(QStringLiteral("我的指标库中还没有工程"))) {
+                shot(QStringLiteral("01-my-indices"));
+                const quint16 port = g_standinPort;
+                stopStandinProcess();
+                g_standinPid = startStandinProcess(g_root + QStringLiteral("/config.ini"), port);
+                EXPECT_GT(g_standinPid, 0);
+                EXPECT_EQ(g_standinPort, port);
+                say(QStringLiteral("stand-in started again on its port"));
+                step = 3;
+                later([centre] { clickPageButton(centre->m_navigationFrame, QStringLiteral("刷新")); });
+            }
+            return;
+        case 3: // the box: the login has expired
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                shot(QStringLiteral("02-login-expired-box"));
+                say(QStringLiteral("box: ") + boxText(box));
+                EXPECT_EQ(boxText(box), QStringLiteral("登录已过期|您的登录已过期|请重新登录后继续"));
+                expectNoReplyText(centre);
+                step = 4;
+                later([box] { box->m_firstBtn->click(); });
+            }
+            return;
+        case 4: // the login window, alone, says why
+            if (KMXUserLoadWidget *login = loginWindow(); login && !modal && !visibleTopLevel<KMXMain>()) {
+                shot(QStringLiteral("03-login-after-expiry"));
+                EXPECT_TRUE(login->isMessageVisible());
+                EXPECT_EQ(login->messageText(), QStringLiteral("登录已过期，请重新登录"));
+                EXPECT_FALSE(isLoginSuccess());
+                step = 5;
+                logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1"));
+            }
+            return;
+        case 5: // logged in again: 我的指标 as the service gives it
+            if (KMXMain *alone = mainWindowAlone()) {
+                step = 6;
+                later([alone] { QTest::mouseClick(alone->m_myObjectBtn, Qt::LeftButton); });
+            }
+            return;
+        case 6:
+            if (centre && !modal && centre->currentPage() == 1 && pageText(centre->m_personalFrame).contains(QStringLiteral("我的指标库中还没有工程"))) {
+                shot(QStringLiteral("04-my-indices-after-the-new-login"));
+                step = 7;
+                closeLast(main->m_closeButton);
+            }
+            return;
+        default:
+            return;
+        }
+    };
+}
+
+// The login window follows the box once the box is answered; step moves to `next` when the
+// login window stands alone. For the roads below.
+bool expiryBoxThenLogin(int &step, int boxStep, const QString &picture)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (step == boxStep) {
+        KMXBrokenNetWidget *box = shownBox();
+        if (!box || box->m_popTitleLabel->text() != QStringLiteral("登录已过期"))
+            return false;
+        shot(picture + QStringLiteral("-box"));
+        say(QStringLiteral("box: ") + boxText(box));
+        EXPECT_EQ(boxText(box), QStringLiteral("登录已过期|您的登录已过期|请重新登录后继续"));
+        step = boxStep + 1;
+        later([box] { box->m_firstBtn->click(); });
+        return true;
+    }
+    if (step == boxStep + 1) {
+        KMXUserLoadWidget *login = loginWindow();
+        if (!login || modal || visibleTopLevel<KMXMain>() || visibleTopLevel<KMXValuaWidget>())
+            return false;
+        shot(picture + QStringLiteral("-login"));
+        QStringList shown;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !qobject_cast<KAdWindow *>(w))
+                shown << QLatin1String(w->metaObject()->className());
+        EXPECT_EQ(shown, QStringList{QStringLiteral("KMXUserLoadWidget")});
+        EXPECT_EQ(login->messageText(), QStringLiteral("登录已过期，请重新登录"));
+        step = boxStep + 2;
+        closeLast(login->m_closeButton);
+        return true;
+    }
+    return false;
+}
+
+// 指标网 after the account's tokens were revoked.
+std::function<void(int &)> indexSiteRoad()
+{
+    return [](int &step) {
+        switch (step) {
+        case 0:
+            if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
+                step = 1;
+            return;
+        case 1:
+            if (KMXMain *alone = mainWindowAlone()) {
+                g_standin->revokeTokens(QStringLiteral("demo"));
+                say(QStringLiteral("demo's tokens revoked"));
+                step = 2;
+                later([alone] { QTest::mouseClick(alone->m_skillBtn, Qt::LeftButton); });
+            }
+            return;
+        default:
+            expiryBoxThenLogin(step, 2, QStringLiteral("01-index-site"));
+            return;
+        }
+    };
+}
+
+// The pricing sample's upload after the account's tokens were revoked.
+std::function<void(int &)> uploadRoad()
+{
+    return [](int &step) {
+        KMXValuaWidget *flow = visibleTopLevel<KMXValuaWidget>();
+        if (step >= 1 && step <= 4 && pricingToConfirmation(step, 1, step == 1 ? mainWindowAlone() : visibleTopLevel<KMXMain>()))
+            return;
+        switch (step) {
+        case 0:
+            if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
+                step = 1;
+            return;
+        case 5:
+            shot(QStringLiteral("01-confirmation"));
+            g_standin->revokeTokens(QStringLiteral("demo"));
+            say(QStringLiteral("demo's tokens revoked"));
+            step = 6;
+            QTest::mouseClick(flow->confirmPage()->nextButton(), Qt::LeftButton);
+            return;
+        default:
+            if (!expiryBoxThenLogin(step, 6, QStringLiteral("02-upload"))) {
+                // A box of the job before the expiry's (its upload failed) is answered.
+                if (KMXBrokenNetWidget *box = shownBox(); box && step == 6 && box->m_popTitleLabel->text() != QStringLiteral("登录已过期")) {
+                    say(QStringLiteral("job's box: ") + boxText(box));
+                    shot(QStringLiteral("02-upload-job-box"));
+                    later([box] { box->m_firstBtn->click(); });
+                }
+            }
+            return;
+        }
+    };
+}
+
+// The save page's 保存 after the account's tokens were revoked.
+std::function<void(int &)> saveRoad()
+{
+    return [](int &step) {
+        KMXValuaWidget *flow = visibleTopLevel<KMXValuaWidget>();
+        if (step >= 1 && step <= 4 && pricingToConfirmation(step, 1, step == 1 ? mainWindowAlone() : visibleTopLevel<KMXMain>()))
+            return;
+        switch (step) {
+        case 0:
+            if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
+                step = 1;
+            return;
+        case 5:
+            step = 6;
+            QTest::mouseClick(flow->confirmPage()->nextButton(), Qt::LeftButton);
+            return;
+        case 6:
+            if (flow && flow->resultsShown()) {
+                step = 7;
+                later([flow] { QTest::mouseClick(flow->resultTitle()->m_saveBtn, Qt::LeftButton); });
+            }
+            return;
+        case 7: // the save page: the tokens are revoked, then 保存
+            if (flow && flow->saveDialog() && flow->saveDialog()->isVisible()
+                && flow->saveDialog()->m_webFrame->page()->mainFrame()->toHtml().contains(QStringLiteral("saveMciOk1"))) {
+                shot(QStringLiteral("01-save-page"));
+                g_standin->revokeTokens(QStringLiteral("demo"));
+                say(QStringLiteral("demo's tokens revoked"));
+                step = 8;
+                later([flow] { clickPageButton(flow->saveDialog()->m_webFrame, QStringLiteral("保存")); });
+            }
+            return;
+        default:
+            if (step == 8 && flow && flow->isSaved())
+                ADD_FAILURE() << "a refused save is shown as saved";
+            expiryBoxThenLogin(step, 8, QStringLiteral("02-save"));
+            return;
+        }
+    };
+}
+
+} // namespace
+
+TEST(EachAccountItsOwnScreens, MyIndicesOfTheFirmShowNothingOfDemosAndEveryRowHasItsFacts)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    KWebServiceStandin standin;
+    g_standin = &standin;
+    checkTheEnd(runTheProgram(twoAccountsRoad(), &standin));
+    g_standin = nullptr;
+}
+
+TEST(ExpiredLoginLeadsToLoginScreens, MyIndicesAfterTheServiceStartedAgain)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    checkTheEnd(runTheProgram(restartRoad(), nullptr));
+}
+
+TEST(ExpiredLoginLeadsToLoginIndexSiteScreens, TheIndexSiteAfterTheTokensWereRevoked)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    KWebServiceStandin standin;
+    g_standin = &standin;
+    checkTheEnd(runTheProgram(indexSiteRoad(), &standin));
+    g_standin = nullptr;
+}
+
+TEST(ExpiredLoginLeadsToLoginUploadScreens, ThePricingUploadAfterTheTokensWereRevoked)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    KWebServiceStandin standin;
+    g_standin = &standin;
+    checkTheEnd(runTheProgram(uploadRoad(), &standin));
+    g_standin = nullptr;
+}
+
+TEST(ExpiredLoginLeadsToLoginSaveScreens, TheSavePagesSaveAfterTheTokensWereRevoked)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    KWebServiceStandin standin;
+    g_standin = &standin;
+    checkTheEnd(runTheProgram(saveRoad(), &standin));
+    g_standin = nullptr;
+}
+
+} // namespace sessions_screens_test

@@ -1,0 +1,292 @@
+// Each account sees only its own: what one account uploads, saves and computes never reaches
+// another's pages, libraries or replies; a firm's members share their firm's.
+#include "kwebservicestandin.h"
+#include "kwstestclient.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace standin_accounts_test {
+
+namespace {
+
+const QString kDemoTenant = QStringLiteral("t-2001");
+const QString kFirmTenant = QStringLiteral("t-3001");
+
+class EachAccountItsOwn : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kwstest::ensureApplication();
+        // The fixture's two accounts and a member of the firm: a sub-account of its tenant.
+        QFile fixture(QStringLiteral(KWS_FIXTURE_DIR "/accounts.json"));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        QJsonObject accounts = QJsonDocument::fromJson(fixture.readAll()).object();
+        QJsonArray list = accounts.value("accounts").toArray();
+        QJsonObject member = list.at(1).toObject();
+        ASSERT_EQ(member.value("user").toString(), QStringLiteral("firm"));
+        member.insert("user", "firm-member");
+        member.insert("password", "member-pass-3");
+        member.insert("globalId", "g-firm-0003");
+        member.insert("strId", "firm-member");
+        member.insert("id", "u-1003");
+        QJsonObject profile = member.value("profile").toObject();
+        profile.insert("tenanttype", "子账号");
+        member.insert("profile", profile);
+        list.append(member);
+        accounts.insert("accounts", list);
+        ASSERT_TRUE(dir.isValid());
+        QFile file(dir.filePath("accounts.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(accounts).toJson());
+        file.close();
+
+        KWebServiceStandin::Options options;
+        options.accountsFile = dir.filePath("accounts.json");
+        standin = std::make_unique<KWebServiceStandin>(options);
+        QString error;
+        ASSERT_TRUE(standin->start(&error)) << error.toStdString();
+    }
+
+    // The sign-on token of the account, as its login gets it.
+    QString logIn(const QString &user, const QString &password)
+    {
+        const QByteArray basic = (standin->clientKey() + ':' + standin->clientSecret()).toLatin1().toBase64();
+        const kwstest::Reply token = kwstest::post(standin->signOnTokenUrl(),
+                                                   "username=" + QUrl::toPercentEncoding(user) + "&password=" + QUrl::toPercentEncoding(password),
+                                                   {{"Authorization", "Basic " + basic}});
+        EXPECT_EQ(token.status, 200) << user.toStdString();
+        return QJsonDocument::fromJson(token.body).object().value("access_token").toString();
+    }
+
+    // The pricing flow's match result as it uploads it: the project's head under the tenant, and
+    // two indices.
+    int uploadPricing(const QString &project, const QString &tenant, const QString &name)
+    {
+        const QJsonArray tables{
+            QJsonObject{{"tbname", "tb_mcisingleproj"},
+                        {"data", QJsonArray{QJsonObject{{"mcisingleprojid", project}, {"name", name}, {"tenantid", tenant},
+                                                        {"categorycode1", "101"}, {"categorycode2", "101001"},
+                                                        {"floorarea", 1200}, {"denominatorunit", "m2"}}}}},
+            QJsonObject{{"tbname", "tb_mciprojpbselement"},
+                        {"data", QJsonArray{QJsonObject{{"mcisingleprojid", project}, {"pbselementcode", "0101"},
+                                                        {"pbselementname", "土石方工程"}, {"unitindex", 35.5}}}}},
+        };
+        const QByteArray body = kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact));
+        return kwstest::post(standin->productUrl() + "api/ndb!insertZlibObjs.do", body).status;
+    }
+
+    // The bill items of the same project, as the pricing flow sends them: no tenant of their own.
+    int uploadBillItems(const QString &project)
+    {
+        const QJsonArray tables{QJsonObject{{"tbname", "user_kcebqitem"},
+                                            {"data", QJsonArray{QJsonObject{{"kcebqitemid", "b1"}, {"kceprojid", project},
+                                                                            {"code", "010101001001"}, {"amount", 100}}}}}};
+        const QByteArray body = kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact));
+        return kwstest::post(standin->productUrl() + "api/ndb!insertZlibObjs.do", body).status;
+    }
+
+    int save(const QString &project, const QString &tenant)
+    {
+        const kwstest::Reply reply = kwstest::post(standin->productUrl() + "api/ndb!saveIndexLibrary.do",
+                                                   "projid=" + project.toLatin1() + (tenant.isEmpty() ? QByteArray() : "&tenantid=" + tenant.toLatin1()));
+        if (reply.status != 200)
+            return reply.status;
+        return QJsonDocument::fromJson(reply.body).object().value("result").toString() == QLatin1String("success") ? 200 : 409;
+    }
+
+    QString personalPage(const QString &token)
+    {
+        const kwstest::Reply reply = kwstest::get(standin->productUrl() + "personal/personal!querypages.do",
+                                                  {{"Authorization", "Bearer " + token.toLatin1()}});
+        EXPECT_EQ(reply.status, 200);
+        return QString::fromUtf8(reply.body);
+    }
+
+    // The rows of the personal page's table under the heading: their cells, as the page shows them.
+    static QList<QStringList> rowsUnder(const QString &page, const QString &heading)
+    {
+        QList<QStringList> rows;
+        const int at = page.indexOf(QStringLiteral("<h2>") + heading + QStringLiteral("</h2>"));
+        if (at < 0)
+            return rows;
+        const int end = page.indexOf(QStringLiteral("</table>"), at);
+        const QString table = page.mid(at, end < 0 ? -1 : end - at);
+        static const QRegularExpression row(QStringLiteral("<tr class=\"kws-row\">(.*?)</tr>"));
+        static const QRegularExpression cell(QStringLiteral("<td[^>]*>(.*?)</td>"));
+        for (auto r = row.globalMatch(table); r.hasNext();) {
+            QStringList cells;
+            const QString inner = r.next().captured(1);
+            for (auto c = cell.globalMatch(inner); c.hasNext();)
+                cells << c.next().captured(1);
+            rows << cells;
+        }
+        return rows;
+    }
+
+    static QStringList names(const QList<QStringList> &rows)
+    {
+        QStringList out;
+        for (const QStringList &r : rows)
+            out << r.value(0);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<KWebServiceStandin> standin;
+};
+
+} // namespace
+
+TEST_F(EachAccountItsOwn, SavedAndRecentProjectsStayWithTheirAccountAndAFirmsMembersShareTheFirms)
+{
+    const QString demo = logIn("demo", "demo-pass-1");
+    const QString firm = logIn("firm", "firm-pass-2");
+    const QString member = logIn("firm-member", "member-pass-3");
+    ASSERT_EQ(uploadPricing("p-demo", kDemoTenant, "示例工程"), 200);
+    ASSERT_EQ(uploadBillItems("p-demo"), 200);
+    ASSERT_EQ(uploadPricing("p-demo-2", kDemoTenant, "示例办公楼"), 200);
+    ASSERT_EQ(uploadPricing("p-firm", kFirmTenant, "企业工程"), 200);
+    EXPECT_EQ(standin->ownerOf("p-demo"), kDemoTenant);
+    EXPECT_EQ(standin->projectIdsOf(kFirmTenant), QStringList{"p-firm"});
+
+    // The page's save names its account; the project goes to that account's library.
+    EXPECT_EQ(save("p-demo", kDemoTenant), 200);
+    // The member saves the firm's project: the firm's library holds it.
+    EXPECT_EQ(save("p-firm", kFirmTenant), 200);
+    EXPECT_EQ(standin->indexLibrary(kDemoTenant), QStringList{"p-demo"});
+    EXPECT_EQ(standin->indexLibrary(kFirmTenant), QStringList{"p-firm"});
+
+    struct Case {
+        const char *who;
+        QString token;
+        QStringList saved;
+        QStringList recent;
+    };
+    const Case cases[] = {
+        {"demo", demo, {"示例工程"}, {"示例办公楼"}},
+        {"firm", firm, {"企业工程"}, {}},
+        {"the firm's member", member, {"企业工程"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who);
+        const QString page = personalPage(c.token);
+        EXPECT_EQ(names(rowsUnder(page, "已保存的工程")), c.saved);
+        EXPECT_EQ(names(rowsUnder(page, "最近计算，尚未保存")), c.recent);
+        // Nothing of the other account: neither a name nor an id.
+        const QStringList others = c.token == demo ? QStringList{"企业工程", "p-firm"} : QStringList{"示例工程", "示例办公楼", "p-demo"};
+        for (const QString &other : others)
+            EXPECT_FALSE(page.contains(other)) << other.toStdString();
+    }
+}
+
+TEST_F(EachAccountItsOwn, AnotherAccountsProjectReadsAsNeverArrivedAndCannotBeSavedOrOverwritten)
+{
+    ASSERT_EQ(uploadPricing("p-demo", kDemoTenant, "示例工程"), 200);
+
+    // The result pages as each account asks for them: another account's project reads as one
+    // that never arrived.
+    struct Case {
+        const char *path;
+        QString tenant;
+        bool shown;
+    };
+    const Case pages[] = {
+        {"mci/mci-examine!examine.do?mcisingleprojid=%1&tenantid=", kDemoTenant, true},
+        {"mci/mci-examine!examine.do?mcisingleprojid=%1&tenantid=", kFirmTenant, false},
+        {"mci/mci-review!reExamine.do?mcisingleprojid=%1&tenantid=", kFirmTenant, false},
+        {"mci/mci-review!qpCheckStep1.do?mcisingleprojid=%1&tenantid=", kDemoTenant, true},
+        {"mci/mci-review!qpCheckStep1.do?mcisingleprojid=%1&tenantid=", kFirmTenant, false},
+    };
+    for (const Case &c : pages) {
+        SCOPED_TRACE(std::string(c.path) + c.tenant.toStdString());
+        const QString path = QString::fromLatin1(c.path);
+        const kwstest::Reply reply = kwstest::get(standin->productUrl() + path.arg("p-demo") + c.tenant);
+        const kwstest::Reply never = kwstest::get(standin->productUrl() + path.arg("p-never") + c.tenant);
+        EXPECT_EQ(reply.status, 200);
+        if (reply.contentType.contains("html")) {
+            EXPECT_EQ(QString::fromUtf8(reply.body).contains("示例工程"), c.shown);
+            EXPECT_EQ(QString::fromUtf8(reply.body).contains("还没有收到这个工程的指标数据"), !c.shown);
+        } else {
+            EXPECT_EQ(reply.body == never.body, !c.shown) << reply.body.constData();
+        }
+    }
+
+    // The firm cannot save demo's project, nor send rows under its id.
+    EXPECT_EQ(save("p-demo", kFirmTenant), 409);
+    EXPECT_TRUE(standin->indexLibrary(kFirmTenant).isEmpty());
+    EXPECT_TRUE(standin->indexLibrary(kDemoTenant).isEmpty());
+    const int rowsBefore = standin->rows("p-demo").size();
+    EXPECT_EQ(uploadPricing("p-demo", kFirmTenant, "改名"), 403);
+    EXPECT_EQ(standin->rows("p-demo").size(), rowsBefore);
+    EXPECT_EQ(standin->ownerOf("p-demo"), kDemoTenant);
+    // A save from a page that names no account goes to the project's own.
+    EXPECT_EQ(save("p-demo", QString()), 200);
+    EXPECT_EQ(standin->indexLibrary(kDemoTenant), QStringList{"p-demo"});
+}
+
+TEST_F(EachAccountItsOwn, NoRowIsListedWithoutItsNameCategoryAndArea)
+{
+    const QString demo = logIn("demo", "demo-pass-1");
+    // The single-project form, as the comparison's jobs send it: the head is an object of its
+    // own beside its index rows.
+    const QJsonObject single{
+        {"Data", QJsonArray{QJsonObject{{"mcisingleprojid", "p-compared"}, {"tenantid", kDemoTenant}, {"name", "对比工程"},
+                                        {"categorycode1", "102"}, {"categorycode2", "102001"}, {"floorarea", 3500},
+                                        {"denominator", "建筑面积"}, {"denominatorunit", "m2"},
+                                        {"pbsarray", QJsonObject{{"TableName", "tb_mciprojpbselement"},
+                                                                 {"Data", QJsonArray{QJsonObject{{"mcisingleprojid", "p-compared"},
+                                                                                                 {"pbselementcode", "0101"},
+                                                                                                 {"pbselementname", "土石方工程"},
+                                                                                                 {"unitindex", 20}}}}}}}}}};
+    const QByteArray form = "UpdateContent=" + QUrl::toPercentEncoding(QString::fromUtf8(QJsonDocument(single).toJson(QJsonDocument::Compact)));
+    ASSERT_EQ(kwstest::post(standin->productUrl() + "api/ndb!insertSingleProj.do", form).status, 200);
+    // Index rows whose project head never came, under the account.
+    const QJsonArray fragment{QJsonObject{{"tbname", "tb_mciprojpbselement"},
+                                          {"data", QJsonArray{QJsonObject{{"mcisingleprojid", "p-fragment"}, {"tenantid", kDemoTenant},
+                                                                          {"pbselementcode", "0101"}, {"unitindex", 1}}}}}};
+    ASSERT_EQ(kwstest::post(standin->productUrl() + "api/ndb!insertZlibObjs.do",
+                            kwstest::zlibCompress(QJsonDocument(fragment).toJson(QJsonDocument::Compact)))
+                  .status,
+              200);
+
+    const QString page = personalPage(demo);
+    const QList<QStringList> recent = rowsUnder(page, "最近计算，尚未保存");
+    ASSERT_EQ(recent.size(), 1) << page.toStdString();
+    // 工程名称, 工程类别, 面积 (the label and the figure with its unit), 日期, 主要指标
+    EXPECT_EQ(recent[0].value(0), QStringLiteral("对比工程"));
+    EXPECT_EQ(recent[0].value(1), QStringLiteral("公共建筑-办公楼"));
+    EXPECT_EQ(recent[0].value(2), QStringLiteral("建筑面积 3500 m2"));
+    // Every button opens a named project.
+    static const QRegularExpression button(QStringLiteral("<button[^>]*>([^<]*)</button>"));
+    QStringList labels;
+    for (auto m = button.globalMatch(page); m.hasNext();)
+        labels << m.next().captured(1);
+    EXPECT_EQ(labels, QStringList{QStringLiteral("查看 对比工程")});
+}
+
+TEST_F(EachAccountItsOwn, AnAccountWhoseSessionsEndedIsRefusedUntilItLogsInAgain)
+{
+    logIn("demo", "demo-pass-1");
+    logIn("firm", "firm-pass-2");
+    ASSERT_EQ(uploadPricing("p-demo", kDemoTenant, "示例工程"), 200);
+    standin->revokeTokens("demo");
+    // Its uploads, saves and pages are refused; the firm goes on.
+    EXPECT_EQ(uploadPricing("p-demo-2", kDemoTenant, "示例办公楼"), 401);
+    EXPECT_EQ(save("p-demo", kDemoTenant), 401);
+    EXPECT_EQ(kwstest::get(standin->productUrl() + "mci/mci-examine!examine.do?mcisingleprojid=p-demo&tenantid=" + kDemoTenant).status, 401);
+    EXPECT_EQ(uploadPricing("p-firm", kFirmTenant, "企业工程"), 200);
+    // A new login opens a session again.
+    logIn("demo", "demo-pass-1");
+    EXPECT_EQ(uploadPricing("p-demo-2", kDemoTenant, "示例办公楼"), 200);
+    EXPECT_EQ(save("p-demo", kDemoTenant), 200);
+}
+
+} // namespace standin_accounts_test
