@@ -4,6 +4,8 @@
 #include "kmxprocesspanel.h"
 
 #include "global/kglobalfuncs.h"
+
+#include <QTimer>
 #include "global/kglobalvars.h"
 #include "noticeboard.h"
 #include "service/kcompareregistration.h"
@@ -235,8 +237,15 @@ void KMXHXCalculateFrame::slot_popOpenCompareFileError(const QString &strWinUuid
 void KMXHXCalculateFrame::slot_CompareError(const QString &strUUid, int nErrorCode)
 {
     Q_UNUSED(nErrorCode);
-    if (strUUid == m_strWindowId)
-        showFailure(kNetworkTitle, kNetworkDesc);
+    if (strUUid != m_strWindowId)
+        return;
+    // A refused login: the main window says that the login has expired and ends the session with
+    // this comparison; a failure box would say it again, wrongly.
+    if (kglobal::credentialRefused()) {
+        QTimer::singleShot(0, this, [this] { slot_endCompareWidget(m_strWindowId, QString()); });
+        return;
+    }
+    showFailure(kNetworkTitle, kNetworkDesc);
 }
 
 void KMXHXCalculateFrame::slot_CompareSuccess(const QString &strUUID, const QString &address)

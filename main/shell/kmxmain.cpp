@@ -344,13 +344,13 @@ void KMXMain::slot_loginExpired()
     }
     writeLog(QStringLiteral("登录已过期：服务拒绝了本次登录的凭证"));
     kshell::showMessage(this, QStringLiteral("登录已过期"), {QStringLiteral("您的登录已过期"), QStringLiteral("请重新登录后继续")});
-    // The box may have run while the session ended some other way.
+    // The box may have run while the session ended some other way. Else the session ends as at
+    // 退出登录: each job window ends its job (one with results not saved asks first), then the
+    // login comes, saying why.
     if (isLoginSuccess()) {
         m_strLoginMessage = QStringLiteral("登录已过期，请重新登录");
-        // The end of the logout's chain: the account's windows and jobs go, the login comes.
-        if (g_pNoticeBoard)
-            Q_EMIT g_pNoticeBoard->sig_quitUser();
-        m_strLoginMessage.clear();
+        if (QWidget *popup = accountPopup())
+            QMetaObject::invokeMethod(popup, "slot_quit");
     }
     kglobal::clearRefusedCredential();
 }
@@ -375,6 +375,7 @@ void KMXMain::slot_closeMainWindow(bool isok)
         return; // without a login window the main window stays
     if (auto *form = qobject_cast<KMXUserLoadWidget *>(login); form && !m_strLoginMessage.isEmpty())
         form->setMessage(m_strLoginMessage, true);
+    m_strLoginMessage.clear();
     g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
     const QRect desktop = QApplication::desktop()->geometry();
     login->move((desktop.width() - login->width()) / 2, (desktop.height() - login->height()) / 2);

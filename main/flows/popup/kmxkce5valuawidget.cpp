@@ -659,6 +659,12 @@ void KMXKCE5ValuaWidget::slot_popOpenKCE5FileError(QString uuid, QString, int ty
     if (uuid != m_strUuid)
         return;
     log(QStringLiteral("Error Type : ") + QString::number(type));
+    // A refused login: the main window says that the login has expired and ends the session; a
+    // failure box of the job would say it again, wrongly. The job ends as after its box.
+    if (kglobal::credentialRefused()) {
+        QMetaObject::invokeMethod(this, "slot_closeThread", Qt::QueuedConnection);
+        return;
+    }
     showBoxC(type);
 }
 

@@ -866,12 +866,19 @@ void KMXValuaWidget::slot_popOpenKCE5FileError(const QString &uuid, const QStrin
 {
     if (uuid != m_strUuid)
         return;
+    const bool endsJob = code == 1 || code == 2 || code == 3 || code == 4 || code == 11 || code == 5 || code == 10 || code == 8
+                         || code == 9 || code == 12 || code == 13;
+    // A refused login: the main window says that the login has expired and ends the session; a
+    // failure box of the job would say it again, wrongly. The job ends as after its box.
+    if (kglobal::credentialRefused()) {
+        writeCancelRecord(2, QStringLiteral("登录过期"));
+        QMetaObject::invokeMethod(this, endsJob ? "slot_closeThread" : "close", Qt::QueuedConnection);
+        return;
+    }
     KMXBrokenNetWidget *box = messageBox(QStringLiteral("科尔万造价罗盘"), getErrorCode2String(code).split(QLatin1Char('\n')));
     box->m_firstBtn->move(120, 98);
     box->m_firstBtn->setStyleSheet(kOkStyle);
     QString reason;
-    const bool endsJob = code == 1 || code == 2 || code == 3 || code == 4 || code == 11 || code == 5 || code == 10 || code == 8
-                         || code == 9 || code == 12 || code == 13;
     if (code == 1)
         box->setTextPos(15, 20);
     if (code >= 1 && code <= 3) {

@@ -496,6 +496,8 @@ std::function<void(int &)> serviceAwayRoad()
                 && pageButtons(centre->m_navigationFrame).contains(QStringLiteral("刷新"))) {
                 shot(QStringLiteral("03-service-away-tab"));
                 EXPECT_EQ(pageButtons(centre->m_navigationFrame), (QStringList{QStringLiteral("我的指标库"), QStringLiteral("刷新")}));
+                // One message: the page says it, the strip keeps only its buttons.
+                EXPECT_FALSE(centre->m_navigationFrame->page()->mainFrame()->toPlainText().contains(QStringLiteral("无法连接")));
                 for (WebFrame *frame : {centre->m_navigationFrame, centre->m_personalFrame}) {
                     const QString text = frame->page()->mainFrame()->toPlainText();
                     EXPECT_FALSE(text.contains(QStringLiteral("Failed"))) << qPrintable(text);

@@ -11,6 +11,7 @@
 #include "shellwalkthrough.h"
 
 #include "comparecentre/kmxcomparecenterwidget.h"
+#include "comparecentre/kmxcompareresultwidget.h"
 #include "comparecentre/kmxprocesspanel.h"
 #include "flows/valuation/kmxvaluaresulttitle.h"
 #include "flows/valuation/kmxvaluaresultwidget.h"
@@ -366,20 +367,39 @@ std::function<void(int &)> twoAccountsRoad()
             if (answerFileDialog(modal, {g_files + QStringLiteral("/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")}))
                 step = 12;
             return;
-        case 12: { // the comparison's projects computed and uploaded; then 我的指标
-            auto *compare = main ? main->findChild<KMXCompareCenterWidget *>() : nullptr;
-            if (!main || modal || !compare || compare->findChildren<KMXProcessItem *>().size() < 2
-                || g_standin->requests(QStringLiteral("api/ndb!insertSingleProj.do")).size() < 3)
+        case 12: // the comparison's tab: the pricing window closes
+            if (main && main->centerBaseWidget()->compareTabCount() == 1) {
+                step = 30;
+                if (flow)
+                    later([flow] { QTest::mouseClick(flow->m_closeBtn, Qt::LeftButton); });
+            }
+            return;
+        case 30: { // the centre: the second project named apart, then 开始计算
+            auto *compare = main && !flow && !modal ? main->findChild<KMXCompareCenterWidget *>() : nullptr;
+            const QList<KMXProcessItem *> rows = compare ? compare->findChildren<KMXProcessItem *>() : QList<KMXProcessItem *>();
+            if (rows.size() < 2 || !rows.last()->hasSameName())
                 return;
-            shot(QStringLiteral("01-demo-comparison"));
-            step = 13;
-            later([main] {
-                main->raise();
-                main->activateWindow();
-                QTest::mouseClick(main->m_myObjectBtn, Qt::LeftButton);
-            });
+            rows.last()->nameField()->editor()->setText(QStringLiteral("示例工程（二）"));
+            step = 31;
             return;
         }
+        case 31:
+            if (auto *compare = main ? main->findChild<KMXCompareCenterWidget *>() : nullptr; compare && compare->startButton()->isEnabled()) {
+                step = 32;
+                later([compare] { QTest::mouseClick(compare->startButton(), Qt::LeftButton); });
+            }
+            return;
+        case 32: // the comparison's results; then 我的指标
+            if (auto *results = main ? main->findChild<KMXCompareResultWidget *>() : nullptr; results && results->isVisible() && !modal) {
+                shot(QStringLiteral("01-demo-comparison"));
+                step = 13;
+                later([main] {
+                    main->raise();
+                    main->activateWindow();
+                    QTest::mouseClick(main->m_myObjectBtn, Qt::LeftButton);
+                });
+            }
+            return;
         case 13: // 刷新, so that the page is the service's of now
             if (centre && !modal && centre->currentPage() == 1 && pageButtons(centre->m_navigationFrame).contains(QStringLiteral("刷新"))) {
                 step = 14;
@@ -394,7 +414,7 @@ std::function<void(int &)> twoAccountsRoad()
             shot(QStringLiteral("02-demo-my-indices"));
             say(QStringLiteral("demo's saved: ") + saved.join(QStringLiteral(" / ")) + QStringLiteral("; recent: ") + recent.join(QStringLiteral(" / ")));
             EXPECT_EQ(saved.size(), 1);
-            EXPECT_TRUE(saved.value(0).startsWith(name + QStringLiteral("|住宅|建筑面积 1200"))) << qPrintable(saved.value(0));
+            EXPECT_TRUE(saved.value(0).startsWith(name + QStringLiteral("|居住建筑-住宅|建筑面积 1200 m2|"))) << qPrintable(saved.value(0));
             for (const QString &row : saved + recent) {
                 const QStringList cells = row.split(QLatin1Char('|'));
                 EXPECT_FALSE(cells.value(0).isEmpty() || cells.value(1).isEmpty() || cells.value(2).isEmpty()) << qPrintable(row);
@@ -637,7 +657,14 @@ std::function<void(int &)> saveRoad()
         default:
             if (step == 8 && flow && flow->isSaved())
                 ADD_FAILURE() << "a refused save is shown as saved";
-            expiryBoxThenLogin(step, 8, QStringLiteral("02-save"));
+            if (expiryBoxThenLogin(step, 8, QStringLiteral("02-save")))
+                return;
+            // On the way to the login the window asks about its results, as at 退出登录: 不保存.
+            if (KMXBrokenNetWidget *box = shownBox(); box && step == 9 && box->m_popTitleLabel->text() == QStringLiteral("保存提示")) {
+                shot(QStringLiteral("02-save-prompt"));
+                say(QStringLiteral("prompt: ") + boxText(box));
+                later([box] { box->m_secondBtn->click(); });
+            }
             return;
         }
     };

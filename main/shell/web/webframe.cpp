@@ -46,12 +46,17 @@ protected:
         if (request.transferTimeout() <= 0)
             request.setTransferTimeout(m_timeoutMs);
         QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, outgoingData);
-        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        const auto check = [this, reply] {
             if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 401 && !reply->property("kmxRefusedTold").toBool()) {
                 reply->setProperty("kmxRefusedTold", true);
                 m_refused(reply);
             }
-        });
+        };
+        // A page's synchronous request has its answer before it is handed back.
+        if (reply->isFinished())
+            check();
+        else
+            connect(reply, &QNetworkReply::metaDataChanged, this, check);
         return reply;
     }
 
