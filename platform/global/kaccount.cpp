@@ -63,6 +63,8 @@ QPointer<QObject> &centre()
 // -1 no check ended yet, 0 unreachable, 1 reachable.
 std::atomic<int> g_netState{-1};
 std::atomic<int> g_netInterval{5000};
+// How long isNetOK waits for a fresh check when the last one found the service unreachable.
+constexpr int kFreshCheckMs = 1500;
 
 // True when a connection to the target's host and port opens within timeoutMs. A byte to read on
 // cancelFd (when given) ends the wait at once, unreachable.
@@ -241,7 +243,12 @@ bool isNetOK()
             checker()->setTarget(g_strCheckNetUrl);
         }
     }
-    return g_netState.load() != 0;
+    if (g_netState.load() != 0)
+        return true;
+    // "Unreachable" is as old as the last background check, seconds ago: the service may be back.
+    // A request the user asked for is not refused on it; the service is tried again at once (a
+    // refused connection answers at once, so an offline click waits for nothing).
+    return kglobal::checkNetNow(kFreshCheckMs);
 }
 
 QString getLoginToken()

@@ -426,6 +426,40 @@ const ReasonText kEngineTexts[] = {
     {"too deeply nested document", "文档嵌套过深"},
     {"too large document", "文档过大"},
     {"garbage at the end of the document", "文档末尾有多余的内容"},
+    // Qt's XML readers
+    {"no error occurred", "没有错误"},
+    {"error triggered by consumer", "读取被中止"},
+    {"unexpected end of file", "文件意外结束（可能不完整）"},
+    {"more than one document type definition", "有不止一个文档类型定义"},
+    {"error occurred while parsing element", "元素无法解析（不是有效的 XML）"},
+    {"tag mismatch", "开始标记与结束标记不配对"},
+    {"error occurred while parsing content", "内容无法解析"},
+    {"unexpected character", "有不该出现的字符"},
+    {"invalid name for processing instruction", "处理指令的名称无效"},
+    {"version expected while reading the XML declaration", "XML 声明中缺少版本"},
+    {"wrong value for standalone declaration", "standalone 声明的值不对"},
+    {"encoding declaration or standalone declaration expected while reading the XML declaration", "XML 声明中缺少编码或 standalone 声明"},
+    {"standalone declaration expected while reading the XML declaration", "XML 声明中缺少 standalone 声明"},
+    {"error occurred while parsing document type definition", "文档类型定义无法解析"},
+    {"letter is expected", "这里应当是字母"},
+    {"error occurred while parsing comment", "注释无法解析"},
+    {"error occurred while parsing reference", "引用无法解析"},
+    {"internal general entity reference not allowed in DTD", "文档类型定义中不允许引用内部实体"},
+    {"external parsed general entity reference not allowed in attribute value", "属性值中不允许引用外部实体"},
+    {"external parsed general entity reference not allowed in DTD", "文档类型定义中不允许引用外部实体"},
+    {"unparsed entity reference in wrong context", "未解析的实体引用用错了地方"},
+    {"recursive entities", "实体递归引用"},
+    {"error in the text declaration of an external entity", "外部实体的文本声明有误"},
+    {"Premature end of document.", "文档意外结束（可能不完整）"},
+    {"Opening and ending tag mismatch.", "开始标记与结束标记不配对"},
+    {"Start tag expected.", "这里应当是开始标记"},
+    {"Extra content at end of document.", "文档末尾有多余的内容"},
+    {"Invalid XML character.", "有无效的 XML 字符"},
+    {"Invalid document.", "文档无效"},
+    {"Expected character data.", "这里应当是字符数据"},
+    {"Unexpected '%1'", "不该出现“%1”"},
+    {"Encountered incorrectly encoded content.", "内容的编码不对"},
+    {"Document is empty", "文档是空的"},
 };
 
 struct Pattern {
@@ -547,15 +581,52 @@ QString sayEngine(const QString &message, bool *known = nullptr)
     const QString text = message.trimmed();
     if (text.isEmpty())
         return QStringLiteral("数据引擎拒绝了这一操作，没有说明原因");
-    if (kreason::isChinese(text))
+    // The report engine names the cell a refusal comes from before its reason.
+    static const QRegularExpression extendCell(QStringLiteral("^Extend Cell ([^,]*), Design Cell ([^:]*):(.*)$"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+    if (const QRegularExpressionMatch m = extendCell.match(text); m.hasMatch())
+        return QStringLiteral("扩展单元格 %1（设计单元格 %2）：%3").arg(m.captured(1), m.captured(2), sayEngine(m.captured(3), known));
+    static const QRegularExpression cell(QStringLiteral("^Cell ([A-Z]{1,3}[0-9]{1,7}):(.*)$"), QRegularExpression::DotMatchesEverythingOption);
+    if (const QRegularExpressionMatch m = cell.match(text); m.hasMatch())
+        return QStringLiteral("单元格 %1：%2").arg(m.captured(1), sayEngine(m.captured(2), known));
+    if (kreason::isChinese(text)) {
+        // A Chinese sentence may end in a reason of Qt's or the system's, after its colon.
+        const int at = qMax(text.lastIndexOf(QStringLiteral("：")), text.lastIndexOf(QStringLiteral(": ")));
+        QString tail;
+        if (at > 0 && !kreason::isChinese(text.mid(at + 1)) && translated(text.mid(at + 1).trimmed(), &tail, 0))
+            return text.left(at) + QStringLiteral("：") + tail;
         return text;
+    }
     QString out;
     if (translated(text, &out, 0))
         return out;
-    for (const QString separator : {QStringLiteral(": "), QStringLiteral(":")}) {
+    for (const QString &separator : {QStringLiteral(": "), QStringLiteral(":")}) {
         const int at = text.indexOf(separator);
         if (at > 0 && translated(text.mid(at + separator.size()).trimmed(), &out, 0))
             return text.left(at) + QStringLiteral("：") + out;
+    }
+    // A reason of several lines (a system's reason, then the file it concerns): each line said
+    // by itself, a file's path kept as it is.
+    if (text.contains(QLatin1Char('\n'))) {
+        QStringList lines;
+        bool any = false;
+        for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString part = line.trimmed();
+            static const QRegularExpression path(QStringLiteral("^(?:[A-Za-z]:)?[\\\\/][^\\s]*|^\\S+\\.[A-Za-z0-9]{1,8}$"));
+            QString said;
+            if (kreason::isChinese(part) || path.match(part).hasMatch()) {
+                said = part;
+            } else if (translated(part, &said, 0)) {
+                any = true;
+            } else {
+                said.clear();
+            }
+            if (said.isEmpty())
+                continue;
+            lines << said;
+        }
+        if (any)
+            return lines.join(QLatin1Char('\n'));
     }
     if (known)
         *known = false;

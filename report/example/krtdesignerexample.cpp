@@ -1,5 +1,6 @@
 #include "krtdesignerexample.h"
 
+#include "global/kreasons.h"
 #include "krtdesignermainwindowex.h"
 #include "krtreportwidget.h"
 #include "kvncommon/kvncommonfuncs.h"
@@ -30,6 +31,26 @@ QString exampleDocumentsFile(const QString &name)
         folder = QDir::homePath();
     QDir().mkpath(folder);
     return QDir(folder).filePath(name);
+}
+
+// Whether the file's first character, after a byte-order mark and blanks, opens an XML element
+// or declaration.
+bool startsAsXml(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // the reader says why it cannot read it
+    QByteArray head = file.read(4096);
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head.remove(0, 3);
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return true; // UTF-16: the reader decides
+    for (const char c : qAsConst(head)) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            continue;
+        return c == '<';
+    }
+    return false;
 }
 
 QString exampleExportText(const QString &path)
@@ -100,15 +121,48 @@ KRTDesignerExample::~KRTDesignerExample()
 
 bool KRTDesignerExample::guarded(const std::function<void()> &run)
 {
+    const QString why = attempt(run);
+    if (why.isEmpty())
+        return true;
+    showError(why, this);
+    return false;
+}
+
+QString KRTDesignerExample::attempt(const std::function<void()> &run)
+{
     try {
         run();
-        return true;
+        return QString();
     } catch (const KVNException &e) {
-        showError(e.message(), this);
+        return kreason::engineReason(e);
     } catch (const std::exception &e) {
-        showError(QString::fromLocal8Bit(e.what()), this);
+        return kreason::engineReason(QString::fromLocal8Bit(e.what()));
     }
-    return false;
+}
+
+KRTDesignerExample::Held KRTDesignerExample::held() const
+{
+    KRTPreview preview = m_report->preview();
+    const int page = preview.isNull() ? 1 : preview.pageIndex() + 1;
+    return {m_report->metaData(), m_report->dataStore(), m_templateFile, m_dataFile, page};
+}
+
+void KRTDesignerExample::refuse(const Held &before, bool pagesTouched, const QString &what)
+{
+    // The template and data the window held come back, and with them its pages; a rebuild that
+    // fails again (nothing was held yet) shows nothing, as before.
+    m_report->setMetaData(before.metaData);
+    m_report->setDataStore(before.dataStore);
+    m_templateFile = before.templateFile;
+    m_dataFile = before.dataFile;
+    if (pagesTouched && attempt([this] { rebuild(); }).isEmpty() && before.page > 1)
+        attempt([&] { m_report->setPageIndex(QString::number(before.page)); });
+    showFiles();
+    QString text = what;
+    if (!before.metaData.isNull() && !before.dataStore.isNull())
+        text += QStringLiteral("\n窗口仍显示原来的报表：模板 %1，数据 %2。")
+                    .arg(QFileInfo(before.templateFile).fileName(), QFileInfo(before.dataFile).fileName());
+    showError(text, this);
 }
 
 void KRTDesignerExample::rebuild()
@@ -136,7 +190,19 @@ bool KRTDesignerExample::openTemplate(const QString &path)
         showError(QStringLiteral("模板文件 %1 不存在。").arg(QDir::toNativeSeparators(path)), this);
         return false;
     }
-    const bool done = guarded([&] {
+    const Held before = held();
+    const QString shown = path.isEmpty() ? QStringLiteral("JsonDemo.xml") : QDir::toNativeSeparators(path);
+    // An empty file would give an empty template without a word.
+    if (!path.isEmpty() && QFileInfo(path).size() == 0) {
+        refuse(before, false, QStringLiteral("模板文件 %1 是空的，其中没有报表模板。").arg(shown));
+        return false;
+    }
+    // A template is XML text: another kind of file is not a damaged template.
+    if (!path.isEmpty() && !startsAsXml(path)) {
+        refuse(before, false, QStringLiteral("模板文件 %1 不是报表模板文件（不是 XML 文本）。").arg(shown));
+        return false;
+    }
+    QString why = attempt([&] {
         if (path.isEmpty())
             m_report->loadMetaData(QString());
         else
@@ -144,44 +210,78 @@ bool KRTDesignerExample::openTemplate(const QString &path)
         if (m_report->dataStore().isNull())
             m_report->loadJsonDataStore(QString());
     });
-    if (!done)
+    if (!why.isEmpty()) {
+        refuse(before, false, QStringLiteral("模板文件 %1 未能打开：%2").arg(shown, why));
         return false;
+    }
     m_templateFile = path.isEmpty() ? exampleDocumentsFile(QStringLiteral("JsonDemo.xml")) : QFileInfo(path).absoluteFilePath();
     if (m_dataFile.isEmpty())
         m_dataFile = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/JsonDemo.Json")).absoluteFilePath();
-    return guarded([this] { rebuild(); });
+    why = attempt([this] { rebuild(); });
+    if (!why.isEmpty()) {
+        refuse(before, true, QStringLiteral("模板文件 %1 已读出，但不能用数据 %2 生成报表：%3")
+                                 .arg(shown, QFileInfo(m_dataFile).fileName(), why));
+        return false;
+    }
+    return true;
 }
 
 bool KRTDesignerExample::newReport()
 {
-    const bool done = guarded([this] {
+    const Held before = held();
+    QString why = attempt([this] {
         m_report->newReport();
         if (m_dataFile.isEmpty())
             m_report->loadJsonDataStore(QString());
         else
             m_report->createJsonDataStore(m_dataFile);
     });
-    if (!done)
+    if (!why.isEmpty()) {
+        refuse(before, true, QStringLiteral("新报表未能建立：%1").arg(why));
         return false;
+    }
     m_templateFile = exampleDocumentsFile(QStringLiteral("report.xml"));
     if (m_dataFile.isEmpty())
         m_dataFile = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/JsonDemo.Json")).absoluteFilePath();
-    return guarded([this] { rebuild(); });
+    why = attempt([this] { rebuild(); });
+    if (!why.isEmpty()) {
+        refuse(before, true, QStringLiteral("新报表未能建立：%1").arg(why));
+        return false;
+    }
+    return true;
 }
 
 bool KRTDesignerExample::openData(const QString &path)
 {
-    const bool done = guarded([&] {
+    const Held before = held();
+    const QString file = path.isEmpty() ? QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/JsonDemo.Json")).absoluteFilePath()
+                                        : QFileInfo(path).absoluteFilePath();
+    // An empty file, or one without report tables, reads as data without any table.
+    if (!path.isEmpty() && QFileInfo(path).isFile() && QFileInfo(path).size() == 0) {
+        refuse(before, false, QStringLiteral("数据文件 %1 是空的，其中没有报表数据。").arg(QDir::toNativeSeparators(file)));
+        return false;
+    }
+    QString why = attempt([&] {
         if (path.isEmpty())
             m_report->loadJsonDataStore(QString());
         else
             m_report->createJsonDataStore(path);
     });
-    if (!done)
+    if (!why.isEmpty()) {
+        refuse(before, false, QStringLiteral("数据文件 %1 未能打开：%2").arg(QDir::toNativeSeparators(file), why));
         return false;
-    m_dataFile = path.isEmpty() ? QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/JsonDemo.Json")).absoluteFilePath()
-                                : QFileInfo(path).absoluteFilePath();
-    return guarded([this] { rebuild(); });
+    }
+    if (m_report->dataStore().count() == 0) {
+        refuse(before, false, QStringLiteral("数据文件 %1 中没有报表数据表（KRTDataStore）。").arg(QDir::toNativeSeparators(file)));
+        return false;
+    }
+    m_dataFile = file;
+    why = attempt([this] { rebuild(); });
+    if (!why.isEmpty()) {
+        refuse(before, true, QStringLiteral("数据文件 %1 已读出，但当前模板不能用它生成报表：%2").arg(QDir::toNativeSeparators(file), why));
+        return false;
+    }
+    return true;
 }
 
 KRTDesignerMainWindowEx *KRTDesignerExample::design()

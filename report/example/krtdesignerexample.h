@@ -2,6 +2,7 @@
 // The report example program's window: a report in the report widget with its tool bar, the
 // designer window over it, and the export of its pages.
 #include "krtdesignermainwindowex.h"
+#include "krtwrappers.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -38,6 +39,20 @@ public:
     QAction *exportAction() const { return m_export; }
 
 private:
+    // What the window holds and shows; a refused file puts it back.
+    struct Held {
+        KRTMetaData metaData;
+        KRTDataStore dataStore;
+        QString templateFile;
+        QString dataFile;
+        int page = 1;
+    };
+    Held held() const;
+    // Puts back what was held (its pages rebuilt when a build touched them) and says what was
+    // refused and that the window shows what it held.
+    void refuse(const Held &before, bool pagesTouched, const QString &what);
+    // The run's failure said for the user; empty when it went through.
+    static QString attempt(const std::function<void()> &run);
     bool guarded(const std::function<void()> &run);
     void rebuild();
     void showFiles();

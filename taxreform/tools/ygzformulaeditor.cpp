@@ -1,5 +1,6 @@
 #include "ygzformulaeditor.h"
 #include "core/ygzscriptsandbox.h"
+#include "global/kreasons.h"
 #include "modal/kmodal.h"
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -104,9 +105,10 @@ int YGZFormulaExecutor::execute(YGZFormulaItemList *items, const QString &script
 
 QString YGZFormulaExecutor::errorText(const QString &program, const QString &error, int line)
 {
-    // The sandbox writes "line:N error:TEXT"; the user reads the text and the line itself.
+    // The sandbox writes "line:N error:TEXT"; the user reads the reason in Chinese and the line
+    // itself.
     const int at = error.indexOf(QLatin1String(" error:"));
-    const QString text = at < 0 ? error : error.mid(at + 7);
+    const QString text = kreason::scriptReason(at < 0 ? error : error.mid(at + 7));
     if (line <= 0)
         return QStringLiteral("计算出错：%1").arg(text);
     const QString source = program.split(QLatin1Char('\n')).value(line - 1).trimmed();
@@ -207,7 +209,7 @@ YGZFormulaEditor::~YGZFormulaEditor()
 int YGZFormulaEditor::showOutput(const QString &text)
 {
     m_output->setPlainText(text);
-    kmodal::messageBox(this, QMessageBox::Warning, windowTitle(), text);
+    kmodal::messageBox(this, QMessageBox::Warning, QStringLiteral("公式编辑器"), text);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "ygzratemanager.h"
 #include "core/ygzproject.h"
+#include "global/kreasons.h"
 #include "kregistry.h"
 #include "modal/kmodal.h"
 #include <QCoreApplication>
@@ -20,6 +21,21 @@ namespace {
 const char *const kRateSettingsKey = "HKEY_CURRENT_USER\\Software\\Bexmoor\\TaxReform\\RateManager";
 
 QString rateTr(const char *text) { return QCoreApplication::translate("YGZRateManager", text); }
+
+// The title of the window's message boxes.
+QString boxTitle() { return QStringLiteral("费率管理"); }
+
+// What a fee kind stands for, as the radio buttons name it.
+QString feeKindText(const QString &stored)
+{
+    bool ok = false;
+    const int kind = stored.trimmed().toInt(&ok);
+    if (ok && kind == 0)
+        return QStringLiteral("安全文明施工费");
+    if (ok && kind == 1)
+        return QStringLiteral("企业管理费");
+    return stored.isEmpty() ? QString() : QStringLiteral("未知类型（%1）").arg(stored);
+}
 
 KTBTable rateTable(const KTBModel &model, const QString &name)
 {
@@ -65,6 +81,9 @@ QString YGZRateManagerDataSource::text(int row, int column) const
         return QString::number(record.asInteger(field));
     if (column >= 5 && column <= 8)
         return QString::number(record.asFloat(field), 'g', 6);
+    // The fee kind is stored as a number; the user reads what it stands for.
+    if (column == 9)
+        return feeKindText(record.asString(field));
     return record.asString(field);
 }
 
@@ -250,10 +269,18 @@ void YGZRateManager::loadNormDB(const QString &path)
     // An empty path (a cancelled dialog) is a failed load: the fields keep their texts.
     if (path.isEmpty())
         return;
-    if (!loadModelFile(m_normModel, path, true)) {
-        showNormDBStatus(QStringLiteral("无法读取定额库文件：%1").arg(QDir::toNativeSeparators(path)));
+    // Read into a model of its own: a file that does not load leaves the database the window
+    // held, and its ID and name, as they were.
+    KTBModel loaded;
+    QString reason;
+    if (!loadModelFile(loaded, path, true, &reason)) {
+        QString status = QStringLiteral("无法读取定额库文件：%1（%2）").arg(QDir::toNativeSeparators(path), kreason::engineReason(reason));
+        if (!m_normModel.isNull())
+            status += QStringLiteral("；仍使用定额库“%1”").arg(m_dbName->text());
+        showNormDBStatus(status);
         return;
     }
+    m_normModel = loaded;
     showNormDBStatus(QString());
     const KTBTable info = rateTable(m_normModel, QStringLiteral("NormDBInfo"));
     auto valueOf = [&info](const char *code) {
@@ -273,7 +300,25 @@ void YGZRateManager::selectDBFile()
     loadNormDB(path);
     // The user chose the file: a failed load is said in a box as well as under the list.
     if (!path.isEmpty() && !m_dbStatus->isHidden())
-        kmodal::messageBox(this, QMessageBox::Warning, rateTr("YGZRateManager"), m_dbStatus->text());
+        kmodal::messageBox(this, QMessageBox::Warning, boxTitle(), m_dbStatus->text());
+}
+
+QString YGZRateManager::missingTradeText(const QString &name, const KTBTable &trades) const
+{
+    // Which of the three it is: no norm database, one without trades, or a name it does not list.
+    const QString typed = QStringLiteral("定额专业“%1”").arg(name);
+    if (m_normModel.isNull())
+        return QStringLiteral("没有打开定额库，无法查找%1。\n%2\n请先用“选择定额库”打开定额库文件。").arg(typed, m_dbStatus->text());
+    const QString db = QStringLiteral("定额库“%1”（ID %2）").arg(m_dbName->text(), m_dbId->text());
+    if (trades.isNull())
+        return QStringLiteral("%1中没有定额专业表（Trade），无法查找%2。").arg(db, typed);
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("定额专业名称是空白的，%1中没有这样的定额专业。").arg(db);
+    QStringList listed;
+    for (int i = 0; i < trades.recordCount(); ++i)
+        listed << trades.records(i).asString(QStringLiteral("Description"));
+    const QString known = listed.isEmpty() ? QStringLiteral("它没有任何定额专业") : QStringLiteral("它的定额专业：") + listed.join(QStringLiteral("、"));
+    return QStringLiteral("%1中没有名为“%2”的定额专业，这一专业的费率没有添加。\n%3。").arg(db, name, known);
 }
 
 void YGZRateManager::addYGZData()
@@ -294,7 +339,7 @@ void YGZRateManager::addYGZData()
             }
         }
         if (!found) {
-            kmodal::messageBox(nullptr, QMessageBox::Information, QStringLiteral("Error"), rateTr("没有找到相关的定额库"));
+            kmodal::messageBox(nullptr, QMessageBox::Information, boxTitle(), missingTradeText(name, trades));
             continue;
         }
         if (rates.isNull())
@@ -329,16 +374,23 @@ void YGZRateManager::saveYGZData()
     if (!name.endsWith(QLatin1String(".KTB"), Qt::CaseInsensitive))
         name += QStringLiteral(".KTB");
     bool saved = !m_configModel.isNull();
+    QString reason = saved ? QString() : QStringLiteral("没有读到配置模型 YGZ.ktb");
     if (saved) {
         try {
             KTBModelPersistent(m_configModel).saveAs(name, 4);
         } catch (const KVNException &e) {
             qDebug().noquote() << "rate manager: saving" << name << "failed:" << e.message();
             saved = false;
+            reason = kreason::engineReason(e);
         }
     }
-    if (!saved || !QFileInfo(name).isFile())
-        kmodal::messageBox(nullptr, QMessageBox::Warning, rateTr("YGZRateManager"), rateTr("保存失败") + QStringLiteral(": ") + name);
+    if (saved && !QFileInfo(name).isFile()) {
+        saved = false;
+        reason = QStringLiteral("文件没有写成（文件夹 %1 可能不存在或不能写入）").arg(QDir::toNativeSeparators(QFileInfo(name).absolutePath()));
+    }
+    if (!saved)
+        kmodal::messageBox(nullptr, QMessageBox::Warning, boxTitle(),
+                           rateTr("保存失败") + QStringLiteral("：%1\n%2").arg(QDir::toNativeSeparators(name), reason));
 }
 
 void YGZRateManager::clearData()

@@ -67,6 +67,8 @@ private:
     void init();
     void loadNormDB(const QString &path);
     void showNormDBStatus(const QString &text);
+    // Why no trade of that name was found, in the box the user reads.
+    QString missingTradeText(const QString &name, const KTBTable &trades) const;
     void mergeColumn(int column);
 
     KTBModel m_configModel;

@@ -1,4 +1,6 @@
 #include "ygzviewanalysis.h"
+#include "global/kreasons.h"
+#include "modal/kmodal.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -185,6 +187,9 @@ void YGZViewAnalysis::runScript(const QString &text)
     const KTBModel model = project()->regionalSpecialModel();
     if (model.isNull())
         return;
+    // Whatever this statement gives, the table of an earlier one no longer answers: it goes
+    // before the statement runs, and only this statement's own result takes its place.
+    setResult(nullptr);
     try {
         const KTBTable result = model.executeSQL(text, false);
         if (result.isNull())
@@ -194,6 +199,8 @@ void YGZViewAnalysis::runScript(const QString &text)
         setResult(source.release());
     } catch (const KVNException &e) {
         qDebug().noquote() << "analysis view: the statement was refused:" << e.message();
+        kmodal::messageBox(this, QMessageBox::Warning, QStringLiteral("数据分析"),
+                           QStringLiteral("查询语句未能运行：%1\n结果表已清空，请修改语句后再运行。").arg(kreason::engineReason(e)));
     }
 }
 

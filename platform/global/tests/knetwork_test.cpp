@@ -124,6 +124,29 @@ TEST(GlobalNetwork, IsNetOKFollowsALoopbackListener)
     g_strCheckNetUrl = kglobal::defaultCheckNetUrl();
 }
 
+// The service comes back between two background checks: the state still says unreachable, but
+// a caller asking now is not turned away on it; the service is tried at once. Still down, the
+// answer stays no.
+TEST(GlobalNetwork, AStaleUnreachableIsCheckedAgainWhenAsked)
+{
+    kgt::app();
+    kglobal::stopNetCheck();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = server.serverPort();
+    g_strCheckNetUrl = QStringLiteral("127.0.0.1:%1").arg(port);
+    // The background check would come round again only in ten minutes.
+    kglobal::setNetCheckInterval(600000);
+    server.close();
+    EXPECT_FALSE(kglobal::checkNetNow());
+    EXPECT_FALSE(isNetOK());
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
+    EXPECT_TRUE(isNetOK());
+    kglobal::stopNetCheck();
+    kglobal::setNetCheckInterval(5000);
+    g_strCheckNetUrl = kglobal::defaultCheckNetUrl();
+}
+
 // The address changes while the background check still waits on the one before: that check
 // gives up, its result is dropped, and the new address is checked at once, so the state is the
 // new address's (it was the former's until the next check, five seconds later).

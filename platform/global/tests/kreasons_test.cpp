@@ -87,7 +87,15 @@ TEST(GlobalReasons, EngineTextsAreSaidInChineseWithTheirNamesAndPositions)
         // A filled name that looks like a place stays as it is.
         {"Table %2 does not exist", 0, "表 %2 不存在"},
         // Behind a context, the known part is said and the context kept.
-        {"Cell B2: Table Foo does not exist", 0, "Cell B2：表 Foo 不存在"},
+        {"unit1.KTB: Table Foo does not exist", 0, "unit1.KTB：表 Foo 不存在"},
+        {"Cell B2: Table Foo does not exist", 0, "单元格 B2：表 Foo 不存在"},
+        // The report engine's cell before the reason.
+        {"Cell B2:数据源[Materials]不存在", 0, "单元格 B2：数据源[Materials]不存在"},
+        {"Extend Cell C5, Design Cell C3:Variable [X] is not defined", 0, "扩展单元格 C5（设计单元格 C3）：变量[X]没有定义"},
+        // A Chinese sentence ending in Qt's English reason: the reason is said too.
+        {"模板文件已损坏（第 1 行第 1 列）：error occurred while parsing element", 0, "模板文件已损坏（第 1 行第 1 列）：元素无法解析（不是有效的 XML）"},
+        // Several lines: each said by itself, the path kept.
+        {"No such file or directory\n/tmp/missing/rates.KTB", 0, "文件或文件夹不存在\n/tmp/missing/rates.KTB"},
         // Chinese already: as it is.
         {"JSON 数据格式不正确（位置 3）", 0, "JSON 数据格式不正确（位置 3）"},
         // Unknown: the engine refused, with the names it carries.

@@ -3,8 +3,8 @@
 // over it, a heading typed in, a serial column typed beside the table's own greyed column A, the
 // designer's preview, the edited report handed back, the export to a workbook and a PDF (its page
 // rendered too), a new report in the designer, then files that read but whose pages cannot be
-// built: the box says why and the line under the pages names the files now held. An error box
-// where a step expects success fails the step with its text.
+// built: the box says why, and the window keeps the report it showed and the files it held. An
+// error box where a step expects success fails the step with its text.
 #include "krtdesignerexample.h"
 #include "krtdesignermainwindowex.h"
 #include "krtdesigntableview.h"
@@ -250,21 +250,23 @@ TEST(ReportDesignerScreens, DemoTemplateDesignedPreviewedAndExportedForAPerson)
 
         // Files that read but whose pages cannot be built (the sample's template over data without
         // its Materials, then a template over a source the data lacks): the box names the missing
-        // source, and the line under the pages names the files the window now holds.
+        // source, and the window keeps the report and the files it held.
         ASSERT_TRUE(window.openTemplate(QString()));
         noErrorBox(answers, "demo template again");
+        const QString held = filesLine(window);
+        QFile demoData(QCoreApplication::applicationDirPath() + QStringLiteral("/JsonDemo.Json"));
+        ASSERT_TRUE(demoData.open(QIODevice::ReadOnly));
         const QString otherData = home.file(QStringLiteral("other.json"));
         QFile data(otherData);
-        ASSERT_TRUE(data.open(QIODevice::WriteOnly) && data.write("{\"Things\": []}") > 0);
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly) && data.write(demoData.readAll().replace("Materials", "Things")) > 0);
         data.close();
         EXPECT_FALSE(window.openData(otherData));
         ASSERT_EQ(answers.messages.size(), 1);
-        EXPECT_TRUE(answers.messages[0].contains(QStringLiteral("Materials"))) << answers.messages[0].toStdString();
+        EXPECT_TRUE(answers.messages[0].contains(QStringLiteral("数据源[Materials]不存在"))) << answers.messages[0].toStdString();
         answers.messages.clear();
-        EXPECT_TRUE(filesLine(window).contains(QStringLiteral("other.json"))) << filesLine(window).toStdString();
+        EXPECT_EQ(filesLine(window), held);
+        EXPECT_EQ(window.report()->pageContainer().pageCount(), 1);
         shot("08-data-without-the-source");
-        ASSERT_TRUE(window.openData(QString()));
-        noErrorBox(answers, "demo data again");
 
         QFile sample(QCoreApplication::applicationDirPath() + QStringLiteral("/JsonDemo.xml"));
         ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
@@ -274,9 +276,10 @@ TEST(ReportDesignerScreens, DemoTemplateDesignedPreviewedAndExportedForAPerson)
         other.close();
         EXPECT_FALSE(window.openTemplate(otherTemplate));
         ASSERT_EQ(answers.messages.size(), 1);
-        EXPECT_TRUE(answers.messages[0].contains(QStringLiteral("Things"))) << answers.messages[0].toStdString();
+        EXPECT_TRUE(answers.messages[0].contains(QStringLiteral("数据源[Things]不存在"))) << answers.messages[0].toStdString();
         answers.messages.clear();
-        EXPECT_TRUE(filesLine(window).contains(QStringLiteral("other.xml"))) << filesLine(window).toStdString();
+        EXPECT_EQ(filesLine(window), held);
+        EXPECT_EQ(window.report()->pageContainer().pageCount(), 1);
         shot("09-template-over-another-source");
     }
 }

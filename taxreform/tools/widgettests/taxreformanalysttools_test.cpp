@@ -345,12 +345,13 @@ TEST_F(TaxReformFormulaBuiltins, ScriptsUseTheBuiltInsAndErrorsShowWithTheirLine
          " .every(function (t) { return t == 'undefined'; }) ? 100 : 0;",
          "20", nullptr},
         {"FBFXHJ = 1;\nFBFXHJ = nothing + 1;", "",
-         "YGZFormulaEditor|计算出错（第 2 行）：ReferenceError: Can't find variable: nothing\nFBFXHJ = nothing + 1;"},
+         "公式编辑器|计算出错（第 2 行）：引用错误：找不到变量 nothing（它没有定义）\nFBFXHJ = nothing + 1;"},
         // The statements start on the line after the script, also when its last line has no
         // line feed: the box shows the user's own line.
-        {"FBFXHJ = (;", "", "YGZFormulaEditor|计算出错（第 1 行）：SyntaxError: Parse error\nFBFXHJ = (;"},
+        {"FBFXHJ = (;", "",
+         "公式编辑器|计算出错（第 1 行）：语法错误：无法解析，请检查这一行的写法（缺少运算数、括号或引号不配对等）\nFBFXHJ = (;"},
         // The generated statement of A fails: its line is the one after the script.
-        {"", "", "YGZFormulaEditor|计算出错（第 1 行）：ReferenceError: Can't find variable: FBFXHJ\nA = FBFXHJ * 0.2;"},
+        {"", "", "公式编辑器|计算出错（第 1 行）：引用错误：找不到变量 FBFXHJ（它没有定义）\nA = FBFXHJ * 0.2;"},
     };
     for (const auto &c : cases) {
         seam.boxes.clear();
@@ -370,7 +371,7 @@ TEST_F(TaxReformFormulaBuiltins, ScriptsUseTheBuiltInsAndErrorsShowWithTheirLine
     click(editor, "pushButton");
     YGZ::ScriptSandbox::setDefaultTimeLimit(0);
     ASSERT_EQ(seam.boxes.size(), 1);
-    EXPECT_TRUE(seam.boxes[0].contains(QStringLiteral("200 ms"))) << seam.boxes[0].toStdString();
+    EXPECT_TRUE(seam.boxes[0].contains(QStringLiteral("运行超过了 200 毫秒的时限"))) << seam.boxes[0].toStdString();
     EXPECT_EQ(items->data(items->index(0, 6)).toString(), QString());
 }
 
@@ -413,7 +414,7 @@ TEST_F(TaxReformFormulaLastLine, ItemsFollowOnTheirOwnLines)
         EXPECT_EQ(list.text(1, 6), QStringLiteral("11")) << c.script; // 10 + 5 * 0.2
         ASSERT_EQ(seam.outputs.size(), 1) << c.script;
         EXPECT_EQ(seam.outputs[0],
-                  QStringLiteral("计算出错（第 %1 行）：ReferenceError: Can't find variable: Z\nY = Z;").arg(c.errorLine))
+                  QStringLiteral("计算出错（第 %1 行）：引用错误：找不到变量 Z（它没有定义）\nY = Z;").arg(c.errorLine))
             << c.script;
     }
 }
@@ -481,7 +482,8 @@ TEST_F(TaxReformAnalystToolsUi, RateManagerAddsEveryRateLineToEveryTradeAndSaves
     EXPECT_EQ(columnTexts(records, 5), (QStringList{"3.48", "2", "3.48", "2"}));
     EXPECT_EQ(columnTexts(records, 6), (QStringList{"1.23457e+06", "1.5", "1.23457e+06", "1.5"}));
     EXPECT_EQ(rowTexts(records, 0).mid(1, 4), (QStringList{"77", "测试定额库", "3", "建筑"}));
-    EXPECT_EQ(columnTexts(records, 9), (QStringList{"0", "0", "0", "0"}));
+    // The fee kind as the radio button named it, not its stored number.
+    EXPECT_EQ(columnTexts(records, 9), (QStringList{"安全文明施工费", "安全文明施工费", "安全文明施工费", "安全文明施工费"}));
     EXPECT_TRUE(seam.boxes.isEmpty());
 
     // Three business-tax lines, one VAT line; a blank line is rate 0, a decimal comma 0.
@@ -490,14 +492,17 @@ TEST_F(TaxReformAnalystToolsUi, RateManagerAddsEveryRateLineToEveryTradeAndSaves
     ASSERT_EQ(records->rowCount(), 7);
     EXPECT_EQ(columnTexts(records, 5).mid(4), (QStringList{"1", "0", "0"}));
     EXPECT_EQ(columnTexts(records, 6).mid(4), (QStringList{"9", "0", "0"}));
-    EXPECT_EQ(columnTexts(records, 9).mid(4), (QStringList{"1", "1", "1"}));
+    EXPECT_EQ(columnTexts(records, 9).mid(4), (QStringList{"企业管理费", "企业管理费", "企业管理费"}));
     // Both boxes empty: nothing, no message.
     add("建筑", "", "");
     EXPECT_EQ(records->rowCount(), 7);
     EXPECT_TRUE(seam.boxes.isEmpty());
-    // A blank name and a trailing blank find no trade; the other names still count.
+    // A blank name and a trailing blank find no trade; the other names still count. Each box
+    // says which database was searched, what was not in it and what it holds.
     add("   \n建筑 \n装饰二", "4", "");
-    EXPECT_EQ(seam.boxes, (QStringList{"Error|没有找到相关的定额库", "Error|没有找到相关的定额库"}));
+    EXPECT_EQ(seam.boxes, (QStringList{"费率管理|定额专业名称是空白的，定额库“测试定额库”（ID 77）中没有这样的定额专业。",
+                                       "费率管理|定额库“测试定额库”（ID 77）中没有名为“建筑 ”的定额专业，这一专业的费率没有添加。\n"
+                                       "它的定额专业：建筑、装饰、装饰二。"}));
     ASSERT_EQ(records->rowCount(), 8);
     EXPECT_EQ(records->data(records->index(7, 3)).toString(), QStringLiteral("5"));
 
@@ -529,7 +534,9 @@ TEST_F(TaxReformAnalystToolsUi, RateManagerAddsEveryRateLineToEveryTradeAndSaves
     seam.choices << out.filePath(QStringLiteral("missing/folder/rates"));
     click(manager, "pbtnSave");
     ASSERT_EQ(seam.boxes.size(), 1);
-    EXPECT_TRUE(seam.boxes[0].contains(QStringLiteral("保存失败"))) << seam.boxes[0].toStdString();
+    EXPECT_TRUE(seam.boxes[0].startsWith(QStringLiteral("费率管理|保存失败：") + out.filePath(QStringLiteral("missing/folder/rates.KTB"))))
+        << seam.boxes[0].toStdString();
+    EXPECT_TRUE(seam.boxes[0].contains(QStringLiteral("文件或文件夹不存在"))) << seam.boxes[0].toStdString();
     // Clearing empties the boxes only.
     click(manager, "pbtnClear");
     EXPECT_TRUE(child<QPlainTextEdit>(manager, "txtTrade")->toPlainText().isEmpty());
@@ -571,7 +578,7 @@ TEST_F(TaxReformRateManagerDefault, EmptySettingOpensTheDefaultOrSaysWhereItLook
         QString status;
     } settings[] = {{folder.app.path() + QStringLiteral("/norm/none.KTB"),
                      QStringLiteral("没有找到定额库文件：") + QDir::toNativeSeparators(folder.app.path() + QStringLiteral("/norm/none.KTB"))},
-                    {damaged, QStringLiteral("无法读取定额库文件：") + QDir::toNativeSeparators(damaged)}};
+                    {damaged, QStringLiteral("无法读取定额库文件：") + QDir::toNativeSeparators(damaged) + QStringLiteral("（文件不是模型文件）")}};
     for (const auto &k : settings) {
         YGZRateManager::setNormDBFileSetting(k.setting);
         YGZRateManager manager;
@@ -615,8 +622,9 @@ TEST_F(TaxReformRateManagerDefault, DemonstrationFolderListsTheTemplatesRates)
     EXPECT_EQ(child<QLineEdit>(manager, "edtDBName")->text(), QStringLiteral("北京市建设工程预算定额(2012)"));
     const QAbstractItemModel *records = child<QTableView>(manager, "tvView")->model();
     const QString db = QStringLiteral("1|北京市建设工程预算定额(2012)|");
-    const QStringList expected{db + "1|建筑工程|2.5|2.5|0|0|0", db + "1|建筑工程|3|3|0|0|0", db + "2|装饰工程|2|2|0|0|0",
-                               db + "1|建筑工程|9|9|0|0|1",   db + "1|建筑工程|8|8|0|0|1", db + "2|装饰工程|6|6|0|0|1"};
+    const QStringList expected{db + "1|建筑工程|2.5|2.5|0|0|安全文明施工费", db + "1|建筑工程|3|3|0|0|安全文明施工费",
+                               db + "2|装饰工程|2|2|0|0|安全文明施工费",   db + "1|建筑工程|9|9|0|0|企业管理费",
+                               db + "1|建筑工程|8|8|0|0|企业管理费",       db + "2|装饰工程|6|6|0|0|企业管理费"};
     QStringList rows;
     for (int r = 0; r < records->rowCount(); ++r)
         rows << rowTexts(records, r).mid(1).join(QLatin1Char('|'));
@@ -629,7 +637,7 @@ TEST_F(TaxReformRateManagerDefault, DemonstrationFolderListsTheTemplatesRates)
     click(manager, "pbtnAdd");
     EXPECT_TRUE(seam.boxes.isEmpty()) << seam.boxes.join(QLatin1Char(',')).toStdString();
     ASSERT_EQ(records->rowCount(), 7);
-    EXPECT_EQ(rowTexts(records, 6).mid(1).join(QLatin1Char('|')), db + "2|装饰工程|2.2|0|0|0|0");
+    EXPECT_EQ(rowTexts(records, 6).mid(1).join(QLatin1Char('|')), db + "2|装饰工程|2.2|0|0|0|安全文明施工费");
     YGZProject::setApplicationFolder(app.path());
 }
 
@@ -725,9 +733,18 @@ TEST_F(TaxReformAnalystToolsUi, AnalysisViewRunsTheStoredOrTheEditedStatementAnd
     EXPECT_EQ(columnTexts(table->model(), 0), (QStringList{"B", "2"}));
     click(*view, "pushButton_refresh");
     EXPECT_EQ(table->model()->rowCount(), 3);
-    // A statement the engine refuses keeps the result.
-    editor->setPlainText(QStringLiteral("select nothing from nowhere ((("));
-    click(*view, "pushButton_save");
+    // A statement the engine refuses answers nothing: the earlier result goes, and the box says
+    // why in Chinese.
+    {
+        Seam seam;
+        editor->setPlainText(QStringLiteral("select nothing from nowhere ((("));
+        click(*view, "pushButton_save");
+        EXPECT_EQ(table->model(), nullptr);
+        ASSERT_EQ(seam.boxes.size(), 1);
+        EXPECT_TRUE(seam.boxes[0].startsWith(QStringLiteral("数据分析|查询语句未能运行："))) << seam.boxes[0].toStdString();
+        EXPECT_TRUE(seam.boxes[0].endsWith(QStringLiteral("结果表已清空，请修改语句后再运行。"))) << seam.boxes[0].toStdString();
+    }
+    click(*view, "pushButton_refresh");
     EXPECT_EQ(table->model()->rowCount(), 3);
 
     // A kind without a script clears editor and table; a copy then leaves the clipboard.

@@ -3,7 +3,10 @@
 // an item edited in the item editor and saved reaches the file and the result tab that takes its
 // rows from it; 数据分析 lists the folder's analysis kinds, loads a kind's script on a click and
 // shows what it finds in the units' resources that the conversion copied. Every expected figure
-// is worked out here from the sample's resources and fee lines.
+// is worked out here from the sample's resources and fee lines. Then the tools' faults as a user
+// meets them: a query the engine refuses, the script engine's refusals in the formula editor, a
+// trade the norm database lacks and a norm file that does not load in the rate manager, each
+// said in Chinese in the tool's box, with nothing of an earlier answer left standing.
 #include "core/ygzproject.h"
 #include "core/ygzresources.h"
 #include "global/kglobalvars.h"
@@ -11,6 +14,9 @@
 #include "result/reportitemdata.h"
 #include "result/viewygzresult.h"
 #include "taxreformseam.h"
+#include "tools/ygzentries.h"
+#include "tools/ygzformulaeditor.h"
+#include "tools/ygzratemanager.h"
 #include "tools/ygzviewanalysis.h"
 #include "tools/ygzviewreport.h"
 #include "tools/ygzviewreportitem.h"
@@ -22,12 +28,17 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -35,6 +46,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace taxreformmodestools_test {
 
@@ -351,6 +364,233 @@ TEST_F(TaxReformModesAnalystTools, AnalysisKindsRunOverTheConvertedUnitsResource
     EXPECT_EQ(rowTexts(materials, 2).mid(0, 2), (QStringList{"M2", "砂"}));
     EXPECT_DOUBLE_EQ(number(materials, 2, 2), 20 * 56.5);
     EXPECT_TRUE(seam.boxes.isEmpty()) << qPrintable(seam.boxes.join(QLatin1Char(';')));
+}
+
+// ---- The tools' faults ----
+
+// The boxes as "title|text", file dialogs answered with the next choice; it replaces the
+// fixture's seam while it lives.
+struct TitledSeam {
+    QStringList boxes;
+    QStringList choices;
+    TitledSeam()
+    {
+        kmodal::setModalAnswerer([this](QWidget *window) -> int {
+            if (auto *box = qobject_cast<QMessageBox *>(window)) {
+                boxes << box->windowTitle() + QLatin1Char('|') + box->text();
+                return QMessageBox::Ok;
+            }
+            if (auto *dialog = qobject_cast<QFileDialog *>(window)) {
+                if (choices.isEmpty())
+                    return QDialog::Rejected;
+                dialog->selectFile(choices.takeFirst());
+                return QDialog::Accepted;
+            }
+            return 0;
+        });
+    }
+    ~TitledSeam() { kmodal::setModalAnswerer({}); }
+    TitledSeam(const TitledSeam &) = delete;
+    TitledSeam &operator=(const TitledSeam &) = delete;
+};
+
+// A reason said in Chinese may carry names, never an English sentence of the engines.
+bool hasEnglishSentence(const QString &text)
+{
+    static const QRegularExpression words(QStringLiteral("[A-Za-z]{3,}[ ,.:']+[A-Za-z]{3,}[ ,.:']+[A-Za-z]{3,}"));
+    return words.match(text).hasMatch();
+}
+
+// Saves the window for a look at it, when the run asks for it (KTR_SCREENSHOT_DIR).
+void picture(QWidget *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KTR_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !window)
+        return;
+    QApplication::processEvents();
+    window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+template <class T> T *shownTopLevel()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+class RefusedInputKeepsWhatIsHeldAnalysis : public TaxReformModesAnalystTools {};
+
+// 数据分析 over the converted sample: a statement the engine refuses shows no table, neither its
+// own nor the one before, and the box says why in Chinese with the position the engine gave; the
+// stored script still runs afterwards.
+TEST_F(RefusedInputKeepsWhatIsHeldAnalysis, ARefusedQueryLeavesNoEarlierAnswerAndSaysWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(convertSample());
+    QTest::mouseClick(button("pushButton_Analysis"), Qt::LeftButton);
+    YGZViewAnalysis *analysis = bench->analysisWindow();
+    ASSERT_NE(analysis, nullptr);
+    auto *tree = child<QTreeWidget>(analysis, "treeWidget");
+    auto *editor = child<QTextEdit>(analysis, "textEdit_2");
+    auto *table = child<QTableView>(analysis, "tableView");
+    ASSERT_GE(tree->topLevelItemCount(), 1);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+    const QString stored = editor->toPlainText();
+    const QRegularExpressionMatch from = QRegularExpression(QStringLiteral("\\bfrom\\s+(\\w+)"), QRegularExpression::CaseInsensitiveOption).match(stored);
+    ASSERT_TRUE(from.hasMatch()) << qPrintable(stored);
+    const QString source = from.captured(1);
+    TitledSeam seam;
+    QTest::mouseClick(child<QPushButton>(analysis, "pushButton_save"), Qt::LeftButton);
+    ASSERT_NE(table->model(), nullptr);
+    // 人材机汇总: the names row and the sample's four resources.
+    EXPECT_EQ(table->model()->rowCount(), 1 + 4);
+    picture(analysis, QStringLiteral("analysis-answer"));
+
+    const struct {
+        QString statement;
+        QString reason;
+    } refused[] = {
+        {QStringLiteral("select Foo from NoSuchTable"), QStringLiteral("找不到表 NoSuchTable（表名无效）")},
+        // "where" stands at the 7th character.
+        {QStringLiteral("select from where"), QStringLiteral("第 7 个字符处的标识符 where 无效")},
+        {QStringLiteral("select NoSuchField from ") + source, QStringLiteral("没有字段[NoSuchField]")},
+    };
+    for (const auto &r : refused) {
+        seam.boxes.clear();
+        editor->setPlainText(r.statement);
+        QTest::mouseClick(child<QPushButton>(analysis, "pushButton_save"), Qt::LeftButton);
+        EXPECT_EQ(table->model(), nullptr) << qPrintable(r.statement);
+        ASSERT_EQ(seam.boxes.size(), 1) << qPrintable(r.statement);
+        const QString box = seam.boxes.first();
+        EXPECT_TRUE(box.startsWith(QStringLiteral("数据分析|查询语句未能运行："))) << qPrintable(box);
+        EXPECT_TRUE(box.contains(r.reason)) << qPrintable(box);
+        EXPECT_TRUE(box.endsWith(QStringLiteral("结果表已清空，请修改语句后再运行。"))) << qPrintable(box);
+        EXPECT_FALSE(hasEnglishSentence(box)) << qPrintable(box);
+        // The statement stays for the user to mend.
+        EXPECT_EQ(editor->toPlainText(), r.statement);
+        picture(analysis, QStringLiteral("analysis-refused"));
+    }
+    // 查询结果 runs the stored script again: its answer is back.
+    seam.boxes.clear();
+    QTest::mouseClick(child<QPushButton>(analysis, "pushButton_refresh"), Qt::LeftButton);
+    ASSERT_NE(table->model(), nullptr);
+    EXPECT_EQ(table->model()->rowCount(), 1 + 4);
+    EXPECT_TRUE(seam.boxes.isEmpty()) << qPrintable(seam.boxes.join(QLatin1Char(';')));
+}
+
+class EveryFaultNamedTrulyAnalystTools : public TaxReformModesAnalystTools {};
+
+// -form: the script engine's refusals said in Chinese with their line, in the box and in the
+// output box; the README's script then gives A its 20 (100 x 0.2) without a box.
+TEST_F(EveryFaultNamedTrulyAnalystTools, TheFormulaEditorSaysTheScriptEnginesRefusalsInChinese)
+{
+    TitledSeam seam;
+    YGZ::showFormula(QString());
+    std::unique_ptr<YGZFormulaEditor> editor(shownTopLevel<YGZFormulaEditor>());
+    ASSERT_NE(editor, nullptr);
+    auto *script = child<QTextEdit>(editor.get(), "textEdit");
+    auto *output = child<QTextEdit>(editor.get(), "textEdit_2");
+    const QAbstractItemModel *items = child<QTableView>(editor.get(), "tableView")->model();
+    const QPushButton *calc = child<QPushButton>(editor.get(), "pushButton");
+    const struct {
+        const char *script;
+        const char *box;
+    } faults[] = {
+        {"FBFXHJ = ;", "计算出错（第 1 行）：语法错误：无法解析，请检查这一行的写法（缺少运算数、括号或引号不配对等）\nFBFXHJ = ;"},
+        {"FBFXHJ = 100;\nFBFXHJ = B * 2;", "计算出错（第 2 行）：引用错误：找不到变量 B（它没有定义）\nFBFXHJ = B * 2;"},
+        {"FBFXHJ = Math.foo(1);", "计算出错（第 1 行）：类型错误：Math.foo 的值是未定义，不是函数，不能调用\nFBFXHJ = Math.foo(1);"},
+        {"FBFXHJ = (100).toFixed(50);", "计算出错（第 1 行）：范围错误：toFixed() 的位数必须在 0 到 20 之间\nFBFXHJ = (100).toFixed(50);"},
+    };
+    for (const auto &f : faults) {
+        seam.boxes.clear();
+        script->setPlainText(QString::fromUtf8(f.script));
+        QTest::mouseClick(const_cast<QPushButton *>(calc), Qt::LeftButton);
+        EXPECT_EQ(seam.boxes, QStringList{QStringLiteral("公式编辑器|") + QString::fromUtf8(f.box)}) << f.script;
+        EXPECT_EQ(output->toPlainText(), QString::fromUtf8(f.box)) << f.script;
+        EXPECT_EQ(items->data(items->index(0, 6)).toString(), QString()) << f.script;
+        picture(editor.get(), QStringLiteral("formula-refused"));
+    }
+    seam.boxes.clear();
+    script->setPlainText(QStringLiteral("FBFXHJ = 100;\n"));
+    QTest::mouseClick(const_cast<QPushButton *>(calc), Qt::LeftButton);
+    EXPECT_TRUE(seam.boxes.isEmpty()) << qPrintable(seam.boxes.join(QLatin1Char(';')));
+    EXPECT_EQ(items->data(items->index(0, 6)).toString(), QStringLiteral("20"));
+    EXPECT_TRUE(output->toPlainText().isEmpty());
+}
+
+// -rate over the demonstration folder: 费率类型 says what each kind is; a trade the norm database
+// lacks is named with the database and the trades it has; a norm file that does not load keeps
+// the database the window held, which still finds its trades; without any database the box says
+// that none is open and why.
+TEST_F(EveryFaultNamedTrulyAnalystTools, TheRateManagerNamesWhatItLacksAndWhatAFeeKindIs)
+{
+    TitledSeam seam;
+    YGZRateManager::setNormDBFileSetting(QString());
+    YGZ::showRate(QString());
+    std::unique_ptr<YGZRateManager> rates(shownTopLevel<YGZRateManager>());
+    ASSERT_NE(rates, nullptr);
+    EXPECT_TRUE(seam.boxes.isEmpty()) << qPrintable(seam.boxes.join(QLatin1Char(';')));
+    const QAbstractItemModel *records = child<QTableView>(rates.get(), "tvView")->model();
+    ASSERT_EQ(records->rowCount(), 6);
+    // The template's three safety rates, then its three overhead rates.
+    QStringList kinds;
+    for (int r = 0; r < records->rowCount(); ++r)
+        kinds << records->data(records->index(r, 9)).toString();
+    EXPECT_EQ(kinds, (QStringList{"安全文明施工费", "安全文明施工费", "安全文明施工费", "企业管理费", "企业管理费", "企业管理费"}));
+    EXPECT_EQ(records->headerData(9, Qt::Horizontal).toString(), QStringLiteral("费率类型"));
+    child<QTableView>(rates.get(), "tvView")->scrollTo(records->index(0, 9));
+    picture(rates.get(), QStringLiteral("rate-manager-kinds"));
+
+    auto add = [&](const QString &trade, const QString &rate) {
+        seam.boxes.clear();
+        child<QPlainTextEdit>(rates.get(), "txtTrade")->setPlainText(trade);
+        child<QPlainTextEdit>(rates.get(), "txtYYSRate")->setPlainText(rate);
+        child<QPlainTextEdit>(rates.get(), "txtZZFRate")->setPlainText(rate);
+        QTest::mouseClick(child<QPushButton>(rates.get(), "pbtnAdd"), Qt::LeftButton);
+    };
+    const QString db = QStringLiteral("定额库“北京市建设工程预算定额(2012)”（ID 1）");
+    add(QStringLiteral("安装工程"), QStringLiteral("1.5"));
+    EXPECT_EQ(seam.boxes, QStringList{QStringLiteral("费率管理|") + db +
+                                      QStringLiteral("中没有名为“安装工程”的定额专业，这一专业的费率没有添加。\n它的定额专业：建筑工程、装饰工程。")});
+    EXPECT_EQ(records->rowCount(), 6);
+    picture(rates.get(), QStringLiteral("rate-manager-missing-trade"));
+
+    // A file that is no model, chosen with 选择定额库: said with its reason; the database stays.
+    const QString text = demo.filePath(QStringLiteral("not-a-norm.KTB"));
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("这是一个文本文件，不是定额库。\n");
+    }
+    seam.boxes.clear();
+    seam.choices << text;
+    QTest::mouseClick(child<QPushButton>(rates.get(), "pbtnSelectDB"), Qt::LeftButton);
+    EXPECT_EQ(seam.boxes, QStringList{QStringLiteral("费率管理|无法读取定额库文件：%1（文件不是模型文件）；仍使用定额库“北京市建设工程预算定额(2012)”")
+                                          .arg(QDir::toNativeSeparators(text))});
+    EXPECT_EQ(child<QLineEdit>(rates.get(), "edtDBID")->text(), QStringLiteral("1"));
+    add(QStringLiteral("装饰工程"), QStringLiteral("2.2"));
+    EXPECT_TRUE(seam.boxes.isEmpty()) << qPrintable(seam.boxes.join(QLatin1Char(';')));
+    ASSERT_EQ(records->rowCount(), 7);
+    EXPECT_EQ(records->data(records->index(6, 4)).toString(), QStringLiteral("装饰工程"));
+    EXPECT_EQ(records->data(records->index(6, 9)).toString(), QStringLiteral("安全文明施工费"));
+    picture(rates.get(), QStringLiteral("rate-manager-file-refused"));
+    rates.reset();
+
+    // No norm database at all: the box says none is open, and why.
+    const QString missing = demo.filePath(QStringLiteral("none/定额.KTB"));
+    YGZRateManager::setNormDBFileSetting(missing);
+    YGZ::showRate(QString());
+    std::unique_ptr<YGZRateManager> empty(shownTopLevel<YGZRateManager>());
+    ASSERT_NE(empty, nullptr);
+    seam.boxes.clear();
+    child<QPlainTextEdit>(empty.get(), "txtTrade")->setPlainText(QStringLiteral("建筑工程"));
+    child<QPlainTextEdit>(empty.get(), "txtYYSRate")->setPlainText(QStringLiteral("3"));
+    QTest::mouseClick(child<QPushButton>(empty.get(), "pbtnAdd"), Qt::LeftButton);
+    EXPECT_EQ(seam.boxes, QStringList{QStringLiteral("费率管理|没有打开定额库，无法查找定额专业“建筑工程”。\n没有找到定额库文件：%1\n"
+                                                     "请先用“选择定额库”打开定额库文件。")
+                                          .arg(QDir::toNativeSeparators(missing))});
+    picture(empty.get(), QStringLiteral("rate-manager-no-database"));
+    YGZRateManager::setNormDBFileSetting(QString());
 }
 
 } // namespace taxreformmodestools_test

@@ -1,0 +1,133 @@
+// The report example program refuses a data file or a template it cannot show: the box names the
+// file and the true reason in Chinese, and the window keeps the template, the data, the pages and
+// the designer it had, so that 保存并退出 still hands the report back over the same data.
+#include "krtdesignerexample.h"
+#include "krtdesignermainwindowex.h"
+#include "krtwidgettestkit.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace krtdesignerrefusals_test {
+
+using namespace krtwidgettestkit;
+
+// The line under the pages that names the template and the data.
+QString filesLine(KRTDesignerExample &window)
+{
+    for (QLabel *label : window.statusBar()->findChildren<QLabel *>())
+        if (label->text().startsWith(QStringLiteral("Template:")))
+            return label->text();
+    return QString();
+}
+
+QImage pagesPicture(KRTDesignerExample &window)
+{
+    QApplication::processEvents();
+    return window.report()->grab().toImage();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+}
+
+QByteArray demoFile(const char *name)
+{
+    QFile file(QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A Chinese reason may carry names (files, sources, cells), never an English sentence.
+bool hasEnglishSentence(const QString &text)
+{
+    static const QRegularExpression words(QStringLiteral("[A-Za-z]{3,}[ ,.]+[A-Za-z]{3,}[ ,.]+[A-Za-z]{3,}"));
+    return words.match(text).hasMatch();
+}
+
+TEST(ReportDesignerRefusedInputKeepsWhatIsHeld, EveryRefusedDataFileOrTemplateLeavesTheWindowAsItWas)
+{
+    app();
+    const OwnHome home;
+    Answers answers;
+    KRTDesignerExample window;
+    window.resize(1100, 760);
+    window.show();
+    ASSERT_TRUE(window.openTemplate(QString()));
+    ASSERT_NE(window.design(), nullptr);
+    QPointer<KRTDesignerMainWindowEx> designer = window.designer();
+    window.activateWindow();
+    ASSERT_TRUE(answers.messages.isEmpty()) << answers.messages.join(QLatin1Char('|')).toStdString();
+
+    const QByteArray demo = demoFile("JsonDemo.Json");
+    const QByteArray sample = demoFile("JsonDemo.xml");
+    ASSERT_FALSE(demo.isEmpty());
+    ASSERT_FALSE(sample.isEmpty());
+    const struct {
+        bool data; // a data file, else a template
+        const char *name;
+        QByteArray bytes;
+        const char *reason; // what the box says of it
+    } cases[] = {
+        {true, "broken.json", demo.left(demo.size() / 2), "JSON 数据格式不正确"},
+        {true, "empty.json", QByteArray(), "是空的"},
+        {true, "text.json", "these are not report data", "JSON 数据格式不正确"},
+        {true, "model.json", QByteArray("\x1f\x8b\x08\x00 binary model bytes", 25), "JSON 数据格式不正确"},
+        {true, "nothing.json", "{\"Things\": []}", "没有报表数据表"},
+        {true, "other.json", QByteArray(demo).replace("Materials", "Things"), "数据源[Materials]不存在"},
+        {false, "text.xml", "these are not a template", "不是报表模板文件（不是 XML 文本）"},
+        {false, "model.xml", QByteArray("\x1f\x8b\x08\x00 binary model bytes", 25), "不是报表模板文件（不是 XML 文本）"},
+        {false, "page.xml", "<?xml version=\"1.0\"?><html><body/></html>", "不是报表模板文件：根元素为 html"},
+        {false, "cut.xml", sample.left(sample.size() / 3), "：文件不完整"},
+        {false, "empty.xml", QByteArray(), "是空的"},
+        {false, "other.xml", QByteArray(sample).replace("Materials", "Things"), "数据源[Things]不存在"},
+    };
+
+    const KRTMetaData heldTemplate = window.report()->metaData();
+    const KRTDataStore heldData = window.report()->dataStore();
+    const QString line = filesLine(window);
+    const QImage picture = pagesPicture(window);
+    ASSERT_EQ(window.report()->pageContainer().pageCount(), 1);
+    for (const auto &c : cases) {
+        const QString path = home.file(QString::fromLatin1(c.name));
+        ASSERT_NO_FATAL_FAILURE(writeFile(path, c.bytes));
+        answers.messages.clear();
+        EXPECT_FALSE(c.data ? window.openData(path) : window.openTemplate(path)) << c.name;
+        ASSERT_EQ(answers.messages.size(), 1) << c.name;
+        const QString box = answers.messages.first();
+        EXPECT_TRUE(box.contains(QString::fromLatin1(c.name))) << c.name << ": " << box.toStdString();
+        EXPECT_TRUE(box.contains(QString::fromUtf8(c.reason))) << c.name << ": " << box.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("窗口仍显示原来的报表：模板 JsonDemo.xml，数据 JsonDemo.Json")))
+            << c.name << ": " << box.toStdString();
+        EXPECT_FALSE(hasEnglishSentence(box)) << c.name << ": " << box.toStdString();
+        // What the window held, as it was: the same template and data, the same page, the line.
+        EXPECT_EQ(static_cast<IKRTMetaData *>(window.report()->metaData()), static_cast<IKRTMetaData *>(heldTemplate)) << c.name;
+        EXPECT_EQ(static_cast<IKRTDataStore *>(window.report()->dataStore()), static_cast<IKRTDataStore *>(heldData)) << c.name;
+        EXPECT_EQ(filesLine(window), line) << c.name;
+        EXPECT_EQ(window.report()->pageContainer().pageCount(), 1) << c.name;
+        EXPECT_TRUE(pagesPicture(window) == picture) << c.name;
+        saveShot(&window, (QByteArray("designer-refused-") + c.name + ".png").constData());
+    }
+
+    // The designer still hands the report back over the data the window kept.
+    ASSERT_FALSE(designer.isNull());
+    answers.messages.clear();
+    designer->saveAndExit();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(designer.isNull());
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(static_cast<IKRTDataStore *>(window.report()->dataStore()), static_cast<IKRTDataStore *>(heldData));
+    EXPECT_EQ(window.report()->pageContainer().pageCount(), 1);
+    EXPECT_TRUE(pagesPicture(window) == picture);
+    EXPECT_EQ(filesLine(window), line);
+}
+
+} // namespace krtdesignerrefusals_test
