@@ -378,6 +378,15 @@ struct TitledSeam {
         kmodal::setModalAnswerer([this](QWidget *window) -> int {
             if (auto *box = qobject_cast<QMessageBox *>(window)) {
                 boxes << box->windowTitle() + QLatin1Char('|') + box->text();
+                // The box as it would show, for a look at it when the run asks for pictures.
+                const QString folder = qEnvironmentVariable("KTR_SCREENSHOT_DIR");
+                if (!folder.isEmpty()) {
+                    static int shown = 0;
+                    box->show();
+                    QApplication::processEvents();
+                    box->grab().save(QStringLiteral("%1/box-%2.png").arg(folder).arg(++shown, 2, 10, QLatin1Char('0')));
+                    box->hide();
+                }
                 return QMessageBox::Ok;
             }
             if (auto *dialog = qobject_cast<QFileDialog *>(window)) {

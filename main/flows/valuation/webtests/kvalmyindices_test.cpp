@@ -1,7 +1,9 @@
 // 我的指标 after a save, as its user meets it: the main window's my-indices tab over the stand-in,
 // sample.KCE5 run through the real pricing flow to its result, 保存指标 and the save page's 保存,
 // then the tab and its 刷新. `ctest -R FlowsMyIndicesAfterSaveScreens` leaves the pictures in
-// build/screens/FlowsMyIndicesAfterSaveScreens.
+// build/screens/FlowsMyIndicesAfterSaveScreens. Then the same road with the service stopped at
+// the result and started again: 保存指标 says the network is down while it is, and saves at once
+// when it is back, before the background network check has come round.
 #include "flows/kopenprojfile.h"
 #include "flows/valuation/kmxvaluaconfirmframe.h"
 #include "flows/valuation/kmxvaluaresulttitle.h"
@@ -175,7 +177,82 @@ void myIndicesAfterASave(const QString &pictures)
     centre.reset();
 }
 
+// The pricing road to its result, the service stopped and started again there.
+void saveAfterTheServiceReturns(const QString &pictures)
+{
+    kvaltest::ensureApp();
+    KWebServiceStandin standin;
+    ASSERT_TRUE(standin.start());
+    const kvalweb::JobGlobals globals(standin, QStringLiteral("101"), QStringLiteral("居住建筑"), QStringLiteral("101001"),
+                                      QStringLiteral("住宅"));
+    g_pUserInfo->m_strTenantId = QStringLiteral("t-2001");
+    g_pUserInfo->m_bLoginSuccess = true;
+    ASSERT_NO_FATAL_FAILURE(kvalweb::serveSampleRegion(standin));
+    // The main window's centre, whose calculation page opens the job's window.
+    auto centre = std::make_unique<KYJCenterWidget>();
+    centre->resize(990, 564);
+    centre->show();
+    KOpenProjFile opener;
+    kflows::registerPricingFlowWindow();
+    QString uuid;
+    auto openConnection = QObject::connect(&opener, &KOpenProjFile::sig_openKCE5FileOk, [&uuid](const QString &id) { uuid = id; });
+    opener.openKCE5File(QStringLiteral(KMX_PRICING_FIXTURES) + QStringLiteral("/sample.KCE5"));
+    QObject::disconnect(openConnection);
+    ASSERT_FALSE(uuid.isEmpty());
+    const QList<KMXValuaWidget *> opened = pricingWindows(uuid);
+    ASSERT_EQ(opened.size(), 1);
+    std::unique_ptr<KMXValuaWidget> window(opened.first());
+    ASSERT_NO_FATAL_FAILURE(kvalweb::runToResults(window.get()));
+
+    QStringList boxes;
+    kvaltest::setModalHook([&boxes](QWidget *w) {
+        if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w)) {
+            boxes << box->m_popTitleLabel->text() + QLatin1Char('|') + box->textList().join(QLatin1Char('|'));
+            box->m_firstBtn->click();
+        }
+        return 0;
+    });
+    // The service goes; the program's network state says so, and the background check is
+    // started afresh, so that it comes round again only after its interval.
+    standin.stop();
+    kglobal::stopNetCheck();
+    ASSERT_FALSE(kglobal::checkNetNow());
+    QTest::mouseClick(window->resultTitle()->m_saveBtn, Qt::LeftButton);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("断网通知|网络中断|请检查您的网络连接是否正常，返回重试")});
+    EXPECT_FALSE(window->saveDialog());
+    saveShot(window.get(), pictures, "01-save-while-the-service-is-down.png");
+
+    // Back on its port: the state still says unreachable, yet the click tries the service and
+    // the save page opens; its 保存 stores the project.
+    boxes.clear();
+    ASSERT_TRUE(standin.start());
+    QTest::mouseClick(window->resultTitle()->m_saveBtn, Qt::LeftButton);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
+    ASSERT_TRUE(window->saveDialog());
+    WebFrame *saveFrame = window->saveDialog()->m_webFrame;
+    ASSERT_TRUE(waitFor([&] { return saveFrame->page()->mainFrame()->toHtml().contains(QStringLiteral("saveMciOk1")); }));
+    saveShot(window.get(), pictures, "02-save-page-once-the-service-is-back.png");
+    clickButton(saveFrame, QStringLiteral("保存"));
+    ASSERT_TRUE(waitFor([&] { return window->isSaved(); }, 10000));
+    EXPECT_EQ(standin.indexLibrary(), QStringList{uuid});
+    // The success box, not a failure.
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().contains(QStringLiteral("保存成功"))) << boxes.first().toStdString();
+    kvaltest::setModalHook(nullptr);
+
+    QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(kvalweb::endTheJob(opener, uuid));
+    window.reset();
+    centre.reset();
+    kglobal::stopNetCheck();
+}
+
 } // namespace
+
+TEST(FlowsEveryFaultNamedTrulyServiceReturns, TheSaveTriesTheServiceAtOnceWhenItIsBack)
+{
+    saveAfterTheServiceReturns(QString());
+}
 
 TEST(FlowsMyIndicesAfterSave, TheTabListsTheSavedProjectAndItsRefreshAsksTheServiceAgain)
 {
