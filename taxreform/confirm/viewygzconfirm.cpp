@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
+#include <charconv>
 
 namespace {
 
@@ -336,6 +338,104 @@ QWidget *ViewYGZConfirm::missingInput(QStringList *lines) const
     return nullptr;
 }
 
+namespace {
+
+// A band bound as the user reads it: its shortest exact decimal text, "100", "12.5".
+QString beijingBoundText(double value)
+{
+    char buffer[400];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return end.ec == std::errc() ? QString::fromLatin1(buffer, int(end.ptr - buffer)) : QString();
+}
+
+// The bands as ranges: overlapping and touching bands (one closed at the bound the next starts
+// above) read as one.
+QString beijingRanges(QVector<ygzbeijing::BandFault::Band> bands, const QString &unit)
+{
+    std::sort(bands.begin(), bands.end(), [](const auto &a, const auto &b) {
+        return a.low < b.low || (a.low == b.low && a.high < b.high);
+    });
+    QVector<ygzbeijing::BandFault::Band> merged;
+    for (const auto &band : bands) {
+        if (!merged.isEmpty()) {
+            auto &last = merged.last();
+            if (band.low < last.high || (band.low == last.high && last.closedTop)) {
+                if (band.high > last.high || (band.high == last.high && band.closedTop))
+                    last.high = band.high, last.closedTop = band.closedTop;
+                continue;
+            }
+        }
+        merged.append(band);
+    }
+    QStringList texts;
+    for (const auto &band : merged)
+        texts << QStringLiteral("大于 %1 %3、%2 %4 %3")
+                     .arg(beijingBoundText(band.low), band.closedTop ? QStringLiteral("不超过") : QStringLiteral("小于"),
+                          unit, beijingBoundText(band.high));
+    return texts.join(QStringLiteral("；或"));
+}
+
+} // namespace
+
+QWidget *ViewYGZConfirm::figureOutOfRange(QStringList *lines)
+{
+    const float area = m_frame->areaEdit()->text().toFloat();
+    const float eaves = m_eaves.edit ? m_eaves.edit->text().toFloat() : 0.0f;
+    const float span = m_span.edit ? m_span.edit->text().toFloat() : 0.0f;
+    const int place = m_frame->combo(QStringLiteral("cmb_Gcdd"))->currentData().toInt();
+    if (!m_rateIndex || !m_rateIndex->isCurrent(m_model))
+        m_rateIndex = std::make_unique<ygzbeijing::RateIndex>(m_model);
+    for (auto it = groupCombos.cbegin(); it != groupCombos.cend(); ++it) {
+        QComboBox *combo = it.value();
+        const int category = combo->currentIndex() >= 0 ? combo->currentData().toInt() : 0;
+        const ygzbeijing::BandFault fault = ygzbeijing::findBandFault(m_model, tradeGroups.value(it.key()), category,
+                                                                      place, eaves, span, area, m_rateIndex.get());
+        using Input = ygzbeijing::BandFault::Input;
+        if (fault.input == Input::None)
+            continue;
+        const QString kind = combo->currentText();
+        QString what;
+        QString table = QStringLiteral("管理费费率表");
+        QString unit = QStringLiteral("m");
+        QLineEdit *field = nullptr;
+        QString beside;
+        switch (fault.input) {
+        case Input::Span: what = QStringLiteral("跨度"); field = m_span.edit; break;
+        case Input::Eaves:
+            what = QStringLiteral("檐高");
+            field = m_eaves.edit;
+            if (spanNeeded && m_span.edit)
+                beside = QStringLiteral("（跨度 %1 m）").arg(m_span.edit->text().trimmed());
+            break;
+        case Input::Area:
+            what = QStringLiteral("建筑面积");
+            field = m_frame->areaEdit();
+            table = QStringLiteral("安全文明施工费费率表");
+            unit = QStringLiteral("m2");
+            break;
+        case Input::None: break;
+        }
+        if (!field)
+            continue;
+        const QString after = QStringLiteral("修改后再点击“开始对比”");
+        if (fault.bands.isEmpty()) {
+            // No figure can be right: the category is what the tables lack.
+            if (lines)
+                *lines = QStringList{QStringLiteral("营改增模板的%1中没有“%2”%3按%4取的费率").arg(table, kind, beside, what),
+                                     QStringLiteral("请选择其他工程类别，或更新营改增模板后重新转换")};
+            return combo;
+        }
+        QString ranges = beijingRanges(fault.bands, unit);
+        if (fault.input == Input::Area)
+            ranges += QStringLiteral("（按整数部分比较）");
+        if (lines)
+            *lines = QStringList{QStringLiteral("%1 %2 %3 不在%4的范围内").arg(what, field->text().trimmed(), unit, table),
+                                 QStringLiteral("“%1”%2的%3须%4：%5").arg(kind, beside, what, ranges, after)};
+        return field;
+    }
+    return nullptr;
+}
+
 void ViewYGZConfirm::onTextChanged()
 {
     const bool ok = checkInput();
@@ -348,6 +448,11 @@ void ViewYGZConfirm::onStart()
     doUserBehavior(QStringLiteral("startYGZCompare"), QString());
     QStringList lines;
     if (QWidget *field = missingInput(&lines)) {
+        ygzconfirm::tellMissingInput(field, lines);
+        return;
+    }
+    // A figure no band covers would take no rate, which the conversion reads as 0 %.
+    if (QWidget *field = figureOutOfRange(&lines)) {
         ygzconfirm::tellMissingInput(field, lines);
         return;
     }

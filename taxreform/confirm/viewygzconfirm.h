@@ -25,6 +25,9 @@ public:
     bool checkInput();
     // The first input the start needs and does not have, with the user's lines for it.
     QWidget *missingInput(QStringList *lines) const;
+    // The first typed figure (span, eaves height, floor area) that no band of the rate tables
+    // covers for a trade that needs it, with the user's lines naming the range.
+    QWidget *figureOutOfRange(QStringList *lines);
     // A category list the page puts into an in-list: integers, commas and blanks only.
     static bool isCategoryList(const QString &text);
 

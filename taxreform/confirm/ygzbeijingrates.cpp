@@ -1,6 +1,7 @@
 #include "ygzbeijingrates.h"
 #include "confirm/confirmframe.h"
 #include "ktb/ktbtablestamp.h"
+#include "kvncommon/kvnfiguretext.h"
 #include <QDebug>
 #include <QString>
 #include <cmath>
@@ -269,11 +270,13 @@ private:
     Overhead m_overhead;
 };
 
-void safetyRate(const KTBModel &model, const KTBRecord &condition, const KTBRecord &rate, BeijingGroup &group,
-                int place, int area, const RateIndex *index)
+// What a safety lookup found: nothing to look up (no band to choose), a rate, or no row.
+enum class BeijingFound { NotAsked, Found, NoRow };
+
+BeijingFound safetyLookup(const KTBModel &model, const KTBRecord &condition, BeijingGroup &group, int place, int area,
+                          const RateIndex *index, float *value, QString *percent)
 {
     const int trade = condition.asInteger(QStringLiteral("NormTradeID"));
-    rate.setAsInteger(QStringLiteral("NormTradeID"), trade);
     BeijingWanted wanted;
     std::function<QString()> query;
     if (!beijingFlag(condition, "needProjType_Safe")) {
@@ -289,7 +292,7 @@ void safetyRate(const KTBModel &model, const KTBRecord &condition, const KTBReco
         // than one of another category.
         const BeijingGroup::Safety &needs = group.safety();
         if (!needs.found)
-            return;
+            return BeijingFound::NotAsked;
         const int content = needs.content;
         const bool needArea = needs.needArea;
         const bool needPlace = needs.needPlace;
@@ -315,17 +318,26 @@ void safetyRate(const KTBModel &model, const KTBRecord &condition, const KTBReco
                 .arg(trade).arg(content);
         };
     }
+    return beijingLookup(model, index ? &index->safety() : nullptr, trade, wanted, query, value, percent)
+               ? BeijingFound::Found
+               : BeijingFound::NoRow;
+}
+
+void safetyRate(const KTBModel &model, const KTBRecord &condition, const KTBRecord &rate, BeijingGroup &group,
+                int place, int area, const RateIndex *index)
+{
+    rate.setAsInteger(QStringLiteral("NormTradeID"), condition.asInteger(QStringLiteral("NormTradeID")));
     float value = 0;
     QString percent;
-    if (!beijingLookup(model, index ? &index->safety() : nullptr, trade, wanted, query, &value, &percent))
+    if (safetyLookup(model, condition, group, place, area, index, &value, &percent) != BeijingFound::Found)
         return;
     rate.setAsFloat(QStringLiteral("SafeRate"), double(value));
     rate.setAsString(QStringLiteral("AQWMSGFFL"), percent);
     qDebug() << "安全文明施工费费率:" << beijingNumber(value);
 }
 
-void overheadRate(const KTBModel &model, const KTBRecord &condition, const KTBRecord &rate, BeijingGroup &group,
-                  float eaves, float span, const RateIndex *index)
+BeijingFound overheadLookup(const KTBModel &model, const KTBRecord &condition, BeijingGroup &group, float eaves,
+                            float span, const RateIndex *index, float *value, QString *percent)
 {
     const int trade = condition.asInteger(QStringLiteral("NormTradeID"));
     BeijingWanted wanted;
@@ -335,7 +347,7 @@ void overheadRate(const KTBModel &model, const KTBRecord &condition, const KTBRe
     } else {
         const BeijingGroup::Overhead &needs = group.overhead();
         if (!needs.found)
-            return;
+            return BeijingFound::NotAsked;
         const int content = needs.content;
         const bool needSpan = needs.needSpan;
         const bool needEaves = needs.needEaves;
@@ -363,16 +375,133 @@ void overheadRate(const KTBModel &model, const KTBRecord &condition, const KTBRe
                 .arg(trade).arg(content);
         };
     }
+    return beijingLookup(model, index ? &index->overhead() : nullptr, trade, wanted, query, value, percent)
+               ? BeijingFound::Found
+               : BeijingFound::NoRow;
+}
+
+void overheadRate(const KTBModel &model, const KTBRecord &condition, const KTBRecord &rate, BeijingGroup &group,
+                  float eaves, float span, const RateIndex *index)
+{
     float value = 0;
     QString percent;
-    if (!beijingLookup(model, index ? &index->overhead() : nullptr, trade, wanted, query, &value, &percent))
+    if (overheadLookup(model, condition, group, eaves, span, index, &value, &percent) != BeijingFound::Found)
         return;
     rate.setAsFloat(QStringLiteral("OverheadRate"), double(value));
     rate.setAsString(QStringLiteral("QYGLFFL"), percent);
     qDebug() << "管理费费率:" << beijingNumber(value);
 }
 
+// The bands of the rows of a trade and content, in table order; rows whose bounds hold no value,
+// and with `within` set rows whose other band does not hold the other figure, are left out.
+QVector<BandFault::Band> beijingBands(const KTBModel &model, const char *tableName, const char *contentField, int trade,
+                                      int content, const char *low, const char *high, bool closedTop,
+                                      const std::function<bool(const KTBTable &, const KTBRecord &)> &within)
+{
+    QVector<BandFault::Band> bands;
+    const KTBTable table = beijingTable(model, tableName);
+    if (table.isNull())
+        return bands;
+    const int tradeAt = table.fieldIndex(QStringLiteral("NormTradeID"));
+    const int contentAt = table.fieldIndex(QString::fromLatin1(contentField));
+    const int lowAt = table.fieldIndex(QString::fromLatin1(low));
+    const int highAt = table.fieldIndex(QString::fromLatin1(high));
+    if (tradeAt < 0 || contentAt < 0 || lowAt < 0 || highAt < 0)
+        return bands;
+    const int count = table.recordCount();
+    for (int i = 0; i < count; ++i) {
+        const KTBRecord record = table.records(i);
+        if (!beijingEquals(record, tradeAt, trade) || !beijingEquals(record, contentAt, content))
+            continue;
+        if (record.isNullOf(lowAt) || record.isNullOf(highAt) || (within && !within(table, record)))
+            continue;
+        bands.append({record.asFloatOf(lowAt), record.asFloatOf(highAt), closedTop});
+    }
+    return bands;
+}
+
+bool beijingInside(const BandFault::Band &band, double value)
+{
+    return beijingCompare(value, band.low) > 0 &&
+           (band.closedTop ? beijingCompare(value, band.high) <= 0 : beijingCompare(value, band.high) < 0);
+}
+
 } // namespace
+
+bool BandFault::covers(double value) const
+{
+    for (const Band &band : bands)
+        if (beijingInside(band, value))
+            return true;
+    return false;
+}
+
+BandFault findBandFault(const KTBModel &model, const QList<int> &trades, int category, int place, float eaves,
+                        float span, float floorArea, const RateIndex *index)
+{
+    std::unique_ptr<RateIndex> own;
+    if (!index) {
+        own = std::make_unique<RateIndex>(model);
+        index = own.get();
+    }
+    BeijingGroup group(model, category, eaves, span);
+    const int area = int(floorArea);
+    for (int trade : trades) {
+        const KTBRecord condition = index->condition(model, trade);
+        if (condition.isNull())
+            continue;
+        float value = 0;
+        QString percent;
+        if (beijingFlag(condition, "needArea_GLF")) {
+            const BeijingGroup::Overhead &needs = group.overhead();
+            if (needs.found && (needs.needSpan || needs.needEaves) &&
+                overheadLookup(model, condition, group, eaves, span, index, &value, &percent) == BeijingFound::NoRow) {
+                BandFault fault;
+                fault.trade = trade;
+                if (needs.needSpan) {
+                    fault.input = BandFault::Input::Span;
+                    fault.bands = beijingBands(model, "GLFCostRate", "GLFContentID", trade, needs.content, "minCFkd",
+                                               "maxCFkd", true, nullptr);
+                    if (!fault.covers(figureOf(span)) || !needs.needEaves)
+                        return fault;
+                }
+                // The span has a band: the eaves height finds none beside it.
+                const double typedSpan = figureOf(span);
+                fault.input = BandFault::Input::Eaves;
+                fault.bands = beijingBands(model, "GLFCostRate", "GLFContentID", trade, needs.content, "minYG", "maxYG",
+                                           !needs.needSpan, [&](const KTBTable &table, const KTBRecord &record) {
+                                               if (!needs.needSpan)
+                                                   return true;
+                                               const int low = table.fieldIndex(QStringLiteral("minCFkd"));
+                                               const int high = table.fieldIndex(QStringLiteral("maxCFkd"));
+                                               return low >= 0 && high >= 0 && !record.isNullOf(low) &&
+                                                      !record.isNullOf(high) &&
+                                                      beijingInside({record.asFloatOf(low), record.asFloatOf(high), true},
+                                                                    typedSpan);
+                                           });
+                return fault;
+            }
+        }
+        if (beijingFlag(condition, "needProjType_Safe")) {
+            const BeijingGroup::Safety &needs = group.safety();
+            if (needs.found && needs.needArea &&
+                safetyLookup(model, condition, group, place, area, index, &value, &percent) == BeijingFound::NoRow) {
+                BandFault fault;
+                fault.trade = trade;
+                fault.input = BandFault::Input::Area;
+                fault.bands = beijingBands(model, "SafeCostRate", "SaftSGFContentID", trade, needs.content, "minArea",
+                                           "maxArea", false, [&](const KTBTable &table, const KTBRecord &record) {
+                                               if (!needs.needPlace)
+                                                   return true;
+                                               const int at = table.fieldIndex(QStringLiteral("PlaceID"));
+                                               return at >= 0 && beijingEquals(record, at, place);
+                                           });
+                return fault;
+            }
+        }
+    }
+    return BandFault();
+}
 
 RateIndex::RateIndex(const KTBModel &model)
     : m_overhead(beijingRows(model, "GLFCostRate", "GLFContentID", nullptr, "minCFkd", "maxCFkd", "minYG", "maxYG")),

@@ -55,6 +55,27 @@ std::pair<bool, bool> evaluateRowNeeds(const KTBModel &model, const QList<int> &
 int writeTempRates(const KTBModel &model, const QList<int> &trades, int category, int place, float eaves, float span,
                    float floorArea, const RateIndex *index = nullptr);
 
+// A typed figure of the Beijing page that a trade's rate lookup finds no band for, although the
+// chosen category asks for one: the figure, the trade and the bands its rows hold (in table
+// order; for the eaves height beside a span, the rows whose span band holds the span; empty when
+// the tables hold no row for it).
+struct BandFault {
+    enum class Input { None, Span, Eaves, Area };
+    struct Band {
+        double low = 0, high = 0;
+        bool closedTop = false; // low < value <= high, else low < value < high
+    };
+    Input input = Input::None;
+    int trade = 0;
+    QVector<Band> bands;
+    bool covers(double value) const;
+};
+
+// The first figure of the group, trade by trade (the span, then the eaves height, then the floor
+// area), whose lookup finds no row; Input::None when every lookup that needs a figure finds one.
+BandFault findBandFault(const KTBModel &model, const QList<int> &trades, int category, int place, float eaves,
+                        float span, float floorArea, const RateIndex *index = nullptr);
+
 void lookupSafetyRate(const KTBModel &model, const KTBRecord &condition, const KTBRecord &rate, int category, int place,
                       int area, const RateIndex *index = nullptr);
 void lookupOverheadRate(const KTBModel &model, const KTBRecord &condition, const KTBRecord &rate, int category,

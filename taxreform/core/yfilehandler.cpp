@@ -7,7 +7,9 @@
 #include "process/kcontainer.h"
 #include "ygzprogress.h"
 #include "ygzproject.h"
+#include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -91,18 +93,78 @@ void YFileHandler::reportProgress(double value)
 
 void YFileHandler::stepProgress(double local) { reportProgress(m_stepBase + m_stepWidth * local / 100); }
 
-// The reasons in the words the pricing tile uses for the same file.
-QString YFileHandler::unreadableArchive() { return QStringLiteral("计价文件无法打开"); }
+// The reasons as the user reads them: what the file is, not how the reader failed.
+QString YFileHandler::unreadableMissing() { return QStringLiteral("文件不存在"); }
+QString YFileHandler::unreadableEmpty() { return QStringLiteral("文件是空的（0 字节），不是计价文件"); }
+QString YFileHandler::unreadableNotPricing() { return QStringLiteral("不是计价文件：内容不是计价文件的压缩格式"); }
+QString YFileHandler::unreadableQuantity() { return QStringLiteral("这是算量工程文件，不是计价文件"); }
+QString YFileHandler::unreadableArchive() { return QStringLiteral("计价文件不完整或已损坏"); }
 QString YFileHandler::unreadableNoProjectData() { return QStringLiteral("计价文件中没有找到工程数据"); }
 QString YFileHandler::unreadableProjectData() { return QStringLiteral("工程数据读取失败"); }
+QString YFileHandler::unreadableProjectData(const QString &why)
+{
+    return unreadableProjectData() + QStringLiteral("：") + why;
+}
 
 QString YFileHandler::adviceFor(const QString &reason)
 {
-    if (reason == unreadableNoProjectData())
+    if (reason == unreadableNoProjectData() || reason == unreadableEmpty() || reason == unreadableNotPricing() ||
+        reason == unreadableQuantity())
         return QStringLiteral("请确认选择的是正确的计价文件");
-    if (reason == unreadableProjectData())
+    if (reason == unreadableMissing())
+        return QStringLiteral("请确认文件仍在原处后重新选择");
+    if (reason.startsWith(unreadableProjectData())) {
+        // A whole model that lacks a table is no damage: it was saved without it.
+        if (reason.contains(QStringLiteral("缺少")))
+            return QStringLiteral("请在计价软件中汇总计算并保存后重新选择");
         return QStringLiteral("请检查计价文件是否损坏");
+    }
     return QStringLiteral("请确认文件完整后重新选择");
+}
+
+namespace {
+
+// The engine's words for a file that is neither a binary model nor a model document, in the
+// translation it raises with.
+QString notModelFileText() { return QCoreApplication::translate("KTB", "The file is not a model file"); }
+
+} // namespace
+
+QString YFileHandler::unitModelLacks(const KTBModel &unit)
+{
+    // Every business-tax figure of a unit comes from its fee summary.
+    if (unit.isNull() || unit.findTable(kHandlerBusinessDB, QStringLiteral("Summary")).isNull())
+        return QStringLiteral("缺少营改增转换所需的费用汇总表（BusinessDB.Summary）");
+    return QString();
+}
+
+bool YFileHandler::loadUnitModel(KTBModel &unit, const QString &path, QString *reason, bool forConversion)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const auto fail = [&](const QString &why, bool keep = false) {
+        if (!keep)
+            unit = KTBModel();
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    if (!info.isFile())
+        return fail(QStringLiteral("模型文件 %1 不在计价文件中").arg(name));
+    if (info.size() == 0)
+        return fail(QStringLiteral("模型文件 %1 是空的").arg(name));
+    QString engineReason;
+    if (!loadModelFile(unit, path, true, &engineReason)) {
+        // The engine's own words go to the log only (loadModelFile wrote them there).
+        if (engineReason.startsWith(notModelFileText()))
+            return fail(QStringLiteral("模型文件 %1 已损坏：内容不是模型数据").arg(name));
+        return fail(QStringLiteral("模型文件 %1 不完整或已损坏").arg(name));
+    }
+    const QString lacks = forConversion ? unitModelLacks(unit) : QString();
+    // A whole model that lacks a table stays loaded: the caller may still read what it holds.
+    if (!lacks.isEmpty())
+        return fail(QStringLiteral("模型文件 %1 %2").arg(name, lacks), true);
+    return true;
 }
 
 void YFileHandler::addUnreadable(const QString &file, const QString &reason)
@@ -114,21 +176,25 @@ void YFileHandler::addUnreadable(const QString &file, const QString &reason)
     m_unreadable << UnreadableFile{file, reason};
 }
 
-QStringList YFileHandler::unreadableUnitLines(const QList<UnreadableUnit> &units)
+QStringList YFileHandler::unreadableUnitLines(const QList<UnreadableUnit> &units, bool othersRead)
 {
-    QStringList lines{QStringLiteral("计价文件中有单位工程无法读取，营改增转换无法开始")};
+    QStringList lines{othersRead ? QStringLiteral("计价文件中有单位工程无法读取")
+                                 : QStringLiteral("计价文件中的单位工程都无法读取，营改增转换无法开始")};
     for (const UnreadableUnit &unit : units) {
-        const QString name = unit.unitName.isEmpty() ? unit.modelName
-                                                     : QStringLiteral("%1（%2）").arg(unit.unitName, unit.modelName);
-        lines << QFileInfo(unit.file).fileName() + QStringLiteral("：") + name;
+        QString line = QFileInfo(unit.file).fileName() + QStringLiteral("：");
+        if (!unit.unitName.isEmpty())
+            line += unit.unitName + QStringLiteral("：");
+        lines << line + unit.reason;
     }
-    return lines << adviceFor(unreadableProjectData()) + QStringLiteral("，修复后重新选择");
+    return lines << (othersRead ? QStringLiteral("不含它们继续转换的结果只是其余单位工程之和；如需完整结果，请修复计价文件后重新选择")
+                                : QStringLiteral("请检查计价文件是否损坏，修复后重新选择"));
 }
 
 void YFileHandler::handleFiles(const QStringList &files)
 {
     m_unreadable.clear();
     m_unreadableUnits.clear();
+    m_readableUnits = 0;
     const int n = files.size();
     m_stepBase = 1;
     m_stepWidth = n > 0 ? std::trunc((100 - m_stepBase - 5) / n / 3) : 0;
@@ -155,13 +221,18 @@ void YFileHandler::handleFiles(const QStringList &files)
         try {
             if (isBid) {
                 KTBModel bid;
-                if (!loadModelFile(bid, path, true)) {
-                    addUnreadable(file, unreadableProjectData());
+                QString why;
+                if (!loadModelFile(bid, path, true, &why)) {
+                    addUnreadable(file, unreadableProjectData(
+                                            why.startsWith(notModelFileText())
+                                                ? QStringLiteral("模型文件 %1 已损坏：内容不是模型数据").arg(QFileInfo(path).fileName())
+                                                : QStringLiteral("模型文件 %1 不完整或已损坏").arg(QFileInfo(path).fileName())));
                     continue;
                 }
                 const KTBTable source = bid.findTable(kHandlerBusinessDB, QStringLiteral("BidNode"));
                 if (source.isNull()) {
-                    addUnreadable(file, unreadableProjectData());
+                    addUnreadable(file, unreadableProjectData(QStringLiteral("模型文件 %1 缺少工程结构表（BusinessDB.BidNode）")
+                                                                  .arg(QFileInfo(path).fileName())));
                     continue;
                 }
                 projectName = projectNameOf(bid);
@@ -176,15 +247,23 @@ void YFileHandler::handleFiles(const QStringList &files)
                     region = option.records(0).asString(QStringLiteral("Region"));
             } else {
                 KTBModel unit;
-                if (!loadModelFile(unit, path, true)) {
-                    addUnreadable(file, unreadableProjectData());
+                QString why;
+                const bool whole = loadUnitModel(unit, path, &why);
+                if (unit.isNull()) {
+                    addUnreadable(file, m_quantityArchive ? unreadableQuantity() : unreadableProjectData(why));
                     continue;
                 }
                 // A model of another kind (a quantity file's project model) holds no pricing unit.
                 if (unit.find(kHandlerBusinessDB).isNull()) {
-                    addUnreadable(file, unreadableNoProjectData());
+                    addUnreadable(file, m_quantityArchive ? unreadableQuantity() : unreadableNoProjectData());
                     continue;
                 }
+                // A pricing unit without the tables the conversion reads: whole, but not enough.
+                if (!whole) {
+                    addUnreadable(file, unreadableProjectData(why));
+                    continue;
+                }
+                ++m_readableUnits;
                 m_stepBase += m_stepWidth;
                 KTBRecord item = target.locate(QStringLiteral("source"), 1);
                 if (item.isNull()) {
@@ -224,7 +303,7 @@ void YFileHandler::handleFiles(const QStringList &files)
         } catch (const KVNException &e) {
             // A model of another shape than expected: what was copied before stays.
             qDebug() << "YFileHandler:" << file << e.message();
-            addUnreadable(file, unreadableProjectData());
+            addUnreadable(file, unreadableProjectData(QStringLiteral("工程数据的结构与计价文件不符")));
         }
     }
 
@@ -293,11 +372,28 @@ QString YFileHandler::unzipFile(const QString &file, bool &isBid)
     stepProgress(1);
     QString result;
     isBid = false;
+    m_quantityArchive = false;
 
+    const QFileInfo info(file);
+    if (!info.isFile()) {
+        addUnreadable(file, unreadableMissing());
+        return result;
+    }
+    if (info.size() == 0) {
+        addUnreadable(file, unreadableEmpty());
+        return result;
+    }
     QuaZip archive(file);
     archive.setFileNameCodec("GBK");
     if (!archive.open(QuaZip::mdUnzip)) {
-        addUnreadable(file, unreadableArchive());
+        // A zip archive begins with its first entry's header, or an empty one with its end
+        // record: one that does is cut or damaged, or empty; anything else is no pricing file.
+        QFile head(file);
+        const QByteArray start = head.open(QIODevice::ReadOnly) ? head.read(4) : QByteArray();
+        if (start == QByteArray("PK\x05\x06", 4))
+            addUnreadable(file, unreadableNoProjectData());
+        else
+            addUnreadable(file, start == QByteArray("PK\x03\x04", 4) ? unreadableArchive() : unreadableNotPricing());
         return result;
     }
     const QString slashed = QString(file).replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -338,6 +434,9 @@ QString YFileHandler::unzipFile(const QString &file, bool &isBid)
             if (accepted && !subFolder.isEmpty())
                 QDir().mkpath(target + QLatin1Char('/') + subFolder);
             add(10);
+            // The page stores of the quantity products sit beside their project model.
+            if (name.toUpper().endsWith(QLatin1String(".QTY")))
+                m_quantityArchive = true;
             if (accepted) {
                 const QString upper = name.toUpper();
                 if (upper.contains(QLatin1String("KTBFILES"))) {
@@ -478,14 +577,21 @@ void YFileHandler::readUnitNodes(KTBTable source, KTBTable &target, QHash<int, i
         step();
         KTBModel unit;
         QString reason;
-        if (QFileInfo(modelFile).isFile() && loadModelFile(unit, modelFile, true, &reason)) {
+        QString modelName = QFileInfo(modelFile).fileName();
+        if (modelName.isEmpty())
+            modelName = QStringLiteral("KCE_%1.KTB").arg(id);
+        if (!modelFile.isEmpty() && loadUnitModel(unit, modelFile, &reason)) {
             readUnitOptions(unit, node);
+            ++m_readableUnits;
         } else {
+            if (modelFile.isEmpty())
+                reason = QStringLiteral("模型文件 %1 不在计价文件中").arg(modelName);
             qDebug() << "YFileHandler: unit" << id << "of" << QDir::toNativeSeparators(m_currentFile)
                      << "cannot be read:" << QDir::toNativeSeparators(modelFile) << reason;
-            const QString modelName = QFileInfo(modelFile).fileName();
-            m_unreadableUnits << UnreadableUnit{m_currentFile, record.asString(QStringLiteral("NodeName")),
-                                                modelName.isEmpty() ? QStringLiteral("KCE_%1.KTB").arg(id) : modelName};
+            // The options a whole model gives still help the confirmation page.
+            if (!unit.isNull())
+                readUnitOptions(unit, node);
+            m_unreadableUnits << UnreadableUnit{m_currentFile, record.asString(QStringLiteral("NodeName")), modelName, reason};
         }
         target.append(node);
         addHandlerArea(floorAreas, record.asFloat(QStringLiteral("FloorArea")));

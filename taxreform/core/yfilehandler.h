@@ -24,6 +24,7 @@ public:
         QString file;      // the pricing file
         QString unitName;  // as the bid names it
         QString modelName; // its model's file name inside the pricing file
+        QString reason;    // why, as the user reads it (unitModelFault)
     };
 
     explicit YFileHandler(YGZProject *project, QObject *parent = nullptr);
@@ -37,14 +38,30 @@ public:
     // The unit projects of the last run that cannot be read: a conversion without them would
     // show a project total that lacks them.
     QList<UnreadableUnit> unreadableUnits() const { return m_unreadableUnits; }
-    // The user's lines for them: what, one line per unit, what to do.
-    static QStringList unreadableUnitLines(const QList<UnreadableUnit> &units);
+    // The unit projects of the last run that were read, of every file.
+    int readableUnitCount() const { return m_readableUnits; }
+    // The user's lines for them: what, one line per unit, what to do; `othersRead` when other
+    // units were read, so that the conversion may go on without these.
+    static QStringList unreadableUnitLines(const QList<UnreadableUnit> &units, bool othersRead);
+    // Loads a unit project's model: false with the reason the user reads when the file is
+    // missing, empty or damaged, or (with forConversion, as the calculation reads it) lacks a
+    // table every conversion reads; such a whole model stays loaded.
+    static bool loadUnitModel(KTBModel &unit, const QString &path, QString *reason, bool forConversion = false);
+    // The tables a unit model lacks that the conversion reads, as the user reads it; empty when
+    // it has them.
+    static QString unitModelLacks(const KTBModel &unit);
     // Whether the BidNode table holds a unit project (a node that is no single project).
     static bool hasUnitProjects(const KTBTable &nodes);
     // Why a file cannot be converted, as the user reads it, and what the user can do about it.
+    static QString unreadableMissing();
+    static QString unreadableEmpty();
+    static QString unreadableNotPricing();
+    static QString unreadableQuantity();
     static QString unreadableArchive();
     static QString unreadableNoProjectData();
     static QString unreadableProjectData();
+    // The project data of the file (its bid model or its one unit model) cannot be used, why.
+    static QString unreadableProjectData(const QString &why);
     static QString adviceFor(const QString &reason);
 
 protected:
@@ -70,5 +87,7 @@ private:
     YGZProgressDelegate *m_progress = nullptr;
     QList<UnreadableFile> m_unreadable;
     QList<UnreadableUnit> m_unreadableUnits;
+    int m_readableUnits = 0;
     QString m_currentFile;
+    bool m_quantityArchive = false; // the current file holds a quantity product's page stores
 };

@@ -2,6 +2,7 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -72,10 +73,55 @@ ViewYGZProgress::ViewYGZProgress(QWidget *parent, const QString &) : QWidget(par
     m_transition->setStyleSheet(QStringLiteral("background-image: url(:/images/Resources/transition_ygz_normal.png);"));
 }
 
-void ViewYGZProgress::showStopped(const QString &text)
+void ViewYGZProgress::showStopped(const QString &text) { showStopped(text, {}); }
+
+void ViewYGZProgress::hideBar()
 {
-    if (!m_stopped && text.isEmpty())
+    m_transition->hide();
+    m_transitionCommon->hide();
+    if (m_stopped)
+        m_stopped->hide();
+    if (m_actions)
+        m_actions->hide();
+}
+
+void ViewYGZProgress::showStopped(const QString &text, const QVector<StopAction> &actions)
+{
+    if (m_actions) {
+        m_actions->hide();
+        m_actions->deleteLater();
+        m_actions = nullptr;
+    }
+    if (!text.isEmpty() && !actions.isEmpty()) {
+        m_actions = new QWidget(m_transition->parentWidget());
+        m_actions->setObjectName(QStringLiteral("widgetStopActions"));
+        auto *row = new QHBoxLayout(m_actions);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(20);
+        row->addStretch();
+        for (const StopAction &action : actions) {
+            auto *button = new QPushButton(action.text, m_actions);
+            button->setObjectName(action.objectName);
+            button->setCursor(Qt::PointingHandCursor);
+            button->setStyleSheet(QStringLiteral(
+                "QPushButton{font: 14px \"微软雅黑\"; color: rgb(255, 255, 255); background-color: rgb(60, 157, 246);"
+                "border: none; border-radius: 3px; padding: 0px 18px;}"
+                "QPushButton:hover{background-color: rgb(40, 137, 226);}"));
+            button->setMinimumHeight(36);
+            const std::function<void()> run = action.run;
+            // Queued: the action may replace what the page shows, the button among it.
+            connect(button, &QPushButton::clicked, this, [this, run] {
+                QMetaObject::invokeMethod(this, [run] { if (run) run(); }, Qt::QueuedConnection);
+            });
+            row->addWidget(button);
+        }
+        row->addStretch();
+    }
+    if (!m_stopped && text.isEmpty()) {
+        m_transition->setVisible(true);
+        m_transitionCommon->setVisible(true);
         return;
+    }
     if (!m_stopped) {
         m_stopped = new QLabel(m_transition->parentWidget());
         m_stopped->setObjectName(QStringLiteral("lblStopped"));
@@ -86,6 +132,8 @@ void ViewYGZProgress::showStopped(const QString &text)
     m_stopped->setText(text);
     placeStopped();
     m_stopped->setVisible(!text.isEmpty());
+    if (m_actions)
+        m_actions->show();
     m_transition->setVisible(text.isEmpty());
     m_transitionCommon->setVisible(text.isEmpty());
     if (text.isEmpty())
@@ -112,7 +160,13 @@ void ViewYGZProgress::placeStopped()
 {
     const int width = qMax(0, this->width() - 80);
     const int below = qMax(m_transition->height(), m_transition->parentWidget()->height() - m_y);
-    m_stopped->setGeometry(40, m_y, width, qBound(m_transition->height(), m_stopped->heightForWidth(width), below));
+    const int height = qBound(m_transition->height(), m_stopped->heightForWidth(width), below);
+    m_stopped->setGeometry(40, m_y, width, height);
+    if (m_actions) {
+        // The buttons under the reason's lines, the reason centred in its box.
+        const int textBottom = m_y + (height + qMin(height, m_stopped->heightForWidth(width))) / 2;
+        m_actions->setGeometry(40, textBottom + 24, width, m_actions->sizeHint().height());
+    }
 }
 
 void ViewYGZProgress::setPercent(int nPercent)

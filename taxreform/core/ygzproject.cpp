@@ -98,7 +98,19 @@ bool loadFeeModelFile(KTBModel &model, const QString &path, QString *reason)
 
 QString feeFileFailure(const QString &path, const QString &reason)
 {
-    return QStringLiteral("费用文件 %1 未能读取：%2").arg(QFileInfo(path).fileName(), reason);
+    // The engine's words stay in the log: the user reads what the file is.
+    const QFileInfo info(path);
+    QString why;
+    if (info.size() > maxFeeFileSize)
+        why = QStringLiteral("文件过大（%1 字节，最多 %2 字节）").arg(info.size()).arg(maxFeeFileSize);
+    else if (info.size() == 0)
+        why = QStringLiteral("文件是空的");
+    else if (reason.startsWith(QCoreApplication::translate("KTB", "The file is not a model file")))
+        why = QStringLiteral("内容不是费用文件的数据");
+    else
+        why = QStringLiteral("文件不完整或已损坏");
+    qDebug() << "fee file" << QDir::toNativeSeparators(path) << "cannot be read:" << reason;
+    return QStringLiteral("费用文件 %1 未能读取：%2：请重新安装营改增组件后重新转换").arg(info.fileName(), why);
 }
 
 // ---- YGZProject ----

@@ -17,6 +17,7 @@ void YGZWorkFlowManager::doUnzip()
 {
     m_unreadable.clear();
     m_unreadableUnits.clear();
+    m_readableUnits = 0;
     if (m_project) {
         // Nothing may escape into the thread's event loop: the view waits for the end signal.
         try {
@@ -26,8 +27,9 @@ void YGZWorkFlowManager::doUnzip()
             handler.handleFiles(m_project->files());
             for (const YFileHandler::UnreadableFile &file : handler.unreadableFiles())
                 m_unreadable.append(qMakePair(file.file, file.reason));
+            m_readableUnits = handler.readableUnitCount();
             if (!handler.unreadableUnits().isEmpty())
-                m_unreadableUnits = YFileHandler::unreadableUnitLines(handler.unreadableUnits());
+                m_unreadableUnits = YFileHandler::unreadableUnitLines(handler.unreadableUnits(), m_readableUnits > 0);
         } catch (const KVNException &e) {
             qDebug() << "YGZWorkFlowManager::doUnzip failed:" << e.message();
             m_unreadable.append(qMakePair(QString(), YFileHandler::unreadableProjectData()));

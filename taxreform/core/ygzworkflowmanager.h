@@ -23,6 +23,8 @@ public:
     // The user's lines for the unit projects of the last unzip that cannot be read; empty when
     // every unit was read.
     QStringList unreadableUnitLines() const { return m_unreadableUnits; }
+    // The unit projects of the last unzip that were read, of every file.
+    int readableUnitCount() const { return m_readableUnits; }
     // The unit projects the last calculation skipped or that reported a failure, with the message
     // (-1 for a step of the whole project).
     QList<QPair<int, QString>> failedUnits() const { return m_failedUnits; }
@@ -45,5 +47,6 @@ private:
     YGZProject *m_project = nullptr;
     QList<QPair<QString, QString>> m_unreadable;
     QStringList m_unreadableUnits;
+    int m_readableUnits = 0;
     QList<QPair<int, QString>> m_failedUnits;
 };

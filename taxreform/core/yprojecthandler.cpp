@@ -1,6 +1,7 @@
 #include "yprojecthandler.h"
 #include "ktb/ktbexceptions.h"
 #include "result/ygzmodelreaders.h"
+#include "yfilehandler.h"
 #include "ygzbkdkimport.h"
 #include "ygzdataexchange.h"
 #include "ygzdatagetter.h"
@@ -288,12 +289,20 @@ void YProjectHandler::calcUnitProjects()
             continue;
         const QString unitFile = node.asString(QStringLiteral("NodeFileName"));
         const int dbID = node.asInteger(QStringLiteral("DBID"));
-        if (unitFile.isEmpty() || !QFileInfo(unitFile).isFile())
-            continue;
-        KTBModel unitModel;
-        if (!loadModelFile(unitModel, unitFile, true))
-            continue;
         const int bidNodeID = node.asInteger(QStringLiteral("BidNodeID"));
+        // A unit that cannot be read is named with its reason, as one whose step fails: the
+        // result then says it lacks the unit instead of showing the others as the project.
+        KTBModel unitModel;
+        QString reason;
+        if (unitFile.isEmpty()) {
+            m_project->addUnitMessage(bidNodeID, QStringLiteral("计价文件中没有这个单位工程的模型文件"));
+            continue;
+        }
+        if (!YFileHandler::loadUnitModel(unitModel, unitFile, &reason, true)) {
+            qDebug() << "YProjectHandler: unit project" << bidNodeID << "cannot be read:" << reason;
+            m_project->addUnitMessage(bidNodeID, reason);
+            continue;
+        }
         // A step that raises ends only its unit: the others still convert and the end is signalled.
         try {
             if (province == 0 || province == 1) {

@@ -62,6 +62,17 @@ ViewYGZResult::ViewYGZResult(QWidget *parent)
     bannerLayout->addItem(new QSpacerItem(492, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     grid->addWidget(banner, 0, 0, 1, 2);
 
+    // What the result lacks, under the banner for as long as the page shows it.
+    m_lacking = new QLabel(this);
+    m_lacking->setObjectName(QStringLiteral("lblLacking"));
+    m_lacking->setWordWrap(true);
+    m_lacking->setTextFormat(Qt::PlainText);
+    m_lacking->setStyleSheet(QStringLiteral("QLabel{font: 13px \"微软雅黑\"; color: rgb(160, 70, 0);"
+                                            "background-color: rgb(255, 243, 224); border-bottom: 1px solid rgb(240, 180, 110);"
+                                            "padding: 8px 30px;}"));
+    m_lacking->hide();
+    grid->addWidget(m_lacking, 1, 0, 1, 2);
+
     auto *tabColumn = new QWidget(this);
     tabColumn->setObjectName(QStringLiteral("widget_Tab"));
     tabColumn->setFixedWidth(180);
@@ -106,7 +117,7 @@ ViewYGZResult::ViewYGZResult(QWidget *parent)
         m_ui->texts[i] = text;
     }
     column->addItem(new QSpacerItem(20, 139, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    grid->addWidget(tabColumn, 1, 0);
+    grid->addWidget(tabColumn, 2, 0);
 
     m_ui->widget_Client = new QWidget(this);
     m_ui->widget_Client->setObjectName(QStringLiteral("widget_Client"));
@@ -133,7 +144,7 @@ ViewYGZResult::ViewYGZResult(QWidget *parent)
     m_ui->widget_Center->setObjectName(QStringLiteral("widget_Center"));
     m_ui->widget_Center->setStyleSheet(QStringLiteral("font: 12px \"微软雅黑\";"));
     client->addWidget(m_ui->widget_Center, 1);
-    grid->addWidget(m_ui->widget_Client, 1, 1);
+    grid->addWidget(m_ui->widget_Client, 2, 1);
 
     m_zjhz = new TabZJHZ(m_ui->widget_Client);
     m_zjzc = new TabZJZC(m_ui->widget_Client);
@@ -190,6 +201,14 @@ void ViewYGZResult::setProject(YGZProject *project)
     if (project->provinceIndex() == 12)
         m_ui->texts[4]->setText(QStringLiteral("·甲供材料除税分析表"));
 }
+
+void ViewYGZResult::showLacking(const QStringList &lines)
+{
+    m_lacking->setText(lines.join(QLatin1Char('\n')));
+    m_lacking->setVisible(!lines.isEmpty());
+}
+
+QLabel *ViewYGZResult::lackingLabel() const { return m_lacking; }
 
 void ViewYGZResult::selectPage(int index)
 {

@@ -3,6 +3,7 @@
 // name and floor area above them, and the analysis tables the caller gets back.
 #include "core/ygzproject.h"
 #include <QJsonObject>
+#include <QStringList>
 #include <QWidget>
 class QLabel;
 class QStackedLayout;
@@ -21,6 +22,10 @@ public:
     // Indices outside 0 to 4 keep the page and mark no entry.
     void selectPage(int index);
     void writeAnalysisTables(QJsonObject &json);
+    // What the result lacks (a heading, then one line per file, unit or table), shown under the
+    // banner; none hides it.
+    void showLacking(const QStringList &lines);
+    QLabel *lackingLabel() const;
     void getUnitAmount(double &yys, double &zzs) const;
 
     int currentPage() const;
@@ -41,4 +46,5 @@ private:
     TabZJZC *m_zjzc;
     TabZJBF *m_zjbf;
     TabBKDK *m_bkdk;
+    QLabel *m_lacking = nullptr;
 };

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QStackedLayout>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -167,6 +168,8 @@ ViewYGZMain::~ViewYGZMain()
 void ViewYGZMain::replaceProject(const QString &files)
 {
     m_filesUnreadable = false;
+    m_lackingFiles.clear();
+    m_resultLacks.clear();
     if (m_project) {
         // The replaced project's unpacked files go with it, as on closing.
         m_workFlow->setProject(nullptr);
@@ -241,7 +244,9 @@ void ViewYGZMain::onCalcFinished()
     // A calculation in which every unit failed has nothing to show: it stops with the reasons.
     if (m_project && !m_workFlow->failedUnits().isEmpty() &&
         !YFileHandler::hasUnitProjects(viewTable(m_project->ygzModel(), "BidNode"))) {
-        stopStep(QStringList{QStringLiteral("营改增转换没有结果：以下单位工程都未能计算")} + failedUnitLines());
+        stopStep(QStringList{QStringLiteral("营改增转换没有结果：以下单位工程都未能计算")} + m_lackingFiles +
+                     failedUnitLines(),
+                 {chooseFilesAction()});
         return;
     }
     m_step = Step::None;
@@ -270,12 +275,38 @@ void ViewYGZMain::onWorkerEnded()
               opening ? QStringLiteral("未完成的步骤：打开文件") : QStringLiteral("未完成的步骤：计算")});
 }
 
-void ViewYGZMain::stopStep(const QStringList &lines)
+void ViewYGZMain::stopStep(const QStringList &lines, const QVector<ViewYGZProgress::StopAction> &actions)
 {
     ViewYGZProgress *page = m_step == Step::Calculating || viewIndex() == CalcProgress ? m_calcProgress : m_openProgress;
     m_step = Step::None;
-    page->showStopped(lines.join(QLatin1Char('\n')));
+    // The box comes over an empty page; the reason and what the user can do stay once it is closed.
+    QPointer<ViewYGZProgress> guard(page);
+    page->hideBar();
     reportFailure(lines);
+    if (guard)
+        guard->showStopped(lines.join(QLatin1Char('\n')), actions);
+}
+
+ViewYGZProgress::StopAction ViewYGZMain::chooseFilesAction()
+{
+    return {QStringLiteral("btnChooseFiles"), QStringLiteral("重新选择文件"), [this] {
+                if (m_chooseFilesHandler)
+                    m_chooseFilesHandler();
+                else
+                    chooseFilesHere();
+            }};
+}
+
+void ViewYGZMain::chooseFilesHere()
+{
+    const QStringList chosen = m_project ? m_project->files() : QStringList();
+    const QString folder = chosen.isEmpty() ? QString() : QFileInfo(chosen.first()).absolutePath();
+    const QStringList files = kmodal::getOpenFileNames(this, QStringLiteral("选择计价文件"), folder,
+                                                       QStringLiteral("计价文件 (*.KCE4 *.KHN4 *.KFJ4 *.KCE5)"));
+    if (files.isEmpty())
+        return;
+    replaceProject(files.join(QLatin1Char('|')));
+    doOpenProgress();
 }
 
 bool ViewYGZMain::event(QEvent *event)
@@ -305,21 +336,40 @@ bool ViewYGZMain::openedFilesCanBeConfirmed()
         stopStep({QStringLiteral("营改增转换无法开始：") + problem.value(0), problem.value(1)});
         return false;
     }
-    // A unit that cannot be read refuses the whole conversion: the project's totals would lack it.
-    const QStringList units = m_workFlow->unreadableUnitLines();
-    if (!units.isEmpty()) {
-        m_filesUnreadable = true;
-        stopStep(units);
-        return false;
-    }
     const KTBModel model = m_project->ygzModel();
-    if (!YFileHandler::hasUnitProjects(viewTable(model, "BidNode"))) {
-        QList<QPair<QString, QString>> files = m_workFlow->unreadableFiles();
+    const QList<QPair<QString, QString>> unreadable = m_workFlow->unreadableFiles();
+    const QStringList units = m_workFlow->unreadableUnitLines();
+    // Nothing that can be converted: back to choosing files.
+    if (m_workFlow->readableUnitCount() == 0 || !YFileHandler::hasUnitProjects(viewTable(model, "BidNode"))) {
+        m_filesUnreadable = true;
+        if (!units.isEmpty() && unreadable.isEmpty()) {
+            stopStep(units, {chooseFilesAction()});
+            return false;
+        }
+        QList<QPair<QString, QString>> files = unreadable;
         if (files.isEmpty())
             for (const QString &file : m_project->files())
                 files << qMakePair(file, YFileHandler::unreadableNoProjectData());
-        m_filesUnreadable = true;
-        stopStep(unreadableLines(files));
+        QStringList lines = unreadableLines(files);
+        if (!units.isEmpty())
+            lines.insert(lines.size() - 1, units.mid(1, units.size() - 2).join(QLatin1Char('\n')));
+        stopStep(lines, {chooseFilesAction()});
+        return false;
+    }
+    // Files or units the conversion cannot take beside others it can: the user chooses between
+    // a result without them, which says so and is not handed on, and choosing files again.
+    if (!unreadable.isEmpty() || !units.isEmpty()) {
+        const QStringList lines = partlyReadLines();
+        QStringList lacking;
+        for (const auto &file : unreadable)
+            lacking << (file.first.isEmpty() ? file.second : QFileInfo(file.first).fileName() + QStringLiteral("：") + file.second);
+        stopStep(lines, {{QStringLiteral("btnGoOnWithout"), QStringLiteral("不含它们继续转换"),
+                          [this, lacking] {
+                              m_lackingFiles = lacking;
+                              m_openProgress->showStopped(QString());
+                              doConfirm();
+                          }},
+                         chooseFilesAction()});
         return false;
     }
     const KTBTable infos = viewTable(model, "ProjectInfo");
@@ -379,7 +429,6 @@ void ViewYGZMain::doConfirm()
         }
         setViewIndex(page);
     }
-    reportUnreadableFiles();
 }
 
 void ViewYGZMain::doCalcProgress()
@@ -400,17 +449,35 @@ void ViewYGZMain::doShowResult()
     if (!m_project)
         return;
     m_result->setProject(m_project);
+    // A result without some of the project's files, units or tables says so on its page, and is
+    // not handed on: the host would take its totals for the project's.
+    const QStringList lacking = m_lackingFiles + failedUnitLines();
+    m_resultLacks.clear();
+    if (!lacking.isEmpty()) {
+        bool units = !m_lackingFiles.isEmpty();
+        for (const auto &unit : m_workFlow->failedUnits())
+            units = units || unit.first >= 0;
+        m_resultLacks << (units ? QStringLiteral("营改增转换结果不完整：不含以下单位工程，各表的单项工程与合计只是其余单位工程之和")
+                                : QStringLiteral("营改增转换结果不完整"))
+                      << lacking;
+        if (m_delegate)
+            m_resultLacks << QStringLiteral("不完整的结果没有上传");
+    }
+    m_result->showLacking(m_resultLacks);
     QJsonObject json;
     m_result->writeAnalysisTables(json);
     const QString text = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
-    if (m_delegate)
+    if (m_delegate && m_resultLacks.isEmpty())
         m_delegate->onResultReady(text);
     setViewIndex(Result);
     KTBModelPersistent(m_project->ygzModel()).saveAs(m_project->ygzModelPath(), 4);
     const KTBModel special = m_project->regionalSpecialModel();
     if (!special.isNull())
         KTBModelPersistent(special).saveAs(m_project->workFolder() + QStringLiteral("/RegionalSpecial.KTB"), 2);
-    reportFailedUnits();
+    if (m_resultShownHandler)
+        m_resultShownHandler(m_resultLacks.isEmpty());
+    if (!m_resultLacks.isEmpty())
+        reportFailure(m_resultLacks);
 }
 
 void ViewYGZMain::doShowFileExtractorPercent(int nPercent)
@@ -428,18 +495,18 @@ QString ViewYGZMain::createUuid()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).remove(QLatin1Char('-'));
 }
 
-void ViewYGZMain::reportUnreadableFiles()
+QStringList ViewYGZMain::partlyReadLines() const
 {
     const QList<QPair<QString, QString>> files = m_workFlow->unreadableFiles();
-    if (!files.isEmpty())
-        reportFailure(unreadableLines(files));
-}
-
-void ViewYGZMain::reportFailedUnits()
-{
-    const QStringList lines = failedUnitLines();
-    if (!lines.isEmpty())
-        reportFailure(QStringList{QStringLiteral("以下单位工程未能计算")} + lines);
+    const QStringList units = m_workFlow->unreadableUnitLines();
+    if (files.isEmpty())
+        return units;
+    QStringList lines{units.isEmpty() ? QStringLiteral("以下计价文件无法读取") : QStringLiteral("以下计价文件和单位工程无法读取")};
+    for (const auto &file : files)
+        lines << (file.first.isEmpty() ? file.second : QFileInfo(file.first).fileName() + QStringLiteral("：") + file.second);
+    if (!units.isEmpty())
+        lines << units.mid(1, units.size() - 2);
+    return lines << QStringLiteral("不含它们继续转换的结果只是其余部分之和；如需完整结果，请修复后重新选择");
 }
 
 QStringList ViewYGZMain::failedUnitLines() const

@@ -2,6 +2,7 @@
 // The window that carries one conversion: the opening progress, the province's confirmation
 // page, the calculation progress and the result page in one stack, with the workflow manager on
 // a worker thread of its own.
+#include "core/ygzprogress.h"
 #include "view/ygzdelegate.h"
 #include <QString>
 #include <QStringList>
@@ -22,7 +23,6 @@ class ViewYGZConfirmGS;
 class ViewYGZConfirmHB;
 class ViewYGZConfirmSX;
 class ViewYGZConfirmHUB;
-class ViewYGZProgress;
 class ViewYGZResult;
 class YGZProject;
 class YGZWorkFlowManager;
@@ -64,6 +64,17 @@ public:
     // Whether the last failure was that the chosen files give nothing to convert: the user's
     // next step is to choose other files.
     bool filesUnreadable() const { return m_filesUnreadable; }
+    // What "重新选择文件" on a stopped page does; without one, chooseFilesHere. A host that opens
+    // files its own way sets its own.
+    void setChooseFilesHandler(std::function<void()> handler) { m_chooseFilesHandler = std::move(handler); }
+    // The view's own file dialog: the chosen files replace the project and open at once; a
+    // cancelled dialog leaves everything as it was.
+    void chooseFilesHere();
+    // Called whenever the result page is shown, with whether the result is whole: a result that
+    // lacks units, files or tables is not handed to the delegate, which uploads what it gets.
+    void setResultShownHandler(std::function<void(bool whole)> handler) { m_resultShownHandler = std::move(handler); }
+    // What the shown result lacks, as its page says it; empty for a whole result.
+    QStringList resultLacks() const { return m_resultLacks; }
     // The worker thread the conversion's steps run on.
     QThread *workerThread() { return &m_thread; }
     IYGZDelegate *ygzDelegate() const { return m_delegate; }
@@ -101,16 +112,23 @@ private:
     void replaceProject(const QString &files);
     // Shows the failure; a failed step also ends its progress page.
     void reportFailure(const QStringList &lines);
-    void stopStep(const QStringList &lines);
+    void stopStep(const QStringList &lines, const QVector<ViewYGZProgress::StopAction> &actions = {});
+    ViewYGZProgress::StopAction chooseFilesAction();
     // Whether the opened files can go to the confirmation page; otherwise the step stops.
     bool openedFilesCanBeConfirmed();
-    void reportUnreadableFiles();
-    void reportFailedUnits();
+    // The lines of what the opening could not take when other units could be read: the files and
+    // the units, and what going on without them means.
+    QStringList partlyReadLines() const;
     // One line per failed unit, with its name when the unit is still known.
     QStringList failedUnitLines() const;
 
     IYGZDelegate *m_delegate = nullptr;
     FailureHandler m_failureHandler;
+    std::function<void()> m_chooseFilesHandler;
+    std::function<void(bool)> m_resultShownHandler;
+    // The files the user chose to convert without, each "file：reason"; the result lists them.
+    QStringList m_lackingFiles;
+    QStringList m_resultLacks;
     Step m_step = Step::None;
     bool m_closing = false;
     bool m_filesUnreadable = false;

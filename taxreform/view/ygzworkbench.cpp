@@ -94,6 +94,7 @@ YGZWorkbench::YGZWorkbench(QWidget *parent)
     m_content->setContentsMargins(0, 0, 0, 0);
     m_mainView = new ViewYGZMain(nullptr, QString(), true);
     m_mainView->setYGZDelegate(this);
+    linkMainView();
     m_content->addWidget(m_mainView);
     m_mainView->setViewIndex(ViewYGZMain::Result);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -162,6 +163,7 @@ void YGZWorkbench::openProject(const QStringList &files)
     }
     m_mainView = new ViewYGZMain(nullptr, QString(), true);
     m_mainView->setYGZDelegate(this);
+    linkMainView();
     m_content->addWidget(m_mainView);
     m_mainView->setViewIndex(ViewYGZMain::OpenProgress);
     m_mainView->show();
@@ -303,7 +305,20 @@ void YGZWorkbench::relinkToolWindows(YGZProject *project)
         m_analysis->setProject(project);
 }
 
-void YGZWorkbench::onResultReady(const QString &)
+// Files chosen again from a stopped page open as the workbench's own; every result shown, whole
+// or not, ends the conversion for the tool windows (a partial one is not handed to the delegate).
+void YGZWorkbench::linkMainView()
+{
+    m_mainView->setChooseFilesHandler([this] { QMetaObject::invokeMethod(this, "onOpenFile", Qt::QueuedConnection); });
+    m_mainView->setResultShownHandler([this](bool whole) {
+        if (!whole)
+            onConversionShown();
+    });
+}
+
+void YGZWorkbench::onResultReady(const QString &) { onConversionShown(); }
+
+void YGZWorkbench::onConversionShown()
 {
     m_ui->recalc->setEnabled(true);
     m_ui->editReport->setEnabled(true);

@@ -50,6 +50,8 @@ private:
     // Links every open tool window to the project (null empties them).
     void relinkToolWindows(YGZProject *project);
     YGZProject *currentProject() const;
+    void linkMainView();
+    void onConversionShown();
 
     ViewYGZMain *m_mainView = nullptr;
     int m_lastIndex = 0;

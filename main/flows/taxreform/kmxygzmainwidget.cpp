@@ -134,6 +134,15 @@ KMXYGZMainWidget::KMXYGZMainWidget(QWidget *parent, const QString &files)
             close();
         }
     });
+    // 重新选择文件 on a stopped page: the opener's file dialog where it listens, else the view's.
+    m_view->setChooseFilesHandler([this] {
+        if (isSignalConnected(QMetaMethod::fromSignal(&KMXYGZMainWidget::sig_chooseFilesAgain))) {
+            Q_EMIT sig_chooseFilesAgain();
+            close();
+        } else if (m_view) {
+            m_view->chooseFilesHere();
+        }
+    });
     layout->addWidget(m_view);
     layout->setContentsMargins(0, 0, 0, 0);
     setContentLayout(layout);

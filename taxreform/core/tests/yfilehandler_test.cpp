@@ -201,14 +201,15 @@ TEST_F(TaxReformPricingReaders, HostileContainersAreNarrowedOrListedAndStayInsid
         int units;   // unit nodes written
         const char *reason = nullptr;
     } cases[] = {
-        {"taxreform/empty.KCE5", true, 0},
-        {kpricing::kCut, true, 0},
-        {kpricing::kTruncated, true, 0},
+        {"taxreform/empty.KCE5", true, 0, "计价文件中没有找到工程数据"}, // an archive without entries
+        {kpricing::kCut, true, 0, "计价文件不完整或已损坏"},
+        {kpricing::kTruncated, true, 0, "计价文件不完整或已损坏"},
         {kpricing::kHuge, true, 2}, // the bid is read; the unit declaring 2 GB is not written
         {kpricing::kEvil, false, 2},
         {kpricing::kLowerCase, false, 2},
-        // A rebar file: a container whose one top-level model is not a pricing unit.
-        {"extractor/project.KRB", true, 0, "计价文件中没有找到工程数据"},
+        // A rebar and a civil file: containers whose one top-level model is a quantity project.
+        {"extractor/project.KRB", true, 0, "这是算量工程文件，不是计价文件"},
+        {"extractor/civil.KVQ9", true, 0, "这是算量工程文件，不是计价文件"},
     };
     for (const auto &c : cases) {
         const Handled h = handle(app, {QString::fromUtf8(c.file)});

@@ -344,19 +344,22 @@ TEST_F(ReaderErrorsSayWhy, AFeeFileThatDoesNotLoadSaysWhyInTheUnitsMessage)
     ASSERT_TRUE(good.open(QIODevice::ReadOnly));
     const QByteArray whole = good.readAll();
     struct Case {
-        QByteArray bytes; // empty: a file one byte above the cap
-        const char *reason; // empty: the engine's own words
+        QByteArray bytes;
+        bool aboveCap; // a file one byte above the cap
+        const char *reason;
     };
+    // In Chinese, what the file is: never the engine's English words.
     const Case cases[] = {
         // 8 MiB is 8,388,608 bytes.
-        {QByteArray(), "文件过大（8388609 字节，最多 8388608 字节）"},
-        {whole.left(whole.size() / 2), ""},
-        {"<html><body>404</body></html>", ""},
+        {QByteArray(), true, "文件过大（8388609 字节，最多 8388608 字节）"},
+        {whole.left(whole.size() / 2), false, "文件不完整或已损坏"},
+        {"<html><body>404</body></html>", false, "内容不是费用文件的数据"},
+        {QByteArray(), false, "文件是空的"},
     };
     for (const Case &k : cases) {
         QFile bad(c.folder() + QStringLiteral("bad.FY"));
         ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        if (k.bytes.isEmpty())
+        if (k.aboveCap)
             ASSERT_TRUE(bad.resize(maxFeeFileSize + 1));
         bad.write(k.bytes);
         bad.close();
@@ -370,12 +373,10 @@ TEST_F(ReaderErrorsSayWhy, AFeeFileThatDoesNotLoadSaysWhyInTheUnitsMessage)
         ASSERT_EQ(c.project()->unitMessages().size(), before + 1);
         const QPair<int, QString> message = c.project()->unitMessages().last();
         EXPECT_EQ(message.first, c.bid);
-        const QString lead = QStringLiteral("费用文件 bad.FY 未能读取：");
-        if (*k.reason)
-            EXPECT_EQ(message.second.toStdString(), (lead + QString::fromUtf8(k.reason)).toStdString());
-        else
-            EXPECT_TRUE(message.second.startsWith(lead) && message.second.size() > lead.size())
-                << message.second.toStdString();
+        EXPECT_EQ(message.second.toStdString(),
+                  (QStringLiteral("费用文件 bad.FY 未能读取：") + QString::fromUtf8(k.reason) +
+                   QStringLiteral("：请重新安装营改增组件后重新转换"))
+                      .toStdString());
     }
 }
 

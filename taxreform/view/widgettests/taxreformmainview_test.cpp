@@ -4,6 +4,7 @@
 #include "core/ygzproject.h"
 #include "core/ygzresources.h"
 #include "core/yprojecthandler.h"
+#include "global/kglobalvars.h"
 #include "ktaxreformfixtures.h"
 #include "modal/kmodal.h"
 #include "result/viewygzresult.h"
@@ -356,29 +357,47 @@ TEST_F(TaxReformMainViewUi, FailuresOfTheStepsShowInTheMessageBox)
         QPointer<View> view = new View(nullptr, files, false);
         view->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return (seam.boxes.size()) == (1); }, 60000)) << "waited for seam.boxes.size() == 1";
-        // Both files for the one reason, in the pricing tile's words.
-        EXPECT_EQ(seam.boxes.first(), QStringLiteral("计价文件无法打开\nmissing.KCE5、cut.KCE5\n请确认文件完整后重新选择"));
+        // Each file with its own reason: one is not there, the other is cut.
+        EXPECT_EQ(seam.boxes.first(), QStringLiteral("以下计价文件无法转换\nmissing.KCE5：文件不存在\ncut.KCE5：计价文件不完整或已损坏\n"
+                                                "请确认文件完整后重新选择"));
         const QString folder = view->project()->workFolder();
         view->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
         EXPECT_FALSE(QFileInfo::exists(folder));
     }
     {
-        // A step of the whole project raises.
+        // A step of the whole project raises, after both units of make run's sample converted:
+        // the result shows and says on its page what it lacks, the box says so too, and nothing
+        // is handed to the delegate, which would upload it as the project's.
         Seam seam;
+        Delegate delegate;
+        QTemporaryDir demo;
+        QString error;
+        ASSERT_TRUE(ktaxreform::writeDemonstrationFolder(demo.path(), &error)) << error.toStdString();
+        YGZProject::setApplicationFolder(demo.path());
+        g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
         YProjectHandler::setStepHook([](const QString &step, int) {
             if (step == QLatin1String("deductible"))
                 throw std::runtime_error("the engine refused the list");
         });
-        auto view = viewOn(QStringLiteral("北京"));
-        const KTBModel model = view->project()->ygzModel();
-        addRow(model, "BidNode", {{"BidNodeID", 10}, {"PID", 1}, {"NodeType", 1}, {"NodeName", "单项"}});
-        addRow(model, "BidNode", {{"BidNodeID", 100}, {"PID", 10}, {"NodeType", 2}, {"NodeName", "土建"}});
+        QPointer<View> view = new View(nullptr, QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5"), false);
+        view->setAttribute(Qt::WA_DeleteOnClose, false);
+        view->setYGZDelegate(&delegate);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000));
         view->doCalcProgress();
         ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::Result); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::Result";
         ASSERT_EQ(seam.boxes.size(), 1);
         YProjectHandler::setStepHook({});
-        EXPECT_EQ(seam.boxes.first(), QStringLiteral("以下单位工程未能计算\n不可抵扣进项税分析表未能生成（详情已写入日志）：请重新计算"));
+        const QString lacking = QStringLiteral("营改增转换结果不完整\n不可抵扣进项税分析表未能生成（详情已写入日志）：请重新计算\n"
+                                               "不完整的结果没有上传");
+        EXPECT_EQ(seam.boxes.first(), lacking);
+        QLabel *banner = view->resultPage()->lackingLabel();
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_EQ(banner->text(), lacking);
+        EXPECT_TRUE(delegate.results.isEmpty());
+        delete view.data();
+        g_mapProjCity.remove(QStringLiteral("bj"));
     }
 }
 

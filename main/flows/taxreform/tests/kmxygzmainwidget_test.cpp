@@ -472,8 +472,10 @@ TEST_F(TaxReformDamagedFileMessage, TheBoxSaysWhyAndTheUserChoosesAgain)
         QString file;
         QStringList lines;
     } cases[] = {
-        {half, {QStringLiteral("计价文件无法打开"), QStringLiteral("half.KCE5"), QStringLiteral("请确认文件完整后重新选择")}},
-        {text, {QStringLiteral("计价文件无法打开"), QStringLiteral("text.KCE5"), QStringLiteral("请确认文件完整后重新选择")}},
+        {half, {QStringLiteral("计价文件不完整或已损坏"), QStringLiteral("half.KCE5"), QStringLiteral("请确认文件完整后重新选择")}},
+        {text,
+         {QStringLiteral("不是计价文件：内容不是计价文件的压缩格式"), QStringLiteral("text.KCE5"),
+          QStringLiteral("请确认选择的是正确的计价文件")}},
         {QStringLiteral(KTR_FIXTURE_DIR "/taxreform/emptybid.KCE5"),
          {QStringLiteral("计价文件中没有找到工程数据"), QStringLiteral("emptybid.KCE5"), QStringLiteral("请确认选择的是正确的计价文件")}},
     };

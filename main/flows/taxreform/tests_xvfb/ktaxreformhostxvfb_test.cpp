@@ -125,7 +125,7 @@ TEST(TaxReformHostPageFailures, EveryFailureToStartEndsInTheProgramsMessageBox)
          {QStringLiteral("营改增转换无法开始：北京的配置库没有解出任何文件"),
           QStringLiteral("配置库：") + native(emptyLibrary.path() + "/libBeijing.so")}},
         {"a pricing file that does not unzip", QString(), cut,
-         {QStringLiteral("计价文件无法打开"), QStringLiteral("cut.KCE5\n请确认文件完整后重新选择")}},
+         {QStringLiteral("计价文件不完整或已损坏"), QStringLiteral("cut.KCE5\n请确认文件完整后重新选择")}},
     };
     int index = 0;
     for (const auto &c : cases) {
