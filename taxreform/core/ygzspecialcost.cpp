@@ -1,4 +1,5 @@
 #include "ygzspecialcost.h"
+#include "global/kreasons.h"
 #include "ygzscriptpreprocess.h"
 #include <QDebug>
 #include <exception>
@@ -54,12 +55,10 @@ void YGZSpecialCost::calc()
     // special cost, and says so.
     const KTBModel special = specialModel();
     if (!special.isNull() && special.mode() != mOperating) {
-        const QString message =
-            QStringLiteral("the regional special model could not return to operation after the table copy; no special cost for bid node %1")
-                .arg(m_bidNodeID);
-        qDebug().noquote() << message;
+        qDebug().noquote() << "the regional special model could not return to operation after the table copy; no special cost for bid node"
+                           << m_bidNodeID;
         if (project())
-            project()->addUnitMessage(m_bidNodeID, message);
+            project()->addUnitMessage(m_bidNodeID, QStringLiteral("地区专项费用未能计算：复制表格后专项费用模型无法恢复运行（详情已写入日志），请重新计算"));
         return;
     }
     loadScript();
@@ -118,7 +117,8 @@ void YGZSpecialCost::reportFailedLine(const QString &costCode, const QString &fi
 {
     if (!project())
         return;
-    project()->addUnitMessage(m_bidNodeID, QStringLiteral("费用代号 %1（%2）的脚本出错：%3").arg(costCode, fieldName, error));
+    // The engine raises in English: the user reads its reason in Chinese, with what it names.
+    project()->addUnitMessage(m_bidNodeID, QStringLiteral("费用代号 %1（%2）的脚本出错：%3").arg(costCode, fieldName, kreason::engineReason(error)));
 }
 
 void YGZSpecialCost::loadScript()
@@ -155,7 +155,7 @@ void YGZSpecialCost::loadScript()
         } catch (const std::exception &e) {
             error = QString::fromLocal8Bit(e.what());
         } catch (...) {
-            error = QStringLiteral("unknown exception");
+            error = QStringLiteral("未知的错误");
         }
         const QString costCode = row.asString(QStringLiteral("CostCode"));
         const QString fieldName = row.asString(QStringLiteral("FieldName"));

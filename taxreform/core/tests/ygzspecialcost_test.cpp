@@ -232,7 +232,7 @@ TEST_F(TaxReformRegionalRules, FailedCopyThatCannotReturnToOperationWritesNothin
 
 // A script or special-data statement that fails gives its line no amount (0, the base emptied,
 // as a script without rows does), never the value the line held before; the unit lists the line
-// with the engine's reason, so the result page says which figure is missing.
+// with the engine's reason in Chinese, so the result page says which figure is missing.
 class TaxReformSpecialCostFailure : public TaxReformRegionalRules {};
 
 TEST_F(TaxReformSpecialCostFailure, FailingScriptWritesZeroAndListsTheLine)
@@ -253,9 +253,8 @@ TEST_F(TaxReformSpecialCostFailure, FailingScriptWritesZeroAndListsTheLine)
     ASSERT_EQ(messages.size(), 2);
     for (const auto &m : messages) {
         EXPECT_EQ(m.first, c.bid);
-        EXPECT_TRUE(m.second.startsWith(QStringLiteral("费用代号 R（Amount）的脚本出错："))) << m.second.toStdString();
-        // The engine's own reason follows.
-        EXPECT_GT(m.second.size(), QStringLiteral("费用代号 R（Amount）的脚本出错：").size()) << m.second.toStdString();
+        // The engine's own reason follows, in Chinese with the names it carries.
+        EXPECT_EQ(m.second.toStdString(), QStringLiteral("费用代号 R（Amount）的脚本出错：找不到表 Nowhere（表名无效）").toStdString());
     }
 }
 
