@@ -2,9 +2,17 @@
 // picture of the screen at every step. The program's own start (kshell::runMain) runs in this
 // process against the stand-in and make run's demonstration folder; this test plays the user.
 // TaxReformDamagedUnitNamedScreens: -ygz over a copy of the Beijing sample whose 装饰工程 model is
-// cut to a third: the message names the unit, the page keeps the reason, closing ends the program.
-// TaxReformWrongFileScreens: -ygz over the rebar sample named x.KCE5: the message says the file
-// holds no project data, the page keeps the reason, closing ends the program.
+// cut to a third: the message names the unit and why, the page keeps the reason with its two ways
+// on, closing ends the program.
+// UnitsTheConversionCannotTakeScreens: the same file, going on without the unit: the Beijing page,
+// then the result that says under its banner which unit it lacks, with its box over it and after.
+// TaxReformWrongFileScreens: -ygz over the rebar sample named x.KCE5: the message says it is a
+// quantity file, the page keeps the reason, closing ends the program.
+// EveryFaultNamedTrulyTaxReformScreens: -ygz over a text file named .KCE5: the message over an
+// empty page (no text peeks out beside it), the reason with 重新选择文件, the file dialog, the
+// chosen sample's Beijing page. EveryFaultNamedTrulyTaxReformWorkbenchScreens: the same from -w's
+// 打开文件. SpanOutsideItsTableScreens: 单层厂房 with a span of 150: the message names the range,
+// the focus is in 跨度; 18 converts.
 // TaxReformMissingFeeArchiveScreens: -ygz over the sample with the demonstration folder's fee
 // archive Beijing.zip gone: the Beijing page, then the message naming every missing fee file with
 // the library that should have unpacked it, and no result.
@@ -29,6 +37,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,19 +169,73 @@ Step pressStart(const char *what)
             }};
 }
 
+// The shown reason of a stopped page of the view, or null.
+QLabel *shownReason(QWidget *view)
+{
+    for (QLabel *label : view ? view->findChildren<QLabel *>(QStringLiteral("lblStopped")) : QList<QLabel *>())
+        if (onScreen(label))
+            return label;
+    return nullptr;
+}
+
+QPushButton *shownButton(QWidget *root, const char *name)
+{
+    auto *button = root ? root->findChild<QPushButton *>(QLatin1String(name)) : nullptr;
+    return onScreen(button) ? button : nullptr;
+}
+
 // The page the conversion stopped on, once no box is over it: the window on `page`, the reason
-// shown (naming `named` when one is given), pictured.
-Step stoppedPage(const char *what, ViewYGZMain::eViewIndex page, const char *picture, const QString &named = QString())
+// shown (naming `named` when one is given) with the buttons `buttons` under it and inside the
+// page, pictured.
+Step stoppedPage(const char *what, ViewYGZMain::eViewIndex page, const char *picture, const QString &named = QString(),
+                 const QStringList &buttons = {})
 {
     return {what, false, [=] {
                 ViewYGZMain *view = visibleMainView();
-                auto *reason = view ? view->findChild<QLabel *>(QStringLiteral("lblStopped")) : nullptr;
-                if (shownBox() || !onScreen(reason))
+                QLabel *reason = shownReason(view);
+                if (shownBox() || !reason)
                     return false;
                 EXPECT_EQ(view->viewIndex(), page);
                 if (!named.isEmpty())
                     EXPECT_TRUE(reason->text().contains(named));
+                for (const QString &name : buttons) {
+                    QPushButton *button = shownButton(view, name.toLatin1().constData());
+                    EXPECT_NE(button, nullptr) << qPrintable(name);
+                    if (!button)
+                        continue;
+                    const QRect at(button->mapTo(view, QPoint(0, 0)), button->size());
+                    EXPECT_TRUE(view->rect().contains(at)) << qPrintable(name);
+                    EXPECT_GT(at.top(), reason->mapTo(view, QPoint(0, 0)).y()) << qPrintable(name);
+                    EXPECT_GE(button->width(), button->sizeHint().width()) << qPrintable(name) << ": its text is cut";
+                }
                 shot(QLatin1String(picture));
+                return true;
+            }};
+}
+
+// Clicks the shown button of the view (or of the window of this class).
+Step click(const char *what, const char *button, const char *className = "ViewYGZMain")
+{
+    return {what, false, [=] {
+                QPushButton *b = shownButton(visibleTopLevel(className), button);
+                if (!b)
+                    return false;
+                later([b] { QTest::mouseClick(b, Qt::LeftButton); });
+                return true;
+            }};
+}
+
+// The file dialog, pictured, choosing this file.
+Step fileDialog(const char *picture, const QString &file)
+{
+    return {"the file dialog", false, [=] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                if (!ready(dialog))
+                    return false;
+                shot(QLatin1String(picture));
+                // As the user types it: the name line, then 打开.
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(file);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
                 return true;
             }};
 }
@@ -315,25 +378,209 @@ void walkTheChoices(bool spanFirst, bool checkFigures)
     runTheProgram<&playTheScript>(walk, "-ygz", walk.sample);
 }
 
-TEST(TaxReformDamagedUnitNamedScreens, ACutUnitIsNamedAndTheConversionStopsForAPerson)
+// A copy of the sample whose 装饰工程 model is cut to a third.
+QString cutUnitSample(QTemporaryDir &root, const Walk &walk)
+{
+    const QString damaged = root.filePath(QStringLiteral("files/damaged/beijing.KCE5"));
+    QDir().mkpath(QFileInfo(damaged).absolutePath());
+    EXPECT_TRUE(ktaxreform::changedCopy(walk.sample, damaged, QStringLiteral("KTBFiles/KCE_32.KTB"),
+                                        [](const QByteArray &bytes) { return bytes.left(bytes.size() / 3); }));
+    return damaged;
+}
+
+const QString kCutUnitLines = QStringLiteral("计价文件中有单位工程无法读取\nbeijing.KCE5：装饰工程：模型文件 KCE_32.KTB 不完整或已损坏\n"
+                                             "不含它们继续转换的结果只是其余单位工程之和；如需完整结果，请修复计价文件后重新选择");
+
+TEST(TaxReformDamagedUnitNamedScreens, ACutUnitIsNamedWithItsReasonAndTheUserChoosesForAPerson)
 {
     QTemporaryDir root;
     Walk walk;
     if (!prepare(root, walk))
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
-    const QString damaged = root.filePath(QStringLiteral("files/damaged/beijing.KCE5"));
-    QDir().mkpath(QFileInfo(damaged).absolutePath());
-    ASSERT_TRUE(ktaxreform::changedCopy(walk.sample, damaged, QStringLiteral("KTBFiles/KCE_32.KTB"),
-                            [](const QByteArray &bytes) { return bytes.left(bytes.size() / 3); }));
-    g_script = {message("01-unit-cannot-be-read",
-                        [](const QString &text) {
-                            EXPECT_EQ(text, QStringLiteral("计价文件中有单位工程无法读取，营改增转换无法开始\nbeijing.KCE5：装饰工程（KCE_32.KTB）\n"
-                                                           "请检查计价文件是否损坏，修复后重新选择"));
-                        }),
+    const QString damaged = cutUnitSample(root, walk);
+    g_script = {message("01-unit-cannot-be-read", [](const QString &text) { EXPECT_EQ(text, kCutUnitLines); }),
                 stoppedPage("the stopped page", ViewYGZMain::OpenProgress, "02-stopped-with-the-reason",
-                            QStringLiteral("装饰工程（KCE_32.KTB）")),
+                            QStringLiteral("装饰工程：模型文件 KCE_32.KTB 不完整或已损坏"),
+                            {QStringLiteral("btnGoOnWithout"), QStringLiteral("btnChooseFiles")}),
                 closeTheWindow("ViewYGZMain")};
     runTheProgram<&playTheScript>(walk, "-ygz", damaged);
+}
+
+TEST(UnitsTheConversionCannotTakeScreens, TheResultSaysUnderItsBannerWhichUnitItLacksForAPerson)
+{
+    QTemporaryDir root;
+    Walk walk;
+    if (!prepare(root, walk))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    const QString damaged = cutUnitSample(root, walk);
+    const QString lacking = QStringLiteral("营改增转换结果不完整：不含以下单位工程，各表的单项工程与合计只是其余单位工程之和\n"
+                                           "装饰工程：模型文件 KCE_32.KTB 不完整或已损坏");
+    const auto banner = [] {
+        ViewYGZMain *view = visibleMainView();
+        auto *label = view ? view->findChild<QLabel *>(QStringLiteral("lblLacking")) : nullptr;
+        return onScreen(label) ? label : nullptr;
+    };
+    g_script = {message("01-unit-cannot-be-read", [](const QString &text) { EXPECT_EQ(text, kCutUnitLines); }),
+                stoppedPage("the stopped page", ViewYGZMain::OpenProgress, "02-stopped-with-its-two-ways", QString(),
+                            {QStringLiteral("btnGoOnWithout"), QStringLiteral("btnChooseFiles")}),
+                click("go on without the unit", "btnGoOnWithout"),
+                beijingPage("03-beijing-page", QStringLiteral("城区"), QStringLiteral("住宅")), pressStart("start"),
+                {"the result's box over the page", true,
+                 [=] {
+                     QMessageBox *box = shownBox();
+                     if (!box)
+                         return false;
+                     EXPECT_EQ(box->text(), lacking);
+                     // The page says it too while the box is up.
+                     QLabel *label = banner();
+                     EXPECT_TRUE(label && label->text() == lacking) << (label ? qPrintable(label->text()) : "no banner");
+                     EXPECT_EQ(visibleMainView()->viewIndex(), ViewYGZMain::Result);
+                     shot(QStringLiteral("04-result-lacks-a-unit-box"));
+                     later([box] { box->accept(); });
+                     return true;
+                 }},
+                {"the result after the box", false,
+                 [=] {
+                     QLabel *label = banner();
+                     if (shownBox() || !label)
+                         return false;
+                     EXPECT_EQ(label->text(), lacking);
+                     // Every line of the banner reads whole in its width.
+                     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+                     ViewYGZMain *view = visibleMainView();
+                     QTest::mouseClick(tabEntry(view, "·造价汇总对比表"), Qt::LeftButton);
+                     // 建筑工程 alone (README): 7414.497 / 500 = 14.83 and 7478.992628 / 500 = 14.96.
+                     const QStringList row = rowStarting(shownRows(view), QStringLiteral("单项工程"));
+                     EXPECT_EQ(row.mid(1, 2), (QStringList{"14.83", "14.96"}));
+                     shot(QStringLiteral("05-result-lacks-a-unit"));
+                     return true;
+                 }},
+                closeTheWindow("ViewYGZMain")};
+    runTheProgram<&playTheScript>(walk, "-ygz", damaged);
+}
+
+TEST(EveryFaultNamedTrulyTaxReformScreens, ATextFileIsNamedAndTheUserChoosesAgainForAPerson)
+{
+    QTemporaryDir root;
+    Walk walk;
+    if (!prepare(root, walk))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    const QString text = root.filePath(QStringLiteral("files/text.KCE5"));
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("这不是计价文件\n");
+    }
+    const QString lines = QStringLiteral("不是计价文件：内容不是计价文件的压缩格式\ntext.KCE5\n请确认选择的是正确的计价文件");
+    g_script = {{"the message over an empty page", true,
+                 [=] {
+                     QMessageBox *box = shownBox();
+                     if (!box)
+                         return false;
+                     EXPECT_EQ(box->text(), lines);
+                     // Nothing of the page's reason beside the box: it comes once the box is gone.
+                     EXPECT_EQ(shownReason(visibleMainView()), nullptr);
+                     shot(QStringLiteral("01-not-a-pricing-file"));
+                     later([box] { box->accept(); });
+                     return true;
+                 }},
+                stoppedPage("the stopped page", ViewYGZMain::OpenProgress, "02-stopped-with-choose-again", lines,
+                            {QStringLiteral("btnChooseFiles")}),
+                click("choose again", "btnChooseFiles"), fileDialog("03-file-dialog", walk.sample),
+                beijingPage("04-the-chosen-file", QStringLiteral("城区"), QStringLiteral("住宅")),
+                closeTheWindow("ViewYGZMain")};
+    runTheProgram<&playTheScript>(walk, "-ygz", text);
+}
+
+TEST(EveryFaultNamedTrulyTaxReformWorkbenchScreens, ATextFileOpenedFromTheWorkbenchIsNamedForAPerson)
+{
+    QTemporaryDir root;
+    Walk walk;
+    if (!prepare(root, walk))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    const QString text = root.filePath(QStringLiteral("files/text.KCE5"));
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("这不是计价文件\n");
+    }
+    const QString lines = QStringLiteral("不是计价文件：内容不是计价文件的压缩格式\ntext.KCE5\n请确认选择的是正确的计价文件");
+    g_script = {click("打开文件", "pushButton_openFile", "YGZWorkbench"), fileDialog("01-file-dialog", text),
+                message("02-not-a-pricing-file", [=](const QString &box) { EXPECT_EQ(box, lines); }),
+                {"the stopped page in the workbench", false,
+                 [=] {
+                     QWidget *bench = visibleTopLevel("YGZWorkbench");
+                     QLabel *reason = shownReason(bench);
+                     if (shownBox() || !reason)
+                         return false;
+                     EXPECT_EQ(reason->text(), lines);
+                     EXPECT_NE(shownButton(bench, "btnChooseFiles"), nullptr);
+                     shot(QStringLiteral("03-stopped-with-choose-again"));
+                     return true;
+                 }},
+                click("choose again", "btnChooseFiles", "YGZWorkbench"), fileDialog("04-file-dialog", walk.sample),
+                {"the chosen file's Beijing page", false,
+                 [] {
+                     QWidget *bench = visibleTopLevel("YGZWorkbench");
+                     auto *view = bench ? bench->findChild<ViewYGZMain *>() : nullptr;
+                     if (!view || view->viewIndex() != ViewYGZMain::ConfirmBeijing)
+                         return false;
+                     shot(QStringLiteral("05-the-chosen-file"));
+                     return true;
+                 }},
+                closeTheWindow("YGZWorkbench")};
+    runTheProgram<&playTheScript>(walk, "-w", QString());
+}
+
+TEST(SpanOutsideItsTableScreens, ASpanOutsideItsBandIsRefusedWithTheRangeForAPerson)
+{
+    QTemporaryDir root;
+    Walk walk;
+    if (!prepare(root, walk))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    const auto span = [] {
+        QWidget *page = visiblePage(visibleMainView());
+        return page ? page->findChild<QLineEdit *>(QStringLiteral("edtKd")) : nullptr;
+    };
+    g_script = {beijingPage("01-beijing-page", QStringLiteral("城区"), QStringLiteral("单层厂房")),
+                {"150 m typed", false,
+                 [span] {
+                     QLineEdit *edit = span();
+                     if (!onScreen(edit))
+                         return false;
+                     shelltest::typeInto(edit, QStringLiteral("150"));
+                     return true;
+                 }},
+                pressStart("start with 150 m"),
+                message("02-span-outside-its-band",
+                        [](const QString &text) {
+                            EXPECT_EQ(text, QStringLiteral("跨度 150 m 不在管理费费率表的范围内\n"
+                                                           "“单层厂房”的跨度须大于 0 m、不超过 100 m：修改后再点击“开始对比”"));
+                        }),
+                {"the focus in 跨度", false,
+                 [span] {
+                     QLineEdit *edit = span();
+                     if (shownBox() || !edit || edit->window()->focusWidget() != edit)
+                         return false;
+                     EXPECT_EQ(visibleMainView()->viewIndex(), ViewYGZMain::ConfirmBeijing);
+                     EXPECT_EQ(edit->text(), QStringLiteral("150"));
+                     edit->window()->activateWindow();
+                     QApplication::processEvents();
+                     shot(QStringLiteral("03-focus-in-span"));
+                     shelltest::typeInto(edit, QStringLiteral("18"));
+                     return true;
+                 }},
+                pressStart("start with 18 m"),
+                {"the result", false,
+                 [] {
+                     ViewYGZMain *view = visibleMainView();
+                     if (!view || view->viewIndex() != ViewYGZMain::Result || !tabEntry(view, "·造价汇总对比表"))
+                         return false;
+                     shot(QStringLiteral("04-result"));
+                     return true;
+                 }},
+                closeTheWindow("ViewYGZMain")};
+    runTheProgram<&playTheScript>(walk, "-ygz", walk.sample);
 }
 
 TEST(TaxReformWrongFileScreens, ARebarFileNamedAsAPricingFileIsRefusedInChineseWithoutAnEmptyPageForAPerson)
@@ -347,7 +594,7 @@ TEST(TaxReformWrongFileScreens, ARebarFileNamedAsAPricingFileIsRefusedInChineseW
     ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../extractor/project.KRB"), wrong));
     g_script = {message("01-no-project-data",
                         [](const QString &text) {
-                            EXPECT_EQ(text, QStringLiteral("计价文件中没有找到工程数据\nx.KCE5\n请确认选择的是正确的计价文件"));
+                            EXPECT_EQ(text, QStringLiteral("这是算量工程文件，不是计价文件\nx.KCE5\n请确认选择的是正确的计价文件"));
                         }),
                 // Not the confirmation page with an empty name, region and 0 m2.
                 stoppedPage("the stopped page", ViewYGZMain::OpenProgress, "02-stopped-with-the-reason"),

@@ -17,11 +17,11 @@ const char *const kRates = R"({"models": {"bj": {"databases": [{"name": "DB", "t
    "rows": [[1, true, true, false], [2, false, false, true], [3, false, false, false], [1, false, false, false]]},
   {"name": "CategoryGLFMap", "fields": [{"name": "CategoryGLFMapID", "kind": "key"}, {"name": "UserCategoryID", "type": "integer"},
     {"name": "GLFContentID", "type": "integer"}],
-   "columns": ["UserCategoryID", "GLFContentID"], "rows": [[10, 100], [11, 101], [12, 102], [13, 103], [14, 199], [10, 101]]},
+   "columns": ["UserCategoryID", "GLFContentID"], "rows": [[10, 100], [11, 101], [12, 102], [13, 103], [14, 199], [10, 101], [15, 104]]},
   {"name": "GLFContent", "fields": [{"name": "GLFContentKey", "kind": "key"}, {"name": "GLFContentID", "type": "integer"},
     {"name": "needEaves", "type": "boolean"}, {"name": "needSpan", "type": "boolean"}],
    "columns": ["GLFContentID", "needEaves", "needSpan"], "rows": [[100, false, true], [101, true, false], [102, true, true],
-     [103, false, false]]},
+     [103, false, false], [104, false, true]]},
   {"name": "GLFCostRate", "fields": [{"name": "GLFCostRateID", "kind": "key"}, {"name": "NormTradeID", "type": "integer"},
     {"name": "GLFContentID", "type": "integer"}, {"name": "minCFkd", "type": "double"}, {"name": "maxCFkd", "type": "double"},
     {"name": "minYG", "type": "double"}, {"name": "maxYG", "type": "double"}, {"name": "Rate", "type": "double"},
@@ -122,6 +122,57 @@ TEST(TaxReformRatioSelection, BeijingBandsAndConditions)
 } // namespace ygzbeijingrates_test
 
 namespace ygzbeijingrates_test {
+
+// A typed figure whose lookup finds no row although its category asks for one: the figure, the
+// trade and the bands of the rows it could have met, as the page names them. Category 10 takes
+// the span (0, 12] or (12, 24] and, at place 7, the floor area (0, 1000) or (1000, 5000); 11 the
+// eaves height (0, 30] or (30, 60] and the area without place; 12 the span (0, 24] beside the eaves
+// height (0, 30) or (30, 60); 15 the span, of which the table holds no row.
+TEST(SpanOutsideItsTableBands, EachTypedFigureNoBandCoversIsNamedWithTheBandsOfItsRows)
+{
+    ktaxreform::ApplicationFolder app;
+    QString error;
+    const KTBModel model = kfixture::modelFromText(QString::fromUtf8(kRates), QStringLiteral("bj"), &error);
+    ASSERT_FALSE(model.isNull()) << error.toStdString();
+    using Input = ygzbeijing::BandFault::Input;
+    const QString spanBands = QStringLiteral("(0,12] (12,24]");
+    const QString areaBands = QStringLiteral("(0,1000) (1000,5000)");
+    const struct {
+        const char *name;
+        QList<int> trades;
+        int category, place;
+        float eaves, span, area;
+        Input input;
+        QString bands; // "(low,high]" for a band closed at its top, "(low,high)" else
+    } cases[] = {
+        {"every figure in its band", {1}, 10, 7, 0, 12, 999, Input::None, QString()},
+        {"a span of 0", {1}, 10, 7, 0, 0, 999, Input::Span, spanBands},
+        {"a span above every band", {1}, 10, 7, 0, 24.5f, 999, Input::Span, spanBands},
+        {"a span of 1e9", {1}, 10, 7, 0, 1e9f, 999, Input::Span, spanBands},
+        {"no number as span", {1}, 10, 7, 0, std::numeric_limits<float>::quiet_NaN(), 999, Input::Span, spanBands},
+        {"eaves alone above its bands", {1}, 11, 0, 61, 0, 999, Input::Eaves, QStringLiteral("(0,30] (30,60]")},
+        {"eaves at a top open beside the span", {1}, 12, 7, 30, 10, 999, Input::Eaves, QStringLiteral("(0,30) (30,60)")},
+        {"a span outside beside the eaves", {1}, 12, 7, 20, 25, 999, Input::Span, QStringLiteral("(0,24] (0,24]")},
+        {"an area above the place's bands", {1}, 10, 7, 0, 5, 6000, Input::Area, areaBands},
+        {"an area whose integer part is a bound", {1}, 10, 7, 0, 5, 1000.9f, Input::Area, areaBands},
+        {"an area of 0 without place", {1}, 11, 0, 5, 0, 0, Input::Area, areaBands},
+        {"a category without bands", {1}, 13, 7, 0, 0, 0, Input::None, QString()},
+        {"a plain trade", {2}, 10, 7, 0, 0, 0, Input::None, QString()},
+        {"a span the table has no row for", {1}, 15, 7, 0, 12, 999, Input::Span, QString()},
+        {"the first trade of the group that finds none", {2, 1}, 10, 7, 0, 30, 999, Input::Span, spanBands},
+    };
+    for (const auto &c : cases) {
+        const ygzbeijing::BandFault fault =
+            ygzbeijing::findBandFault(model, c.trades, c.category, c.place, c.eaves, c.span, c.area);
+        EXPECT_EQ(int(fault.input), int(c.input)) << c.name;
+        QStringList bands;
+        for (const auto &band : fault.bands)
+            bands << QStringLiteral("(%1,%2%3").arg(band.low).arg(band.high).arg(band.closedTop ? QLatin1Char(']') : QLatin1Char(')'));
+        EXPECT_EQ(bands.join(QLatin1Char(' ')), c.bands) << c.name;
+        if (c.input != Input::None)
+            EXPECT_EQ(fault.trade, 1) << c.name;
+    }
+}
 
 // Only plain integer lists from the model reach an in-list.
 TEST(TaxReformRatioSelection, CategoryListsAreIntegerLists)

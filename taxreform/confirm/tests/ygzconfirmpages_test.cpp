@@ -772,6 +772,93 @@ TEST_F(TaxReformConfirmBeijingChongqingUi, BeijingRowsRatesAndFacts)
     }
 }
 
+// Every typed figure of the Beijing page with bands in its rate table: the span (单层厂房: 0 < 跨度
+// <= 12 or 12 < 跨度 <= 24, which read as one range), the eaves height (住宅 here: 0 < 檐高 <= 30 or
+// 45 < 檐高 <= 60) and the floor area (both categories' safety rate: 100 < 面积 < 10000, by its
+// integer part). A figure no band covers is refused with the range named and the focus in its
+// field, nothing written; once all are inside, the start writes the rates of their bands.
+class SpanOutsideItsTableUi : public TaxReformConfirmBeijingChongqingUi {};
+
+TEST_F(SpanOutsideItsTableUi, EveryBandedFigureNoBandCoversIsRefusedWithItsRange)
+{
+    QString bands = QString::fromUtf8(kBeijingTemplate);
+    const auto change = [&bands](const char *from, const char *to) {
+        ASSERT_TRUE(bands.contains(QString::fromUtf8(from))) << from;
+        bands.replace(QString::fromUtf8(from), QString::fromUtf8(to));
+    };
+    change("\"rows\": [[1, true, false, true], [2, false, false, false]", "\"rows\": [[1, true, true, true], [2, false, false, false]");
+    change("\"rows\": [[100, false, true], [103, false, false]]", "\"rows\": [[100, false, true], [103, true, false]]");
+    change("[1, 103, 0, 0, 0, 0, 0.3, \"30%\"]", "[1, 103, 0, 0, 0, 30, 0.3, \"30%\"], [1, 103, 0, 0, 45, 60, 0.35, \"35%\"]");
+    change("{\"name\": \"SaftSGFContentID\", \"type\": \"integer\"}]},\n  {\"name\": \"SaftSGFContent\"",
+           "{\"name\": \"SaftSGFContentID\", \"type\": \"integer\"}], \"columns\": [\"UserCategoryID\", \"SaftSGFContentID\"],"
+           " \"rows\": [[10, 500], [13, 500]]},\n  {\"name\": \"SaftSGFContent\"");
+    change("{\"name\": \"needPlace\", \"type\": \"boolean\"}]},\n  {\"name\": \"SafeCostRate\"",
+           "{\"name\": \"needPlace\", \"type\": \"boolean\"}], \"columns\": [\"SaftSGFContentID\", \"needArea\", \"needPlace\"],"
+           " \"rows\": [[500, true, false]]},\n  {\"name\": \"SafeCostRate\"");
+    change("[[1, 0, 7, 0, 0, 0.01, \"1%\"],", "[[1, 500, 0, 100, 10000, 0.05, \"5%\"], [1, 0, 7, 0, 0, 0.01, \"1%\"],");
+    Project p(QString(), QString(), QString(), nullptr);
+    ASSERT_TRUE(p.app.write(bands)) << p.app.error().toStdString();
+    p.project.clear();
+    p.project.prepareWorkFolder();
+    const KTBModel m = p.ygz();
+    ASSERT_FALSE(m.isNull());
+    addRow(m, "ProjectInfo", {{"ProjectName", QStringLiteral("京楼")}, {"Province", QStringLiteral("北京")}, {"FloorArea", 300.0}});
+    ViewYGZConfirm page;
+    QSignalSpy spy(&page, &ViewYGZConfirm::sig_finished);
+    static_cast<YGZProjectManagerBase &>(page).setProject(&p.project);
+    page.show();
+    QComboBox *building = nullptr;
+    for (QComboBox *box : page.findChildren<QComboBox *>())
+        if (box->findText(QStringLiteral("单层厂房")) >= 0)
+            building = box;
+    ASSERT_NE(building, nullptr);
+    pick(&page, "cmb_Gcdd", QStringLiteral("城区"));
+    const QString after = QStringLiteral("修改后再点击“开始对比”");
+    const struct {
+        const char *name;
+        const char *category;
+        const char *span, *eaves, *area;
+        const char *field; // refused in this field; none: the start goes on
+        QString box;
+    } cases[] = {
+        {"a span above the bands", "单层厂房", "24.5", "", "300", "edtKd",
+         QStringLiteral("跨度 24.5 m 不在管理费费率表的范围内\n“单层厂房”的跨度须大于 0 m、不超过 24 m：") + after},
+        {"a span of 0", "单层厂房", "0", "", "300", "edtKd",
+         QStringLiteral("跨度 0 m 不在管理费费率表的范围内\n“单层厂房”的跨度须大于 0 m、不超过 24 m：") + after},
+        {"an eaves height between the bands", "住宅", "", "40", "300", "edtYg",
+         QStringLiteral("檐高 40 m 不在管理费费率表的范围内\n“住宅”的檐高须大于 0 m、不超过 30 m；或大于 45 m、不超过 60 m：") + after},
+        {"a floor area below its band", "住宅", "", "30", "100.5", "lineEdit_JZMJ",
+         QStringLiteral("建筑面积 100.5 m2 不在安全文明施工费费率表的范围内\n“住宅”的建筑面积须大于 100 m2、小于 10000 m2（按整数部分比较）：") +
+             after},
+        {"a floor area of 1e9", "单层厂房", "12", "", "1e9", "lineEdit_JZMJ",
+         QStringLiteral("建筑面积 1e9 m2 不在安全文明施工费费率表的范围内\n“单层厂房”的建筑面积须大于 100 m2、小于 10000 m2（按整数部分比较）：") +
+             after},
+        {"every figure inside", "住宅", "", "60", "9999", nullptr, QString()},
+    };
+    for (const auto &c : cases) {
+        building->setCurrentIndex(building->findText(QString::fromUtf8(c.category)));
+        if (*c.span)
+            type(&page, "edtKd", QString::fromLatin1(c.span));
+        if (*c.eaves)
+            type(&page, "edtYg", QString::fromLatin1(c.eaves));
+        type(&page, "lineEdit_JZMJ", QString::fromLatin1(c.area));
+        boxes.texts.clear();
+        QTest::mouseClick(button(&page), Qt::LeftButton);
+        if (c.field) {
+            EXPECT_EQ(boxes.texts, QStringList{c.box}) << c.name;
+            EXPECT_EQ(page.focusWidget(), edit(&page, c.field)) << c.name;
+            EXPECT_EQ(spy.count(), 0) << c.name;
+            EXPECT_EQ(m.findTable(QStringLiteral("DB"), QStringLiteral("TempRate")).recordCount(), 0) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(boxes.texts.isEmpty()) << c.name << boxes.texts.join(QLatin1Char(';')).toStdString();
+        EXPECT_EQ(spy.count(), 1) << c.name;
+        // 60 m is the top of the second eaves band (closed alone), 9999 m2 inside the area's.
+        EXPECT_EQ(confirmfixtures::rows(m.findTable("DB", "TempRate"), {"NormTradeID", "AQWMSGFFL", "QYGLFFL"}).value(0),
+                  QStringLiteral("1|5%|35%"));
+    }
+}
+
 // A second project replaces the first one's rows, places, region and name lock; the typed span
 // stays.
 TEST_F(TaxReformConfirmBeijingChongqingUi, BeijingSecondProjectStartsAfresh)

@@ -104,9 +104,11 @@ TEST_F(TaxReformWorkbenchUi, OpenedFilesReachANewViewAndRerun)
     const QString a = app.path() + QStringLiteral("/a.KCE5");
     const QString b = app.path() + QStringLiteral("/b.KCE5");
     seam.choices << QStringLiteral("\"%1\" \"%2\"").arg(a, b);
-    ViewYGZMain *first = bench->mainView();
+    // The old view is deleted before the new one is made, which may take its address.
+    QPointer<ViewYGZMain> first = bench->mainView();
     QTest::mouseClick(button(*bench, "pushButton_openFile"), Qt::LeftButton);
-    ASSERT_NE(bench->mainView(), first);
+    ASSERT_TRUE(first.isNull());
+    ASSERT_NE(bench->mainView(), nullptr);
     ASSERT_NE(ViewAccess::projectOf(bench->mainView()), nullptr);
     EXPECT_EQ(ViewAccess::projectOf(bench->mainView())->files(), (QStringList{a, b}));
     QPointer<ViewYGZMain> second = bench->mainView();

@@ -9,6 +9,7 @@
 #include "kshellwindows.h"
 #include "ktaxreformbeijing.h"
 #include "ktaxreformfixtures.h"
+#include "ktaxreformsamples.h"
 #include "kwebservicestandin.h"
 #include "modal/kmodal.h"
 #include "noticeboard.h"
@@ -575,6 +576,63 @@ TEST_F(TaxReformHostEndToEnd, ClosingTheMainWindowClosesTheHost)
     main->close();
     ASSERT_TRUE(waitFor([&] { return host.isNull(); }, 30000));
     delete main;
+}
+
+// A unit the conversion cannot take is left out by the user's choice: the result says so in the
+// host's box and nothing of it reaches the service; the whole file, converted next, uploads its
+// one row. The kit's bj2.KCE5 with 装饰工程's model cut to a third.
+class UnitsTheConversionCannotTakeHostEndToEnd : public TaxReformHostEndToEnd {};
+
+TEST_F(UnitsTheConversionCannotTakeHostEndToEnd, NothingOfAResultThatLacksAUnitIsUploaded)
+{
+    Seam seam;
+    ASSERT_NO_FATAL_FAILURE(writeBeijing());
+    const QString whole = app.path() + QStringLiteral("/bj2.KCE5");
+    const QString cut = app.path() + QStringLiteral("/cut/bj2.KCE5");
+    QDir().mkpath(QFileInfo(cut).absolutePath());
+    ASSERT_TRUE(ktaxreform::changedCopy(whole, cut, QStringLiteral("KTBFiles/KCE_32.KTB"),
+                                        [](const QByteArray &bytes) { return bytes.left(bytes.size() / 3); }));
+    const auto convert = [&](KMXYGZMainWidget *host) {
+        ViewYGZMain *view = host->view();
+        ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000));
+        auto *confirm = view->findChild<QWidget *>(QStringLiteral("ViewYGZConfirm"));
+        ASSERT_NE(confirm, nullptr);
+        ASSERT_TRUE(chooseOnPage(confirm, QStringLiteral("城区")));
+        chooseOnPage(confirm, QStringLiteral("住宅"));
+        QTest::mouseClick(confirm->findChild<QPushButton *>(QStringLiteral("onStart")), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::Result; }, 60000));
+    };
+    QPointer<KMXYGZMainWidget> host = new KMXYGZMainWidget(nullptr, cut);
+    host->show();
+    const QString partial = host->view()->getUUID();
+    ASSERT_TRUE(waitFor([&] { return seam.conversionBoxes.size() == 1; }, 60000));
+    EXPECT_EQ(seam.conversionBoxes.first(),
+              QStringLiteral("营改增对比|计价文件中有单位工程无法读取|bj2.KCE5：装饰工程：模型文件 KCE_32.KTB 不完整或已损坏\n"
+                             "不含它们继续转换的结果只是其余单位工程之和；如需完整结果，请修复计价文件后重新选择"));
+    // The window stays with both ways on.
+    ASSERT_FALSE(host.isNull());
+    auto *goOn = host->findChild<QPushButton *>(QStringLiteral("btnGoOnWithout"));
+    ASSERT_TRUE(goOn && goOn->isVisible());
+    EXPECT_TRUE(host->findChild<QPushButton *>(QStringLiteral("btnChooseFiles"))->isVisible());
+    QTest::mouseClick(goOn, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(convert(host));
+    ASSERT_TRUE(waitFor([&] { return seam.conversionBoxes.size() == 2; }, 30000));
+    EXPECT_EQ(seam.conversionBoxes.last(),
+              QStringLiteral("营改增对比|营改增转换结果不完整：不含以下单位工程，各表的单项工程与合计只是其余单位工程之和|"
+                             "装饰工程：模型文件 KCE_32.KTB 不完整或已损坏\n不完整的结果没有上传"));
+    // Nothing was sent: an upload would be on its way from the moment the result showed.
+    for (auto *network : QCoreApplication::instance()->findChildren<QNetworkAccessManager *>())
+        EXPECT_TRUE(network->findChildren<QNetworkReply *>().isEmpty());
+    delete host.data();
+    // The whole file uploads its row, and only it reaches the service.
+    QPointer<KMXYGZMainWidget> second = new KMXYGZMainWidget(nullptr, whole);
+    second->show();
+    ASSERT_NO_FATAL_FAILURE(convert(second));
+    ASSERT_TRUE(waitFor([&] { return !uploadedRow(second->view()->getUUID()).isEmpty(); }, 30000));
+    EXPECT_EQ(standin.requests(kUpload).size(), 1);
+    EXPECT_TRUE(standin.rows(partial, QStringLiteral("ygzproject")).isEmpty());
+    EXPECT_EQ(seam.conversionBoxes.size(), 2) << seam.conversionBoxes.join(QLatin1Char(';')).toStdString();
+    EXPECT_TRUE(seam.boxes.isEmpty()) << seam.boxes.join(QLatin1Char(';')).toStdString();
 }
 
 } // namespace kmxygzmainwidget_test
