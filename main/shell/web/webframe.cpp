@@ -365,7 +365,11 @@ void WebFrame::slot_getLoginTokenSCC()
     if (!m_bTokenPending)
         return;
     m_bTokenPending = false;
-    if (reply->error() != QNetworkReply::NoError || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // The account service refused the access token: the login has expired, wherever it lives.
+    if (status == 401)
+        kglobal::reportRefusedCredential();
+    if (reply->error() != QNetworkReply::NoError || status != 200)
         return;
     const QUrl target = kshell::tokenJumpLink(reply->readAll(), m_strJumpUrl, g_pUserInfo->m_strTenantId);
     if (target.isEmpty())

@@ -108,6 +108,25 @@ TEST_F(ExpiredLoginLeadsToLogin, APagesOwnRefusedRequestIsHeardAndThePageStays)
     EXPECT_TRUE(standin->indexLibrary().isEmpty());
 }
 
+TEST_F(ExpiredLoginLeadsToLogin, ATokenLinkWithARevokedTokenIsHeardAndOpensNothing)
+{
+    BrowserRecorder browser;
+    g_pUserInfo->m_strAccessToken = demoAccessToken(*standin);
+    g_pUserInfo->m_strTenantId = QStringLiteral("t-2001");
+    g_pUserInfo->m_bLoginSuccess = true;
+    standin->revokeTokens();
+    QSignalSpy expired(g_pNoticeBoard, &NoticeBoard::sig_loginExpired);
+    ASSERT_TRUE(load(*frame, standin->productUrl() + "bridge/links.html"));
+    clickElement(*frame, "#token");
+    ASSERT_TRUE(spinUntil([&] { return expired.size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return !frame->isTokenRequestPending(); }));
+    EXPECT_EQ(standin->requests("account/logintoken/", KWsService::Account).size(), 1);
+    EXPECT_TRUE(browser.opened.isEmpty());
+    g_pUserInfo->m_bLoginSuccess = false;
+    g_pUserInfo->m_strAccessToken.clear();
+    g_pUserInfo->m_strTenantId.clear();
+}
+
 TEST_F(ExpiredLoginLeadsToLogin, TheFailureStripKeepsItsButtonsAndLeavesTheMessageToThePage)
 {
     const WebPage::FailureButtons buttons{{QStringLiteral("我的指标库"), QStringLiteral("golist|@|")},
