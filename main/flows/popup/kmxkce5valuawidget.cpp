@@ -783,6 +783,9 @@ void KMXKCE5ValuaWidget::slot_postSave()
         return;
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // The account's sessions have ended: the main window says the login has expired.
+    if (status == 401)
+        kglobal::reportRefusedCredential();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         log(QStringLiteral("slot_postSave error : ") + QString::number(int(reply->error())));
         log(QStringLiteral("nHttpStatus:") + QString::number(status));

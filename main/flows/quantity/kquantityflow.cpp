@@ -75,6 +75,9 @@ QNetworkReply *postAutoSaveSetting(bool autoSave)
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status != 200)
             writeLog(QStringLiteral("KMXUserSetting.do failed: %1 (%2)").arg(reply->errorString()).arg(status));
+        // The account's sessions have ended: the main window says the login has expired.
+        if (status == 401)
+            kglobal::reportRefusedCredential();
         reply->deleteLater();
         manager->deleteLater();
     });

@@ -702,6 +702,9 @@ void KMXValuaWidget::postAutoSaveSetting()
     QNetworkReply *reply = manager->post(request, body);
     writeTxtFile(g_strLogPathFileName, {QStringLiteral("自动保存url : ") + address.toString()});
     connect(reply, &QNetworkReply::finished, this, [this, manager, reply] {
+        // The account's sessions have ended: the main window says the login has expired.
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 401)
+            kglobal::reportRefusedCredential();
         reply->deleteLater();
         manager->deleteLater();
         slot_postSave();

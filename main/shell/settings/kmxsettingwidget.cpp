@@ -285,6 +285,13 @@ void KMXSettingWidget::slot_postSave()
         return;
     }
     writeLog(QStringLiteral("settings upload failed: status %1, %2").arg(status).arg(reply->errorString()));
+    // The account's sessions have ended: the main window says the login has expired and leads
+    // to the login; a box of this window would say it wrongly.
+    if (status == 401) {
+        kglobal::reportRefusedCredential();
+        Q_EMIT sig_uploadDone(false);
+        return;
+    }
     // The local changes stay; Apply may be pressed again.
     auto *box = new KMXBrokenNetWidget;
     box->setTitle(QStringLiteral("提示"));

@@ -471,6 +471,29 @@ TEST_F(ShellSettingsUi, FailedUploadKeepsTheWindowOpenWithItsChangesAndApplyRetr
     }
 }
 
+// The same window, when the service no longer takes the account's login.
+class ExpiredLoginLeadsToLoginSettings : public ShellSettingsUi {
+};
+
+TEST_F(ExpiredLoginLeadsToLoginSettings, ARefusedUploadIsToldToTheCentreAndTheWindowShowsNoBoxOfItsOwn)
+{
+    ASSERT_TRUE(g_pNoticeBoard);
+    kglobal::clearRefusedCredential();
+    QSignalSpy expired(g_pNoticeBoard, &NoticeBoard::sig_loginExpired);
+    ASSERT_TRUE(standin->addReply(QJsonObject{{"path", "api/ndb!KMXUserSetting.do"}, {"method", "POST"}, {"status", 401},
+                                              {"body", QJsonObject{{"error", "missing, unknown or revoked credential"}}}}));
+    driver = [&](KMXSettingWidget *window) {
+        QTest::mouseClick(window->m_minRaBtn, Qt::LeftButton);
+        EXPECT_FALSE(apply(window));
+        EXPECT_TRUE(boxes.isEmpty());
+        window->close();
+    };
+    kshell::runSettingsWindow();
+    EXPECT_TRUE(kglobal::credentialRefused());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return expired.size() == 1; }, 5000));
+    kglobal::clearRefusedCredential();
+}
+
 TEST_F(ShellSettingsUi, FormValuesReachTheServiceAsTyped)
 {
     g_pUserInfo->m_strTenantId = QStringLiteral("a&b+c%d=e %41");
