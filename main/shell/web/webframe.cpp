@@ -138,6 +138,8 @@ WebFrame::WebFrame(const QString &url, WebPage *page, WebView *view, QWidget *pa
     connect(m_page, &WebPage::failureCommand, this, &WebFrame::slot_failureCommand);
     connect(m_page->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this, &WebFrame::slot_jsDoQtObj);
     connect(m_view, &QWebView::loadFinished, this, &WebFrame::slot_loadFinished);
+    // A refusal counts for the load it came in.
+    connect(m_view, &QWebView::loadStarted, this, [this] { m_refusedUrls.clear(); });
     if (NoticeBoard *board = g_pNoticeBoard) {
         connect(this, &WebFrame::sig_webChanged, board, &NoticeBoard::sig_webChanged);
         connect(this, &WebFrame::sig_saveIndex, board, &NoticeBoard::sig_saveIndex);
@@ -306,7 +308,9 @@ void WebFrame::credentialRefused(QNetworkReply *reply)
     // Only the configured service speaks for the account.
     if (!kshellweb::isConfiguredHost(reply->url()))
         return;
-    m_refusedUrls.append(reply->url());
+    // The page being loaded was refused (not only a request of the page).
+    if (reply->url() == m_page->mainFrame()->requestedUrl())
+        m_refusedUrls.append(reply->url());
     kglobal::reportRefusedCredential();
 }
 

@@ -70,23 +70,24 @@ TEST_F(ExpiredLoginLeadsToLogin, ARefusedPageShowsTheProgramsOwnPageAndTheCentre
         QSignalSpy expired(g_pNoticeBoard, &NoticeBoard::sig_loginExpired);
         QNetworkRequest request{QUrl(standin->productUrl() + "personal/personal!querypages.do")};
         request.setRawHeader("Authorization", "Bearer " + c.token.toLatin1());
+        QSignalSpy loaded(frame.get(), &WebFrame::sig_loadwebfinished);
         frame->loadRequest(request);
+        ASSERT_TRUE(spinUntil([&] { return !loaded.isEmpty(); }));
         if (c.refused) {
-            ASSERT_TRUE(spinUntil([&] { return text().contains(QStringLiteral("登录已过期")); })) << text().toStdString();
+            ASSERT_TRUE(text().contains(QStringLiteral("登录已过期"))) << text().toStdString();
             EXPECT_TRUE(text().contains(QStringLiteral("请重新登录"))) << text().toStdString();
             for (const char *raw : {"error", "credential", "querypages", "{"})
                 EXPECT_FALSE(text().contains(QLatin1String(raw))) << text().toStdString();
             ASSERT_TRUE(spinUntil([&] { return expired.size() == 1; }));
             EXPECT_TRUE(kglobal::credentialRefused());
             // Met again before the program answered: told once.
-            const int asked = standin->requests("personal/personal!querypages.do").size();
+            QSignalSpy shown(frame.get(), &WebFrame::sig_loadwebfinished);
             frame->loadRequest(request);
-            ASSERT_TRUE(spinUntil([&] { return standin->requests("personal/personal!querypages.do").size() > asked
-                                               && text().contains(QStringLiteral("登录已过期")); }));
-            QCoreApplication::processEvents();
+            ASSERT_TRUE(spinUntil([&] { return !shown.isEmpty(); }));
+            EXPECT_TRUE(text().contains(QStringLiteral("登录已过期"))) << text().toStdString();
             EXPECT_EQ(expired.size(), 1);
         } else {
-            ASSERT_TRUE(spinUntil([&] { return text().contains(QStringLiteral("我的指标库")); })) << text().toStdString();
+            ASSERT_TRUE(text().contains(QStringLiteral("我的指标库"))) << text().toStdString();
             EXPECT_FALSE(text().contains(QStringLiteral("登录已过期")));
             EXPECT_EQ(expired.size(), 0);
             EXPECT_FALSE(kglobal::credentialRefused());
