@@ -36,6 +36,10 @@ public:
     void setKTBFile(QString file) { m_strKTBFile = file; }
     QString getKTBFile() const { return m_strKTBFile; }
 
+    // Why the last step failed, beyond its code: the unit and the data it names (kfilefaults.h).
+    void setFaultDetail(const QString &detail) { m_strFaultDetail = detail; }
+    QString faultDetail() const { return m_strFaultDetail; }
+
     KKCEFileData *getFileData() const { return m_pFileData; }
     KQueryKCEData *getQueryData() const { return m_pQueryData; }
     KMatchResult *getMatchResult() const { return m_pMatchResult; }
@@ -53,6 +57,7 @@ private:
     QString m_strFileName;
     QString m_strUnzipDirectory;
     QString m_strKTBFile;
+    QString m_strFaultDetail;
     KKCEFileData *m_pFileData = nullptr;
     KQueryKCEData *m_pQueryData = nullptr;
     QHash<int, TemplateMap *> m_mapTemplates;

@@ -53,6 +53,7 @@ void KCompareExtractor::openCurCompareFile()
     } else {
         const kcompareopen::Unpacked unpacked = kcompareopen::unpack(path, m_strWorkFolder, file);
         m_nResult = unpacked.result;
+        m_pDataSource->setFaultDetail(unpacked.detail);
         m_strUnzipFolder = unpacked.unzipFolder;
         m_strMainModel = unpacked.mainModel;
         if (m_nResult == 0 && m_strMainModel.isEmpty())
@@ -62,8 +63,10 @@ void KCompareExtractor::openCurCompareFile()
         m_pDataSource->setUnzipDirectory(m_strUnzipFolder);
         m_pDataSource->setKTBFile(m_strMainModel);
         m_pDelegate->setValue(10);
+        QString detail;
         m_nResult = kcompareopen::readMainModel(m_strMainModel, m_strUnzipFolder, file, 100,
-                                                [this](int v) { m_pDelegate->setValue(v); });
+                                                [this](int v) { m_pDelegate->setValue(v); }, true, &detail);
+        m_pDataSource->setFaultDetail(detail);
         m_pDelegate->setValue(100);
     }
     Q_EMIT sig_finished();

@@ -1,6 +1,8 @@
 #include "compare/kcompareopen.h"
 #include "kvncommon/kvnfiguretext.h"
 
+#include "process/kfilefaults.h"
+
 #include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
 #include "global/kjobdata.h"
@@ -132,20 +134,26 @@ Unpacked unpack(const QString &filePathIn, const QString &workFolder, bool kind5
     out.unzipFolder = workFolder + fileNameOf(filePath) + QLatin1Char('/');
     QDir().mkpath(out.unzipFolder);
 
-    auto fail = [&](int code) {
+    auto fail = [&](int code, const QString &detail = QString()) {
         DeleteTempDir(workFolder);
         out.result = code;
+        out.detail = detail;
         out.mainModel.clear();
         return out;
     };
     try {
         QuaZip zip(filePath);
         if (!zip.open(QuaZip::mdUnzip)) {
-            out.result = 1;
+            const kce5::KFault fault = kce5::containerFault(filePath);
+            out.result = fault.code;
+            out.detail = fault.detail;
             return out;
         }
         karchive::KArchiveBudget budget(QFileInfo(filePath).size());
         const QStringList names = zip.getFileNameList();
+        // A quantity project holds model files too: named as what it is.
+        if (const kce5::KFault other = kce5::otherKindFault(names); other.code)
+            return fail(other.code, other.detail);
         bool folderMode = false;
         if (kind5) {
             bool any = false;
@@ -197,12 +205,12 @@ Unpacked unpack(const QString &filePathIn, const QString &workFolder, bool kind5
             QString written;
             const Extract e = extract(zip, out.unzipFolder, name, budget, &written);
             if (e == Extract::Failed)
-                return fail(1);
+                return fail(kce5::kFaultCut, QStringLiteral("压缩包中的 %1 已损坏，无法解压").arg(lastPart(name)));
             if (e == Extract::Ok && main)
                 out.mainModel = written;
         }
         if (zip.getZipError() != UNZ_OK)
-            return fail(1);
+            return fail(kce5::kFaultCut, QStringLiteral("压缩包的目录已损坏，无法解压"));
     } catch (...) {
         return fail(1);
     }
@@ -219,20 +227,37 @@ int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFile
 int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFileData *file, int budget,
                   const std::function<void(int)> &progress, bool withModelPaths)
 {
+    return readMainModel(modelFile, unzipFolder, file, budget, progress, withModelPaths, nullptr);
+}
+
+int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFileData *file, int budget,
+                  const std::function<void(int)> &progress, bool withModelPaths, QString *detail)
+{
     auto report = [&](double fraction) {
         if (progress)
             progress(int(fraction * budget));
     };
+    const QString modelName = QFileInfo(modelFile).fileName();
+    auto fault = [&](int code, const QString &why) {
+        if (detail)
+            *detail = why;
+        return code;
+    };
     KTBModel model;
     if (!getKTBModel(model, modelFile))
-        return 17;
+        return fault(kce5::kFaultUnitDamaged, QStringLiteral("工程数据 %1 已损坏，无法读取").arg(modelName));
     if (!file)
         return 0;
+    auto lacks = [&](const kce5::KMissingData &missing) {
+        return fault(kce5::kFaultLacksData, QStringLiteral("工程数据 %1 %2").arg(modelName, missing.text()));
+    };
     try {
         const KTBTable option = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Option"));
         // Without its tables a model gives no project facts: a failed open, not a success.
         if (option.isNull())
-            return 2;
+            return lacks(kce5::KMissingData(QStringLiteral("Option")));
+        for (const char *field : {"Region", "EstiType"})
+            kce5::needField(option, "Option", option.fieldIndex(QString::fromLatin1(field)), field);
         const KTBRecord first = option.recordCount() > 0 ? option.records(0) : KTBRecord();
         QString region = first.isNull() ? QString() : first.asString(QStringLiteral("Region"));
         const QString mapped = g_mapProjCity.value(region.toLower(), QString());
@@ -247,7 +272,9 @@ int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFile
         if (file->fileKind == 2) {
             const KTBTable nodes = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("BidNode"));
             if (nodes.isNull())
-                return 2;
+                return lacks(kce5::KMissingData(QStringLiteral("BidNode")));
+            for (const char *field : {"BidNodeID", "PID", "NodeName", "NodeType", "FloorArea"})
+                kce5::needField(nodes, "BidNode", nodes.fieldIndex(QString::fromLatin1(field)), field);
             const int n = nodes.recordCount();
             const double step = n > 0 ? (0.7 - 0.15) / n : 0.0;
             // A node of type 1 without an area of its own: its record id and node id, as its
@@ -332,10 +359,13 @@ int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFile
             else
                 delete node;
         }
-    } catch (const KVNException &) {
-        return 3;
+    } catch (const kce5::KMissingData &missing) {
+        return lacks(missing);
+    } catch (const std::exception &) {
+        // The model loaded whole: what it holds is not what a project's facts are read from.
+        return fault(kce5::kFaultLacksData, kce5::unitUnreadableDetail(modelName, QString()));
     } catch (...) {
-        return 3;
+        return fault(kce5::kFaultLacksData, kce5::unitUnreadableDetail(modelName, QString()));
     }
     return 0;
 }

@@ -55,8 +55,11 @@ void KDoCompareFile::step(int code, int percent)
     Q_EMIT sig_compareSendCompareCalStepNum(m_strWinUuid, m_strUUID, code, percent);
 }
 
-void KDoCompareFile::failOpen(int code)
+void KDoCompareFile::failOpen(int code, const QString &detail)
 {
+    // Written before the report leaves this thread: the window reads it on the report.
+    if (KThreadData *data = threadData())
+        data->faultDetail = detail;
     Q_EMIT sig_compareError(m_strWinUuid, m_strUUID, 0, code);
     Q_EMIT sig_compareQuit(m_strWinUuid, m_strUUID);
 }
@@ -84,16 +87,17 @@ void KDoCompareFile::slot_openCurCompareFile()
     if (result == 0 && m_strMainModel.isEmpty())
         result = 2;
     if (result > 0) {
-        failOpen(result);
+        failOpen(result, unpacked.detail);
         return;
     }
     step(0, 10);
     KThreadData *data = threadData();
     KKCEFileData *file = data ? data->fileDatas.value(m_strFilePath, nullptr) : nullptr;
+    QString detail;
     result = kcompareopen::readMainModel(m_strMainModel, m_strUnzipDir, file, 100, [this](int v) { step(0, v); },
-                                         false);
+                                         false, &detail);
     if (result > 0) {
-        failOpen(result);
+        failOpen(result, detail);
         return;
     }
     // No tree lets the user pick units here: a compared file takes part with every unit, and the
@@ -124,7 +128,7 @@ void KDoCompareFile::slot_nextGetQueryData(const QString &strWinID, const QStrin
         step(1, 100);
         Q_EMIT sig_compareGetQueryDataOK(m_strWinUuid, m_strUUID);
     } else {
-        failOpen(result);
+        failOpen(result, query.faultDetail());
     }
 }
 

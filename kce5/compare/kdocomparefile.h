@@ -45,7 +45,8 @@ public Q_SLOTS:
 private:
     bool isMine(const QString &winId, const QString &uuid) const { return winId == m_strWinUuid && uuid == m_strUUID; }
     KThreadData *threadData() const;
-    void failOpen(int code);
+    // Reports the open step's failure; detail names the unit and the data (kfilefaults.h).
+    void failOpen(int code, const QString &detail = QString());
     void StartCalculate(const QString &strWinUuid, const QString &strUUID);
     void GetUploadFlag();
     void step(int code, int percent);

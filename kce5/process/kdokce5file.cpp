@@ -4,6 +4,7 @@
 
 #include "calc/kcalculator.h"
 #include "process/kcontainer.h"
+#include "process/kfilefaults.h"
 #include "process/kgetquerykcedata.h"
 #include "process/kworkfolders.h"
 #include "process/kxmlconverter.h"
@@ -27,6 +28,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -67,8 +69,17 @@ KDoKCE5File::~KDoKCE5File() = default;
 
 void KDoKCE5File::fail(const QString &file, int type)
 {
+    // Written before the report leaves this thread: the window reads it on the report.
+    if (KThreadData *data = g_pMapThreadData ? g_pMapThreadData->value(m_uuid) : nullptr)
+        data->faultDetail = std::exchange(m_faultDetail, QString());
     Q_EMIT sig_error(m_uuid, file, type);
     Q_EMIT sig_quit(m_uuid);
+}
+
+int KDoKCE5File::fault(const kce5::KFault &f)
+{
+    m_faultDetail = f.detail;
+    return f.code;
 }
 
 void KDoKCE5File::slot_openKCE5File()
@@ -153,7 +164,7 @@ int KDoKCE5File::unpack(QString &file, QString &workDir, bool kind4)
         QuaZip archive(file);
         archive.setFileNameCodec("GBK");
         if (!archive.open(QuaZip::mdUnzip))
-            return 1;
+            return fault(kce5::containerFault(file));
         karchive::KArchiveBudget budget(QFileInfo(file).size());
         file = QDir::fromNativeSeparators(file);
         const QString folder = kce5::fileWorkFolder(workDir, m_fileIndex);
@@ -173,6 +184,12 @@ int KDoKCE5File::unpack(QString &file, QString &workDir, bool kind4)
         };
 
         const QStringList names = archive.getFileNameList();
+        // A quantity project holds model files too: it is named as what it is, not read as a
+        // pricing file without data.
+        if (const kce5::KFault other = kce5::otherKindFault(names); other.code) {
+            DeleteTempDir(m_tempDir);
+            return fault(other);
+        }
         bool qualifies = false, hasFolder = false;
         for (const QString &name : names) {
             const QString upper = name.toUpper();
@@ -225,14 +242,15 @@ int KDoKCE5File::unpack(QString &file, QString &workDir, bool kind4)
                 continue;
             if (result == kce5::KExtract::Failed) {
                 DeleteTempDir(m_tempDir);
-                return 1;
+                // A bad check sum or length, or more than the entry may honestly expand to.
+                return fault({kce5::kFaultCut, QStringLiteral("压缩包中的 %1 已损坏，无法解压").arg(target)});
             }
             if (main)
                 m_modelPath = folder + target;
         }
         if (archive.getZipError() != UNZ_OK && archive.getZipError() != UNZ_END_OF_LIST_OF_FILE) {
             DeleteTempDir(m_tempDir);
-            return 1;
+            return fault({kce5::kFaultCut, QStringLiteral("压缩包的目录已损坏，无法解压")});
         }
         if (!m_modelPaths.contains(m_modelPath))
             m_modelPaths.append(m_modelPath);
@@ -271,8 +289,12 @@ int KDoKCE5File::OpenKTBFile(const QString &modelPath, const QString &file, int 
     KTBModel model;
     if (!getKTBModel(model, modelPath)) {
         writeLog(QStringLiteral("getKTBModel Error Type : ") + QString::number(17));
-        return 3;
+        return fault({kce5::kFaultUnitDamaged, kce5::modelDamagedDetail(modelPath)});
     }
+    // A whole model without the tables of a project: nothing of it could be listed or priced.
+    const auto lacks = [&](const QString &table) {
+        return fault({kce5::kFaultLacksData, kce5::modelLacksDetail(modelPath, kce5::KMissingData(table))});
+    };
     try {
         KThreadData *data = g_pMapThreadData->value(m_uuid);
         KKCEFileData *fileData = data ? data->getKCEFileData(file) : nullptr;
@@ -282,7 +304,7 @@ int KDoKCE5File::OpenKTBFile(const QString &modelPath, const QString &file, int 
         if (option.isNull() && fileData && fileData->fileKind == 2)
             option = model.findTable(db, QStringLiteral("BidOption"));
         if (option.isNull())
-            return -2;
+            return lacks(QStringLiteral("Option"));
         if (fileData && option.recordCount() > 0) {
             const KTBRecord r = option.records(0);
             if (r.findField(QStringLiteral("Region")).isValid())
@@ -301,7 +323,7 @@ int KDoKCE5File::OpenKTBFile(const QString &modelPath, const QString &file, int 
         if (fileData->fileKind == 2) {
             const KTBTable nodes = model.findTable(db, QStringLiteral("BidNode"));
             if (nodes.isNull())
-                return -2;
+                return lacks(QStringLiteral("BidNode"));
             const int c = nodes.recordCount();
             const double part = c > 0 ? 0.55 / c : 0.0;
             QList<double> areas;
@@ -359,9 +381,11 @@ int KDoKCE5File::OpenKTBFile(const QString &modelPath, const QString &file, int 
             fileData->bidNodes.insert(node->bidNodeId, node);
         }
         return 0;
-    } catch (const KVNException &) {
-        // Reported once, by the caller.
-        return 3;
+    } catch (const kce5::KMissingData &missing) {
+        return fault({kce5::kFaultLacksData, kce5::modelLacksDetail(modelPath, missing)});
+    } catch (const std::exception &) {
+        // The model loaded whole: what it holds is not what a project's tree is read from.
+        return fault({kce5::kFaultLacksData, kce5::modelUnreadableDetail(modelPath, QString())});
     }
 }
 
@@ -369,12 +393,15 @@ void KDoKCE5File::slot_nextGetQueryData(const QString &strUUID)
 {
     if (strUUID != m_uuid)
         return;
-    const int result = KGetQueryKCEData(m_uuid, m_files, m_modelPaths, m_workDir).run();
+    KGetQueryKCEData query(m_uuid, m_files, m_modelPaths, m_workDir);
+    const int result = query.run();
     if (result <= 0) {
         Q_EMIT sig_sendCalStepNum(m_uuid, 1, 100);
         Q_EMIT sig_getQueryDataOK(m_uuid);
     } else {
-        fail(m_files.value(0), result);
+        // The file the query failed on, not the job's first.
+        m_faultDetail = query.faultDetail();
+        fail(query.failedFile().isEmpty() ? m_files.value(0) : query.failedFile(), result);
     }
 }
 

@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace kce5 {
+struct KFault;
+}
+
 class KDOKCE5FILE_EXPORT KDoKCE5File : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +55,8 @@ private:
     // The shared frame of both unpack steps; kind4 chooses the entry rules.
     int unpack(QString &file, QString &workDir, bool kind4);
     void fail(const QString &file, int type);
+    // Keeps what exactly went wrong for the error that follows; returns the code.
+    int fault(const kce5::KFault &f);
 
     QString m_uuid;
     QStringList m_files;
@@ -59,4 +65,6 @@ private:
     QString m_tempDir;
     QString m_workDir;
     int m_fileIndex = 0;
+    // The unit and data the next error names (kfilefaults.h), handed to the job data with it.
+    QString m_faultDetail;
 };

@@ -1,5 +1,6 @@
 #include "process/kgetcomparequerydata.h"
 
+#include "process/kfilefaults.h"
 #include "process/kunitoptions.h"
 
 #include "compare/kcomparedatasource.h"
@@ -26,6 +27,9 @@ void KGetCompareQueryData::getData()
                               QStringLiteral("KGetCompareQueryData::getData()");
     // A run after a run without data source, or after a failed one, starts clean.
     m_error = 0;
+    if (m_dataSource)
+        m_dataSource->setFaultDetail(QString());
+    QString unit;
     try {
         if (!m_dataSource) {
             m_error = 20;
@@ -36,6 +40,7 @@ void KGetCompareQueryData::getData()
                 // The units in the file's order, so their bills are read in it.
                 const QList<KBidNodeData *> units = file->nodesInFileOrder();
                 for (const KBidNodeData *node : units) {
+                    unit = kce5::unitLabel(node->nodeName, node->modelPath);
                     KTBModel model;
                     if (!getKTBModel(model, node->modelPath)) {
                         // Only units have models of their own. A unit that cannot be read fails
@@ -43,18 +48,33 @@ void KGetCompareQueryData::getData()
                         if (node->nodeType == 2) {
                             qDebug().noquote() << "KGetCompareQueryData: unit" << node->bidNodeId
                                                << "cannot be read:" << node->modelPath;
-                            m_error = 3;
+                            m_error = kce5::kFaultUnitDamaged;
+                            m_dataSource->setFaultDetail(kce5::unitDamagedDetail(unit));
                             break;
                         }
                         continue;
                     }
-                    readUnit(model, 18, node->bidNodeId);
+                    // A unit that opens but cannot be read fails the project as one that does not
+                    // open: left out, its project would be compared without it.
+                    const int result = readUnit(model, 18, node->bidNodeId);
+                    if (result > 0 || result == -2) {
+                        m_error = result > 0 ? result : int(kce5::kFaultLacksData);
+                        if (result == -2)
+                            m_dataSource->setFaultDetail(kce5::unitLacksDetail(unit, kce5::KMissingData(m_missingTable)));
+                        break;
+                    }
                 }
             }
             m_progress->setValue(100);
         }
-    } catch (...) {
+    } catch (const kce5::KMissingData &missing) {
+        m_error = kce5::kFaultLacksData;
+        m_dataSource->setFaultDetail(kce5::unitLacksDetail(unit, missing));
+    } catch (const std::exception &) {
         // The reading ended early: a failure, not a success with part of the data.
+        m_error = kce5::kFaultLacksData;
+        m_dataSource->setFaultDetail(kce5::unitUnreadableDetail(unit, m_reader.currentTable()));
+    } catch (...) {
         m_error = 3;
     }
     Q_EMIT sig_finished();
@@ -78,6 +98,7 @@ int KGetCompareQueryData::readUnit(KTBModel &model, int scale, const QString &ke
         report(0.2);
         const KTBTable summary = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary"));
         if (summary.isNull()) {
+            m_missingTable = QStringLiteral("Summary");
             delete record;
             return -2;
         }
@@ -92,6 +113,8 @@ int KGetCompareQueryData::readUnit(KTBModel &model, int scale, const QString &ke
         report(0.3);
         bool hasEstiType = false;
         result = kce5::readUnitOptions(model, record, &hasEstiType);
+        if (result == -2)
+            m_missingTable = QStringLiteral("Option");
         if (result == 0) {
             report(0.4);
             const QString &uuid = record->uuid;
@@ -107,6 +130,9 @@ int KGetCompareQueryData::readUnit(KTBModel &model, int scale, const QString &ke
                             if ((result = m_reader.readSummaries(model, uuid)) <= 0 &&
                                 (result = m_reader.readIndexInfo(model, uuid)) <= 0)
                                 result = m_reader.readNormItemTitles(model, uuid, key, projectName);
+                            // The later readers' own -2 do not stop the unit.
+                            if (result == -2)
+                                result = 0;
                         }
                     }
                 }

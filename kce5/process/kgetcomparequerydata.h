@@ -19,8 +19,9 @@ public:
     ~KGetCompareQueryData() override;
 
     void setDataSource(KCompareDataSource *dataSource) { m_dataSource = dataSource; }
-    // 0 after a good run; 20 when getData found no data source, 3 when an engine error ended the
-    // reading. Every getData starts again from 0.
+    // 0 after a good run; 20 when getData found no data source, else the fault of the first unit
+    // that cannot be read (kfilefaults.h: 20 damaged, 21 without a table or field it needs, its
+    // detail in the data source; 11 and the readers' own codes). Every getData starts again from 0.
     int error() const { return m_error; }
     KCompareProgressDelegate *progressDelegate() const { return m_progress; }
 
@@ -34,6 +35,8 @@ private:
     int readUnit(KTBModel &model, int scale, const QString &key);
 
     int m_error = 0;
+    // The table whose absence made readUnit give -2.
+    QString m_missingTable;
     KCompareDataSource *m_dataSource = nullptr;
     kce5::KPricingTableReader m_reader;
     KCompareProgressDelegate *m_progress;

@@ -1,5 +1,6 @@
 #include "process/kgetcomparequerykcedata.h"
 
+#include "process/kfilefaults.h"
 #include "process/kunitoptions.h"
 #include "process/kworkfolders.h"
 
@@ -9,6 +10,8 @@
 #include "global/kjobdata.h"
 #include "ktb/ktbexceptions.h"
 #include "ktb/ktbhandles.h"
+
+#include <QFileInfo>
 
 #include <functional>
 
@@ -23,6 +26,18 @@ KGetCompareQueryKCEData::KGetCompareQueryKCEData(const QString &winUuid, const Q
 }
 
 void KGetCompareQueryKCEData::progress(int percent) { Q_EMIT sig_sendCompareCalStepNum(m_winUuid, m_uuid, 1, percent); }
+
+int KGetCompareQueryKCEData::unitFault(const QString &unit)
+{
+    try {
+        throw;
+    } catch (const kce5::KMissingData &missing) {
+        m_faultDetail = kce5::unitLacksDetail(unit, missing);
+    } catch (const std::exception &) {
+        m_faultDetail = kce5::unitUnreadableDetail(unit, m_reader.currentTable());
+    }
+    return kce5::kFaultLacksData;
+}
 
 int KGetCompareQueryKCEData::run()
 {
@@ -46,8 +61,10 @@ int KGetCompareQueryKCEData::queryFile(const QString &file, const QString &model
         return 3;
     m_reader.setContainer(m_threadData->queryData);
     KTBModel model;
-    if (!getKTBModel(model, modelPath))
-        return 3;
+    if (!getKTBModel(model, modelPath)) {
+        m_faultDetail = kce5::modelDamagedDetail(modelPath);
+        return kce5::kFaultUnitDamaged;
+    }
     QStringList selected;
     for (auto it = fileData->bidNodes.cbegin(); it != fileData->bidNodes.cend(); ++it)
         if (it.value() && it.value()->checked)
@@ -57,11 +74,23 @@ int KGetCompareQueryKCEData::queryFile(const QString &file, const QString &model
             return readBidNodes(selected, model, base, scale);
         if (fileData->fileKind == 1 && !fileData->bidNodes.isEmpty()) {
             const QString key = fileData->bidNodes.cbegin().key();
-            return selected.contains(key) ? readSingleUnit(model, scale, base, key) : 0;
+            if (!selected.contains(key))
+                return 0;
+            const QString unit = kce5::unitLabel(fileData->bidNodes.cbegin().value()->nodeName, modelPath);
+            try {
+                return readSingleUnit(model, scale, base, key);
+            } catch (const std::exception &) {
+                return unitFault(unit);
+            }
         }
         return 0;
-    } catch (const KVNException &) {
-        return 3;
+    } catch (const kce5::KMissingData &missing) {
+        // The project's tree itself lacks what the query reads.
+        m_faultDetail = kce5::modelLacksDetail(modelPath, missing);
+        return kce5::kFaultLacksData;
+    } catch (const std::exception &) {
+        m_faultDetail = kce5::modelUnreadableDetail(modelPath, m_reader.currentTable());
+        return kce5::kFaultLacksData;
     }
 }
 
@@ -88,6 +117,9 @@ int readCompareUnit(kce5::KPricingTableReader &reader, const KTBModel &unit, con
     report(single ? 0.9 : 0.8);
     if ((r = reader.readSummaries(unit, bidNodeUuid)) > 0)
         return r;
+    // Without its summary a unit has no cost to compare.
+    if (r == -2)
+        throw kce5::KMissingData(QStringLiteral("Summary"));
     if (!single)
         report(0.9);
     return reader.readNormItemTitles(unit, bidNodeUuid, key, nodeName);
@@ -100,6 +132,9 @@ int KGetCompareQueryKCEData::readBidNodes(const QStringList &selected, KTBModel 
     const KTBTable nodes = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("BidNode"));
     if (nodes.isNull())
         return -2;
+    // Read for every unit node: a tree without them names what it lacks.
+    for (const char *field : {"PID", "NodeName", "Amount"})
+        kce5::needField(nodes, "BidNode", nodes.fieldIndex(QString::fromLatin1(field)), field);
     const int count = nodes.recordCount();
     if (count == 0)
         return 0;
@@ -130,15 +165,20 @@ int KGetCompareQueryKCEData::readBidNodes(const QStringList &selected, KTBModel 
         report(0.05);
         KTBModel unit;
         const QString path = kce5::findUnitModel(m_nodeModelDir, bidNodeId);
+        const QString label = kce5::unitLabel(record->nodeName, path.isEmpty() ? QStringLiteral("KCE_%1.KTB").arg(bidNodeId) : path);
         if (path.isEmpty() || !getKTBModel(unit, path)) {
+            m_faultDetail = path.isEmpty() ? kce5::unitAbsentDetail(label) : kce5::unitDamagedDetail(label);
             delete record;
-            return 3;
+            return path.isEmpty() ? kce5::kFaultLacksData : kce5::kFaultUnitDamaged;
         }
         report(0.35);
         int result = 0;
         try {
             bool hasEstiType = false;
             result = kce5::readUnitOptions(unit, record, &hasEstiType);
+            // A unit without its options ended the reading of every unit after it, in silence.
+            if (result == -2)
+                throw kce5::KMissingData(QStringLiteral("Option"));
             if (result == 0 && hasEstiType) {
                 if (m_estiType != -1 && m_estiType != record->estiType)
                     result = 11;
@@ -149,9 +189,9 @@ int KGetCompareQueryKCEData::readBidNodes(const QStringList &selected, KTBModel 
                 report(0.4);
                 result = readCompareUnit(m_reader, unit, record->uuid, bidNodeId, record->nodeName, false, report);
             }
-        } catch (...) {
+        } catch (const std::exception &) {
             delete record;
-            throw;
+            return unitFault(label);
         }
         if (result > 0 || result == -2) {
             delete record;
@@ -182,10 +222,9 @@ int KGetCompareQueryKCEData::readSingleUnit(KTBModel &model, int scale, int base
         record->bidNodeId = key;
         report(0.2);
         const KTBTable summary = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary"));
-        if (summary.isNull()) {
-            delete record;
-            return -2;
-        }
+        // The file counted as read with nothing of it: compared as a project without cost.
+        if (summary.isNull())
+            throw kce5::KMissingData(QStringLiteral("Summary"));
         for (int i = 0, n = summary.recordCount(); i < n; ++i) {
             const KTBRecord r = summary.records(i);
             if (r.findField(QStringLiteral("GrossRateTypeID")).isValid() &&
@@ -197,6 +236,8 @@ int KGetCompareQueryKCEData::readSingleUnit(KTBModel &model, int scale, int base
         report(0.3);
         bool hasEstiType = false;
         result = kce5::readUnitOptions(model, record, &hasEstiType);
+        if (result == -2)
+            throw kce5::KMissingData(QStringLiteral("Option"));
         if (result == 0) {
             report(0.4);
             result = readCompareUnit(m_reader, model, record->uuid, key, record->nodeName, true, report);

@@ -17,9 +17,12 @@ public:
     KGetCompareQueryKCEData(const QString &winUuid, const QString &uuid, const QString &file, const QString &modelPath,
                             const QString &nodeModelDir, QObject *parent = nullptr);
 
-    // 0 on success, else the error code (3 no data or an unreadable model, 11 a unit of another
-    // estimate type).
+    // 0 on success, else the error code (3 no job data, 20 a model that cannot be read, 21 a unit
+    // without a table or field the comparison reads, 11 a unit of another estimate type). A unit
+    // that cannot be read fails the file: its project is never compared without it.
     int run();
+    // After a failed run: the unit and the data it names (kfilefaults.h).
+    QString faultDetail() const { return m_faultDetail; }
 
 Q_SIGNALS:
     void sig_sendCompareCalStepNum(const QString &strWinUuid, const QString &threadUuid, int step, int percent);
@@ -29,6 +32,7 @@ private:
     int readBidNodes(const QStringList &selected, KTBModel &model, int base, int scale);
     int readSingleUnit(KTBModel &model, int scale, int base, const QString &key);
     void progress(int percent);
+    int unitFault(const QString &unit);
 
     QString m_winUuid;
     QString m_uuid;
@@ -38,4 +42,5 @@ private:
     KThreadData *m_threadData = nullptr;
     int m_estiType = -1;
     kce5::KPricingTableReader m_reader;
+    QString m_faultDetail;
 };

@@ -1,5 +1,6 @@
 #include "process/kgetquerykcedata.h"
 
+#include "process/kfilefaults.h"
 #include "process/kunitoptions.h"
 #include "process/kworkfolders.h"
 
@@ -10,6 +11,8 @@
 #include "global/kmatchresult.h"
 #include "ktb/ktbexceptions.h"
 #include "ktb/ktbhandles.h"
+
+#include <QFileInfo>
 
 #include <exception>
 
@@ -41,11 +44,25 @@ int KGetQueryKCEData::run()
     for (int i = 0; i < n; ++i) {
         const int result = queryFile(m_files.at(i), m_modelPaths.value(i), share, i);
         if (result > 0) {
+            m_failedFile = m_files.at(i);
             progress(100);
             return result;
         }
     }
     return 0;
+}
+
+int KGetQueryKCEData::unitFault(const QString &unit)
+{
+    try {
+        throw;
+    } catch (const kce5::KMissingData &missing) {
+        m_faultDetail = kce5::unitLacksDetail(unit, missing);
+    } catch (const std::exception &) {
+        // A model that loaded whole but whose data the readers cannot take.
+        m_faultDetail = kce5::unitUnreadableDetail(unit, m_reader.currentTable());
+    }
+    return kce5::kFaultLacksData;
 }
 
 int KGetQueryKCEData::queryFile(const QString &file, const QString &modelPath, int share, int index)
@@ -58,8 +75,10 @@ int KGetQueryKCEData::queryFile(const QString &file, const QString &modelPath, i
         return 3;
     m_reader.setContainer(m_threadData->queryData);
     KTBModel model;
-    if (!getKTBModel(model, modelPath))
-        return 3;
+    if (!getKTBModel(model, modelPath)) {
+        m_faultDetail = kce5::modelDamagedDetail(modelPath);
+        return kce5::kFaultUnitDamaged;
+    }
     QStringList checked;
     for (auto it = fileData->bidNodes.cbegin(); it != fileData->bidNodes.cend(); ++it)
         if (it.value() && it.value()->checked)
@@ -69,13 +88,23 @@ int KGetQueryKCEData::queryFile(const QString &file, const QString &modelPath, i
             return readBidNodes(checked, model, index, share, kce5::fileWorkFolder(m_workDir, index));
         if (fileData->fileKind == 1 && !fileData->bidNodes.isEmpty()) {
             const QString id = fileData->bidNodes.cbegin().key();
-            return checked.contains(id) ? readSingleUnit(model, share, index, id) : 0;
+            if (!checked.contains(id))
+                return 0;
+            const QString unit = kce5::unitLabel(fileData->bidNodes.cbegin().value()->nodeName, modelPath);
+            try {
+                return readSingleUnit(model, share, index, id);
+            } catch (const std::exception &) {
+                return unitFault(unit);
+            }
         }
         return 0;
-    } catch (const KVNException &) {
-        return 3;
+    } catch (const kce5::KMissingData &missing) {
+        // The project's tree itself lacks what the query reads.
+        m_faultDetail = kce5::modelLacksDetail(modelPath, missing);
+        return kce5::kFaultLacksData;
     } catch (const std::exception &) {
-        return 3;
+        m_faultDetail = kce5::modelUnreadableDetail(modelPath, m_reader.currentTable());
+        return kce5::kFaultLacksData;
     }
 }
 
@@ -111,6 +140,9 @@ int KGetQueryKCEData::readUnitTables(const KTBModel &unit, const QString &bidNod
     report(single ? 0.9 : 0.8);
     if ((r = m_reader.readSummaries(unit, bidNodeUuid)) > 0)
         return r;
+    // Without its summary a unit has no cost: its figures would be missing from the project's.
+    if (r == -2)
+        throw kce5::KMissingData(QStringLiteral("Summary"));
     if ((r = m_reader.readIndexInfo(unit, bidNodeUuid)) > 0)
         return r;
     if (!single)
@@ -124,6 +156,9 @@ int KGetQueryKCEData::readBidNodes(const QStringList &checkedIds, KTBModel &mode
     const KTBTable nodes = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("BidNode"));
     if (nodes.isNull())
         return -2;
+    // Read for every unit node: a tree without them names what it lacks.
+    for (const char *field : {"PID", "NodeName", "Amount"})
+        kce5::needField(nodes, "BidNode", nodes.fieldIndex(QString::fromLatin1(field)), field);
     const int count = nodes.recordCount();
     if (count == 0)
         return 0;
@@ -158,9 +193,11 @@ int KGetQueryKCEData::readBidNodes(const QStringList &checkedIds, KTBModel &mode
         report(0.05);
         KTBModel unit;
         const QString path = kce5::findUnitModel(folder, bidNodeId);
+        const QString label = kce5::unitLabel(record->nodeName, path.isEmpty() ? QStringLiteral("KCE_%1.KTB").arg(bidNodeId) : path);
         if (path.isEmpty() || !getKTBModel(unit, path)) {
+            m_faultDetail = path.isEmpty() ? kce5::unitAbsentDetail(label) : kce5::unitDamagedDetail(label);
             delete record;
-            return 3;
+            return path.isEmpty() ? kce5::kFaultLacksData : kce5::kFaultUnitDamaged;
         }
         bool found = false;
         const QString bill = kce5::projectInfoContent(unit, kBillRule, &found);
@@ -172,7 +209,16 @@ int KGetQueryKCEData::readBidNodes(const QStringList &checkedIds, KTBModel &mode
         ++unitsRead;
         report(0.35);
         bool hasEstiType = false;
-        int result = kce5::readUnitOptions(unit, record, &hasEstiType);
+        int result = 0;
+        try {
+            result = kce5::readUnitOptions(unit, record, &hasEstiType);
+            // A unit without its options would end the reading of every unit after it.
+            if (result == -2)
+                throw kce5::KMissingData(QStringLiteral("Option"));
+        } catch (const std::exception &) {
+            delete record;
+            return unitFault(label);
+        }
         if (result == 0 && hasEstiType) {
             if (m_estiType != -1 && m_estiType != record->estiType)
                 result = 11;
@@ -186,9 +232,9 @@ int KGetQueryKCEData::readBidNodes(const QStringList &checkedIds, KTBModel &mode
         report(0.4);
         try {
             result = readUnitTables(unit, record->uuid, record->nodeName, bidNodeId, unitCounter, false, report);
-        } catch (...) {
+        } catch (const std::exception &) {
             delete record;
-            throw;
+            return unitFault(label);
         }
         ++unitCounter;
         if (result > 0) {
@@ -232,10 +278,9 @@ int KGetQueryKCEData::readSingleUnit(KTBModel &model, int share, int index, cons
     int result = 0;
     try {
         const KTBTable summary = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary"));
-        if (summary.isNull()) {
-            delete record;
-            return -2;
-        }
+        // The unit was left out without a word, and the job then counted as read.
+        if (summary.isNull())
+            throw kce5::KMissingData(QStringLiteral("Summary"));
         for (int i = 0, n = summary.recordCount(); i < n; ++i) {
             const KTBRecord r = summary.records(i);
             if (r.findField(QStringLiteral("GrossRateTypeID")).isValid() &&
@@ -247,6 +292,8 @@ int KGetQueryKCEData::readSingleUnit(KTBModel &model, int share, int index, cons
         report(0.3);
         bool hasEstiType = false;
         result = kce5::readUnitOptions(model, record, &hasEstiType);
+        if (result == -2)
+            throw kce5::KMissingData(QStringLiteral("Option"));
         if (result == 0) {
             report(0.4);
             result = readUnitTables(model, record->uuid, record->nodeName, nodeId, 1, true, report);

@@ -19,9 +19,12 @@ public:
     KGetQueryKCEData(const QString &uuid, const QStringList &files, const QStringList &modelPaths,
                      const QString &workDir, QObject *parent = nullptr);
 
-    // 0 or less: success; above 0: the error code (3 no data or an unreadable model, 11 a unit of
-    // another estimate type).
+    // 0 or less: success; above 0: the error code (3 no job data, 20 a model that cannot be read,
+    // 21 a unit without a table or field the query reads, 11 a unit of another estimate type).
     int run();
+    // After a failed run: the file it failed on, and the unit and data it names (kfilefaults.h).
+    QString failedFile() const { return m_failedFile; }
+    QString faultDetail() const { return m_faultDetail; }
 
 Q_SIGNALS:
     void sig_sendCalStepNum(const QString &uuid, int step, int percent);
@@ -34,6 +37,8 @@ private:
     int readUnitTables(const KTBModel &unit, const QString &bidNodeUuid, const QString &nodeName, const QString &nodeId,
                        int unitCounter, bool single, const std::function<void(double)> &progress);
     void progress(int percent);
+    // The fault of a unit whose reading raised: what it lacks, else what it was reading.
+    int unitFault(const QString &unit);
 
     QString m_uuid;
     QStringList m_files;
@@ -43,4 +48,6 @@ private:
     int m_estiType = -1;
     int m_titleSeq = 1;
     kce5::KPricingTableReader m_reader;
+    QString m_failedFile;
+    QString m_faultDetail;
 };

@@ -1,5 +1,7 @@
 #include "process/kpricingtablereader.h"
 
+#include "process/kfilefaults.h"
+
 #include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
 #include "global/kindexrecords.h"
@@ -9,6 +11,7 @@
 #include <QSet>
 
 #include <memory>
+#include <utility>
 
 namespace kce5 {
 
@@ -88,12 +91,18 @@ KPricingTableReader::KPricingTableReader(KQueryKCEData *container, const KReadRu
 {
 }
 
+KTBTable KPricingTableReader::take(const KTBModel &model, const char *name)
+{
+    m_table = QString::fromLatin1(name);
+    return table(model, name);
+}
+
 int KPricingTableReader::readBillItemTitles(const KTBModel &model, const QString &bidNodeUuid, const QString &nodeName,
                                             KIdMap &titleIds, int &titleSeq)
 {
     if (!m_container)
         return 3;
-    const KTBTable t = table(model, "FBFX:BQItemTitle");
+    const KTBTable t = take(model, "FBFX:BQItemTitle");
     if (t.isNull())
         return 0;
     // Parent IDs of this unit's titles, kept at their full width for the second pass.
@@ -101,6 +110,9 @@ int KPricingTableReader::readBillItemTitles(const KTBModel &model, const QString
     const int cPid = column(t, "PID"), cDescription = column(t, "Description"), cAmount = column(t, "Amount"),
               cId = column(t, "BQItemTitleID");
     const int n = t.recordCount();
+    needField(t, "FBFX:BQItemTitle", cPid, "PID");
+    needField(t, "FBFX:BQItemTitle", cAmount, "Amount");
+    needField(t, "FBFX:BQItemTitle", cId, "BQItemTitleID");
     for (int i = 0; i < n; ++i) {
         const KTBRecord r = t.records(i);
         auto titleOwned = std::make_unique<KBQItemTitleRecord>();
@@ -139,7 +151,7 @@ int KPricingTableReader::readBillItems(const KTBModel &model, const QString &bid
 {
     if (!m_container)
         return 3;
-    const KTBTable t = table(model, "FBFX:BQItem");
+    const KTBTable t = take(model, "FBFX:BQItem");
     if (t.isNull())
         return -2;
     billItemIds.clear();
@@ -151,6 +163,11 @@ int KPricingTableReader::readBillItems(const KTBModel &model, const QString &bid
               cUnit = column(t, "Unit"), cQuantity = column(t, "Quantity"), cAmount = column(t, "Amount"),
               cTitleId = column(t, "BQItemTitleID"), cDescription = column(t, "Description"), cSpec = column(t, "Spec"),
               cType = column(t, "BQItemType"), cRate = column(t, "Rate");
+    for (const auto &f : {std::make_pair(cId, "BQItemID"), std::make_pair(cCode, "Code"), std::make_pair(cUnit, "Unit"),
+                          std::make_pair(cQuantity, "Quantity"), std::make_pair(cAmount, "Amount")})
+        needField(t, "FBFX:BQItem", f.first, f.second);
+    if (m_rules.titleMembership)
+        needField(t, "FBFX:BQItem", cTitleId, "BQItemTitleID");
     const int n = t.recordCount();
     // The ID maps are only looked up: sized once instead of growing through every doubling.
     billItemIds.reserve(n);
@@ -217,7 +234,7 @@ int KPricingTableReader::readMeasureItems(const KTBModel &model, const QString &
 {
     if (!m_container)
         return 3;
-    const KTBTable t = table(model, "CSXM:MeasureItem");
+    const KTBTable t = take(model, "CSXM:MeasureItem");
     if (t.isNull())
         return 0;
     auto rootOwned = std::make_unique<KMeasureItemRecord>();
@@ -236,6 +253,11 @@ int KPricingTableReader::readMeasureItems(const KTBModel &model, const QString &
               cUnit = column(t, "unit"), cId = column(t, "MeasureItemID"), cPid = column(t, "PID"),
               cSpec = column(t, "Spec");
     const int n = t.recordCount();
+    for (const auto &f : {std::make_pair(cAmount, "Amount"), std::make_pair(cQuantity, "Quantity"),
+                          std::make_pair(cNormAmount, "NormAmount"), std::make_pair(cRate, "Rate"), std::make_pair(cCode, "Code"),
+                          std::make_pair(cDescription, "Description"), std::make_pair(cUnit, "unit"),
+                          std::make_pair(cId, "MeasureItemID"), std::make_pair(cPid, "PID")})
+        needField(t, "CSXM:MeasureItem", f.first, f.second);
     for (int i = 0; i < n; ++i) {
         const KTBRecord r = t.records(i);
         auto itemOwned = std::make_unique<KMeasureItemRecord>();
@@ -273,7 +295,7 @@ int KPricingTableReader::readResources(const KTBModel &model, const QString &bid
 {
     if (!m_container)
         return 3;
-    const KTBTable t = table(model, "Resource");
+    const KTBTable t = take(model, "Resource");
     if (t.isNull())
         return -2;
     resourceIds.clear();
@@ -281,6 +303,11 @@ int KPricingTableReader::readResources(const KTBModel &model, const QString &bid
               cDbItemId = column(t, "DBItemID"), cCode = column(t, "Code"), cUnit = column(t, "Unit"),
               cQuantity = column(t, "Quantity"), cDescription = column(t, "Description"),
               cMarketRate = column(t, "MarketRate");
+    for (const auto &f : {std::make_pair(cId, "ResID"), std::make_pair(cCostType, "CostTypeID"), std::make_pair(cDbId, "DBID"),
+                          std::make_pair(cDbItemId, "DBItemID"), std::make_pair(cCode, "Code"), std::make_pair(cUnit, "Unit"),
+                          std::make_pair(cQuantity, "Quantity"), std::make_pair(cDescription, "Description"),
+                          std::make_pair(cMarketRate, "MarketRate")})
+        needField(t, "Resource", f.first, f.second);
     const int n = t.recordCount();
     resourceIds.reserve(n);
     for (int i = 0; i < n; ++i) {
@@ -320,6 +347,22 @@ struct KPricingTableReader::NormColumns {
     }
     int id, owner, resId, dbId, dbItemId, code, unit, quantity, equipment, normAmount, material, amount, specialCode,
         description, rate, usage;
+    // The fields read for every norm; a bill norm's owner is optional.
+    void require(const KTBTable &t, const char *table, bool fbfx) const
+    {
+        for (const auto &f : {std::make_pair(id, "NormItemID"), std::make_pair(resId, "ResID"), std::make_pair(dbId, "DBID"),
+                              std::make_pair(dbItemId, "DBItemID"), std::make_pair(code, "Code"), std::make_pair(unit, "Unit"),
+                              std::make_pair(quantity, "Quantity")})
+            needField(t, table, f.first, f.second);
+        if (fbfx) {
+            needField(t, table, equipment, "NormEquipmentAmount");
+            needField(t, table, normAmount, "NormAmount");
+            needField(t, table, material, "NormPrimaryMaterialAmount");
+        } else {
+            needField(t, table, owner, "MeasureItemID");
+            needField(t, table, amount, "Amount");
+        }
+    }
     // Database ids repeat from norm to norm: their text is made again only when the id changes.
     struct NumberText {
         qint64 value = 0;
@@ -362,11 +405,12 @@ int KPricingTableReader::readNormItems(const KTBModel &model, const QString &bid
 {
     if (!m_container)
         return 3;
-    const KTBTable csxm = table(model, "CSXM:NormItem");
+    const KTBTable csxm = take(model, "CSXM:NormItem");
     if (csxm.isNull())
         return -2;
     csxmNormItemIds.clear();
     NormColumns measure(csxm, false);
+    measure.require(csxm, "CSXM:NormItem", false);
     csxmNormItemIds.reserve(csxm.recordCount());
     for (int i = 0, n = csxm.recordCount(); i < n; ++i) {
         const KTBRecord r = csxm.records(i);
@@ -382,12 +426,13 @@ int KPricingTableReader::readNormItems(const KTBModel &model, const QString &bid
         readNormCommon(r, measure, norm, false);
         insertIfAbsent(m_container->normItems, std::move(normOwned));
     }
-    const KTBTable fbfx = table(model, "FBFX:NormItem");
+    const KTBTable fbfx = take(model, "FBFX:NormItem");
     if (fbfx.isNull())
         return 0;
     fbfxNormItemIds.clear();
     m_fbfxNormCode9.clear();
     NormColumns bill(fbfx, true);
+    bill.require(fbfx, "FBFX:NormItem", true);
     fbfxNormItemIds.reserve(fbfx.recordCount());
     m_fbfxNormCode9.reserve(fbfx.recordCount());
     for (int i = 0, n = fbfx.recordCount(); i < n; ++i) {
@@ -426,6 +471,10 @@ int KPricingTableReader::readDetailTable(const KTBTable &t, const QString &bidNo
     const bool amountTest = !(m_rules.compareValidity && fbfx);
     const int cNorm = column(t, "NormItemID"), cRes = column(t, "ResID"), cQuantity = column(t, "Quantity"),
               cMarket = column(t, "MarketAmount"), cBudget = column(t, "BudgetAmount"), cUsage = column(t, "Usage");
+    const char *const name = fbfx ? "FBFX:LMMDetail" : "CSXM:LMMDetail";
+    needField(t, name, cNorm, "NormItemID");
+    needField(t, name, cRes, "ResID");
+    needField(t, name, cQuantity, "Quantity");
     for (int i = 0, n = t.recordCount(); i < n; ++i) {
         const KTBRecord r = t.records(i);
         auto detailOwned = std::make_unique<KLMMDetailRecord>();
@@ -465,11 +514,11 @@ int KPricingTableReader::readLmmDetails(const KTBModel &model, const QString &bi
 {
     if (!m_container)
         return 3;
-    const KTBTable csxm = table(model, "CSXM:LMMDetail");
+    const KTBTable csxm = take(model, "CSXM:LMMDetail");
     if (csxm.isNull())
         return -2;
     readDetailTable(csxm, bidNodeUuid, false);
-    const KTBTable fbfx = table(model, "FBFX:LMMDetail");
+    const KTBTable fbfx = take(model, "FBFX:LMMDetail");
     if (fbfx.isNull())
         return -2;
     readDetailTable(fbfx, bidNodeUuid, true);
@@ -485,12 +534,14 @@ int KPricingTableReader::readSummaries(const KTBModel &model, const QString &bid
 {
     if (!m_container)
         return 3;
-    const KTBTable summary = table(model, "Summary");
+    const KTBTable summary = take(model, "Summary");
     if (summary.isNull())
         return -2;
     QSet<QString> seen;
     const int cType = column(summary, "GrossRateTypeID"), cAmount = column(summary, "Amount"),
               cCostCode = column(summary, "CostCode"), cDescription = column(summary, "Description");
+    needField(summary, "Summary", cType, "GrossRateTypeID");
+    needField(summary, "Summary", cAmount, "Amount");
     for (int i = 0, n = summary.recordCount(); i < n; ++i) {
         const KTBRecord r = summary.records(i);
         auto sOwned = std::make_unique<KSummaryRecord>();
@@ -504,7 +555,7 @@ int KPricingTableReader::readSummaries(const KTBModel &model, const QString &bid
         s->description = textIfPresent(r, cDescription, true);
         insertIfAbsent(m_container->summaries, std::move(sOwned));
     }
-    const KTBTable trade = table(model, "TradeSummary");
+    const KTBTable trade = take(model, "TradeSummary");
     if (trade.isNull())
         return 0;
     const int cReferred = column(trade, "IsRefered"), cDetail = column(trade, "SummaryDetail");
@@ -520,6 +571,9 @@ int KPricingTableReader::readSummaries(const KTBModel &model, const QString &bid
             continue;
         const KTBTable nested = r.asTableOf(cDetail);
         const int cNestedType = column(nested, "GrossRateTypeID"), cNestedAmount = column(nested, "Amount");
+        m_table = QStringLiteral("TradeSummary");
+        needField(nested, "TradeSummary", cNestedType, "GrossRateTypeID");
+        needField(nested, "TradeSummary", cNestedAmount, "Amount");
         QSet<QString> used;
         for (int j = 0, m = nested.recordCount(); j < m; ++j) {
             const KTBRecord d = nested.records(j);
@@ -543,11 +597,14 @@ int KPricingTableReader::readIndexInfo(const KTBModel &model, const QString &bid
 {
     if (!m_container)
         return 3;
-    const KTBTable t = table(model, "ProjectIndexInfo");
+    const KTBTable t = take(model, "ProjectIndexInfo");
     if (t.isNull())
         return 0;
     const int cName = column(t, "Name"), cId = column(t, "ProjectIndexInfoID"), cValue = column(t, "_Index_Value"),
               cIndex = column(t, "Index");
+    needField(t, "ProjectIndexInfo", cName, "Name");
+    needField(t, "ProjectIndexInfo", cId, "ProjectIndexInfoID");
+    needField(t, "ProjectIndexInfo", cValue >= 0 ? cValue : cIndex, "Index");
     for (int i = 0, n = t.recordCount(); i < n; ++i) {
         const KTBRecord r = t.records(i);
         auto infoOwned = std::make_unique<KIndexInfo>();
@@ -568,12 +625,18 @@ int KPricingTableReader::readNormItemTitles(const KTBModel &model, const QString
 {
     if (!m_container)
         return 3;
-    const KTBTable t = table(model, "FBFX:NormItemTitle");
+    const KTBTable t = take(model, "FBFX:NormItemTitle");
     if (t.isNull())
         return 0;
     const int cId = column(t, "NormItemTitleID"), cDescription = column(t, "Description"), cPid = column(t, "PID"),
               cNormAmount = column(t, "NormAmount"), cEquipment = column(t, "NormEquipmentAmount"),
               cMaterial = column(t, "NormPrimaryMaterialAmount");
+    for (const auto &f : {std::make_pair(cId, "NormItemTitleID"), std::make_pair(cPid, "PID"),
+                          std::make_pair(cNormAmount, "NormAmount"), std::make_pair(cEquipment, "NormEquipmentAmount"),
+                          std::make_pair(cMaterial, "NormPrimaryMaterialAmount")})
+        needField(t, "FBFX:NormItemTitle", f.first, f.second);
+    if (!m_rules.normTitleDescriptionValidity)
+        needField(t, "FBFX:NormItemTitle", cDescription, "Description");
     for (int i = 0, n = t.recordCount(); i < n; ++i) {
         const KTBRecord r = t.records(i);
         auto titleOwned = std::make_unique<KNormalItemTitleRecord>();

@@ -5,8 +5,8 @@
 // which readers run in which order.
 //
 // Every reader returns 0 when it read its table(s), -2 when a required table is absent and 3 when
-// there is no container. An exception of the engine while reading passes through (the caller
-// turns it into 3). Nothing is sized from what the model claims: records are read one at a time.
+// there is no container. A table that has records but lacks a field read for each raises
+// KMissingData (kfilefaults.h); an exception of the engine while reading passes through. Nothing is sized from what the model claims: records are read one at a time.
 #include "kdokce5file_global.h"
 
 #include <QHash>
@@ -85,6 +85,9 @@ public:
     // is looked up by the measure norms and filled by no reader.
     KIdMap billItemIds, measureItemIds, fbfxNormItemIds, csxmNormItemIds, resourceIds;
 
+    // The table the readers took last ("Resource", "FBFX:BQItem"): what a failure was reading.
+    QString currentTable() const { return m_table; }
+
     // Level codes: each child of parentId, in table order, gets prefix + its number in three digits,
     // then its own children under it.
     void numberMeasureItems(qint64 parentId, const QString &prefix,
@@ -95,8 +98,11 @@ private:
     void readNormCommon(const KTBRecord &r, NormColumns &columns, KNormalItemRecord *norm, bool fbfx);
     int readDetailTable(const KTBTable &t, const QString &bidNodeUuid, bool fbfx);
 
+    KTBTable take(const KTBModel &model, const char *name);
+
     KQueryKCEData *m_container;
     KReadRules m_rules;
+    QString m_table;
     // The code9 of each bill item ID beside billItemIds, and of each bill norm ID beside
     // fbfxNormItemIds: norms and bill details take it without a look-up by uuid. Measure norms
     // have none.

@@ -1,5 +1,7 @@
 #include "process/kunitoptions.h"
 
+#include "process/kfilefaults.h"
+
 #include "global/kindexrecords.h"
 #include "ktb/ktbhandles.h"
 
@@ -12,6 +14,9 @@ int readUnitOptions(const KTBModel &model, KBidnodeRecord *record, bool *hasEsti
     if (option.isNull() || option.recordCount() == 0)
         return -2;
     const KTBRecord r = option.records(0);
+    for (const char *field : {"NormDBID", "TradeID"})
+        if (!r.findField(QString::fromLatin1(field)).isValid())
+            throw KMissingData(QStringLiteral("Option"), QString::fromLatin1(field));
     record->normDbId = int(r.asInt64(QStringLiteral("NormDBID")));
     record->tradeId = int(r.asInt64(QStringLiteral("TradeID")));
     if (r.findField(QStringLiteral("BQTradeID")).isValid())

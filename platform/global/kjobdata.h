@@ -129,6 +129,9 @@ public:
     int checkScore = 0;
     // The user's automatic-save setting as the uploads sent it.
     bool autoSave = false;
+    // Why the job stopped, beyond its error code, in words a user reads: the unit and the data
+    // that could not be read. Written by the job's thread before it reports the error.
+    QString faultDetail;
 
     // The file data of the path (back-slashes read as "/"); null when absent.
     KKCEFileData *getKCEFileData(const QString &path) const;

@@ -141,7 +141,14 @@ QString getErrorCode2String(int code)
     case 11: return QStringLiteral("08和13清单文件不能同时导入\n请您重新选择计价文件");
     case 12: return QStringLiteral("读取服务器数据失败\n请检查网络连接后重试");
     case 13: return QStringLiteral("工程数据上传失败\n请检查网络连接后重试");
+    case 14: return QStringLiteral("这不是计价文件\n请重新选择计价软件保存的计价文件");
+    case 15: return QStringLiteral("计价文件是空的\n请确认文件完整后重新选择");
+    case 16: return QStringLiteral("计价文件不完整或已损坏，无法解压\n请确认文件完整后重新选择");
     case 17: return QStringLiteral("模型文件无法打开\n请检查计价文件是否损坏");
+    case 18: return QStringLiteral("这是钢筋算量工程文件，不是计价文件\n请在钢筋指标计算中打开它，或重新选择计价文件");
+    case 19: return QStringLiteral("这是土建算量工程文件，不是计价文件\n请在土建指标计算中打开它，或重新选择计价文件");
+    case 20: return QStringLiteral("计价文件中有工程数据已损坏，无法读取\n请检查计价文件是否损坏，修复后重新选择");
+    case 21: return QStringLiteral("计价文件缺少指标计算所需的数据\n请确认选择的是完整的清单或定额计价工程后重新选择");
     default: return QStringLiteral("计算过程中发生未知错误（错误代码 %1）\n请联系客服").arg(code);
     }
 }

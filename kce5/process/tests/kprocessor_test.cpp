@@ -163,9 +163,9 @@ TEST_F(PricingProcessor, TheCasesOfTheGeneratedFiles)
         int fileIndex; // the file named in the error
     } failures[] = {
         {{kpt::fixture(kNoKtbFiles)}, 2, 0},
-        {{kpt::fixture(kCorruptBid)}, 3, 0},
-        {{kpt::fixture(kCut)}, 1, 0},
-        {{kpt::fixture(kHuge)}, 1, 0},
+        {{kpt::fixture(kCorruptBid)}, 20, 0},
+        {{kpt::fixture(kCut)}, 16, 0},
+        {{kpt::fixture(kHuge)}, 16, 0},
         {{kpt::fixture(kSample), kpt::fixture(kSampleNorm)}, 4, 1},
     };
     for (const Failure &f : failures) {
@@ -180,6 +180,63 @@ TEST_F(PricingProcessor, TheCasesOfTheGeneratedFiles)
             EXPECT_FALSE(QFileInfo::exists(o.worker->tempDir()));
         if (f.type == 4)
             EXPECT_EQ(o.data->fileDatas.value(f.files.at(1))->valuationType, 1) << "the second file was read";
+    }
+}
+
+// Every kind of file the road cannot take, as the job reports it: its own code (a text, an empty
+// file, one cut short, a quantity project of either product, a unit damaged, a unit or a whole file
+// without data the road reads), the file it names and the detail naming the unit and the data.
+// The tax-reform sample is whole: it lacks data, it is not damaged.
+TEST_F(PricingProcessor, EveryFaultIsReportedWithItsFileUnitAndReason)
+{
+    const QString rebar = kpt::freshDir(QStringLiteral("processor-kinds")) + QStringLiteral("project.KRB");
+    const QString civil = QFileInfo(rebar).absolutePath() + QStringLiteral("/civil.KCE5");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_FIXTURE_DIR "/extractor/project.KRB"), rebar));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_FIXTURE_DIR "/extractor/civil.KVQ9"), civil));
+    const QString unitA = QStringLiteral("单位工程 %1（KCE_1003.KTB）").arg(QString::fromUtf8(kUnitAName));
+    const struct {
+        QString file;
+        int code;
+        bool atQuery; // found when the units are read, after the tree
+        QString detail;
+    } cases[] = {
+        {kpt::fixture(kTextFile), 14, false, QStringLiteral("文件内容不是计价软件保存的工程（计价文件是一个压缩包）")},
+        {kpt::fixture(kEmptyFile), 15, false, QStringLiteral("文件里一个字节也没有")},
+        {kpt::fixture(kTruncated), 16, false, QStringLiteral("文件在结尾之前就断了，可能只复制或下载了一部分")},
+        {rebar, 18, false, QStringLiteral("文件中是钢筋算量工程的数据（PROJDATA.KTB 和钢筋汇总结果）")},
+        {civil, 19, false, QStringLiteral("文件中是土建算量工程的数据（ProjData.KTB 和工程量数据）")},
+        {kpt::fixture(kNoiseUnit), 20, true, unitA + QStringLiteral("的数据已损坏，无法读取")},
+        {kpt::fixture(kThirdUnit), 20, true, unitA + QStringLiteral("的数据已损坏，无法读取")},
+        {kpt::fixture(kNoSummary), 21, true, unitA + QStringLiteral("缺少费用汇总表（BusinessDB.Summary）")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.file));
+        Opened o;
+        open(o, {c.file});
+        if (c.atQuery) {
+            ASSERT_TRUE(o.errors.isEmpty()) << o.errors.value(0);
+            for (KBidNodeData *node : onlyFile(o)->bidNodes)
+                node->checked = true;
+            o.worker->slot_nextGetQueryData(o.worker->uuid());
+        }
+        EXPECT_EQ(o.errors, QList<int>{c.code});
+        EXPECT_EQ(o.errorFiles.value(0), c.file);
+        EXPECT_EQ(o.quits, 1);
+        EXPECT_EQ(o.data->faultDetail, c.detail) << qPrintable(o.data->faultDetail);
+    }
+    {
+        SCOPED_TRACE("beijing.KCE5");
+        Opened o;
+        open(o, {QStringLiteral(KMX_FIXTURE_DIR "/taxreform/beijing.KCE5")});
+        ASSERT_TRUE(o.errors.isEmpty()) << o.errors.value(0);
+        for (KBidNodeData *node : onlyFile(o)->bidNodes)
+            node->checked = true;
+        o.worker->slot_nextGetQueryData(o.worker->uuid());
+        ASSERT_EQ(o.errors.size(), 1);
+        EXPECT_EQ(o.errors.first(), 21) << qPrintable(o.data->faultDetail);
+        // Its tree has no unit amounts: the tax road reads them elsewhere, the pricing road needs them.
+        EXPECT_EQ(o.data->faultDetail, QStringLiteral("工程数据 Bid.KTB 的工程结构表（BusinessDB.BidNode）缺少字段 Amount"))
+            << qPrintable(o.data->faultDetail);
     }
 }
 
@@ -217,7 +274,7 @@ TEST_F(PricingProcessor, ABombCannotBeRead)
     open(o, {file});
     EXPECT_LT(probe.seconds(), 2.0);
     EXPECT_LT(probe.peakGrowthBytes(), qint64(300) << 20);
-    EXPECT_EQ(o.errors, QList<int>{1});
+    EXPECT_EQ(o.errors, QList<int>{16});
     EXPECT_EQ(o.fileDataOk, 0);
 }
 
@@ -268,7 +325,7 @@ TEST_F(PricingProcessor, TheBidXmlDocument)
         g_strAppPath = kpt::freshDir(QStringLiteral("no-tools"));
         Opened o;
         open(o, {xml});
-        EXPECT_EQ(o.errors, QList<int>{3});
+        EXPECT_EQ(o.errors, QList<int>{20});
     }
     {
         SCOPED_TRACE("with it");

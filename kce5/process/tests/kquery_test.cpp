@@ -207,7 +207,7 @@ TEST_F(PricingQuerySample, CasesOfTheGeneratedFiles)
         {kMixedEstiType, 11, 1, 3}, // stops at unit B, unit A's records stay
         {kNoResource, 0, 2, 3},     // unit A lacks "Resource": the run goes on
         {kLowerCase, 0, 2, 3},      // "kce_1003.ktb" found without regard to case
-        {kCorruptUnit, 3, 0, 0},
+        {kCorruptUnit, 20, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.container);

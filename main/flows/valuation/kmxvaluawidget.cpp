@@ -24,8 +24,11 @@
 #include "global/kjobdata.h"
 #include "global/kmatchresult.h"
 #include "noticeboard/noticeboard.h"
+#include "process/kfilefaults.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -865,12 +868,15 @@ void KMXValuaWidget::slot_quitChildCancelDlg(const QString &uuid, QList<QString>
 
 // ---- job errors ----
 
-void KMXValuaWidget::slot_popOpenKCE5FileError(const QString &uuid, const QString &, int code)
+void KMXValuaWidget::slot_popOpenKCE5FileError(const QString &uuid, const QString &file, int code)
 {
     if (uuid != m_strUuid)
         return;
-    const bool endsJob = code == 1 || code == 2 || code == 3 || code == 4 || code == 11 || code == 5 || code == 10 || code == 8
-                         || code == 9 || code == 12 || code == 13;
+    const KThreadData *data = jobData();
+    // A fault of the file names the file, the unit and what of it could not be read.
+    const bool fileFault = kce5::isFileFault(code);
+    const bool endsJob = fileFault || code == 4 || code == 11 || code == 5 || code == 10 || code == 8 || code == 9
+                         || code == 12 || code == 13;
     // A refused login: the main window says that the login has expired and ends the session; a
     // failure box of the job would say it again, wrongly. The job ends as after its box.
     if (kglobal::credentialRefused()) {
@@ -878,26 +884,31 @@ void KMXValuaWidget::slot_popOpenKCE5FileError(const QString &uuid, const QStrin
         QMetaObject::invokeMethod(this, endsJob ? "slot_closeThread" : "close", Qt::QueuedConnection);
         return;
     }
-    KMXBrokenNetWidget *box = messageBox(QStringLiteral("科尔万造价罗盘"), getErrorCode2String(code).split(QLatin1Char('\n')));
+    const QString fileName = file.isEmpty() ? QString() : QFileInfo(QDir::fromNativeSeparators(file)).fileName();
+    KMXBrokenNetWidget *box =
+        messageBox(QStringLiteral("科尔万造价罗盘"), kce5::faultLines(code, fileName, data ? data->faultDetail : QString()));
     box->m_firstBtn->move(120, 98);
     box->m_firstBtn->setStyleSheet(kOkStyle);
     QString reason;
-    if (code == 1)
-        box->setTextPos(15, 20);
-    if (code >= 1 && code <= 3) {
+    if (fileFault) {
+        box->setTextPos(15, 15);
         reason = QStringLiteral("文件错误");
-    } else if (code == 4 || code == 11) {
+    }
+    if (code == 4 || code == 11) {
         box->setTextList({QStringLiteral("您同时选择了不同计价规则的文件"), QStringLiteral("暂时无法计算，请您重新选择计价文件")});
         box->setTextPos(55, 15);
         box->m_firstBtn->move(100, 85);
-        box->m_firstBtn->setStyleSheet(kChooseAgainStyle);
         warnLabel(box->m_contentFrame ? box->m_contentFrame : static_cast<QWidget *>(box),
                   code == 4 ? QStringLiteral("不能同时选择清单工程和定额工程") : QStringLiteral("08和13清单文件不能同时导入"), QPoint(80, 135));
-        if (g_pNoticeBoard)
-            connect(box->m_firstBtn, &QPushButton::clicked, g_pNoticeBoard, qOverload<>(&NoticeBoard::slot_OpenKCE5File));
         reason = QStringLiteral("计价规则不同");
     } else if (code == 5 || code == 10 || code == 8 || code == 9 || code == 12 || code == 13) {
         reason = QStringLiteral("断网");
+    }
+    // The user's next step after a file the road cannot take: choosing another.
+    if (fileFault || code == 4 || code == 11) {
+        box->m_firstBtn->setStyleSheet(kChooseAgainStyle);
+        if (g_pNoticeBoard)
+            connect(box->m_firstBtn, &QPushButton::clicked, g_pNoticeBoard, qOverload<>(&NoticeBoard::slot_OpenKCE5File));
     }
     // The job has ended with the error: however the box goes (its button or its own close), the
     // window goes after it, never left on a page that waits for ever. The box's own close report

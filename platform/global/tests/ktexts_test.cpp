@@ -131,7 +131,7 @@ TEST(GlobalTexts, ZipDataIsAPlainZlibStream)
 
 TEST(GlobalTexts, EveryErrorCodeHasTwoLines)
 {
-    for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 0, -1, 42, 9999}) {
+    for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 0, -1, 42, 9999}) {
         const QString text = getErrorCode2String(code);
         EXPECT_TRUE(text.contains(QLatin1Char('\n'))) << code;
         EXPECT_FALSE(text.split(QLatin1Char('\n')).first().isEmpty()) << code;

@@ -1,0 +1,84 @@
+#pragma once
+// Why the pricing roads (the index flow, both comparisons, the model viewer) refuse a file, told
+// apart so that a user reads the true reason: the file is no pricing file (a text, empty, cut
+// short, a quantity project of the other products), one of its units cannot be read (damaged), or
+// the file is whole but lacks a table or field the road reads. The codes join the job's error
+// codes; their texts are getErrorCode2String's, the detail names the unit and the data.
+#include "kdokce5file_global.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+
+class KTBTable;
+
+namespace kce5 {
+
+enum KFaultCode : int {
+    kFaultNotPricing = 14,   // no zip container: a text or another format
+    kFaultEmpty = 15,        // no byte at all
+    kFaultCut = 16,          // a container cut short, or one whose entries are damaged
+    kFaultRebarFile = 18,    // a rebar quantity project
+    kFaultCivilFile = 19,    // a civil-works quantity project
+    kFaultUnitDamaged = 20,  // a model of the file (a unit's, the project's) cannot be read
+    kFaultLacksData = 21,    // whole, but without a table or field the road reads
+};
+
+// True for the codes above and the older file codes (1, 2, 3, 17): the user's next step is to
+// choose another file.
+KDOKCE5FILE_EXPORT bool isFileFault(int code);
+
+// A code with what exactly: the unit and the data it names ("" when the code says it all).
+struct KFault {
+    int code = 0;
+    QString detail;
+};
+
+// A file that could not be opened as a zip container, judged by its bytes: 1 (no file that can be
+// read), 15, 14 or 16.
+KDOKCE5FILE_EXPORT KFault containerFault(const QString &path);
+// A container of another product by its entry names: 18 or 19; 0 for anything else.
+KDOKCE5FILE_EXPORT KFault otherKindFault(const QStringList &entryNames);
+
+// "建筑工程A（KCE_1003.KTB）": the unit's name and its model's file name, or whichever there is.
+KDOKCE5FILE_EXPORT QString unitLabel(const QString &unitName, const QString &modelPath);
+// "费用汇总表（BusinessDB.Summary）"; a table without a name of its own stands as BusinessDB.<name>.
+KDOKCE5FILE_EXPORT QString tableLabel(const QString &table);
+
+// A table, or a field of one, that a road reads and a whole model lacks. `field` is empty for a
+// missing table.
+class KDOKCE5FILE_EXPORT KMissingData : public std::exception {
+public:
+    explicit KMissingData(const QString &table, const QString &field = QString()) : m_table(table), m_field(field) {}
+    const char *what() const noexcept override { return "missing data"; }
+    QString table() const { return m_table; }
+    QString field() const { return m_field; }
+    // "缺少费用汇总表（BusinessDB.Summary）" / "人材机表（BusinessDB.Resource）缺少字段 DBID"
+    QString text() const;
+
+private:
+    QString m_table, m_field;
+};
+
+// Raises KMissingData for a field the records of a table are read for, when the table has records
+// and lacks the field (`column` < 0).
+KDOKCE5FILE_EXPORT void needField(const KTBTable &t, const char *table, int column, const char *field);
+
+// The details of a unit's faults: "单位工程 建筑工程A（KCE_1003.KTB）的数据已损坏，无法读取", "... 缺少 ...",
+// "... 的数据文件不在计价文件中", "... 的 <table> 中有读取不了的数据".
+KDOKCE5FILE_EXPORT QString unitDamagedDetail(const QString &unit);
+KDOKCE5FILE_EXPORT QString unitAbsentDetail(const QString &unit);
+KDOKCE5FILE_EXPORT QString unitLacksDetail(const QString &unit, const KMissingData &missing);
+KDOKCE5FILE_EXPORT QString unitUnreadableDetail(const QString &unit, const QString &table);
+
+// The same of a project's own model (Bid.KTB, KCE.KTB): "工程数据 Bid.KTB 已损坏，无法读取", ...
+KDOKCE5FILE_EXPORT QString modelDamagedDetail(const QString &modelPath);
+KDOKCE5FILE_EXPORT QString modelLacksDetail(const QString &modelPath, const KMissingData &missing);
+KDOKCE5FILE_EXPORT QString modelUnreadableDetail(const QString &modelPath, const QString &table);
+
+// The message of a fault for a box: the code's first line, then the file's name with the detail
+// and the code's advice. Codes without a file to name (the service's) keep their own two lines.
+KDOKCE5FILE_EXPORT QStringList faultLines(int code, const QString &fileName, const QString &detail);
+
+} // namespace kce5
