@@ -160,7 +160,7 @@ Unpacked unpack(const QString &filePathIn, const QString &workFolder, bool kind5
             for (const QString &n : names)
                 any = any || n.contains(QLatin1String("KTBFiles"));
             if (!any)
-                return fail(2);
+                return fail(2, QStringLiteral("压缩包中没有 KTBFiles 文件夹"));
         } else {
             bool counted = false;
             for (const QString &n : names) {
@@ -172,7 +172,7 @@ Unpacked unpack(const QString &filePathIn, const QString &workFolder, bool kind5
                 counted = counted || u.contains(QLatin1String(".KTB"));
             }
             if (!folderMode && !counted)
-                return fail(2);
+                return fail(2, QStringLiteral("压缩包中没有 .KTB 工程数据文件"));
         }
         for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
             const QString name = zip.getCurrentFileName();
@@ -205,12 +205,12 @@ Unpacked unpack(const QString &filePathIn, const QString &workFolder, bool kind5
             QString written;
             const Extract e = extract(zip, out.unzipFolder, name, budget, &written);
             if (e == Extract::Failed)
-                return fail(kce5::kFaultCut, QStringLiteral("压缩包中的 %1 已损坏，无法解压").arg(lastPart(name)));
+                return fail(kce5::kFaultCut, QStringLiteral("压缩包中的 %1 已损坏").arg(lastPart(name)));
             if (e == Extract::Ok && main)
                 out.mainModel = written;
         }
         if (zip.getZipError() != UNZ_OK)
-            return fail(kce5::kFaultCut, QStringLiteral("压缩包的目录已损坏，无法解压"));
+            return fail(kce5::kFaultCut, QStringLiteral("压缩包的目录已损坏"));
     } catch (...) {
         return fail(1);
     }

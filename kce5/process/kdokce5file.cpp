@@ -202,7 +202,7 @@ int KDoKCE5File::unpack(QString &file, QString &workDir, bool kind4)
         }
         if (!qualifies) {
             DeleteTempDir(m_tempDir);
-            return 2;
+            return fault({2, kind4 ? QStringLiteral("压缩包中没有 .KTB 工程数据文件") : QStringLiteral("压缩包中没有 KTBFiles 文件夹")});
         }
         for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {
             const QString name = archive.getCurrentFileName();
@@ -243,14 +243,14 @@ int KDoKCE5File::unpack(QString &file, QString &workDir, bool kind4)
             if (result == kce5::KExtract::Failed) {
                 DeleteTempDir(m_tempDir);
                 // A bad check sum or length, or more than the entry may honestly expand to.
-                return fault({kce5::kFaultCut, QStringLiteral("压缩包中的 %1 已损坏，无法解压").arg(target)});
+                return fault({kce5::kFaultCut, QStringLiteral("压缩包中的 %1 已损坏").arg(target)});
             }
             if (main)
                 m_modelPath = folder + target;
         }
         if (archive.getZipError() != UNZ_OK && archive.getZipError() != UNZ_END_OF_LIST_OF_FILE) {
             DeleteTempDir(m_tempDir);
-            return fault({kce5::kFaultCut, QStringLiteral("压缩包的目录已损坏，无法解压")});
+            return fault({kce5::kFaultCut, QStringLiteral("压缩包的目录已损坏")});
         }
         if (!m_modelPaths.contains(m_modelPath))
             m_modelPaths.append(m_modelPath);

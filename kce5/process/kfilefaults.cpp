@@ -55,13 +55,13 @@ KFault containerFault(const QString &path)
     case karchive::KFileState::Empty:
         return {kFaultEmpty, QStringLiteral("文件里一个字节也没有")};
     case karchive::KFileState::NotZip:
-        return {kFaultNotPricing, QStringLiteral("文件内容不是计价软件保存的工程（计价文件是一个压缩包）")};
+        return {kFaultNotPricing, QStringLiteral("文件内容不是计价软件保存的工程")};
     case karchive::KFileState::Cut:
         return {kFaultCut, QStringLiteral("文件在结尾之前就断了，可能只复制或下载了一部分")};
     case karchive::KFileState::Zip:
         break;
     }
-    return {kFaultCut, QStringLiteral("压缩包的目录已损坏，无法解压")};
+    return {kFaultCut, QStringLiteral("压缩包的目录已损坏")};
 }
 
 KFault otherKindFault(const QStringList &entryNames)
@@ -149,6 +149,19 @@ QString modelUnreadableDetail(const QString &modelPath, const QString &table)
     if (table.isEmpty())
         return QStringLiteral("工程数据 %1 中有读取不了的数据").arg(file);
     return QStringLiteral("工程数据 %1 的%2中有读取不了的数据").arg(file, tableLabel(table));
+}
+
+QString faultSentence(int code, const QString &detail)
+{
+    const QString headline = getErrorCode2String(code).section(QLatin1Char('\n'), 0, 0);
+    if (detail.isEmpty())
+        return headline;
+    // A unit's detail says all: which unit, and that it is damaged or what it lacks.
+    if (code == kFaultUnitDamaged || code == kFaultLacksData)
+        return detail;
+    if (code == kFaultNotPricing || code == kFaultCut || code == 1 || code == 2)
+        return headline + QStringLiteral("：") + detail;
+    return headline;
 }
 
 QStringList faultLines(int code, const QString &fileName, const QString &detail)

@@ -77,6 +77,10 @@ KDOKCE5FILE_EXPORT QString modelDamagedDetail(const QString &modelPath);
 KDOKCE5FILE_EXPORT QString modelLacksDetail(const QString &modelPath, const KMissingData &missing);
 KDOKCE5FILE_EXPORT QString modelUnreadableDetail(const QString &modelPath, const QString &table);
 
+// The fault in one sentence, for a row of a list: a unit's detail alone, else the code's first
+// line with what exactly where that adds to it.
+KDOKCE5FILE_EXPORT QString faultSentence(int code, const QString &detail);
+
 // The message of a fault for a box: the code's first line, then the file's name with the detail
 // and the code's advice. Codes without a file to name (the service's) keep their own two lines.
 KDOKCE5FILE_EXPORT QStringList faultLines(int code, const QString &fileName, const QString &detail);

@@ -2,6 +2,10 @@
 
 #include "kdiffdatasource.h"
 
+#include "compare/kcomparecontroller.h"
+#include "compare/kcomparedatasource.h"
+#include "process/kfilefaults.h"
+
 KCompareProgressViewKtbData::KCompareProgressViewKtbData(QObject *parent)
     : QObject(parent)
 {
@@ -32,16 +36,19 @@ bool KCompareProgressViewKtbData::isError(int row) { return record(row).asIntege
 
 QString KCompareProgressViewKtbData::errorText(int row)
 {
-    // A file that could not be read whole is damaged, not one of another kind (codes of
-    // KCompareExtractor::result).
-    switch (record(row).asInteger(QStringLiteral("IsError"))) {
-    case 1:
-    case 3:
-    case 17:
-        return QStringLiteral("工程文件已损坏或不完整，无法打开，请检查文件后重试");
-    default:
+    // Each file by its own reason (codes of KCompareExtractor::result, the detail its data source
+    // keeps): damaged, of another kind, or whole but without data the comparison reads.
+    const int code = record(row).asInteger(QStringLiteral("IsError"));
+    QString detail;
+    if (m_source)
+        if (KCompareController *controller = m_source->controllers().value(uuid(row)))
+            detail = controller->dataSource()->faultDetail();
+    // A readable bill-less project: the comparison takes bill pricing only.
+    if (code == 2 && detail.isEmpty())
         return QStringLiteral("软件暂支持对比清单计价工程，其他类型文件的对比功能后续改进，敬请期待！");
-    }
+    if ((code == 1 || code == 3 || code == 17) && detail.isEmpty())
+        return QStringLiteral("工程文件已损坏或不完整，无法打开，请检查文件后重试");
+    return kce5::faultSentence(code, detail);
 }
 
 QString KCompareProgressViewKtbData::filePath(int row) { return record(row).asString(QStringLiteral("FilePath")); }

@@ -10,8 +10,11 @@
 #include "ui_kdiffcmpcalcprogressview.h"
 
 #include "compare/kcomparecontroller.h"
+#include "compare/kcomparedatasource.h"
+#include "process/kfilefaults.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
@@ -134,19 +137,30 @@ void KDiffCmpCalcProgressView::projectEnded(QObject *from, int error)
     if (!m_failures.isEmpty()) {
         // Named in the projects' order; the failures are kept by controller id.
         QStringList names;
+        // A project whose file could not be read: the unit and the reason, by the file's name.
+        QStringList faults;
         bool serviceAway = false;
         bool unreadable = false;
         for (int proj = 0; proj < m_data->projCount(); ++proj) {
-            const auto failure = m_failures.constFind(m_data->projCtrlUUID(proj));
+            const QString key = m_data->projCtrlUUID(proj);
+            const auto failure = m_failures.constFind(key);
             if (failure == m_failures.cend())
                 continue;
             names << m_data->projTitle(proj);
             serviceAway = serviceAway || failure.value() == kServiceAwayError;
             unreadable = unreadable || failure.value() == kUnreadableDataError;
+            if (failure.value() != kUnreadableDataError && kce5::isFileFault(failure.value())) {
+                const KCompareController *controller = m_source->controllers().value(key);
+                const QString file = controller ? QFileInfo(controller->dataSource()->getFileName()).fileName() : QString();
+                const QString why = kce5::faultSentence(failure.value(), controller ? controller->dataSource()->faultDetail() : QString());
+                faults << (file.isEmpty() ? why : file + QStringLiteral("：") + why);
+            }
         }
         QString message = QStringLiteral("%1 计算失败").arg(names.join(QStringLiteral("、")));
         if (serviceAway)
             message += QStringLiteral("\n无法连接科尔万指标服务");
+        else if (!faults.isEmpty())
+            message += QLatin1Char('\n') + faults.join(QLatin1Char('\n'));
         else if (unreadable)
             message += QStringLiteral("\n工程数据读取失败，请检查计价文件是否损坏");
         // With no project left there is no result to show: the user starts again from the projects.

@@ -9,10 +9,14 @@
 #include "ui_kdiffmessagedlg.h"
 #include "ui_kdiffprojitemmovedlg.h"
 
+#include <QLabel>
+
 #include <algorithm>
 
 namespace {
 const Qt::WindowFlags kFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+// What a message keeps clear of the box's edges on either side.
+constexpr int kMessageMargin = 24;
 
 KMoveHandler *dragBy(QWidget *titleBar, QDialog *dialog)
 {
@@ -59,9 +63,16 @@ int KDiffQuestionDlg::ask(QString message, QString okText, QString cancelText)
 int KDiffQuestionDlg::inform(QString message)
 {
     KDiffQuestionDlg dialog;
-    dialog.m_ui->labelMsg->setText(message);
+    QLabel *label = dialog.m_ui->labelMsg;
+    label->setText(message);
+    // A line wider than the box wraps inside it (a file's name and its reason are long).
+    const int room = dialog.width() - 2 * kMessageMargin;
+    if (label->sizeHint().width() > room) {
+        label->setWordWrap(true);
+        label->setFixedWidth(room);
+    }
     // A message of several lines takes the room around it; what that cannot hold grows the box.
-    const int need = dialog.m_ui->labelMsg->sizeHint().height();
+    const int need = label->wordWrap() ? label->heightForWidth(room) : label->sizeHint().height();
     const int line = dialog.m_ui->widget_5->height();
     if (need > line) {
         const int extra = need - line;

@@ -36,7 +36,7 @@ TEST(CompareOpenRefusesBombs, WithinTheBounds)
         const QString work = dir.filePath(QStringLiteral("work")) + QLatin1Char('/');
         const ktest::KCostProbe probe;
         const kcompareopen::Unpacked unpacked = kcompareopen::unpack(file, work, true, nullptr);
-        EXPECT_EQ(unpacked.result, 1) << c.label;
+        EXPECT_EQ(unpacked.result, 16) << c.label;
         EXPECT_TRUE(unpacked.mainModel.isEmpty()) << c.label;
         EXPECT_LT(probe.seconds(), 2.0) << c.label;
         EXPECT_LT(probe.peakGrowthBytes(), qint64(300) << 20) << c.label;

@@ -142,8 +142,8 @@ TEST(CompareExtractor, ModelCases)
         SCOPED_TRACE(name);
         Opened o;
         open(folder.filePath(name), o);
-        // Without its tables the model gives no facts: a failed open.
-        EXPECT_EQ(o.result, 2);
+        // Without its tables the model gives no facts: a failed open, for lack of data.
+        EXPECT_EQ(o.result, 21);
     }
     g_mapProjCity.clear();
 }

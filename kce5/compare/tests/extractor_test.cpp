@@ -140,8 +140,8 @@ TEST(CompareExtractor, ArchiveCases)
         {"lower-case unit names", fixture("lowercase.KCE5"), 0, {"Bid.KTB", "KCE_1004.KTB", "kce_1003.ktb"}, true},
         {"names that would leave the folder stay in it", fixture("evil.KCE5"), 0,
          {"Bid.KTB", "KCE_1003.KTB", "KCE_1004.KTB", "KCE_9001.KTB", "KCE_9002.KTB"}, true},
-        {"a declared size the archive cannot hold", fixture("huge.KCE5"), 1, {}, false},
-        {"a cut central directory", fixture("cut.KCE5"), 1, {}, true},
+        {"a declared size the archive cannot hold", fixture("huge.KCE5"), 16, {}, false},
+        {"a cut central directory", fixture("cut.KCE5"), 16, {}, true},
         {"both main entries: the later decides", inputs.filePath("both.KCE5"), 0, {"Bid.KTB", "KCE.KTB", "KCE_1003.KTB"},
          true},
         {"no file", inputs.filePath("missing.KCE5"), 1, {}, true},
@@ -169,8 +169,8 @@ TEST(CompareExtractor, ArchiveCases)
 
 // A bid XML document goes through the conversion tool into the work folder, whose Bid.KTB is then
 // read as the main model; a conversion failure passes its code on and reads nothing, and -1 says
-// that the tool is missing. The tool's bid model has no "Option" table with an estimate type of
-// 1 (bill pricing), so the read refuses the converted sample with 2 after opening it.
+// that the tool is missing. The tool's bid model has no "Option" table (its options are in
+// "BidOption"), so the read refuses the converted sample for the table it lacks (21) after opening it.
 TEST(CompareXmlFileThroughTheConverter, ConvertsThenReadsTheBidModel)
 {
     QTemporaryDir root;
@@ -186,7 +186,7 @@ TEST(CompareXmlFileThroughTheConverter, ConvertsThenReadsTheBidModel)
         bool converted;
     };
     const Case cases[] = {
-        {"the sample bid document", QStringLiteral(KMX_BIN_DIR), xml, 2, true},
+        {"the sample bid document", QStringLiteral(KMX_BIN_DIR), xml, 21, true},
         {"a document that is not there", QStringLiteral(KMX_BIN_DIR), noTools.filePath("missing.xml"), 1, false},
         {"no conversion tool beside the program", noTools.path(), xml, -1, false},
     };

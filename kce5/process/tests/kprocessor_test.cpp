@@ -200,7 +200,7 @@ TEST_F(PricingProcessor, EveryFaultIsReportedWithItsFileUnitAndReason)
         bool atQuery; // found when the units are read, after the tree
         QString detail;
     } cases[] = {
-        {kpt::fixture(kTextFile), 14, false, QStringLiteral("文件内容不是计价软件保存的工程（计价文件是一个压缩包）")},
+        {kpt::fixture(kTextFile), 14, false, QStringLiteral("文件内容不是计价软件保存的工程")},
         {kpt::fixture(kEmptyFile), 15, false, QStringLiteral("文件里一个字节也没有")},
         {kpt::fixture(kTruncated), 16, false, QStringLiteral("文件在结尾之前就断了，可能只复制或下载了一部分")},
         {rebar, 18, false, QStringLiteral("文件中是钢筋算量工程的数据（PROJDATA.KTB 和钢筋汇总结果）")},

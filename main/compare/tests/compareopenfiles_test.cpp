@@ -32,8 +32,9 @@ namespace compareopenfiles_test {
 
 namespace {
 
-const char *const kFailureText = "软件暂支持对比清单计价工程，其他类型文件的对比功能后续改进，敬请期待！";
-const char *const kDamagedText = "工程文件已损坏或不完整，无法打开，请检查文件后重试";
+const char *const kCutText = "计价文件不完整或已损坏，无法解压：文件在结尾之前就断了，可能只复制或下载了一部分";
+const char *const kNoPricingText = "这不是计价文件：文件内容不是计价软件保存的工程";
+const char *const kNoModelsText = "计价文件中没有找到工程数据：压缩包中没有 KTBFiles 文件夹";
 
 struct OpenRun {
     KWebServiceStandin standin;
@@ -107,8 +108,8 @@ TEST(CompareOpenFilesEndToEnd, ThreeFilesTheSecondTruncated)
     EXPECT_EQ(run.cell(0, "labelPercent")->text(), QStringLiteral("100%"));
     EXPECT_TRUE(run.cell<QProgressBar>(1, "progressBar")->isHidden());
     EXPECT_FALSE(run.cell(1, "labelWarning")->isHidden());
-    // A truncated file is damaged, not of another kind.
-    EXPECT_EQ(run.cell(1, "labelWarning")->text(), QString::fromUtf8(kDamagedText));
+    // A truncated file is cut short, not of another kind.
+    EXPECT_EQ(run.cell(1, "labelWarning")->text(), QString::fromUtf8(kCutText));
 
     // The opened projects: sample.KCE5's building with its two units, and one project per unit
     // of the file without parents. The truncated file takes no part.
@@ -152,9 +153,9 @@ TEST(CompareOpenFilesEndToEnd, BadContainersEndTheirRowsAndTheRestGoesOn)
     OpenRun run({notZip, kcomparetest::pricing(kpricing::kNoKtbFiles), kcomparetest::pricing(kpricing::kCut),
              kcomparetest::pricing(kpricing::kSampleSingle)});
     ASSERT_TRUE(kcomparetest::waitFor([&] { return run.callbacks == 1; }));
-    // What each row says: an archive that cannot be read whole is damaged; a readable one without
-    // a pricing model is of a kind the comparison does not take.
-    const char *const said[3] = {kDamagedText, kFailureText, kDamagedText};
+    // What each row says: bytes of no container are no pricing file; a readable archive without
+    // a pricing model holds no project; one cut short is cut short.
+    const char *const said[3] = {kNoPricingText, kNoModelsText, kCutText};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(run.files().records(i).asInteger(QStringLiteral("IsError")) != 0, i < 3) << i;
         if (i < 3)

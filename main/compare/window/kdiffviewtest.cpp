@@ -210,12 +210,9 @@ void KDiffViewTest::onFilesOpened()
         }
     if (!reasons.isEmpty()) {
         QStringList lines;
-        for (QString why : qAsConst(reasons)) {
+        for (const QString &why : qAsConst(reasons)) {
             const QStringList names = failed.value(why);
-            // The box is narrower than the reason: it breaks after the reason's first clause.
-            const int clause = why.indexOf(QStringLiteral("，"));
-            if (clause > 0)
-                why.insert(clause + 1, QLatin1Char('\n'));
+            // The file's name on a line of its own, its reason below (the box wraps what is wider).
             lines << names.join(QStringLiteral("、")) + QLatin1Char('\n') + why;
         }
         KDiffQuestionDlg::inform(lines.join(QLatin1Char('\n')));

@@ -130,7 +130,7 @@ TEST(DiffViewTest, AFileThatCannotBeComparedIsNamedInAMessageBeforeTheEditingPag
     QFile file(text);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("这是一个文本文件，不是工程文件。\n") > 0);
     file.close();
-    const QString norm = QStringLiteral("sample-norm.KCE5\n软件暂支持对比清单计价工程，\n其他类型文件的对比功能后续改进，敬请期待！");
+    const QString norm = QStringLiteral("sample-norm.KCE5\n软件暂支持对比清单计价工程，其他类型文件的对比功能后续改进，敬请期待！");
     const struct {
         const char *what;
         QStringList files;
@@ -141,7 +141,7 @@ TEST(DiffViewTest, AFileThatCannotBeComparedIsNamedInAMessageBeforeTheEditingPag
         // Each file under its own reason, in the order of the files.
         {"a text and a norm-priced file",
          {kcomparetest::pricing(kpricing::kSample), text, kcomparetest::pricing(kpricing::kSampleNorm)},
-         QStringLiteral("x.KCE5\n工程文件已损坏或不完整，\n无法打开，请检查文件后重试\n") + norm},
+         QStringLiteral("x.KCE5\n这不是计价文件：文件内容不是计价软件保存的工程\n") + norm},
     };
     for (const auto &c : cases) {
         KDiffViewTest view(nullptr, false);
