@@ -9,6 +9,7 @@
 #include "global/kjobdata.h"
 #include "global/kmatchresult.h"
 #include "noticeboard.h"
+#include "process/kfilefaults.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -118,6 +119,7 @@ void KMXFirstPanelWidget::slot_selectProName(const QString &strUUID, const QStri
 void KMXFirstPanelWidget::addRow(const QString &id, const QString &fileName)
 {
     m_pPanel->sot_AddTaskItem(id, fileName);
+    m_fileNames.insert(id, fileName);
     m_pPanel->showItemRunning(id);
     setState(id, Opening);
 }
@@ -180,15 +182,22 @@ void KMXFirstPanelWidget::updateProgress(const QString &projectId, int step, int
         if (count(Opened) == 1)
             Q_EMIT sig_changedWarningText(true);
     }
+    tellUntold(projectId);
 }
 
 void KMXFirstPanelWidget::slot_popOpenCompareFileError(const QString &strWinUuid, const QString &strThreadUUID, int nStepCode,
                                                        int nErrorType)
 {
-    Q_UNUSED(nErrorType);
     if (strWinUuid != m_strWindowId || nStepCode != 0)
         return;
-    m_pPanel->showItemError(strThreadUUID, QStringLiteral("解析失败，请检查文件格式"));
+    // The row and the box say why: the file is no pricing file, a unit of it is damaged, or it
+    // lacks data the comparison reads, with the unit named.
+    const KThreadData *data = jobData(m_strWindowId, strThreadUUID);
+    const QString reason = kce5::isFileFault(nErrorType) ? kce5::faultSentence(nErrorType, data ? data->faultDetail : QString())
+                                                        : QStringLiteral("解析失败，请检查文件格式");
+    m_pPanel->showItemError(strThreadUUID, reason);
+    const QString file = m_fileNames.value(strThreadUUID);
+    m_untold << (file.isEmpty() ? reason : file + QStringLiteral("：") + reason);
     if (m_states.contains(strThreadUUID))
         setState(strThreadUUID, Failed);
     Q_EMIT sig_quitCompareSingleThread(m_strWindowId, strThreadUUID);
@@ -197,15 +206,28 @@ void KMXFirstPanelWidget::slot_popOpenCompareFileError(const QString &strWinUuid
         if (count(Opened) < 2)
             Q_EMIT sig_changedWarningText(true);
     }
-    if (count(Opened) == 0 && count(Opening) == 0) {
-        auto *dialog = new KMXHXDBConfirmDlg(m_strWindowId, strThreadUUID, nullptr);
-        dialog->setTitle(kProductTitle);
-        dialog->setTexts(QStringLiteral("文件解析失败，无法进行对比"), QStringLiteral("建议您更换文件重试"));
-        place(dialog);
-        connect(dialog, &KMXHXDBConfirmDlg::sig_comfirmClick, this, &KMXFirstPanelWidget::slot_confirmNewSelect);
+    tellUntold(strThreadUUID);
+}
+
+void KMXFirstPanelWidget::tellUntold(const QString &lastId)
+{
+    if (count(Opening) != 0 || m_untold.isEmpty())
+        return;
+    const bool none = count(Opened) == 0;
+    auto *dialog = new KMXHXDBConfirmDlg(m_strWindowId, lastId, nullptr);
+    dialog->setTitle(kProductTitle);
+    dialog->setTexts(none ? QStringLiteral("文件解析失败，无法进行对比") : QStringLiteral("以下文件无法加入对比"),
+                     m_untold.join(QLatin1Char('\n')) + QStringLiteral("\n建议您更换文件重试"));
+    m_untold.clear();
+    dialog->okButton()->setStyleSheet(
+        QStringLiteral("QPushButton#m_pOk{border-image: url(:/images/Resources/newselect.png);}"
+                       "QPushButton#m_pOk::hover{border-image: url(:/images/Resources/newselect-hover.png);}"));
+    place(dialog);
+    connect(dialog, &KMXHXDBConfirmDlg::sig_comfirmClick, this, &KMXFirstPanelWidget::slot_confirmNewSelect);
+    // With nothing opened there is nothing to compare; otherwise the comparison goes on.
+    if (none)
         connect(dialog, &KMXHXDBConfirmDlg::sig_cancelClick, this, &KMXFirstPanelWidget::slot_close);
-        runDialog(dialog);
-    }
+    runDialog(dialog);
 }
 
 void KMXFirstPanelWidget::slot_deleteChildThread(const QString &strProjID)

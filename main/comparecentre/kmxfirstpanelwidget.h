@@ -5,6 +5,8 @@
 #include "global/korderedhash.h"
 
 #include <QFrame>
+#include <QHash>
+#include <QStringList>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -59,6 +61,8 @@ private:
     void setupProcessPanel();
     void addRow(const QString &id, const QString &fileName);
     void place(QWidget *dialog);
+    // Once no file is still opening: one box names each file that failed and offers another.
+    void tellUntold(const QString &lastId);
 
     KMXProcessPanel *m_pPanel = nullptr;
     QLabel *m_pWarningLabel = nullptr;
@@ -66,4 +70,8 @@ private:
     QString m_strAreaCaption = QStringLiteral("建筑面积");
     QString m_strUnit = QStringLiteral("m2");
     KOrderedHash<QString, int> m_states;
+    // The file each row opens, and the files whose open failed since the user last heard of it:
+    // "name：reason", in order.
+    QHash<QString, QString> m_fileNames;
+    QStringList m_untold;
 };

@@ -95,7 +95,10 @@ struct First {
     KMXProcessItem *row(const QString &id) const { return page->panel()->item(id); }
 };
 
-const QString kAllFailed = QStringLiteral("文件解析失败，无法进行对比|建议您更换文件重试");
+// A readable archive without a pricing model (code 2), as each row and the box name it.
+const QString kNoProject = QStringLiteral("计价文件中没有找到工程数据");
+const QString kAllFailed =
+    QStringLiteral("文件解析失败，无法进行对比|a.KCE5：%1\nb.KCE5：%1\n建议您更换文件重试").arg(kNoProject);
 
 } // namespace
 
@@ -165,18 +168,21 @@ TEST(CompareFirstPanel, OneFailedOfTwoEndsTheAnalysisWithAWarning)
     f.warnings->clear();
     f.fail("b");
     EXPECT_TRUE(f.row("b")->hasError());
-    EXPECT_EQ(f.row("b")->errorMessageLabel()->text(), QStringLiteral("解析失败，请检查文件格式"));
+    EXPECT_EQ(f.row("b")->errorMessageLabel()->text(), kNoProject);
     EXPECT_EQ(f.quits->count(), 1);
     EXPECT_EQ(f.allEnd->count(), 0);
+    EXPECT_TRUE(f.dialogs.isEmpty()) << "told once every file has ended";
     f.finish("a");
     EXPECT_EQ(f.allEnd->count(), 1);
     ASSERT_EQ(f.warnings->count(), 1);
     EXPECT_TRUE(f.warnings->at(0).at(0).toBool());
-    EXPECT_TRUE(f.dialogs.isEmpty());
+    // The failed file by name and reason, and the comparison goes on whatever the answer.
+    EXPECT_EQ(f.dialogs, QStringList{QStringLiteral("以下文件无法加入对比|b.KCE5：%1\n建议您更换文件重试").arg(kNoProject)});
+    EXPECT_EQ(f.ended->count(), 0);
     // Deleting the failed row removes it at once, without a dialog.
     f.row("b")->deleteButton()->click();
     EXPECT_EQ(f.row("b"), nullptr);
-    EXPECT_TRUE(f.dialogs.isEmpty());
+    EXPECT_EQ(f.dialogs.size(), 1);
     EXPECT_EQ(f.page->states().value("b"), 2);
 }
 
