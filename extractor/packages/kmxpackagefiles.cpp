@@ -180,11 +180,13 @@ void TKRBFileManager::ReadRows(QIODevice *collectResult, QIODevice *anchors)
         return;
     }
     const QString folder = TKMXDataStorage::Instance()->ModuleFolder() + QStringLiteral("KRBAdapter");
+    int tried = 0, raised = 0;
     for (const QString &path : AdapterLibraries(folder)) {
         TAdapterLibrary library(path);
         auto getRows = reinterpret_cast<TGetKRBQtyRecords>(library.Resolve("GetKRBQtyRecords"));
         if (!getRows)
             continue;
+        ++tried;
         try {
             TKRBTotalDetailRecord rows;
             collectResult->seek(0);
@@ -197,8 +199,11 @@ void TKRBFileManager::ReadRows(QIODevice *collectResult, QIODevice *anchors)
             }
         } catch (...) {
             // An adapter that cannot read the package leaves it to the next one.
+            ++raised;
         }
     }
+    // Results of no byte were never summed; results no adapter reads are damaged.
+    m_rowsUnreadable = !m_rowsFound && tried > 0 && raised == tried && collectResult->size() > 0;
     floorTable->Release();
 }
 

@@ -65,6 +65,8 @@ public:
     bool Opened() const { return m_opened; }
     // An adapter returned at least one bar row.
     bool RowsFound() const { return m_rowsFound; }
+    // Every adapter tried raised on the results: they are damaged, not empty.
+    bool RowsUnreadable() const { return m_rowsUnreadable; }
     IKTBModel *ProjectModel() const { return m_projectModel; }
     const TKRBTotalDetailRecord &Rows() const { return m_rows; }
 
@@ -75,6 +77,7 @@ private:
     QString m_packagePath;
     bool m_opened = true;
     bool m_rowsFound = false;
+    bool m_rowsUnreadable = false;
     IKTBModel *m_projectModel = nullptr;
     TKRBTotalDetailRecord m_rows;
 };

@@ -11,6 +11,11 @@
 #include "utils/vastoktbfields.h"
 #include "zip/vastozipfile.h"
 
+#include "archive/kprojectfile.h"
+#include "text/kgbkcodec.h"
+
+#include <QBuffer>
+#include <QFile>
 #include <QJsonArray>
 #include <memory>
 
@@ -28,6 +33,114 @@ bool hasField(IKTBRecord *r, const char *name)
     return bool(FieldOf(r, QString::fromLatin1(name)));
 }
 
+// Why a package is refused, in words a user reads; error 0 when nothing was found wrong.
+struct TPackageFault {
+    int ErrorId = 0;
+    QString Message;
+};
+
+// Error ids beside the check's own: the window's texts (getExtractorErrorCode2String).
+constexpr int kDamaged = 5, kNotCivil = 6, kNotRebar = 7, kLacksData = 8, kEmpty = 9;
+
+int notThisKind(bool civil) { return civil ? kNotCivil : kNotRebar; }
+
+QString projectModelName(const QStringList &names)
+{
+    for (const QString &name : names)
+        if (name.compare(QLatin1String("PROJDATA.KTB"), Qt::CaseInsensitive) == 0)
+            return name;
+    return QString();
+}
+
+// What a package is before its manager reads it: a zip container at all, and one of this road's
+// kind, with its project model. A quantity project of the other product or a pricing file is
+// named as what it is, never read as a project without summed quantities.
+TPackageFault PackageKindFault(const QString &path, bool civil)
+{
+    switch (karchive::fileState(path)) {
+    case karchive::KFileState::Missing:
+        return {1, QStringLiteral("文件不存在或无法读取")};
+    case karchive::KFileState::Empty:
+        return {kEmpty, QStringLiteral("文件里一个字节也没有")};
+    case karchive::KFileState::NotZip:
+        return {notThisKind(civil), QStringLiteral("文件内容不是算量软件保存的工程")};
+    case karchive::KFileState::Cut:
+        return {kDamaged, QStringLiteral("文件在结尾之前就断了，可能只复制或下载了一部分")};
+    case karchive::KFileState::Zip:
+        break;
+    }
+    QStringList names;
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {1, QStringLiteral("文件不存在或无法读取")};
+        QBuffer package;
+        package.setData(file.readAll());
+        package.open(QIODevice::ReadOnly);
+        TIntf<IZipFile> zip = OpenZipStream(&package);
+        for (int i = 0; i < zip->Count(); ++i)
+            {
+            TIntf<IZipFileEntry> entry = zip->Entries(i);
+            names << kgbk::decode(entry->Name());
+        }
+    } catch (...) {
+        return {kDamaged, QStringLiteral("压缩包的目录已损坏")};
+    }
+    const karchive::KProjectKind kind = karchive::projectKind(names);
+    const karchive::KProjectKind own = civil ? karchive::KProjectKind::Civil : karchive::KProjectKind::Rebar;
+    if (kind != karchive::KProjectKind::Unknown && kind != own)
+        return {notThisKind(civil), QStringLiteral("这是%1").arg(karchive::projectKindName(kind))};
+    if (projectModelName(names).isEmpty())
+        return {notThisKind(civil), QStringLiteral("压缩包中没有工程数据 ProjData.KTB")};
+    return {};
+}
+
+// Why a package of this road's kind could not be opened: its project model damaged, or whole but
+// without the floor table every check and extraction reads.
+TPackageFault ProjectModelFault(const QString &path, TKMXDataStorage *storage)
+{
+    QString entryName;
+    QByteArray data;
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {1, QStringLiteral("文件不存在或无法读取")};
+        QBuffer package;
+        package.setData(file.readAll());
+        package.open(QIODevice::ReadOnly);
+        TIntf<IZipFile> zip = OpenZipStream(&package);
+        for (int i = 0; i < zip->Count(); ++i) {
+            TIntf<IZipFileEntry> entry = zip->Entries(i);
+            const QString name = kgbk::decode(entry->Name());
+            if (name.compare(QLatin1String("PROJDATA.KTB"), Qt::CaseInsensitive) != 0)
+                continue;
+            entryName = name;
+            try {
+                data = entry->Data();
+            } catch (...) {
+                return {kDamaged, QStringLiteral("压缩包中的 %1 已损坏").arg(name)};
+            }
+            break;
+        }
+    } catch (...) {
+        return {kDamaged, QStringLiteral("压缩包的目录已损坏")};
+    }
+    if (entryName.isEmpty())
+        return {kLacksData, QStringLiteral("压缩包中没有工程数据 ProjData.KTB")};
+    IKTBModel *model = nullptr;
+    try {
+        model = storage->LoadModelFromStream(data);
+    } catch (...) {
+        model = nullptr;
+    }
+    if (!model)
+        return {kDamaged, QStringLiteral("工程数据 %1 已损坏，无法读取").arg(entryName)};
+    TIntf<IKTBModel> owned = TIntf<IKTBModel>::Adopt(model);
+    if (!table(model, "Floor"))
+        return {kLacksData, QStringLiteral("工程数据 %1 缺少楼层表（Business.Floor）").arg(entryName)};
+    return {};
+}
+
 } // namespace
 
 int TProjChecker::Check(const QByteArray &projectId, const TTaskInfoPtr &task, IWorkInterface *work)
@@ -42,14 +155,22 @@ int TProjChecker::Check(const QByteArray &projectId, const TTaskInfoPtr &task, I
     else
         return 99;
     checker->Progress("0", "aa", 10);
-    const bool packagesOk = checker->CheckPackages();
+    const int packagesError = checker->CheckPackages();
     checker->Progress("0", "aa", 52);
-    if (!packagesOk) {
+    if (packagesError != 0) {
         checker->Progress("0", "aa", 100);
         checker->Progress("0", "ab", 0);
-        return 1;
+        return packagesError;
     }
     return checker->CheckKind();
+}
+
+int TProjChecker::Refuse(int errorId, const QString &message)
+{
+    m_task->SetReportCode(TaskMsgError);
+    // The window shows the message under the error id's text.
+    m_task->SetResult(message.isEmpty() ? QJsonObject() : QJsonObject{{QStringLiteral("errormsg"), message}});
+    return errorId;
 }
 
 TProjChecker::TProjChecker(const QByteArray &projectId, TTaskInfo *task, IWorkInterface *work)
@@ -59,21 +180,26 @@ TProjChecker::TProjChecker(const QByteArray &projectId, TTaskInfo *task, IWorkIn
 
 void TProjChecker::Progress(const char *phase, const char *step, int percent) { m_work->ReportProgress(phase, step, percent); }
 
-bool TProjChecker::CheckPackages()
+int TProjChecker::CheckPackages()
 {
     if (m_task->Stopped())
-        return true;
+        return 0;
     Progress("0", "aa", 30);
     for (const QString &path : m_task->Files()) {
-        // A path that names no file raises here: the thread reports error 99.
-        if (!IsZipFile(path)) {
-            m_task->SetReportCode(TaskMsgError);
-            m_task->SetResult(QJsonObject());
-            return false;
-        }
+        const TPackageFault fault = PackageKindFault(path, m_task->IsKind("KVQ"));
+        if (fault.ErrorId != 0)
+            return Refuse(fault.ErrorId, fault.Message);
     }
     Progress("0", "aa", 50);
-    return true;
+    return 0;
+}
+
+int TProjChecker::RefuseUnopened(int fallbackId, const QString &fallback)
+{
+    const TPackageFault fault = ProjectModelFault(m_task->Files().value(0), m_storage);
+    Progress("0", "aa", 100);
+    Progress("0", "ab", 0);
+    return fault.ErrorId != 0 ? Refuse(fault.ErrorId, fault.Message) : Refuse(fallbackId, fallback);
 }
 
 QString TProjChecker::NumberText(double value)
@@ -135,16 +261,15 @@ int TKRBChecker::CheckKind()
     auto owned = std::make_unique<TKRBFileManager>(path);
     TKRBFileManager *manager = owned.get();
     m_task->AttachRebarManager(std::move(owned));
-    int error = 0;
     if (!manager->Opened())
-        error = 1;
-    else if (!manager->RowsFound())
-        error = 2;
-    if (error) {
-        m_task->SetReportCode(TaskMsgError);
+        return RefuseUnopened(1, QStringLiteral("钢筋算量工程的数据无法读取"));
+    if (!manager->RowsFound()) {
         Progress("0", "aa", 100);
         Progress("0", "ab", 0);
-        return error;
+        // Results no adapter can read are damaged; results without bars were never summed.
+        if (manager->RowsUnreadable())
+            return Refuse(kDamaged, QStringLiteral("钢筋汇总结果 COLLECTRESULT.QTY 已损坏，无法读取"));
+        return Refuse(2, QString());
     }
     Progress("0", "aa", 70);
     m_task->SetResult(CheckData(manager->ProjectModel(), "ArchiArea", nullptr));
@@ -162,30 +287,37 @@ int TKVQChecker::CheckKind()
     m_task->SetResult(QJsonObject());
     const QString path = m_task->Files().value(0);
     std::unique_ptr<TKVQFileManager> owned;
+    bool raised = false;
     try {
         owned = std::make_unique<TKVQFileManager>(path);
     } catch (const EVastoError &e) {
         // A damaged package is one that cannot be read, never an unexpected error.
         qWarning("civil-works package %s cannot be read: %s", qUtf8Printable(path), e.what());
+        raised = true;
     }
     TKVQFileManager *manager = owned.get();
     if (owned)
         m_task->AttachCivilManager(std::move(owned));
     Progress("0", "aa", 70);
-    int error = 0;
-    if (!manager || !manager->Opened())
-        error = 1;
-    else if (manager->QtyRows().empty())
-        error = 4;
-    if (error) {
-        m_task->SetReportCode(TaskMsgError);
+    if (!manager || !manager->Opened()) {
+        // With its project model whole, what no adapter could read are the quantity parts.
+        return raised ? RefuseUnopened(kDamaged, QStringLiteral("工程量数据（ProjData_ N.Qty）已损坏，无法读取"))
+                      : RefuseUnopened(1, QStringLiteral("土建算量工程的数据无法读取"));
+    }
+    if (manager->QtyRows().empty()) {
         Progress("0", "aa", 100);
         Progress("0", "ab", 0);
-        m_task->SetResult(QJsonObject());
-        return error;
+        return Refuse(4, QString());
     }
     Progress("0", "aa", 80);
-    m_task->SetResult(CheckData(manager->ProjectModel(), "projectsize", m_task));
+    QJsonObject data;
+    try {
+        data = CheckData(manager->ProjectModel(), "projectsize", m_task);
+    } catch (const EVastoError &) {
+        // A whole model without the floors the check reads lacks data; it is not damaged.
+        return RefuseUnopened(99, QString());
+    }
+    m_task->SetResult(data);
     Progress("0", "aa", 100);
     m_task->SetReportCode(TaskMsgCheckData);
     Progress("0", "ab", 0);

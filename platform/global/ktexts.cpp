@@ -160,6 +160,11 @@ QString getExtractorErrorCode2String(int code)
     case 2: return QStringLiteral("钢筋算量工程没有汇总计算\n请在钢筋算量软件中汇总计算后重试");
     case 3: return QStringLiteral("网络连接失败\n请检查网络连接后重试");
     case 4: return QStringLiteral("土建算量工程没有汇总计算\n请在土建算量软件中汇总计算后重试");
+    case 5: return QStringLiteral("工程文件已损坏，无法读取\n请确认文件完整后重新选择");
+    case 6: return QStringLiteral("这不是土建算量工程文件\n请重新选择土建算量工程文件");
+    case 7: return QStringLiteral("这不是钢筋算量工程文件\n请重新选择钢筋算量工程文件");
+    case 8: return QStringLiteral("工程文件缺少指标计算所需的数据\n请在算量软件中检查工程后重新选择");
+    case 9: return QStringLiteral("工程文件是空的\n请确认文件完整后重新选择");
     case 99: return QStringLiteral("未知计算错误\n请联系客服");
     default: return QStringLiteral("未知计算错误（错误代码 %1）\n请联系客服").arg(code);
     }

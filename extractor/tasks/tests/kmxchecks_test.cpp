@@ -46,7 +46,7 @@ TEST_F(ExtractorChecks, OutcomesOverGeneratedPackages)
     };
     const Case cases[] = {
         {"a second path that is no package", "KRB", {fixture("project.KRB"), notZip}, TaskMsgError,
-         obj(R"({"errorid":1})")},
+         obj(u8R"({"errorid":7,"errormsg":"文件内容不是算量软件保存的工程"})")},
         {"positions and underground area", "KRB", {fixture("check_floors.KRB")}, TaskMsgCheckData,
          obj(u8R"({"name":"楼层工程","floorarea":"1000.75","underarea":"300.75","floor":[
              {"floorname":"基础层","area":"100.5","Order":0,"ID":1,"pos":0},
@@ -70,7 +70,8 @@ TEST_F(ExtractorChecks, OutcomesOverGeneratedPackages)
         {"no bar rows", "KRB", {fixture("check_nobars.KRB")}, TaskMsgError, obj(R"({"errorid":2})")},
         {"no quantity rows", "KVQ", {fixture("check_noqty.KVQ9")}, TaskMsgError, obj(R"({"errorid":4})")},
         {"unknown kind", "KXX", {fixture("project.KRB")}, TaskMsgError, obj(R"({"errorid":99})")},
-        {"missing file", "KRB", {dir.filePath("missing.KRB")}, TaskMsgError, obj(R"({"errorid":99})")},
+        {"missing file", "KRB", {dir.filePath("missing.KRB")}, TaskMsgError,
+         obj(u8R"({"errorid":1,"errormsg":"文件不存在或无法读取"})")},
     };
     // Area texts never take the locale's decimal separator.
     QLocale::setDefault(QLocale(QLocale::German));

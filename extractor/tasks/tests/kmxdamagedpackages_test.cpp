@@ -29,6 +29,7 @@ protected:
 struct Outcome {
     int code = -1;
     int errorId = -1;
+    QString message; // the words for the user beside the error id
 };
 
 // One check of the package, to its final report.
@@ -45,6 +46,7 @@ Outcome runCheck(const QString &path)
     const KMXReport &last = window->reports().last();
     out.code = last.code;
     out.errorId = last.json.value(QStringLiteral("errorid")).toInt(0);
+    out.message = last.json.value(QStringLiteral("errormsg")).toString();
     return out;
 }
 
@@ -154,17 +156,21 @@ TEST_F(ExtractorZipRefusesBombs, FastAndWithinTheMemoryBound)
         many << ktest::KRawZipEntry{"Qty" + QByteArray::number(k), ktest::deflatedZeros(60), 60u << 20, 8, ktest::zerosCrc(60)};
     // Check sums that fit: only the sizes can tell these from real parts.
     const quint32 crc1500 = ktest::zerosCrc(1500), crc200 = ktest::zerosCrc(200);
+    // Refused as damaged where the directory's sizes give them away; the one whose sizes pass is
+    // no civil-works project (it has no project model).
     const struct {
         const char *label;
         QList<ktest::KRawZipEntry> entries;
+        int errorId;
     } cases[] = {
         {"two parts of 1.5 GB of zeros in 3 MB, sizes declared",
          {{part(0), ktest::deflatedZeros(1500), 1500u << 20, 8, crc1500},
-          {part(1), ktest::deflatedZeros(1500), 1500u << 20, 8, crc1500}}},
-        {"200 MiB of zeros at a ratio of a thousand", {{part(0), ktest::deflatedZeros(200), 200u << 20, 8, crc200}}},
-        {"1.5 GB of zeros that declare 1 MiB", {{part(0), ktest::deflatedZeros(1500), 1u << 20}}},
-        {"forty parts of 60 MiB, each within the grace size", many},
-        {"a stored part that claims more than it holds", {{part(0), QByteArray(16, 'x'), 1u << 30, 0}}},
+          {part(1), ktest::deflatedZeros(1500), 1500u << 20, 8, crc1500}},
+         5},
+        {"200 MiB of zeros at a ratio of a thousand", {{part(0), ktest::deflatedZeros(200), 200u << 20, 8, crc200}}, 5},
+        {"1.5 GB of zeros that declare 1 MiB", {{part(0), ktest::deflatedZeros(1500), 1u << 20}}, 6},
+        {"forty parts of 60 MiB, each within the grace size", many, 5},
+        {"a stored part that claims more than it holds", {{part(0), QByteArray(16, 'x'), 1u << 30, 0}}, 5},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {
@@ -172,7 +178,9 @@ TEST_F(ExtractorZipRefusesBombs, FastAndWithinTheMemoryBound)
         const ktest::KCostProbe probe;
         const Outcome outcome = runCheck(path);
         EXPECT_EQ(outcome.code, TaskMsgError) << c.label;
-        EXPECT_EQ(outcome.errorId, 1) << c.label;
+        EXPECT_EQ(outcome.errorId, c.errorId) << c.label;
+        EXPECT_EQ(outcome.message, c.errorId == 5 ? QStringLiteral("压缩包的目录已损坏") : QStringLiteral("压缩包中没有工程数据 ProjData.KTB"))
+            << c.label << " " << outcome.message.toStdString();
         EXPECT_LT(probe.seconds(), 2.0) << c.label;
         EXPECT_LT(probe.cpuSeconds(), 2.0) << c.label;
         EXPECT_LT(probe.peakGrowthBytes(), qint64(300) << 20) << c.label;
@@ -194,12 +202,12 @@ TEST_F(ExtractorZipRefusesCutArchives, AsPackagesThatCannotBeRead)
         int errorId;
     } cases[] = {
         {"the whole package", int(whole.size()), 0},
-        {"cut before the third part's local header", headers.at(2), 1},
-        {"cut inside the second entry's data", (headers.at(1) + headers.at(2)) / 2, 1},
-        {"cut inside a local header", headers.at(2) + 10, 1},
-        {"cut at the central directory", central, 1},
-        {"cut inside the central directory", (central + endRecord) / 2, 1},
-        {"cut before the end record", endRecord, 1},
+        {"cut before the third part's local header", headers.at(2), 5},
+        {"cut inside the second entry's data", (headers.at(1) + headers.at(2)) / 2, 5},
+        {"cut inside a local header", headers.at(2) + 10, 5},
+        {"cut at the central directory", central, 5},
+        {"cut inside the central directory", (central + endRecord) / 2, 5},
+        {"cut before the end record", endRecord, 5},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {
@@ -207,6 +215,9 @@ TEST_F(ExtractorZipRefusesCutArchives, AsPackagesThatCannotBeRead)
         const Outcome outcome = runCheck(path);
         EXPECT_EQ(outcome.code, c.errorId ? TaskMsgError : TaskMsgCheckData) << c.label;
         EXPECT_EQ(outcome.errorId, c.errorId) << c.label;
+        // Damaged by being cut short, and said so.
+        if (c.errorId)
+            EXPECT_EQ(outcome.message, QStringLiteral("文件在结尾之前就断了，可能只复制或下载了一部分")) << c.label;
     }
 }
 
@@ -226,19 +237,19 @@ TEST_F(AdaptersDamageIsNotEmpty, ItIsAPackageThatCannotBeReadWithFileAndPartLogg
              if (name == first)
                  data[0] = 'X';
          },
-         1, QStringLiteral("part stream 0 is \"ProjData_ 0.Qty\"")},
+         5, QStringLiteral("part stream 0 is \"ProjData_ 0.Qty\"")},
         {"a part that climbs out of the package",
          [&](QByteArray &name, QByteArray &) {
              if (name == first)
                  name = "../../" + first;
          },
-         1, QStringLiteral("entry \"../../ProjData_ 0.Qty\"")},
+         5, QStringLiteral("entry \"../../ProjData_ 0.Qty\"")},
         {"a part of 0 bytes",
          [&](QByteArray &name, QByteArray &data) {
              if (name == first)
                  data.clear();
          },
-         1, QStringLiteral("part stream 0: the part holds no bytes")},
+         5, QStringLiteral("part stream 0: the part holds no bytes")},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {
@@ -248,6 +259,8 @@ TEST_F(AdaptersDamageIsNotEmpty, ItIsAPackageThatCannotBeReadWithFileAndPartLogg
         EXPECT_EQ(outcome.errorId, c.errorId) << c.label;
         if (!c.errorId)
             continue;
+        // The user reads what is damaged; the log keeps the adapters' own words.
+        EXPECT_EQ(outcome.message, QStringLiteral("工程量数据（ProjData_ N.Qty）已损坏，无法读取")) << c.label;
         const QString text = WarningLog::text();
         EXPECT_TRUE(text.contains(path)) << c.label << "\n" << text.toStdString();
         EXPECT_TRUE(text.contains(c.logged)) << c.label << "\n" << text.toStdString();

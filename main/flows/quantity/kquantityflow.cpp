@@ -1,5 +1,6 @@
 #include "kquantityflow.h"
 
+#include "flows/kextractorbridge.h"
 #include "flows/kflowurl.h"
 
 #include "kshellwindows.h"
@@ -11,6 +12,7 @@
 #include "kvncommon/kvnfiguretext.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -156,15 +158,21 @@ namespace {
 ExtractorErrorLook lookOf(int code, const QString &fileError, const QString &rebarNotSummed, const QString &network,
                           const QString &civilNotSummed, const QString &unknown)
 {
+    const QString again = QStringLiteral("newselect.png"), againHover = QStringLiteral("newselect-hover.png");
     switch (code) {
     case 1:
-        return {QStringLiteral("qq-hover.png"), QStringLiteral("qq-bluehover.png"), true, fileError};
+    case 5: // damaged
+    case 6: // not a civil-works project
+    case 7: // not a rebar project
+    case 8: // lacks data
+    case 9: // empty
+        return {again, againHover, false, fileError, true};
     case 2:
-        return {QStringLiteral("oksub.png"), QStringLiteral("oksub-hove.png"), false, rebarNotSummed};
+        return {again, againHover, false, rebarNotSummed, true};
     case 3:
         return {QStringLiteral("returnfirst.png"), QStringLiteral("returnfirst-hover.png"), false, network};
     case 4:
-        return {QStringLiteral("oksub.png"), QStringLiteral("oksub-hove.png"), false, civilNotSummed};
+        return {again, againHover, false, civilNotSummed, true};
     case 99:
         return {QStringLiteral("qq-hover.png"), QStringLiteral("qq-bluehover.png"), true, unknown};
     default:
@@ -193,6 +201,15 @@ QStringList extractorErrorLines(const QString &uuid, int code)
 {
     QStringList lines = getExtractorErrorCode2String(code).split(QLatin1Char('\n'));
     const QString cause = errorCauses().take(uuid);
+    const KOpenExtractorFile *job = g_hashExtractorFile.value(uuid);
+    const QString file = job ? QFileInfo(job->filePath()).fileName() : QString();
+    if (lookOf(code, {}, {}, {}, {}, {}).chooseAgain && !file.isEmpty()) {
+        // What went wrong, then which file and why, then what to do.
+        QString second = file;
+        if (!cause.isEmpty())
+            second += QStringLiteral("：") + cause;
+        return {lines.value(0), second + QLatin1Char('\n') + lines.mid(1).join(QLatin1Char('\n'))};
+    }
     // The box has two lines: the code's text shares the first, the cause takes the second.
     if (!cause.isEmpty())
         lines = QStringList{lines.join(QLatin1Char(' ')), cause};

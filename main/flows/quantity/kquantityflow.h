@@ -56,6 +56,8 @@ struct ExtractorErrorLook {
     QString hover;
     bool support = false; // the button also opens the support contact
     QString reason;
+    // A file the road cannot take: the button chooses another file, a second one contacts support.
+    bool chooseAgain = false;
 };
 ExtractorErrorLook civilErrorLook(int code);
 ExtractorErrorLook rebarErrorLook(int code);
@@ -64,7 +66,9 @@ ExtractorErrorLook rebarErrorLook(int code);
 // words; an empty cause forgets an earlier one. Main thread only.
 void setExtractorErrorCause(const QString &uuid, const QString &cause);
 // The lines of an extraction error's message box: the code's text, or, when the project's
-// report gave a cause, that text on one line and the cause under it. The cause is forgotten.
+// report gave a cause, that text on one line and the cause under it. A file the road cannot take
+// (chooseAgain) names the job's file before the cause, and the code's advice follows it. The
+// cause is forgotten.
 QStringList extractorErrorLines(const QString &uuid, int code);
 
 } // namespace kflows

@@ -438,14 +438,28 @@ void KMXIndexJobWidget::slot_popExtractorError(const QString &uuid, int nCode)
     if (uuid != m_strUUID || m_bClosed)
         return;
     const QStringList lines = kflows::extractorErrorLines(uuid, nCode);
-    KMXBrokenNetWidget *box = kflows::makeFlowMessageBox(this, kAppTitle, lines, 1);
     const kflows::ExtractorErrorLook look = errorLook(nCode);
+    KMXBrokenNetWidget *box = kflows::makeFlowMessageBox(this, kAppTitle, lines, look.chooseAgain ? 2 : 1);
     if (!look.normal.isEmpty())
         box->m_firstBtn->setStyleSheet(kflows::imageButtonStyle(look.normal, look.hover));
     box->m_firstBtn->setFixedSize(107, 35);
     box->setButtonPos(120, 98);
     if (look.support)
         connect(box->m_firstBtn, &QPushButton::clicked, this, &KMXIndexJobWidget::slot_openQQ);
+    if (look.chooseAgain) {
+        // The next step after a file the road cannot take is another file; support stays at hand.
+        box->setTextPos(15, 15);
+        box->setButtonPos(51, 98);
+        box->m_secondBtn->setStyleSheet(kflows::imageButtonStyle(QStringLiteral("qq-hover.png"), QStringLiteral("qq-bluehover.png")));
+        box->m_secondBtn->setFixedSize(107, 35);
+        connect(box->m_secondBtn, &QPushButton::clicked, this, &KMXIndexJobWidget::slot_openQQ);
+        if (NoticeBoard *board = g_pNoticeBoard) {
+            if (m_flavour.flowKind == 2)
+                connect(box->m_firstBtn, &QPushButton::clicked, board, [board] { board->slot_OpenKVQFile(1); });
+            else
+                connect(box->m_firstBtn, &QPushButton::clicked, board, [board] { board->slot_OpenKRBFile(2); });
+        }
+    }
     const QString reason = look.reason;
     // The library has given up on the job: however the pop-up goes (its button, its own close),
     // the window goes with it, after the cancel record. Left open it would wait for ever.

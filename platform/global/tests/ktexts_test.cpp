@@ -136,7 +136,7 @@ TEST(GlobalTexts, EveryErrorCodeHasTwoLines)
         EXPECT_TRUE(text.contains(QLatin1Char('\n'))) << code;
         EXPECT_FALSE(text.split(QLatin1Char('\n')).first().isEmpty()) << code;
     }
-    for (int code : {1, 2, 3, 4, 99, 0, 5, -7}) {
+    for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 99, 0, 10, -7}) {
         const QString text = getExtractorErrorCode2String(code);
         EXPECT_TRUE(text.contains(QLatin1Char('\n'))) << code;
     }

@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
@@ -324,10 +326,19 @@ TEST(FlowsCivilWorksUi, AnErrorWhileTheCancelPromptIsOpenShowsOnTopAndItsButtonC
     KMXBrokenNetWidget *error = lastBox();
     EXPECT_NE(error, cancelPrompt);
     EXPECT_EQ(error->m_popTitleLabel->text(), QStringLiteral("科尔万造价罗盘"));
-    EXPECT_TRUE(error->m_firstBtn->styleSheet().contains("oksub.png"));
-    EXPECT_TRUE(error->m_secondBtn->isHidden());
+    // Not summed: another file is the next step, support the other.
+    EXPECT_TRUE(error->m_firstBtn->styleSheet().contains("newselect.png"));
+    EXPECT_FALSE(error->m_secondBtn->isHidden());
+    EXPECT_TRUE(error->m_secondBtn->styleSheet().contains("qq-hover.png"));
 
+    // The button asks for another file: the file dialog, if an opener shows one, is left unanswered.
+    QSignalSpy reopen(g_pNoticeBoard, &NoticeBoard::sig_OpenKVQFile);
+    QTimer::singleShot(0, [] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
     QTest::mouseClick(error->m_firstBtn, Qt::LeftButton);
+    EXPECT_EQ(reopen.count(), 1);
     EXPECT_TRUE(win.gone());
     EXPECT_TRUE(openBoxes().isEmpty());
     const QStringList usage = takeUsage();
@@ -342,7 +353,8 @@ TEST(FlowsCivilWorksUi, ErrorCodesGiveTheirButtonAndReason)
         const char *image;
         const char *reason;
     };
-    for (const Case &c : {Case{1, "qq-hover.png", "文件错误"}, Case{2, "oksub.png", "钢筋算量文件没做汇总"},
+    for (const Case &c : {Case{1, "newselect.png", "文件错误"}, Case{2, "newselect.png", "钢筋算量文件没做汇总"},
+                          Case{6, "newselect.png", "文件错误"}, Case{8, "newselect.png", "文件错误"},
                           Case{3, "returnfirst.png", "网络连接失败"}, Case{99, "qq-hover.png", "未知错误"}, Case{42, "", ""}}) {
         Window win(QStringLiteral("cw-code"));
         Q_EMIT g_pNoticeBoard->sig_popExtractorError(QStringLiteral("someone-else"), c.code);

@@ -172,14 +172,35 @@ TEST(FlowsValuaWidget, AnEmptyCategoryListEndsTheConfirmationStepWithError12)
 
 TEST(FlowsValuaWidget, ErrorCodesOfferChoosingAgainOrOnlyClose)
 {
+    // A file the road cannot take names the file and what of it could not be read, and offers
+    // another file; 4 and 11 keep their own lines.
     const struct {
         int code;
         bool chooseAgain;
         const char *reason;
-    } cases[] = {{4, true, "计价规则不同"}, {11, true, "计价规则不同"}, {6, false, ""}, {7, false, ""}, {1, false, "文件错误"}, {9, false, "断网"}};
+        const char *detail;
+        QStringList lines;
+    } cases[] = {
+        {4, true, "计价规则不同", "", {QStringLiteral("您同时选择了不同计价规则的文件"), QStringLiteral("暂时无法计算，请您重新选择计价文件")}},
+        {11, true, "计价规则不同", "", {QStringLiteral("您同时选择了不同计价规则的文件"), QStringLiteral("暂时无法计算，请您重新选择计价文件")}},
+        {6, false, "", "", {QStringLiteral("计算所需的工程数据缺失"), QStringLiteral("请重新打开计价文件后再试")}},
+        {7, false, "", "", {QStringLiteral("指标计算失败"), QStringLiteral("请重新打开计价文件后再试")}},
+        {1, true, "文件错误", "", {QStringLiteral("计价文件无法打开"), QStringLiteral("a.KCE5\n请确认文件完整后重新选择")}},
+        {20, true, "文件错误", "单位工程 建筑工程A（KCE_1003.KTB）的数据已损坏，无法读取",
+         {QStringLiteral("计价文件中有工程数据已损坏，无法读取"),
+          QStringLiteral("a.KCE5：单位工程 建筑工程A（KCE_1003.KTB）的数据已损坏，无法读取\n请检查计价文件是否损坏，修复后重新选择")}},
+        {21, true, "文件错误", "工程数据 Bid.KTB 的工程结构表（BusinessDB.BidNode）缺少字段 Amount",
+         {QStringLiteral("计价文件缺少指标计算所需的数据"),
+          QStringLiteral("a.KCE5：工程数据 Bid.KTB 的工程结构表（BusinessDB.BidNode）缺少字段 Amount\n"
+                         "请确认选择的是完整的清单或定额计价工程后重新选择")}},
+        {18, true, "文件错误", "", {QStringLiteral("这是钢筋算量工程文件，不是计价文件"),
+                                   QStringLiteral("a.KCE5\n请在钢筋指标计算中打开它，或重新选择计价文件")}},
+        {9, false, "断网", "", {QStringLiteral("服务器检查工程失败"), QStringLiteral("请检查网络连接后重试")}},
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.code);
         WindowJob job(QStringLiteral("w-err"));
+        job.data->faultDetail = QString::fromUtf8(c.detail);
         KMXValuaWidget window(QStringLiteral("w-err"));
         window.show();
         QSignalSpy reopen(g_pNoticeBoard, qOverload<int>(&NoticeBoard::sig_OpenKCE5File));
@@ -198,9 +219,7 @@ TEST(FlowsValuaWidget, ErrorCodesOfferChoosingAgainOrOnlyClose)
         kvaltest::setModalHook(nullptr);
         EXPECT_EQ(style.contains(QStringLiteral("newselect.png")), c.chooseAgain) << c.code;
         EXPECT_EQ(reopen.count(), c.chooseAgain ? 1 : 0) << c.code;
-        if (c.chooseAgain) {
-            EXPECT_EQ(lines.value(0), QStringLiteral("您同时选择了不同计价规则的文件"));
-        }
+        EXPECT_EQ(lines, c.lines) << c.code << " " << lines.join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(window.isVisible()) << c.code;
         // 6 and 7 only close; the others end the job.
         EXPECT_EQ(quits.count() > 0, c.code != 6 && c.code != 7) << c.code;
