@@ -33,6 +33,11 @@ void KCompareProgressWidget::rebuildRows()
     setWidgetResizable(true);
 }
 
+namespace {
+// The room of the bar and its percent, which a failed row's reason takes.
+constexpr int kWarningWidth = 460;
+} // namespace
+
 void KCompareProgressWidget::fillRow(KCompareProgressItem *item, int row)
 {
     if (!item || !m_source)
@@ -44,6 +49,9 @@ void KCompareProgressWidget::fillRow(KCompareProgressItem *item, int row)
     if (m_source->isError(row)) {
         ui->progressBar->hide();
         ui->labelPercent->hide();
+        // A file's reason may be longer than the bar it stands for: it wraps inside the row.
+        ui->labelWarning->setWordWrap(true);
+        ui->labelWarning->setFixedWidth(kWarningWidth);
         ui->labelWarning->setText(m_source->errorText(row));
         ui->labelWarning->show();
     } else {

@@ -151,7 +151,7 @@ void KDiffCmpCalcProgressView::projectEnded(QObject *from, int error)
             unreadable = unreadable || failure.value() == kUnreadableDataError;
             if (failure.value() != kUnreadableDataError && kce5::isFileFault(failure.value())) {
                 const KCompareController *controller = m_source->controllers().value(key);
-                const QString file = controller ? QFileInfo(controller->dataSource()->getFileName()).fileName() : QString();
+                const QString file = QFileInfo(m_source->projectFile(key)).fileName();
                 const QString why = kce5::faultSentence(failure.value(), controller ? controller->dataSource()->faultDetail() : QString());
                 faults << (file.isEmpty() ? why : file + QStringLiteral("：") + why);
             }

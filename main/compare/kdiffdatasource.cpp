@@ -20,6 +20,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -250,6 +251,9 @@ void KDiffDataSource::prepareCalculation()
     deleteControllers();
     // The controllers are new, and so are the ids the failures were kept by.
     m_failed.clear();
+    // A start after a start finds its projects under the ids of the one before.
+    const QHash<QString, QString> before = std::exchange(m_projectFiles, {});
+    const KTBTable files = table(QStringLiteral("OpenFiles"));
     const KTBTable nodes = table(QStringLiteral("BidNode"));
     for (int i = 0; i < nodes.recordCount(); ++i) {
         const KTBRecord r = nodes.records(i);
@@ -258,6 +262,13 @@ void KDiffDataSource::prepareCalculation()
         auto *controller = new KCompareController(nullptr);
         KCompareDataSource *source = controller->dataSource();
         m_controllers.insert(source->getProjID(), controller);
+        // The file the project was opened from, while the record still names its opening.
+        const QString opened = r.asString(QStringLiteral("CtrlUUID"));
+        QString path = before.value(opened);
+        for (int f = 0; path.isEmpty() && !opened.isEmpty() && !files.isNull() && f < files.recordCount(); ++f)
+            if (files.records(f).asString(QStringLiteral("uuid")) == opened)
+                path = files.records(f).asString(QStringLiteral("FilePath"));
+        m_projectFiles.insert(source->getProjID(), path);
         r.setAsString(QStringLiteral("CtrlUUID"), source->getProjID());
         if (KMatchResult *match = source->getMatchResult()) {
             match->name = r.asString(QStringLiteral("NodeName"));
@@ -291,6 +302,8 @@ void KDiffDataSource::addBidNodeData(KKCEFileData *fileData, const KTBRecord &re
     node->parentId = record.isNull(QStringLiteral("PID")) ? -1 : record.asInteger(QStringLiteral("PID"));
     node->floorArea = record.asFloat(QStringLiteral("FloorArea"));
     node->bidNodeId = record.asString(QStringLiteral("BidNodeID"));
+    // Named in a failure of its unit.
+    node->nodeName = record.asString(QStringLiteral("NodeName"));
     // The comparison reads only ticked nodes; every node the user kept takes part.
     node->checked = true;
     delete fileData->bidNodes.value(node->bidNodeId, nullptr);

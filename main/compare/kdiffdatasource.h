@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -65,6 +66,8 @@ public:
     QStringList projectIds() const;
     // The projects whose last calculation failed: they hold no figures, so the results, the
     // chart and the workbook leave them out; the editing page still shows them.
+    // The pricing file a calculation's project came from (by its controller id), "" when unknown.
+    QString projectFile(const QString &controllerId) const { return m_projectFiles.value(controllerId); }
     void setFailedProjects(const QStringList &ids) { m_failed = ids; }
     QStringList failedProjects() const { return m_failed; }
     // projectIds() less the failed ones: the projects the results show.
@@ -94,4 +97,5 @@ private:
     KTBModel m_model;
     ControllerMap m_controllers;
     QStringList m_failed;
+    QHash<QString, QString> m_projectFiles;
 };

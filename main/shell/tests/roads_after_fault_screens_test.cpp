@@ -406,8 +406,11 @@ std::function<void(int &)> wrongFileRoad()
                 const bool rebar = step == 3;
                 shot(rebar ? QStringLiteral("01-rebar-wrong-file") : QStringLiteral("03-civil-wrong-file"));
                 say(QStringLiteral("%1 box: %2").arg(rebar ? QStringLiteral("rebar") : QStringLiteral("civil"), boxText(box)));
-                if (rebar)
-                    EXPECT_TRUE(box->textList().join(QString()).contains(QStringLiteral("非法文件"))) << qPrintable(boxText(box));
+                // A text is no quantity project of the road's kind, and the box names the file.
+                EXPECT_TRUE(box->textList().join(QString()).contains(rebar ? QStringLiteral("这不是钢筋算量工程文件")
+                                                                           : QStringLiteral("这不是土建算量工程文件")))
+                    << qPrintable(boxText(box));
+                EXPECT_TRUE(box->textList().join(QString()).contains(QStringLiteral("x.KCE5"))) << qPrintable(boxText(box));
                 ++step;
                 later([box] { QTest::mouseClick(box->m_popCloseBtn, Qt::LeftButton); });
             }
