@@ -318,6 +318,6 @@ bool KRTDesignerExample::exportTo(const QString &path)
         showError(QStringLiteral("报表无法导出到 %1。").arg(QDir::toNativeSeparators(path)), this);
         return false;
     }
-    statusBar()->showMessage(tr("Exported to %1").arg(QDir::toNativeSeparators(path)));
+    statusBar()->showMessage(QStringLiteral("报表已导出到 %1").arg(QDir::toNativeSeparators(path)));
     return true;
 }

@@ -161,7 +161,23 @@ TEST(GlobalReasons, TheEnginesOwnRefusalsAreSaidInChinese)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("this is plain text, not a model");
     }
+    // A whole model file, and the first third of it.
+    const QString cut = ktest::tempDir() + QStringLiteral("/reasons-cut.KTB");
+    {
+        const QString whole = ktest::tempDir() + QStringLiteral("/reasons-whole.KTB");
+        KTBModelPersistent(model).saveAs(whole, ffBinary2);
+        QFile in(whole);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        QFile out(cut);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes.left(bytes.size() / 3));
+        in.close();
+        QFile::remove(whole);
+    }
     const Refusal refusals[] = {
+        {QStringLiteral("cut model"), [&] { KTBModel m = ktbEngine().createModel(false); KTBModelPersistent(m).loadFromFile(cut, false, false); },
+         {}},
         {QStringLiteral("missing table"), [&] { model.executeSQL(QStringLiteral("select Foo from NoSuchTable"), false); },
          {QStringLiteral("NoSuchTable")}},
         {QStringLiteral("statement that does not parse"), [&] { model.executeSQL(QStringLiteral("select from where"), false); }, {QStringLiteral("where"), QStringLiteral("7")}},
@@ -190,6 +206,7 @@ TEST(GlobalReasons, TheEnginesOwnRefusalsAreSaidInChinese)
         EXPECT_TRUE(raised) << qPrintable(r.what);
     }
     QFile::remove(garbage);
+    QFile::remove(cut);
 }
 
 } // namespace kreasons_test

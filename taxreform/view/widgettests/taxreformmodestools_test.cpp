@@ -564,19 +564,34 @@ TEST_F(EveryFaultNamedTrulyAnalystTools, TheRateManagerNamesWhatItLacksAndWhatAF
     EXPECT_EQ(records->rowCount(), 6);
     picture(rates.get(), QStringLiteral("rate-manager-missing-trade"));
 
-    // A file that is no model, chosen with 选择定额库: said with its reason; the database stays.
-    const QString text = demo.filePath(QStringLiteral("not-a-norm.KTB"));
-    {
-        QFile file(text);
+    // A file that is no model and a cut copy of the database, chosen with 选择定额库: each said
+    // with its reason; the database stays.
+    QFile norm(YGZRateManager::defaultNormDBFile());
+    ASSERT_TRUE(norm.open(QIODevice::ReadOnly));
+    const QByteArray whole = norm.readAll();
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *reason;
+    } wrong[] = {{"not-a-norm.KTB", QByteArray("这是一个文本文件，不是定额库。\n"), "文件不是模型文件"},
+                 {"cut.KTB", whole.left(whole.size() / 3), "已损坏或不完整"}};
+    for (const auto &w : wrong) {
+        const QString path = demo.filePath(QString::fromLatin1(w.name));
+        QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("这是一个文本文件，不是定额库。\n");
+        file.write(w.bytes);
+        file.close();
+        seam.boxes.clear();
+        seam.choices << path;
+        QTest::mouseClick(child<QPushButton>(rates.get(), "pbtnSelectDB"), Qt::LeftButton);
+        ASSERT_EQ(seam.boxes.size(), 1) << w.name;
+        const QString box = seam.boxes.first();
+        EXPECT_TRUE(box.startsWith(QStringLiteral("费率管理|无法读取定额库文件：%1（").arg(QDir::toNativeSeparators(path)))) << qPrintable(box);
+        EXPECT_TRUE(box.contains(QString::fromUtf8(w.reason))) << qPrintable(box);
+        EXPECT_TRUE(box.endsWith(QStringLiteral("）；仍使用定额库“北京市建设工程预算定额(2012)”"))) << qPrintable(box);
+        EXPECT_FALSE(hasEnglishSentence(box)) << qPrintable(box);
+        EXPECT_EQ(child<QLineEdit>(rates.get(), "edtDBID")->text(), QStringLiteral("1"));
     }
-    seam.boxes.clear();
-    seam.choices << text;
-    QTest::mouseClick(child<QPushButton>(rates.get(), "pbtnSelectDB"), Qt::LeftButton);
-    EXPECT_EQ(seam.boxes, QStringList{QStringLiteral("费率管理|无法读取定额库文件：%1（文件不是模型文件）；仍使用定额库“北京市建设工程预算定额(2012)”")
-                                          .arg(QDir::toNativeSeparators(text))});
-    EXPECT_EQ(child<QLineEdit>(rates.get(), "edtDBID")->text(), QStringLiteral("1"));
     add(QStringLiteral("装饰工程"), QStringLiteral("2.2"));
     EXPECT_TRUE(seam.boxes.isEmpty()) << qPrintable(seam.boxes.join(QLatin1Char(';')));
     ASSERT_EQ(records->rowCount(), 7);
