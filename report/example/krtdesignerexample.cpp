@@ -284,6 +284,15 @@ bool KRTDesignerExample::openData(const QString &path)
     return true;
 }
 
+bool KRTDesignerExample::start(const QString &templateFile, const QString &dataFile, bool fresh)
+{
+    if (!dataFile.isEmpty())
+        openData(dataFile);
+    if (!(fresh ? newReport() : openTemplate(templateFile)))
+        return false;
+    return design() != nullptr;
+}
+
 KRTDesignerMainWindowEx *KRTDesignerExample::design()
 {
     if (m_designer) {

@@ -20,6 +20,10 @@ public:
     explicit KRTDesignerExample(QWidget *parent = nullptr);
     ~KRTDesignerExample() override;
 
+    // The files the program was started with: the data (a refused file leaves the demo data),
+    // then the template or a new report, then the designer over it. False when no report shows;
+    // the window then waits for other files.
+    bool start(const QString &templateFile, const QString &dataFile, bool fresh);
     // A template file; an empty path takes the demo template beside the program.
     bool openTemplate(const QString &path);
     // An empty template, designed from scratch over the data.

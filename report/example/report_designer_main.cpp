@@ -32,10 +32,7 @@ int main(int argc, char **argv)
     }
     KRTDesignerExample window;
     window.show();
-    if (!dataFile.isEmpty() && !window.openData(dataFile))
-        return 1;
-    if (!(fresh ? window.newReport() : window.openTemplate(templateFile)))
-        return 1;
-    window.design();
+    // A file it cannot show is said in a box; the window stays for the user to choose another.
+    window.start(templateFile, dataFile, fresh);
     return app.exec();
 }

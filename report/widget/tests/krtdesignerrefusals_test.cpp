@@ -5,6 +5,7 @@
 #include "krtdesignermainwindowex.h"
 #include "krtwidgettestkit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -128,6 +129,46 @@ TEST(ReportDesignerRefusedInputKeepsWhatIsHeld, EveryRefusedDataFileOrTemplateLe
     EXPECT_EQ(window.report()->pageContainer().pageCount(), 1);
     EXPECT_TRUE(pagesPicture(window) == picture);
     EXPECT_EQ(filesLine(window), line);
+}
+
+// The program started with a file it cannot show: the box says so, and the window leads on. A
+// refused data file leaves the demo data under the template; a refused template leaves the window
+// empty, ready for another.
+TEST(ReportDesignerRefusedInputKeepsWhatIsHeld, AFileRefusedAtTheStartLeavesTheWindowForAnother)
+{
+    app();
+    const OwnHome home;
+    Answers answers;
+    const QString broken = home.file(QStringLiteral("broken.json"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(broken, demoFile("JsonDemo.Json").left(100)));
+    {
+        KRTDesignerExample window;
+        window.show();
+        EXPECT_TRUE(window.start(QString(), broken, false));
+        ASSERT_EQ(answers.messages.size(), 1);
+        EXPECT_TRUE(answers.messages.first().startsWith(QStringLiteral("数据文件 %1 未能打开：JSON 数据格式不正确").arg(QDir::toNativeSeparators(broken))))
+            << answers.messages.first().toStdString();
+        EXPECT_EQ(window.report()->pageContainer().pageCount(), 1);
+        EXPECT_TRUE(filesLine(window).contains(QStringLiteral("JsonDemo.Json"))) << filesLine(window).toStdString();
+        ASSERT_NE(window.designer(), nullptr);
+        window.designer()->exitWithoutSave();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    answers.messages.clear();
+    const QString text = home.file(QStringLiteral("text.xml"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(text, "not a template"));
+    KRTDesignerExample window;
+    window.show();
+    EXPECT_FALSE(window.start(text, QString(), false));
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_EQ(answers.messages.first(), QStringLiteral("模板文件 %1 不是报表模板文件（不是 XML 文本）。").arg(QDir::toNativeSeparators(text)));
+    EXPECT_EQ(window.designer(), nullptr);
+    EXPECT_TRUE(window.report()->metaData().isNull());
+    // Another template then opens as ever.
+    answers.messages.clear();
+    EXPECT_TRUE(window.openTemplate(QString()));
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(window.report()->pageContainer().pageCount(), 1);
 }
 
 } // namespace krtdesignerrefusals_test
