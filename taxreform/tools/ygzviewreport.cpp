@@ -1,10 +1,12 @@
 #include "ygzviewreport.h"
 #include "core/ygzwindowplace.h"
+#include "global/kreasons.h"
 #include "modal/kmodal.h"
 #include "result/reportitemdata.h"
 #include <QAction>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -291,14 +293,17 @@ void YGZViewReport::on_save()
     m_save->setEnabled(false);
     if (!m_reportPath.isEmpty() && QFileInfo(m_reportPath).isFile()) {
         bool saved = true;
+        QString reason;
         try {
             KTBModelPersistent(m_reportModel).saveAs(m_reportPath, 4);
         } catch (const KVNException &e) {
             qDebug().noquote() << "report view: saving" << m_reportPath << "failed:" << e.message();
             saved = false;
+            reason = kreason::engineReason(e);
         }
         if (!saved)
-            kmodal::messageBox(this, QMessageBox::Warning, QStringLiteral("KMX"), reportTr("保存失败") + QStringLiteral(": ") + m_reportPath);
+            kmodal::messageBox(this, QMessageBox::Warning, QStringLiteral("KMX"),
+                               reportTr("保存失败") + QStringLiteral("：%1\n%2").arg(QDir::toNativeSeparators(m_reportPath), reason));
     }
     m_save->setEnabled(true);
 }

@@ -4,6 +4,7 @@
 // the models, the files (reloaded through the engine) and the clipboard.
 #include "core/yfilehandler.h"
 #include "core/ygzproject.h"
+#include "global/kreasons.h"
 #include "core/yprojecthandler.h"
 #include "global/kglobalvars.h"
 #include "core/ygzresources.h"
@@ -1104,7 +1105,9 @@ TEST_F(TaxReformAnalystToolsUi, ReportViewEditsRowsAndItemsAndSavesOnlyOnSave)
     ASSERT_TRUE(QFile::link(QStringLiteral("/proc/version"), reportFile));
     click(*view, "pushButton_save");
     ASSERT_EQ(seam.boxes.size(), 1);
-    EXPECT_TRUE(seam.boxes[0].startsWith(QStringLiteral("KMX|保存失败"))) << seam.boxes[0].toStdString();
+    EXPECT_TRUE(seam.boxes[0].startsWith(QStringLiteral("KMX|保存失败：") + reportFile + QLatin1Char('\n'))) << seam.boxes[0].toStdString();
+    // The reason in Chinese, after the file.
+    EXPECT_TRUE(kreason::isChinese(seam.boxes[0].section(QLatin1Char('\n'), 1))) << seam.boxes[0].toStdString();
     QFile::remove(reportFile);
     ASSERT_TRUE(QFile::rename(kept, reportFile));
     seam.boxes.clear();
