@@ -185,6 +185,12 @@ void saveAfterTheServiceReturns(const QString &pictures)
     ASSERT_TRUE(standin.start());
     const kvalweb::JobGlobals globals(standin, QStringLiteral("101"), QStringLiteral("居住建筑"), QStringLiteral("101001"),
                                       QStringLiteral("住宅"));
+    // The demo account as its login leaves it, so that no request of the road is refused.
+    const QByteArray bearer = kservicepages::personalRequest(standin).rawHeader("Authorization");
+    ASSERT_TRUE(bearer.startsWith("Bearer ") && bearer.size() > 7);
+    g_pUserInfo->m_strUserName = standin.demoAccount().user;
+    g_pUserInfo->m_strGlobalId = standin.demoAccount().globalId;
+    g_pUserInfo->m_strAccessToken = QString::fromLatin1(bearer.mid(7));
     g_pUserInfo->m_strTenantId = QStringLiteral("t-2001");
     g_pUserInfo->m_bLoginSuccess = true;
     ASSERT_NO_FATAL_FAILURE(kvalweb::serveSampleRegion(standin));
@@ -245,6 +251,8 @@ void saveAfterTheServiceReturns(const QString &pictures)
     window.reset();
     centre.reset();
     kglobal::stopNetCheck();
+    // Neither stop turned into a refused login.
+    EXPECT_FALSE(kglobal::credentialRefused());
 }
 
 } // namespace
