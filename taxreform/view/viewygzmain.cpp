@@ -336,6 +336,12 @@ bool ViewYGZMain::openedFilesCanBeConfirmed()
         stopStep({QStringLiteral("营改增转换无法开始：") + problem.value(0), problem.value(1)});
         return false;
     }
+    // A list that named only files that are not there (the program said which) leaves nothing.
+    if (m_project->files().isEmpty()) {
+        m_filesUnreadable = true;
+        stopStep({QStringLiteral("没有要转换的计价文件"), QStringLiteral("请选择要转换的计价文件")}, {chooseFilesAction()});
+        return false;
+    }
     const KTBModel model = m_project->ygzModel();
     const QList<QPair<QString, QString>> unreadable = m_workFlow->unreadableFiles();
     const QStringList units = m_workFlow->unreadableUnitLines();

@@ -612,6 +612,16 @@ TEST_F(EveryFaultNamedTrulyTaxReformEndToEnd, EachFaultSaysWhatTheFileIsAndLeads
         view->close();
         ASSERT_TRUE(waitFor([&] { return view.isNull(); }, 60000));
     }
+    // -ygz whose every file was missing (the program named them) opens with none: it says so and
+    // leads to choosing files too.
+    boxes.clear();
+    open(QString());
+    ASSERT_TRUE(waitFor([&] { return boxes.size() == 1; }, 60000));
+    EXPECT_EQ(boxes.first(), QStringLiteral("没有要转换的计价文件\n请选择要转换的计价文件"));
+    ASSERT_TRUE(waitFor([&] { return shownButton(view, "btnChooseFiles") != nullptr; }, 60000));
+    choices = QStringList{kSample};
+    QTest::mouseClick(shownButton(view, "btnChooseFiles"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000));
 }
 
 // A span no band of the rate table covers (单层厂房 takes 9 % for 0 < 跨度 <= 100 m) is refused with
