@@ -116,7 +116,7 @@ QString YFileHandler::adviceFor(const QString &reason)
     if (reason.startsWith(unreadableProjectData())) {
         // A whole model that lacks a table is no damage: it was saved without it.
         if (reason.contains(QStringLiteral("缺少")))
-            return QStringLiteral("请在计价软件中汇总计算并保存后重新选择");
+            return QStringLiteral("请确认它是计价软件保存的完整工程后重新选择");
         return QStringLiteral("请检查计价文件是否损坏");
     }
     return QStringLiteral("请确认文件完整后重新选择");

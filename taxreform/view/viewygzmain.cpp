@@ -362,6 +362,12 @@ bool ViewYGZMain::openedFilesCanBeConfirmed()
         stopStep(lines, {chooseFilesAction()});
         return false;
     }
+    const KTBTable infos = viewTable(model, "ProjectInfo");
+    if (infos.isNull() || infos.recordCount() == 0) {
+        stopStep({QStringLiteral("营改增转换无法开始：营改增模板没有工程信息表 ProjectInfo"),
+                  QDir::toNativeSeparators(m_project->templatePath())});
+        return false;
+    }
     // Files or units the conversion cannot take beside others it can: the user chooses between
     // a result without them, which says so and is not handed on, and choosing files again.
     if (!unreadable.isEmpty() || !units.isEmpty()) {
@@ -376,12 +382,6 @@ bool ViewYGZMain::openedFilesCanBeConfirmed()
                               doConfirm();
                           }},
                          chooseFilesAction()});
-        return false;
-    }
-    const KTBTable infos = viewTable(model, "ProjectInfo");
-    if (infos.isNull() || infos.recordCount() == 0) {
-        stopStep({QStringLiteral("营改增转换无法开始：营改增模板没有工程信息表 ProjectInfo"),
-                  QDir::toNativeSeparators(m_project->templatePath())});
         return false;
     }
     return true;
