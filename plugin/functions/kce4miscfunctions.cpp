@@ -98,12 +98,10 @@ QString KCE4FormatFloatText(int digits, double value)
 
 double KCE4FRoundValue(double value, int digits)
 {
-    // Beyond 8 decimals the added 1e-12 would show in the kept digits.
-    if (digits > 8)
-        return RoundShortestDecimal(value, digits);
-    // The figure plus its 1e-12 goes through the engine's rounding; the binary expansion of a
-    // large figure (10000000.005 is stored as ...004999998957) would lose a cent.
-    const double rounded = RoundShortestDecimal(value + 1e-12, digits);
+    // The engine's rounding, half away from zero whatever the sign: a lift of 1e-12 would send a
+    // negative half toward zero (-0.125 to -0.12, so +0.125 and -0.125 rounded added to 0.01) and
+    // a figure just below a half up (4.499999999999 to 5). No negative zero.
+    const double rounded = RoundShortestDecimal(value, digits);
     return isZero(rounded) ? 0.0 : rounded;
 }
 

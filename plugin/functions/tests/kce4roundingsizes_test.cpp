@@ -56,7 +56,7 @@ Figure over(const Figure &a, const Figure &b)
 struct Case {
     int digits;
     Figure figure;
-    double lift; // added by hand before rounding (KCE4FRound adds 1e-12)
+    bool fround = false; // KCE4FRound's figure rather than KCE4FormatFloat's text
 };
 
 // Each case's figure rounded half away from zero by hand, as a text with exactly that many
@@ -66,16 +66,16 @@ QStringList byHand(const std::vector<Case> &cases, QString *error)
     const char *script = "import sys, math\n"
                          "from fractions import Fraction as F\n"
                          "for line in sys.stdin:\n"
-                         "    d, lift, e = line.rstrip('\\n').split('\\t')\n"
+                         "    d, e = line.rstrip('\\n').split('\\t')\n"
                          "    d = int(d)\n"
-                         "    x = eval(e) + F(lift)\n"
+                         "    x = eval(e)\n"
                          "    u = math.floor(abs(x) * 10 ** d + F(1, 2))\n"
                          "    s = str(u).rjust(d + 1, '0')\n"
                          "    t = s[:len(s) - d] + '.' + s[len(s) - d:] if d else s\n"
                          "    print('-' + t if x < 0 and u else t)\n";
     QByteArray input;
     for (const Case &c : cases)
-        input += QByteArray::number(c.digits) + '\t' + (c.lift ? "1e-12" : "0") + '\t' + c.figure.exact.toLatin1() + '\n';
+        input += QByteArray::number(c.digits) + '\t' + c.figure.exact.toLatin1() + '\n';
     QProcess python;
     python.start(QStringLiteral(KTB_PYTHON3), {QStringLiteral("-c"), QString::fromLatin1(script)});
     python.write(input);
@@ -115,7 +115,7 @@ std::vector<Case> casesOfEverySize()
     };
     for (const char *text : written)
         for (int digits = 0; digits <= 8; ++digits)
-            cases.push_back({digits, typed(QString::fromLatin1(text)), 0});
+            cases.push_back({digits, typed(QString::fromLatin1(text))});
     Draw draw;
     // Typed figures of up to 15 significant digits at every size, a half at a kept place half the time.
     for (int i = 0; i < 4000; ++i) {
@@ -128,30 +128,30 @@ std::vector<Case> casesOfEverySize()
         }
         if (i % 3 == 0)
             f = typed(QLatin1Char('-') + f.expression);
-        cases.push_back({draw.below(9), f, 0});
+        cases.push_back({draw.below(9), f});
     }
     // The products the plug-in rounds: a quantity of 0 to 3 decimals times a rate or norm amount of
     // 0 to 2, up to 9,999.999 x 9,999.99, to as many as 5 decimals (a norm quantity's precision):
     // further places of such a figure are below what its computation resolves.
     auto product = [&draw]() { return times(draw.decimal(4, draw.below(4)), draw.decimal(4, draw.below(3))); };
     for (int i = 0; i < 20000; ++i)
-        cases.push_back({draw.below(6), product(), 0});
+        cases.push_back({draw.below(6), product()});
     // Sums of two to five such products (cost items merged).
     for (int i = 0; i < 5000; ++i) {
         Figure sum = product();
         for (int j = 1 + i % 4; j > 0; --j)
             sum = plus(sum, product());
-        cases.push_back({draw.below(6), sum, 0});
+        cases.push_back({draw.below(6), sum});
     }
     // Per unit of the bill's quantity: a rounded amount over a quantity of 3 decimals, and a sum of
     // small products over an area of 2 (a quotient is no decimal figure: these sizes keep every one
     // that is no half farther from it than the doubles can blur, see RoundingAsByHand).
     for (int i = 0; i < 5000; ++i) {
-        cases.push_back({draw.below(3), over(draw.decimal(5, 2), draw.decimal(4, 3)), 0});
+        cases.push_back({draw.below(3), over(draw.decimal(5, 2), draw.decimal(4, 3))});
         Figure sum = times(draw.decimal(2, 3), draw.decimal(1, 2));
         for (int j = 1 + i % 4; j > 0; --j)
             sum = plus(sum, times(draw.decimal(2, 3), draw.decimal(1, 2)));
-        cases.push_back({draw.below(3), over(sum, draw.decimal(3, 2)), 0});
+        cases.push_back({draw.below(3), over(sum, draw.decimal(3, 2))});
     }
     return cases;
 }
@@ -193,13 +193,16 @@ TEST(PluginRoundingAtEverySize, FormatFloatAndFRoundOfComputedProductsInAFormula
     Draw draw;
     for (int i = 0; i < 1500; ++i)
         lines.push_back({draw.decimal(4, draw.below(4)), draw.decimal(4, draw.below(3))});
-    // Each line at 2 places and at 0 to 4; KCE4FRound adds 1e-12 before it rounds.
+    // A third of the quantities negative (a deduction): their halves go away from zero too.
+    for (size_t i = 5; i < lines.size(); i += 3)
+        lines[i].quantity = typed(QLatin1Char('-') + lines[i].quantity.expression);
+    // Each line at 2 places and at 0 to 4, through both functions.
     std::vector<Case> cases;
     for (size_t i = 0; i < lines.size(); ++i) {
         const int digits = i < 5 ? 2 : int(i % 5);
         const Figure product = times(lines[i].quantity, lines[i].rate);
-        cases.push_back({digits, product, 0});
-        cases.push_back({digits, product, 1e-12});
+        cases.push_back({digits, product, false});
+        cases.push_back({digits, product, true});
     }
     QString error;
     const QStringList expected = byHand(cases, &error);
@@ -215,12 +218,12 @@ TEST(PluginRoundingAtEverySize, FormatFloatAndFRoundOfComputedProductsInAFormula
             const Line &line = lines[i / 2];
             sheet.record->setAsFloat(QStringLiteral("Qty"), line.quantity.value);
             const QString product = QStringLiteral("Qty * ") + line.rate.expression;
-            const QString formula = c.lift ? QStringLiteral("KCE4FRound(%1, %2)").arg(product).arg(c.digits)
+            const QString formula = c.fround ? QStringLiteral("KCE4FRound(%1, %2)").arg(product).arg(c.digits)
                                            : QStringLiteral("KCE4FormatFloat(%1, %2)").arg(c.digits).arg(product);
             TIntf<IKXPData> result = sheet.eval(formula);
             // KCE4FRound's figure is the double nearest the figure by hand.
-            const QString got = c.lift ? QString::number(result->asFloat(), 'g', 17) : result->asString();
-            const bool right = c.lift ? result->asFloat() == std::strtod(expected[int(i)].toLatin1().constData(), nullptr)
+            const QString got = c.fround ? QString::number(result->asFloat(), 'g', 17) : result->asString();
+            const bool right = c.fround ? result->asFloat() == std::strtod(expected[int(i)].toLatin1().constData(), nullptr)
                                       : got == expected[int(i)];
             if (!right && ++failures <= 10)
                 ADD_FAILURE() << formula.toStdString() << " with Qty " << line.quantity.expression.toStdString()
@@ -251,6 +254,37 @@ TEST(PluginRoundingAtEverySize, LargeFiguresGainNoDigitAndFRoundKeepsItsCent)
         EXPECT_FALSE(std::signbit(sheet.eval(QStringLiteral("KCE4FRound(-0.0001, 2)"))->asFloat()));
         EXPECT_EQ(sheet.eval(QStringLiteral("KCE4FormatFloat(2, 1000000000000.0)"))->asString(),
                   QStringLiteral("1000000000000.00"));
+    }
+    kce4::UnRegisterFunctions(engine.get());
+}
+
+// KCE4FRound rounds a negative figure as its positive and lifts nothing: a half goes away from
+// zero on either side, a figure below a half stays below it. Each figure by hand from its digits.
+TEST(KCE4FRoundRoundingAsByHand, NegativesRoundAsPositivesAndNothingBelowAHalfGoesUp)
+{
+    const struct {
+        const char *value;
+        int digits;
+        double byHand;
+    } cases[] = {
+        {"-0.125", 2, -0.13},          {"0.125", 2, 0.13},      {"-2.675", 2, -2.68},  {"2.675", 2, 2.68},
+        {"-0.5", 0, -1},               {"0.5", 0, 1},           {"-1.005", 2, -1.01},  {"-10000000.005", 2, -10000000.01},
+        {"0.0049999999999999", 2, 0},  {"-0.0049999999999999", 2, 0}, {"4.499999999999", 0, 4},
+        {"-4.499999999999", 0, -4},    {"-0.0001", 2, 0},       {"-2.5", 0, -3},       {"-0.00005", 4, -0.0001},
+    };
+    TIntf<IKXPEngine> engine = newExpressionEngine();
+    kce4::RegisterFunctions(engine.get(), KCE4Build::MultiRegion);
+    {
+        Sheet sheet(engine.get());
+        for (const auto &c : cases) {
+            // Through a field, as a fee formula rounds a figure it computed.
+            sheet.record->setAsFloat(QStringLiteral("Qty"), std::strtod(c.value, nullptr));
+            const double got = sheet.eval(QStringLiteral("KCE4FRound(Qty, %1)").arg(c.digits))->asFloat();
+            EXPECT_EQ(got, c.byHand) << c.value << " at " << c.digits;
+            EXPECT_FALSE(c.byHand == 0 && std::signbit(got)) << c.value << " gives a negative zero";
+        }
+        // Rounded one by one, a figure and its negative add to nothing.
+        EXPECT_EQ(sheet.eval(QStringLiteral("KCE4FRound(0.125, 2) + KCE4FRound(-0.125, 2)"))->asFloat(), 0.0);
     }
     kce4::UnRegisterFunctions(engine.get());
 }
