@@ -1,5 +1,6 @@
 #include "kwsview.h"
 #include "kvncommon/kvnfiguretext.h"
+#include "kvncommon/kvnrounding.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -590,7 +591,9 @@ void rebar(Project &p, const QList<kws::UploadedRow> &rows, const Categories &ca
 
 int Project::checkScore() const
 {
-    return checkedAmount > 0 ? int(std::lround(100 * (1 - problemAmount / checkedAmount))) : 100;
+    // By the engine's rounding: 61545.57 of 78402.00 with a problem leaves 21.5 points, which a
+    // binary lround took as 21.499999999999996 and gave 21.
+    return checkedAmount > 0 ? int(roundShortestDecimal(100 * (1 - problemAmount / checkedAmount), 0)) : 100;
 }
 
 Categories categories(const QByteArray &categoryListReply)

@@ -1,6 +1,7 @@
 #include "kfloatformat.h"
 #include "kconvert.h"
 #include "knumeric.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -194,16 +195,23 @@ void KFloatFormatter::makeDigits(double x, int limit, int wantedDecimals, bool z
 
 // Fixed decimals show the figure the engine's rounding gives (1.005 shows 1.01, a computed
 // 0.034999999999999996 shows 0.04, -2.675 shows -2.68), not the rounded binary expansion of the
-// value; x, the value lifted by 1e-12, still decides the sign. Past 16 digits the expansion is cut
-// as before.
+// value; x, the value lifted by 1e-12, still decides the sign. Of a figure's digits at most limit
+// are kept, rounded there by the same rounding, and the mask's further places show zeros: a
+// binary digit past the figure's own never shows (74914789253135.9 with "0.000" is
+// 74914789253135.900, not ...135.910). From 10^16 on, the value's expansion is cut as before.
 void KFloatFormatter::makeFixedDigits(double value, double x, int limit, int decimals)
 {
     const double a = std::fabs(value);
-    if (!(a < 1e16) || decimals > limit) {
+    if (!(a < 1e16)) {
         makeDigits(x, limit, decimals, false);
         return;
     }
-    const std::string figure = roundShortestDecimalText(a, decimals);
+    // The integer digits decide how many decimals fit in limit digits; the logarithm of a figure
+    // just below a power of ten may round up to it.
+    int wholeDigits = a >= 1 ? int(std::floor(std::log10(a))) + 1 : 0;
+    if (wholeDigits > 1 && std::pow(10.0, wholeDigits - 1) > a)
+        --wholeDigits;
+    const std::string figure = roundShortestDecimalText(a, std::min(decimals, std::max(0, limit - wholeDigits)));
     const size_t point = figure.find('.');
     const std::string whole = figure.substr(0, point);
     std::string digits = point == std::string::npos ? std::string() : figure.substr(point + 1);
@@ -212,12 +220,12 @@ void KFloatFormatter::makeFixedDigits(double value, double x, int limit, int dec
         exponent = int(whole.size());
         digits.insert(0, whole);
     }
-    if (int(digits.size()) > limit) {
+    while (!digits.empty() && digits.back() == '0')
+        digits.pop_back();
+    if (digits.size() >= sizeof m_digits) {
         makeDigits(x, limit, decimals, false);
         return;
     }
-    while (!digits.empty() && digits.back() == '0')
-        digits.pop_back();
     m_negative = x < 0 && !digits.empty();
     m_exponent = digits.empty() ? 0 : exponent;
     m_digitCount = int(digits.size());

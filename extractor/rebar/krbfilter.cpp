@@ -1,14 +1,15 @@
 #include "rebar/krbfilter.h"
 
+#include "kvncommon/kvnrounding.h"
 #include "vasto/vastostrutils.h"
-
-#include <cmath>
 
 double KRBUnitValue(double defaultValue, double divisor, double dividend)
 {
     if (divisor == 0)
         return defaultValue;
-    return std::nearbyint(dividend / divisor / 0.0001) * 0.0001;
+    // By the engine's rounding: 154699.7 / 2000 = 77.34985 is 77.3499, where the binary quotient
+    // scaled by 10^4 and rounded half to even gave 77.3498.
+    return roundShortestDecimal(dividend / divisor, 4);
 }
 
 namespace {

@@ -7,8 +7,8 @@
 // Lower-case names of the columns a filter may name.
 using TKRBColumns = QSet<QByteArray>;
 
-// The quotient dividend / divisor on four decimals (halves to the even neighbour), or the
-// default when the divisor is 0.
+// The quotient dividend / divisor rounded to four decimals, halves away from zero, or the default
+// when the divisor is 0.
 double KRBUnitValue(double defaultValue, double divisor, double dividend);
 
 // A value as a query text: a decimal number as written, anything else in single quotes with

@@ -73,6 +73,28 @@ TEST(FloatFormat, FixedDecimalsShowTheEnginesRounding)
             << c.value << " " << c.mask;
 }
 
+// A figure with more digits than a mask keeps (16) shows its own digits, rounded at the last kept
+// one by the engine's rounding, and zeros past them: never a digit of its binary expansion.
+// 74914789253135.9 is stored as ...135.90625 and 99999999999999.9 as ...99.90625: both showed a
+// 1 as their second decimal.
+TEST(FiguresShownOneWay, FixedMasksPastFifteenDigitsShowNoBinaryDigit)
+{
+    const struct { double value; const char *mask, *expected; } cases[] = {
+        {74914789253135.9, "0.000", "74914789253135.900"},
+        {-74914789253135.9, "0.000", "-74914789253135.900"},
+        {74914789253135.9, "#,##0.000", "74,914,789,253,135.900"},
+        {99999999999999.9, "0.000", "99999999999999.900"},
+        {99999999999999.9, "0.00;(0.00)", "99999999999999.90"},
+        {123456789012345.6, "0.00", "123456789012345.60"},
+        {1234567890123.45, "0.0000", "1234567890123.4500"},
+        {0.1, "0.00000000000000000000", "0.10000000000000000000"},
+        {74914789253135.9, "0.#", "74914789253135.9"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(formatFloatWithMask(c.value, QString::fromUtf8(c.mask)), QString::fromUtf8(c.expected))
+            << c.value << " " << c.mask;
+}
+
 TEST(FloatFormat, NonFiniteAndUnclosedQuotes)
 {
     EXPECT_EQ(formatFloatWithMask(std::numeric_limits<double>::infinity(), "0.00"),

@@ -21,6 +21,24 @@ TEST(ExtractorRebarFilter, UnitValue)
     EXPECT_DOUBLE_EQ(KRBUnitValue(0, 3, -1), -0.3333);
 }
 
+// A quotient at a half in the fifth place goes away from zero, as by hand, on either side.
+TEST(ExtractorRebarFilterRoundingAsByHand, UnitValueHalvesGoAwayFromZero)
+{
+    const struct {
+        double dividend, divisor, byHand; // byHand: the exact quotient's digits, rounded
+    } cases[] = {
+        {154699.7, 2000, 77.3499},  // 77.34985
+        {-154699.7, 2000, -77.3499},
+        {1, 20000, 0.0001},         // 0.00005
+        {-1, 20000, -0.0001},
+        {61234.45, 1000, 61.2345},  // 61.23445
+        {12345.675, 100, 123.4568}, // 123.45675
+        {2469.13, 4000, 0.6173},    // 0.6172825
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KRBUnitValue(0, c.divisor, c.dividend), c.byHand) << c.dividend << " / " << c.divisor;
+}
+
 TEST(ExtractorRebarFilter, Translations)
 {
     struct Case {
