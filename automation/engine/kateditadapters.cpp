@@ -9,6 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QGraphicsTextItem>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSlider>
@@ -226,7 +227,8 @@ void KATQSpinBoxAdapter::setText(QString strText, bool enter)
 QString KATQDoubleSpinBoxAdapter::getText()
 {
     auto *box = qobject_cast<QDoubleSpinBox *>(object());
-    return box ? QString::number(box->value(), 'g', 6) : QString();
+    // The value the box holds (rounded to its decimals already), whole: not six digits of it.
+    return box ? QString::number(box->value(), 'f', QLocale::FloatingPointShortest) : QString();
 }
 
 void KATQDoubleSpinBoxAdapter::setText(QString strText, bool enter)
@@ -236,8 +238,9 @@ void KATQDoubleSpinBoxAdapter::setText(QString strText, bool enter)
         notImplemented();
     const double v = strText.toDouble();
     if (v < box->minimum() || v > box->maximum())
-        throwAdapterException(QStringLiteral("超过的设置的最大范围，请在") + QString::number(box->minimum(), 'g', 6) +
-                              QLatin1Char(',') + QString::number(box->maximum(), 'g', 6));
+        throwAdapterException(QStringLiteral("超过的设置的最大范围，请在") +
+                              QString::number(box->minimum(), 'f', QLocale::FloatingPointShortest) + QLatin1Char(',') +
+                              QString::number(box->maximum(), 'f', QLocale::FloatingPointShortest));
     box->setValue(v);
     if (enter)
         pressEnter(box);

@@ -12,6 +12,10 @@
 QString figureText(double value, int decimals);
 // A single-precision figure goes by its own shortest text: 1.005f is the figure 1.005.
 QString figureText(float value, int decimals);
+// A figure shown with no fixed decimals (an area as typed, a rate): its digits to at most 15
+// significant ones, the last rounded by the one rounding, no trailing zeros and never an
+// exponent ("1234567.5", "0.3" for a computed 0.1 + 0.2, "1000000"); empty for infinities and NaN.
+QString plainFigureText(double value);
 // The double of a single-precision figure's shortest text, the figure that was typed or written
 // (8.96f is 8.96, not 8.96000003814697); infinities and NaN stay as they are.
 double figureOf(float value);

@@ -3,6 +3,7 @@
 #include "kcompareprojitem.h"
 #include "kcompareresources.h"
 #include "kdiffdialoganswer.h"
+#include "kvncommon/kvnfiguretext.h"
 #include "ui_kcompareprojitem.h"
 #include "ui_kcompareprojview.h"
 
@@ -75,7 +76,7 @@ void ProjEditView::addProjCard(int proj, int row, int column)
     auto *card = new KCompareProjItem(this, m_mode);
     card->setFixedSize(465, 138);
     card->setProjName(m_source->projTitle(proj));
-    card->ui->lineEditFloorArea->setText(QString::number(m_source->projFloorArea(proj), 'g', 6));
+    card->ui->lineEditFloorArea->setText(plainFigureText(m_source->projFloorArea(proj)));
     card->ui->listWidget->clear();
     fillFileNames(card, proj);
     // Connected only now, so that filling the card reports nothing.

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -144,22 +145,38 @@ bool isAreaText(const QString &text)
 
 double roundedUpArea(const QString &text)
 {
-    static const QRegularExpression decimal(QStringLiteral("^\\s*(\\d{1,15})(?:\\.(\\d*))?\\s*$"));
-    const QRegularExpressionMatch m = decimal.match(text);
-    if (m.hasMatch()) {
-        // On the digits: a binary ceil(x * 100) turns "1.10" into 1.11.
-        const QString fraction = m.captured(2);
-        qint64 hundredths = m.captured(1).toLongLong() * 100 + fraction.left(2).leftJustified(2, QLatin1Char('0')).toInt();
-        if (fraction.mid(2).contains(QRegularExpression(QStringLiteral("[1-9]"))))
-            ++hundredths;
-        return double(hundredths) / 100.0;
+    // On the decimal digits, typed or, for another form of a number (1.1e0, +7), those of the
+    // figure's shortest text: a binary ceil(x * 100) turns 1.10 into 1.11.
+    static const QRegularExpression decimal(QStringLiteral("^\\s*(-?)(\\d+)(?:\\.(\\d*))?\\s*$"));
+    QRegularExpressionMatch m = decimal.match(text);
+    if (!m.hasMatch()) {
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        if (!ok || !std::isfinite(value))
+            return 0.0;
+        m = decimal.match(QString::number(value, 'f', QLocale::FloatingPointShortest));
+        if (!m.hasMatch())
+            return 0.0;
     }
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    const bool negative = !m.captured(1).isEmpty();
+    const QString fraction = m.captured(3);
+    // The hundredths as digits; a further digit that is not 0 raises them by one (up, so a
+    // negative figure only loses its further digits).
+    QString hundredths = m.captured(2) + fraction.left(2).leftJustified(2, QLatin1Char('0'));
+    if (!negative && fraction.mid(2).contains(QRegularExpression(QStringLiteral("[1-9]")))) {
+        int i = hundredths.size() - 1;
+        while (i >= 0 && hundredths.at(i) == QLatin1Char('9'))
+            hundredths[i--] = QLatin1Char('0');
+        if (i < 0)
+            hundredths.prepend(QLatin1Char('1'));
+        else
+            hundredths[i] = QChar(hundredths.at(i).unicode() + 1);
+    }
+    hundredths.insert(hundredths.size() - 2, QLatin1Char('.'));
+    const double area = hundredths.toDouble();
+    if (!std::isfinite(area) || area == 0)
         return 0.0;
-    const double up = std::ceil(value * 100) / 100;
-    return std::isfinite(up) ? up : value;
+    return negative ? -area : area;
 }
 
 } // namespace kprocess

@@ -118,7 +118,7 @@ QString areaText(double stored)
     else
         end = std::to_chars(buffer, buffer + sizeof buffer, stored, std::chars_format::general);
     if (end.ec != std::errc())
-        return QString::number(stored, 'g', 6);
+        return plainFigureText(stored);
     return QString::fromLatin1(buffer, int(end.ptr - buffer));
 }
 

@@ -3,6 +3,7 @@
 #include "ktb/ktbtablestamp.h"
 #include "kvncommon/kvnfiguretext.h"
 #include <QDebug>
+#include <QLocale>
 #include <QString>
 #include <cmath>
 #include <functional>
@@ -32,7 +33,12 @@ bool beijingFlag(const KTBRecord &record, const char *name)
     return !field.isNull() && field.asBoolean();
 }
 
-QString beijingNumber(float value) { return QString::number(double(value), 'g', 6); }
+// The figure as typed (a float's own shortest digits), never cut to six digits or written with an
+// exponent: a typed 12.345678 m span is compared as that, not as 12.3457.
+QString beijingNumber(float value)
+{
+    return QString::number(figureOf(value), 'f', QLocale::FloatingPointShortest);
+}
 
 // The rate and its percent text of the first record of the query, when there is one.
 bool beijingRate(const KTBModel &model, const QString &query, float *rate, QString *percent)

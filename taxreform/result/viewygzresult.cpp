@@ -5,6 +5,7 @@
 #include "result/tabzjhz.h"
 #include "result/tabzjzc.h"
 #include "result/ygzmodelreaders.h"
+#include "kvncommon/kvnfiguretext.h"
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -186,7 +187,11 @@ void ViewYGZResult::setProject(YGZProject *project)
     KTBModel model = project->ygzModel();
     readProjectInfo(model, area, name, province);
     m_ui->label_Name->setText(name);
-    m_ui->label_JZMJ->setText(QStringLiteral("%1m2").arg(area));
+    // The area as typed, whole: an area a page stored as a widened float goes by the float's own
+    // text, as the confirmation page shows it.
+    const float narrow = static_cast<float>(area);
+    m_ui->label_JZMJ->setText(plainFigureText(static_cast<double>(narrow) == area ? figureOf(narrow) : area) +
+                              QStringLiteral("m2"));
     static const QStringList withoutInputTax{QStringLiteral("重庆"), QStringLiteral("辽宁"), QStringLiteral("河北"),
                                              QStringLiteral("山西")};
     if (withoutInputTax.contains(project->province())) {

@@ -3,6 +3,7 @@
 #include "global/kreasons.h"
 #include "kregistry.h"
 #include "modal/kmodal.h"
+#include "kvncommon/kvnfiguretext.h"
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -80,7 +81,7 @@ QString YGZRateManagerDataSource::text(int row, int column) const
     if (column == 0)
         return QString::number(record.asInteger(field));
     if (column >= 5 && column <= 8)
-        return QString::number(record.asFloat(field), 'g', 6);
+        return plainFigureText(record.asFloat(field));
     // The fee kind is stored as a number; the user reads what it stands for.
     if (column == 9)
         return feeKindText(record.asString(field));

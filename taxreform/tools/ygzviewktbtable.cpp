@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QTableView>
@@ -244,7 +245,9 @@ void KTBDataSource::recalcAmount(const QModelIndex &index, const QVariant &value
         const QString code = lineText(line, m_code);
         const QString ratioText = lineText(line, m_ratio);
         const double ratio = ratioText.isEmpty() ? 100 : summaryNumber(ratioText);
-        const QString statement = QStringLiteral("%1=(%2) * %3/100").arg(code, base, QString::number(ratio, 'g', 6));
+        // The ratio whole: cut to six digits, 12.345678 would compute the amount at 12.3457.
+        const QString ratioFigure = QString::number(ratio, 'g', QLocale::FloatingPointShortest);
+        const QString statement = QStringLiteral("%1=(%2) * %3/100").arg(code, base, ratioFigure);
         QScriptValue value;
         QString error;
         if (!YGZ::ScriptSandbox::isIdentifier(code)) {

@@ -85,4 +85,38 @@ TEST(FiguresShownOneWay, NoTextForWhatIsNoFigure)
     EXPECT_EQ(figureText(-std::numeric_limits<double>::infinity(), 0), QString());
 }
 
+// A figure with no fixed decimals shows its digits as typed, never six significant digits or an
+// exponent; a computed figure's binary tail past 15 digits is rounded away by the one rounding.
+TEST(FiguresShownOneWay, PlainTextsShowTheFigureWithoutAnExponent)
+{
+    const struct {
+        double value;
+        const char *text;
+    } cases[] = {
+        {1234567.5, "1234567.5"},     // 'g' with 6 digits wrote 1.23457e+06
+        {123456.78, "123456.78"},     // and 123457
+        {12345.67, "12345.67"},
+        {1000000, "1000000"},         // the shortest 'g' text is 1e+06
+        {0.1 + 0.2, "0.3"},           // 0.30000000000000004
+        {1234567.8, "1234567.8"},
+        {3.48, "3.48"},
+        {-0.00001234, "-0.00001234"},
+        {0.0341, "0.0341"},
+        {1.1 * 1.1, "1.21"},          // 1.2100000000000002
+        {99999999999999.9, "99999999999999.9"},
+        {99999999999999.95, "100000000000000"}, // 16 digits: the 15th rounded
+        {123456789012345678.0, "123456789012345680"},
+        {0.0, "0"},
+        {-0.0, "0"},
+        {1e-300, "0.000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                 "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                 "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                 "00000001"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(plainFigureText(c.value), QLatin1String(c.text)) << c.value;
+    EXPECT_EQ(plainFigureText(std::numeric_limits<double>::infinity()), QString());
+    EXPECT_EQ(plainFigureText(std::numeric_limits<double>::quiet_NaN()), QString());
+}
+
 } // namespace kfiguretext_test

@@ -191,13 +191,13 @@ TEST(CompareEditPage, TypingAFloorAreaWritesAndChecksAtOnce)
     EXPECT_EQ(area->text(), QStringLiteral("120")); // the card being edited keeps its text
     EXPECT_EQ(p.records(), (QStringList{"A|1|-|100", "a1|2|A|100", "B|1|-|120", "b1|2|B|120", "b2|2|B|120"}));
 
-    // The exact value, for the project and all its files; the card still shows six digits.
+    // The exact value, for the project and all its files; the card shows the figure whole.
     bool flag = false;
     p.page.onProjFloorAreaChanged(1, flag, 1234567.8);
     EXPECT_EQ(p.byId(b).asFloat(QStringLiteral("FloorArea")), 1234567.8);
     EXPECT_EQ(p.records().mid(3), (QStringList{"b1|2|B|1234567.8", "b2|2|B|1234567.8"}));
     p.page.refresh();
-    EXPECT_EQ(p.card(1)->ui->lineEditFloorArea->text(), QStringLiteral("1.23457e+06"));
+    EXPECT_EQ(p.card(1)->ui->lineEditFloorArea->text(), QStringLiteral("1234567.8"));
     for (const double odd : {1e-300, 0.1 + 0.2, 98765432109.125}) {
         p.page.onProjFloorAreaChanged(1, flag, odd);
         EXPECT_EQ(p.byId(b).asFloat(QStringLiteral("FloorArea")), odd);

@@ -116,9 +116,9 @@ TEST(CompareProjList, CardsShowTheirProjectAndProgress)
         KCompareProjItem *card = view.card(1);
         EXPECT_EQ(card->size(), QSize(465, 138));
         EXPECT_EQ(card->projName(), QStringLiteral("P1"));
-        // The card shows six digits; what the model holds is not touched by the display.
+        // The card shows the area's figure, not six digits of it nor an exponent.
         EXPECT_EQ(view.card(0)->ui->lineEditFloorArea->text(), QStringLiteral("100"));
-        EXPECT_EQ(card->ui->lineEditFloorArea->text(), QStringLiteral("1.23457e+06"));
+        EXPECT_EQ(card->ui->lineEditFloorArea->text(), QStringLiteral("1234567.8"));
         EXPECT_EQ(card->ui->listWidget->count(), 2);
         EXPECT_EQ(card->fileRow(1)->text(), QStringLiteral("b.KTB"));
         EXPECT_TRUE(card->ui->widget_8->isHidden());

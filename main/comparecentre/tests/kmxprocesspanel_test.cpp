@@ -124,7 +124,10 @@ TEST(CompareProcessPanel, FloorAreaRoundsUpOnTheDecimalText)
         const char *text;
         double area;
     } cases[] = {{"1.10", 1.10}, {"1.1", 1.10}, {"0.29", 0.29}, {"2.675", 2.68}, {"9.999", 10.0}, {"7", 7.0},
-                 {"12.3400000001", 12.35}, {"abc", 0.0}, {"inf", 0.0}, {"", 0.0}};
+                 {"12.3400000001", 12.35},
+                 // Other forms of a number go by the figure's digits too (a binary ceil gave 1.11).
+                 {"1.1e0", 1.10}, {"5.1e-1", 0.51}, {"+0.29", 0.29}, {"9.999e0", 10.0},
+                 {"abc", 0.0}, {"inf", 0.0}, {"", 0.0}};
     for (const auto &c : cases) {
         Panel::typeArea(row, QString::fromLatin1(c.text));
         EXPECT_EQ(row->floorArea(), c.area) << c.text;

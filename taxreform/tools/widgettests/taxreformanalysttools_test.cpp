@@ -481,7 +481,8 @@ TEST_F(TaxReformAnalystToolsUi, RateManagerAddsEveryRateLineToEveryTradeAndSaves
     ASSERT_EQ(records->rowCount(), 4);
     EXPECT_EQ(columnTexts(records, 4), (QStringList{"建筑", "建筑", "装饰", "装饰"}));
     EXPECT_EQ(columnTexts(records, 5), (QStringList{"3.48", "2", "3.48", "2"}));
-    EXPECT_EQ(columnTexts(records, 6), (QStringList{"1.23457e+06", "1.5", "1.23457e+06", "1.5"}));
+    // A rate reads as typed, not as six digits with an exponent.
+    EXPECT_EQ(columnTexts(records, 6), (QStringList{"1234567", "1.5", "1234567", "1.5"}));
     EXPECT_EQ(rowTexts(records, 0).mid(1, 4), (QStringList{"77", "测试定额库", "3", "建筑"}));
     // The fee kind as the radio button named it, not its stored number.
     EXPECT_EQ(columnTexts(records, 9), (QStringList{"安全文明施工费", "安全文明施工费", "安全文明施工费", "安全文明施工费"}));

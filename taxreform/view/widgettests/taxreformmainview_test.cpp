@@ -217,7 +217,9 @@ TEST_F(TaxReformMainViewUi, ResultPageAreaTexts)
     const struct {
         double area;
         const char *text;
-    } cases[] = {{0, "0m2"}, {1234567, "1.23457e+06m2"}, {12000, "12000m2"}, {12345.67, "12345.7m2"}};
+    } cases[] = {{0, "0m2"},           {1234567, "1234567m2"},    {1234567.5, "1234567.5m2"},
+                 {12000, "12000m2"},   {12345.67, "12345.67m2"},  {123456.78, "123456.78m2"},
+                 {1000000, "1000000m2"}, {double(123.45f), "123.45m2"}}; // the last as a page stored a typed 123.45
     for (const auto &c : cases) {
         ViewYGZResult page;
         page.setProject(handMade(QStringLiteral("北京"), QStringLiteral("工程"), c.area));
