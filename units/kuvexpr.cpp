@@ -846,7 +846,8 @@ QString KUVParser::editFormOfNumber(const QString &valueText)
     const double display = stored / unit;
     // Plain numbers of the display unit, shortest first.
     for (int digits = 15; digits <= 17; ++digits) {
-        const QString plain = KCommonUnitParser::plainNumberText(QString::number(display, 'g', digits).toDouble());
+        const double read = QString::number(display, 'g', digits).toDouble(); // no figure rounded: digits that read back
+        const QString plain = KCommonUnitParser::plainNumberText(read);
         if (readsBack(plain))
             return FormatData(plain);
     }

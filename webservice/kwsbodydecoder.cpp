@@ -448,7 +448,11 @@ void collectRows(const QJsonValue &value, const QString &table, QList<UploadedRo
     UploadedRow row;
     for (const QString &key : projectIdKeys()) {
         const QJsonValue id = object.value(key);
-        const QString text = id.isString() ? id.toString() : id.isDouble() ? QString::number(id.toDouble(), 'g', 17) : QString();
+        QString text;
+        if (id.isString())
+            text = id.toString();
+        else if (id.isDouble())
+            text = QString::number(id.toDouble(), 'g', 17); // no figure rounded: an id, every digit
         if (!text.isEmpty() && !row.projectIds.contains(text))
             row.projectIds.append(text);
     }

@@ -192,8 +192,10 @@ QString KATKorvanTableViewAdapter::cellText(int column, int row)
             return QStringLiteral("Image");
         return QString(text).replace(QLatin1Char(':'), QStringLiteral(".."));
     }
+    if (!display.isNull() && korvanIsFloatType(display))
+        return QString::number(display.toDouble(), 'g', 15); // no figure rounded: a cell's value, 15 digits
     if (!display.isNull())
-        return korvanIsFloatType(display) ? QString::number(display.toDouble(), 'g', 15) : display.toString();
+        return display.toString();
     const QVariant check = index.data(Qt::CheckStateRole);
     if (!check.isNull())
         return check.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");

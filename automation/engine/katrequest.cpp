@@ -312,7 +312,7 @@ TestReply processTestRequest(const QString &path)
         KATLog::instance().error(QStringLiteral("WaitForFinish TimeOut: ") + loggedRequest(request->url()));
 
     TestReply reply;
-    reply.runTime = QString::number(double(clock.elapsed()) / 1000, 'g', 6);
+    reply.runTime = QString::number(double(clock.elapsed()) / 1000, 'g', 6); // no figure rounded: a run time in seconds
     RequestStatus status;
     QString result;
     QString error;

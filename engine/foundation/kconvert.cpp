@@ -447,12 +447,12 @@ void checkFormatArg(QChar conversion, QVariant &value)
         return;
     case 'f':
         if (!number)
-            raiseFormatError("format '%f' invalid or incompatible with argument."); // no figure rounded
+            raiseFormatError("format '%f' invalid or incompatible with argument."); // no figure rounded: its letter
         value = QString::fromStdString(roundShortestDecimalText(value.toDouble(), 2));
         return;
     case 'g':
         if (!number)
-            raiseFormatError("format '%g' invalid or incompatible with argument.");
+            raiseFormatError("format '%g' invalid or incompatible with argument."); // no figure rounded: its letter
         return;
     case 'n':
         if (!number)

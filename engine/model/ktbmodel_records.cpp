@@ -82,7 +82,7 @@ QString keyText(const QVariant &key)
 {
     const int type = key.userType();
     if (type == QMetaType::Double || type == QMetaType::Float)
-        return QString::number(key.toDouble(), 'g', 17);
+        return QString::number(key.toDouble(), 'g', 17); // no figure rounded: a key, every digit
     if (type == QMetaType::ULongLong || type == QMetaType::UInt)
         return QString::number(key.toULongLong());
     if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short || type == QMetaType::UShort ||

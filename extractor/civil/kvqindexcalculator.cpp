@@ -199,7 +199,8 @@ void TKmxIndexCalculator::ParameterMap()
     int value = 40 + step;
     for (int i = 0; i < count; ++i) {
         TIntf<IKTBRecord> r = recordAt(params.get(), i);
-        m_params.Add(str(r.get(), "paramname"), QByteArray::number(r->asFloat("paramvalue"), 'g', 17));
+        const QByteArray figure = QByteArray::number(r->asFloat("paramvalue"), 'g', 17); // no figure rounded: every digit
+        m_params.Add(str(r.get(), "paramname"), figure);
         if (value < 50)
             Progress("bb", value);
         value += step;

@@ -100,8 +100,10 @@ TKRBCalculator::TKRBCalculator(TKRBFileManager *files, IExtractorTask *task, int
         const char *const names[][2] = {{"建筑面积", "FloorArea"},
                                         {"地上建筑面积", "AboveGroundFloorArea"},
                                         {"地下建筑面积", "BelowGroundFloorArea"}};
-        for (const auto &n : names)
-            m_denominators.Add(kgbk::encode(QString::fromUtf8(n[0])), QByteArray::number(number(r.get(), n[1]), 'g', 15));
+        for (const auto &n : names) {
+            const QByteArray area = QByteArray::number(number(r.get(), n[1]), 'g', 15); // no figure rounded: as typed
+            m_denominators.Add(kgbk::encode(QString::fromUtf8(n[0])), area);
+        }
     }
 }
 

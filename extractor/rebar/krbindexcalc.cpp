@@ -59,7 +59,7 @@ QString toText(const QJsonValue &v)
     if (v.isString())
         return v.toString();
     if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 15);
+        return QString::number(v.toDouble(), 'g', 15); // no figure rounded: a reply value's 15 digits, as typed
     if (v.isBool())
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     return QString();

@@ -205,7 +205,7 @@ int TProjChecker::RefuseUnopened(int fallbackId, const QString &fallback)
 QString TProjChecker::NumberText(double value)
 {
     // Written with "." whatever the locale: the main program reads these texts as numbers.
-    return QString::number(value, 'g', 15);
+    return QString::number(value, 'g', 15); // no figure rounded: 15 digits, as typed
 }
 
 QJsonObject TProjChecker::CheckData(IKTBModel *model, const char *fallbackArea, const TTaskInfo *stopInLoop)

@@ -62,7 +62,7 @@ QByteArray JsonText(const QJsonValue &value)
     if (value.isString())
         return kgbk::encode(value.toString());
     if (value.isDouble())
-        return QByteArray::number(value.toDouble(), 'g', 15);
+        return QByteArray::number(value.toDouble(), 'g', 15); // no figure rounded: a value's 15 digits, as typed
     return QByteArray();
 }
 
@@ -180,7 +180,7 @@ void TKMXWork::ReportProgress(const QByteArray &phase, const QByteArray &step, i
     if (!found)
         return;
     // The default rounding mode rounds halves to the even neighbour.
-    const int value = int(std::nearbyint(double(found->Weight) * percent / 100.0)) + before;
+    const int value = int(std::nearbyint(double(found->Weight) * percent / 100.0)) + before; // no figure rounded: a step
     if (value == m_lastPercent)
         return;
     m_lastPercent = value;

@@ -259,7 +259,7 @@ QString floatText(double value)
                 return QString::fromLatin1(general, int(g.ptr - general));
         }
     }
-    return QString::number(value, 'g', 15);
+    return QString::number(value, 'g', 15); // no figure rounded: 15 digits, the form's own
 }
 
 QString valueText(IKTBField *field)

@@ -46,7 +46,7 @@ QString TTableMacroToIni::IniFileName(const QString &modelFile)
 QString TTableMacroToIni::FormatNumber(double value)
 {
     // asprintf keeps the C locale whatever the user's decimal separator is.
-    return QString::asprintf("%.15g", value);
+    return QString::asprintf("%.15g", value); // no figure rounded: 15 digits, the form's own
 }
 
 KTBModelPtr TTableMacroToIni::loadModel(QByteArray &bytes)

@@ -124,7 +124,8 @@ char *fewDecimals(char *out, double number, double magnitude)
     static const double scale[] = {10, 100, 1000, 10000};
     static const quint64 tens[] = {10, 100, 1000, 10000};
     for (int k = 0; k < 4; ++k) {
-        const double scaled = std::nearbyint(magnitude * scale[k]);
+        // Is the double a decimal of k places exactly?
+        const double scaled = std::nearbyint(magnitude * scale[k]); // no figure rounded: a test of exactness
         if (scaled / scale[k] != magnitude)
             continue;
         const quint64 digits = quint64(scaled);

@@ -37,12 +37,13 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QIcon>
 #include <QDesktopWidget>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
@@ -268,8 +269,8 @@ bool parseFactsText(const QString &facts, KFromOtherAppArgument *record)
 
 QStringList factsLogLines(const KFromOtherAppArgument &record)
 {
-    return {QString::number(record.m_dBuildArea, 'g', 6), record.m_strProjType, record.m_strProjTypeLevel2,
-            record.m_strStructType, record.m_strKCECategory};
+    return {QString::number(record.m_dBuildArea, 'g', QLocale::FloatingPointShortest), record.m_strProjType,
+            record.m_strProjTypeLevel2, record.m_strStructType, record.m_strKCECategory};
 }
 
 void takePricingArguments(const QStringList &arguments, KFromOtherAppArgument *record)

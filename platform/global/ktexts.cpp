@@ -23,7 +23,7 @@ QString numberText(const QJsonValue &value)
     if (value.isString())
         return value.toString();
     if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', 15);
+        return QString::number(value.toDouble(), 'g', 15); // no figure rounded: a value's 15 digits, as typed
     return QString();
 }
 

@@ -92,7 +92,7 @@ QByteArray formatFloat(double value)
     if (std::isinf(value))
         return value < 0 ? QByteArrayLiteral("-INF") : QByteArrayLiteral("INF");
     // Locale-free: the C conversion below could follow LC_NUMERIC of the process.
-    QByteArray text = QByteArray::number(value, 'g', 15);
+    QByteArray text = QByteArray::number(value, 'g', 15); // no figure rounded: 15 digits, as typed
     const int e = text.indexOf('e');
     if (e < 0)
         return text;

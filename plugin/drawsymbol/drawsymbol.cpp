@@ -211,8 +211,8 @@ void TDiaDrawSymbol::Draw(QPainter *canvas, int zoom, const QRect &rect, int ali
         left = rectRight - bitmap.width();
     else if (alignment == 2)
         left = (rect.left() + rectRight - bitmap.width()) / 2;
-    const int w = qRound(bitmap.width() * zoom / 100.0);
-    const int h = qRound(bitmap.height() * zoom / 100.0);
+    const int w = qRound(bitmap.width() * zoom / 100.0); // no figure rounded: pixels
+    const int h = qRound(bitmap.height() * zoom / 100.0); // no figure rounded: pixels
     const QRect target(left, rect.top(), w, h);
     DrawBitmapRect(canvas, target, bitmap);
     const QString rest = text.mid(2);

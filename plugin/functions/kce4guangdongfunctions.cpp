@@ -52,7 +52,7 @@ bool IsVarOrCallGD(int32_t kind)
 // The expression text of a figure, as the engine's parser reads numbers back.
 QString DecimalTextGD(double value)
 {
-    return QString::number(value, 'g', 17);
+    return QString::number(value, 'g', 17); // no figure rounded: every digit, read back as is
 }
 
 TIntf<IKTBTable> SummaryTableGD(IKTBModel *model)

@@ -390,7 +390,10 @@ QString GrossRateTemplateContent(IKTBTable *source)
         TIntf<IKTBRecord> r = OwnGR(source->records(i));
         for (const char *name : {"GrossRateTypeID", "CostRatio"}) {
             const QString field = QLatin1String(name);
-            text += r->isNull(field) ? QStringLiteral("-") : QString::number(r->asFloat(field), 'g', 17);
+            if (r->isNull(field))
+                text += QStringLiteral("-");
+            else
+                text += QString::number(r->asFloat(field), 'g', 17); // no figure rounded: a key's every digit
             text += unit;
         }
         text += r->asString(QStringLiteral("CostCode")) + unit + BaseAmountText(r.get(), baseKind) + unit +

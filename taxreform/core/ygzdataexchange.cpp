@@ -1,5 +1,6 @@
 #include "ygzdataexchange.h"
 #include "global/kglobalfuncs.h"
+#include <QLocale>
 
 namespace YGZ {
 
@@ -140,7 +141,7 @@ void ZZSUpdate::exec()
         const KTBRecord zzsLine = summary.locate(QStringLiteral("SummaryID"), zzsID);
         const double dYYS = yysLine.asFloat(QStringLiteral("Amount"));
         row.setAsFloat(QStringLiteral("YYS"), dYYS);
-        writeLog(QStringLiteral("ZZSUpdate::exec dYYS = %1").arg(dYYS, 0, 'g'));
+        writeLog(QStringLiteral("ZZSUpdate::exec dYYS = %1").arg(dYYS, 0, 'g', QLocale::FloatingPointShortest));
         if (row.asFloat(QStringLiteral("GXHZZS")) == 0.0) {
             zzsLine.setAsFloat(QStringLiteral("Amount"), 0.0);
             zzsLine.setAsString(QStringLiteral("BaseAmount"), QString());

@@ -382,7 +382,10 @@ bool CKRTXLSGrid::isNumberText(const QString &text)
     return !(text.size() > 1 && text.at(0) == QLatin1Char('0') && text.at(1) != QLatin1Char('.'));
 }
 
-double CKRTXLSGrid::columnWidth(int pixels) { return std::round((pixels + 1 - 5) / 7.0 * 100) / 100; }
+double CKRTXLSGrid::columnWidth(int pixels)
+{
+    return std::round((pixels + 1 - 5) / 7.0 * 100) / 100; // no figure rounded: a column width
+}
 
 void CKRTXLSGrid::write(int rowOffset, int option)
 {
