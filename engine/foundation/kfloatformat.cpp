@@ -198,10 +198,11 @@ void KFloatFormatter::makeDigits(double x, int limit, int wantedDecimals, bool z
 // value; x, the value lifted by 1e-12, still decides the sign. Of a figure's digits at most limit
 // are kept, rounded there by the same rounding, and the mask's further places show zeros: a
 // binary digit past the figure's own never shows (74914789253135.9 with "0.000" is
-// 74914789253135.900, not ...135.910). From 10^16 on, the value's expansion is cut as before.
+// 74914789253135.900, not ...135.910). A mask of more decimals than limit shows the lifted value,
+// whose lift its places reach. From 10^16 on, the value's expansion is cut as before.
 void KFloatFormatter::makeFixedDigits(double value, double x, int limit, int decimals)
 {
-    const double a = std::fabs(value);
+    const double a = std::fabs(decimals > limit ? x : value);
     if (!(a < 1e16)) {
         makeDigits(x, limit, decimals, false);
         return;
