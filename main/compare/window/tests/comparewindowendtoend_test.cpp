@@ -3,6 +3,7 @@
 // web-service stand-in, the results show and the export writes a workbook that a spreadsheet
 // reader then reads: both sheets hold the figures of the files over the areas typed.
 #include "comparetestsupport.h"
+#include "kbyhand.h"
 #include "comparewindowtestsupport.h"
 #include "kcomparemultitabview.h"
 #include "kdiffcmpcalcprogressview.h"
@@ -316,13 +317,13 @@ TEST(CompareWorkbookNumbers, TheSamplesAreasComeFromTheFilesAndTheWorkbookHoldsN
         // The same figures on the result pages.
         const int c = singleColumn(name);
         ASSERT_GE(c, 2);
-        EXPECT_EQ(single->data(single->index(0, c)).toString(), QString::number(e->total / e->area, 'f', 3));
+        EXPECT_EQ(single->data(single->index(0, c)).toString(), kbyhand::quotient(e->total, e->area, 3));
         const int billsRow = pageRow(single, QStringLiteral("土石方工程"));
         ASSERT_GT(billsRow, 0);
-        EXPECT_EQ(single->data(single->index(billsRow, c)).toString(), QString::number(e->bills0101 / e->area, 'f', 3));
+        EXPECT_EQ(single->data(single->index(billsRow, c)).toString(), kbyhand::quotient(e->bills0101, e->area, 3));
         const int q = 3 + p;
         EXPECT_EQ(quantities->projectNames().value(p), name);
-        EXPECT_EQ(quantities->data(quantities->index(quantityRow, q)).toString(), QString::number(e->quantity0101 / e->area, 'f', 3));
+        EXPECT_EQ(quantities->data(quantities->index(quantityRow, q)).toString(), kbyhand::quotient(e->quantity0101, e->area, 3));
     }
     columns.sort();
     QStringList names{projects[0].name, projects[1].name};

@@ -12,6 +12,7 @@
 #include "kdiffresultfbfxview.h"
 #include "kdiffresultkvqview.h"
 #include "kdiffresultview.h"
+#include "kbyhand.h"
 #include "kdiffviewtest.h"
 #include "kmxhxdbmainwidget.h"
 #include "kpagecheck.h"
@@ -206,17 +207,23 @@ TEST(ComparisonAgreesWithIndexPages, TheSamplePairOnEveryPageAndInTheWorkbook)
             ASSERT_TRUE(p) << name.toStdString();
             ++projectsSeen;
             SCOPED_TRACE(name.toStdString());
-            auto expectRow = [&](int r, const kpricing::PairIndex &i, double share) {
-                EXPECT_EQ(text(dxgc, r, c), QString::number(i.perM2, 'f', 3)) << names[r].toStdString();
-                EXPECT_EQ(text(dxgc, r, c + 1), QString::number(share * 100, 'f', 3)) << names[r].toStdString();
+            // Each figure by hand: the cost over the area, the share the cost over its whole, on
+            // the integers of their digits.
+            auto expectRow = [&](int r, const kpricing::PairIndex &i, double whole) {
+                EXPECT_EQ(text(dxgc, r, c), kbyhand::quotient(i.cost, p->area, 3)) << names[r].toStdString();
+                EXPECT_EQ(text(dxgc, r, c + 1), kbyhand::quotient(kbyhand::shifted(kbyhand::digitsOf(i.cost), 2),
+                                                                  kbyhand::digitsOf(whole), 3))
+                    << names[r].toStdString();
                 // The index page's figure of the element: the same at its two decimals.
-                EXPECT_EQ(QString::number(text(dxgc, r, c).toDouble(), 'f', 2), QString::number(i.perM2, 'f', 2));
+                EXPECT_EQ(kbyhand::rounded(text(dxgc, r, c), 2), kbyhand::quotient(i.cost, p->area, 2));
             };
-            expectRow(0, *p->index(QStringLiteral("工程造价")), 1);
-            expectRow(1, *p->index(QStringLiteral("土石方工程")), p->index(QStringLiteral("土石方工程"))->share);
-            expectRow(2, *p->index(QStringLiteral("土石方工程")), 1);
-            expectRow(3, *p->index(QStringLiteral("其他工程")), p->index(QStringLiteral("其他工程"))->share);
-            expectRow(4, *p->index(QStringLiteral("措施项目")), p->index(QStringLiteral("措施项目"))->share);
+            const double total = p->index(QStringLiteral("工程造价"))->cost;
+            const double earthworks = p->index(QStringLiteral("土石方工程"))->cost;
+            expectRow(0, *p->index(QStringLiteral("工程造价")), total);
+            expectRow(1, *p->index(QStringLiteral("土石方工程")), total);
+            expectRow(2, *p->index(QStringLiteral("土石方工程")), earthworks);
+            expectRow(3, *p->index(QStringLiteral("其他工程")), total);
+            expectRow(4, *p->index(QStringLiteral("措施项目")), total);
         }
         EXPECT_EQ(projectsSeen, 2);
 
@@ -230,7 +237,7 @@ TEST(ComparisonAgreesWithIndexPages, TheSamplePairOnEveryPageAndInTheWorkbook)
                     for (int r = 0; r < 3; ++r) {
                         const kpricing::PairIndex *i = x.index(text(fbfx, r, 0));
                         ASSERT_TRUE(i) << text(fbfx, r, 0).toStdString();
-                        EXPECT_EQ(text(fbfx, r, 1 + p), QString::number(i->perM2, 'f', 3)) << name.toStdString();
+                        EXPECT_EQ(text(fbfx, r, 1 + p), kbyhand::quotient(i->cost, x.area, 3)) << name.toStdString();
                     }
         }
 
@@ -289,7 +296,7 @@ TEST(ComparisonAgreesWithIndexPages, BillsNoBillCodeMeasuredAreQuantityRowsOfThe
                     for (const kpricing::PairProject &p : pair)
                         if (p.name == name && i < p.quantities.size()) {
                             EXPECT_EQ(p.quantities.at(i).name, q.name) << name.toStdString();
-                            figure = QString::number(p.quantities.at(i).perM2, 'f', 3);
+                            figure = kbyhand::quotient(p.quantities.at(i).quantity, p.area, 3);
                         }
                     line << figure;
                 }

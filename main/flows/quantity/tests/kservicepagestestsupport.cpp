@@ -1,4 +1,5 @@
 #include "kservicepagestestsupport.h"
+#include "kbyhand.h"
 #include "ktestsupport.h"
 
 #include "kwebservicestandin.h"
@@ -114,15 +115,10 @@ QStringList leaks(const QString &text, const QStringList &keys)
 QString number(double value)
 {
     // Four decimals, then the trailing zeros and a bare point dropped: 0.13333 -> "0.1333", 160 -> "160".
-    QString text = QString::asprintf("%.4f", value);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
+    return kbyhand::withoutTrailingZeros(kbyhand::rounded(value, 4));
 }
 
-QString amount(double value) { return QString::asprintf("%.2f", value); }
+QString amount(double value) { return kbyhand::rounded(value, 2); }
 
 QString figure(double value, const QString &unit) { return unit.startsWith(QStringLiteral("元")) ? amount(value) : number(value); }
 
@@ -250,6 +246,7 @@ QList<kpagecheck::Row> workbookPageRows(const QByteArray &xlsx, const QString &p
     // One line a row: its first cell's indent, then each cell as t:<text> or n:<value>#<format>.
     const QStringList lines = ktest::pythonOverFile(
         xlsx, QStringLiteral("import sys, openpyxl\n"
+                             "from decimal import Decimal\n"
                              "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
                              "for row in ws.iter_rows():\n"
                              "    cells = []\n"
@@ -378,7 +375,10 @@ QStringList workbookRows(const QByteArray &xlsx)
                              "    cells = []\n"
                              "    for c in row:\n"
                              "        if c.value is None: continue\n"
-                             "        if isinstance(c.value, (int, float)): cells.append('%.6f#%s' % (c.value, c.number_format))\n"
+                             "        if isinstance(c.value, (int, float)):\n"
+                             "            d = format(Decimal(repr(float(c.value))), 'f')\n"
+                             "            if '.' in d: d = d.rstrip('0').rstrip('.')\n"
+                             "            cells.append(d + '#' + c.number_format)\n"
                              "        else: cells.append(str(c.value))\n"
                              "    if cells: print('|'.join(cells))\n"));
 }
@@ -394,9 +394,12 @@ int columnDecimals(const QList<double> &values)
     return most;
 }
 
-QString fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
+QString fixed(double value, int decimals) { return kbyhand::rounded(value, decimals); }
 
-QString bookNumber(double value, const QString &format) { return QString::asprintf("%.6f", value) + QLatin1Char('#') + format; }
+QString bookNumber(double value, const QString &format)
+{
+    return kbyhand::withoutTrailingZeros(kbyhand::digitsOf(value)) + QLatin1Char('#') + format;
+}
 
 void expectResultPage(const Shown &page, const QStringList &headRow, const QStringList &keys, const char *what)
 {

@@ -57,7 +57,8 @@ QStringList uploadedKeys(const KWebServiceStandin &standin, const QString &proje
 QStringList leaks(const QString &text, const QStringList &keys);
 
 // A figure as a cost engineer reads it: amounts (units in 元) with two decimals, other numbers with
-// their digits up to four decimals, without trailing zeros.
+// their digits up to four decimals, without trailing zeros. Each is the figure a reply or upload
+// holds (its shortest digits) rounded half away from zero on those digits, by hand.
 QString figure(double value, const QString &unit);
 QString amount(double value);
 QString number(double value);
@@ -93,7 +94,8 @@ QList<kpagecheck::Row> workbookComparisonRows(const QByteArray &xlsx);
 bool hasRow(const QStringList &rows, const QStringList &cells);
 
 // Every non-empty cell of a workbook's first sheet, one row a line, cells joined by "|": a text as
-// it is, a number as "%.6f" and its number format after a "#" ("416.666667#0.00").
+// it is, a number as its stored value's shortest digits and its number format after a "#"
+// ("416.6666666666667#0.00", "93#0").
 QStringList workbookRows(const QByteArray &xlsx);
 // A number cell as workbookRows gives it.
 QString bookNumber(double value, const QString &format);

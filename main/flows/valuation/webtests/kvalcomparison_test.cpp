@@ -4,6 +4,7 @@
 // quantity element of the bills no bill code measured); every figure of the centre's chart, its
 // cost-profession chart and its workbook is the one worked out, and for each project the one its
 // own index page shows for the same element.
+#include "kbyhand.h"
 #include "comparecentre/charts/kmxbarchart.h"
 #include "comparecentre/charts/kmxbarchartitem.h"
 #include "comparecentre/charts/kmxchartlegend.h"
@@ -191,8 +192,8 @@ QList<kpagecheck::Row> indexPageRows(KMXValuaWidget *window, Shown *page = nullp
     return rows;
 }
 
-// A figure as a page shows it, at the decimals it shows.
-QString shownAs(double value, const kpagecheck::Figure &f) { return QString::number(value, 'f', f.decimals); }
+// A figure as a page shows it, at the decimals it shows: the page's own text.
+QString shownAs(const kpagecheck::Figure &f) { return kbyhand::rounded(f.value, f.decimals); }
 
 // The index page of a file of the pair shows the figures worked out for its project: 工程造价
 // and its parts with their shares, the trade 建筑工程 the whole cost, and the quantities, those
@@ -215,8 +216,10 @@ QHash<QString, double> expectIndexPageOf(const QList<kpagecheck::Row> &rows, con
         key.unit = QStringLiteral("元/m2");
         const kpagecheck::Row r = costs.value(kpagecheck::nameOf(key));
         EXPECT_TRUE(r.per.shown) << i.name.toStdString();
-        EXPECT_EQ(shownAs(r.per.value, r.per), shownAs(i.perM2, r.per)) << i.name.toStdString();
-        EXPECT_EQ(shownAs(r.share.value, r.share), shownAs(i.share, r.share)) << i.name.toStdString();
+        // By hand: the cost over the area, and over the whole cost, on their digits' integers.
+        EXPECT_EQ(shownAs(r.per), kbyhand::quotient(i.cost, p.area, r.per.decimals)) << i.name.toStdString();
+        EXPECT_EQ(shownAs(r.share), kbyhand::quotient(i.cost, p.index(QStringLiteral("工程造价"))->cost, r.share.decimals))
+            << i.name.toStdString();
         figures.insert(i.name, r.per.value);
     }
     kpagecheck::Row tradeKey;
@@ -224,7 +227,7 @@ QHash<QString, double> expectIndexPageOf(const QList<kpagecheck::Row> &rows, con
     tradeKey.unit = QStringLiteral("元/m2");
     const kpagecheck::Row trade = costs.value(kpagecheck::nameOf(tradeKey));
     EXPECT_TRUE(trade.per.shown);
-    EXPECT_EQ(shownAs(trade.per.value, trade.per), shownAs(p.index(QStringLiteral("工程造价"))->perM2, trade.per));
+    EXPECT_EQ(shownAs(trade.per), kbyhand::quotient(p.index(QStringLiteral("工程造价"))->cost, p.area, trade.per.decimals));
     figures.insert(QStringLiteral("建筑工程"), trade.per.value);
 
     // 工程量指标 over 土方工程量 and 其他工程量, which is over the other bills one by one; the two
@@ -253,8 +256,8 @@ QHash<QString, double> expectIndexPageOf(const QList<kpagecheck::Row> &rows, con
         const kpricing::PairQuantity &q = p.quantities.at(i);
         EXPECT_EQ(r.unit, q.unit) << paths.at(at).toStdString();
         EXPECT_TRUE(r.per.shown && r.total.shown) << paths.at(at).toStdString();
-        EXPECT_EQ(shownAs(r.per.value, r.per), shownAs(q.perM2, r.per)) << paths.at(at).toStdString();
-        EXPECT_EQ(shownAs(r.total.value, r.total), shownAs(q.quantity, r.total)) << paths.at(at).toStdString();
+        EXPECT_EQ(shownAs(r.per), kbyhand::quotient(q.quantity, p.area, r.per.decimals)) << paths.at(at).toStdString();
+        EXPECT_EQ(shownAs(r.total), kbyhand::rounded(q.quantity, r.total.decimals)) << paths.at(at).toStdString();
     }
     return figures;
 }
@@ -366,7 +369,7 @@ void compareFromTheResultPage(const QString &pictures)
     };
     auto onItsPage = [&](double centre, const QString &project, const QString &index) {
         EXPECT_TRUE(ownPage(project).contains(index)) << project.toStdString() << " " << index.toStdString();
-        EXPECT_EQ(QString::number(centre, 'f', 2), QString::number(ownPage(project).value(index), 'f', 2))
+        EXPECT_EQ(kbyhand::rounded(centre, 2), kbyhand::rounded(ownPage(project).value(index), 2))
             << project.toStdString() << " " << index.toStdString();
     };
     // The chart: each project's cost per m2.
@@ -375,7 +378,7 @@ void compareFromTheResultPage(const QString &pictures)
     for (int i = 0; i < bars->barCount(); ++i) {
         const kpricing::PairProject *p = expectedOf(bars->nameItem(i)->name());
         ASSERT_TRUE(p) << bars->nameItem(i)->name().toStdString();
-        EXPECT_EQ(bars->numberItem(i)->number()->text(), QString::number(p->index(QStringLiteral("工程造价"))->perM2, 'f', 3));
+        EXPECT_EQ(bars->numberItem(i)->number()->text(), kbyhand::quotient(p->index(QStringLiteral("工程造价"))->cost, p->area, 3));
         onItsPage(bars->numberItem(i)->number()->text().toDouble(), bars->nameItem(i)->name(), QStringLiteral("工程造价"));
     }
     // The cost-profession chart: 建筑工程 is the whole cost, as on the index page; within it the
@@ -403,7 +406,7 @@ void compareFromTheResultPage(const QString &pictures)
         EXPECT_NEAR(valueOf(name, QStringLiteral("建筑工程")), p->index(QStringLiteral("工程造价"))->perM2, 1e-9 * p->area)
             << name.toStdString();
         if (p == &building) {
-            EXPECT_EQ(QString::number(valueOf(name, QStringLiteral("建筑工程")), 'f', 2), QString::number(tradeOnIndexPage, 'f', 2));
+            EXPECT_EQ(kbyhand::rounded(valueOf(name, QStringLiteral("建筑工程")), 2), kbyhand::rounded(tradeOnIndexPage, 2));
         }
         onItsPage(valueOf(name, QStringLiteral("建筑工程")), name, QStringLiteral("建筑工程"));
     }
