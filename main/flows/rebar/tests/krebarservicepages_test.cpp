@@ -4,11 +4,13 @@
 // size. The figures expected are worked out here from the rows the library uploaded.
 // `ctest -R FlowsRebarServicePagesScreens` also leaves the pictures in
 // build/screens/FlowsRebarServicePagesScreens.
+#include "kbyhand.h"
 #include "kquantitytestsupport.h"
 #include "kservicepagestestsupport.h"
 
 #include "flows/rebar/kmxsteelconfirmframe.h"
 #include "flows/rebar/kmxsteelwidget.h"
+#include "flows/widgets/kmxfacteditors.h"
 #include "flows/valuation/kmxprotyframes.h"
 #include "flows/valuation/kmxvalloadedtitle.h"
 #include "kwebservicestandin.h"
@@ -50,10 +52,22 @@ struct SessionCategories {
     ~SessionCategories() { clearCategories(); }
 };
 
+// The building's area whole floor areas add to, as the page writes it: "3200.000m2".
+QString figureOfTheFloors(const QStringList &areas)
+{
+    qint64 total = 0;
+    for (const QString &a : areas)
+        total += a.toLongLong();
+    return kbyhand::rounded(QString::number(total), 3) + QStringLiteral("m2");
+}
+
 // The shipped project.KRB run through the calculation page to the rebar frame; its category 住宅
 // picked under the level-1 category of that name, or, with an empty name, left as the page
-// pre-selects it. With pictures, the confirmation page is pictured there before it goes on.
-void runJob(QPointer<KMXSteelWidget> &window, const QString &level1, const QString &pictures = QString())
+// pre-selects it; the floors' areas typed over the check's, row by row, when given (the
+// building's area is then their sum). With pictures, the confirmation page is pictured there
+// before it goes on.
+void runJob(QPointer<KMXSteelWidget> &window, const QString &level1, const QString &pictures = QString(),
+            const QStringList &floorAreas = QStringList())
 {
     window = qobject_cast<KMXSteelWidget *>(openThroughCalculationPage(true, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/project.KRB")));
     ASSERT_TRUE(window);
@@ -63,6 +77,15 @@ void runJob(QPointer<KMXSteelWidget> &window, const QString &level1, const QStri
         Q_EMIT g_pNoticeBoard->sig_selectProName(page->categoryFrame()->id(), QStringLiteral("住宅"), level1);
     else
         EXPECT_EQ(page->categoryFrame()->selectedText(), QStringLiteral("-住宅"));
+    if (!floorAreas.isEmpty()) {
+        ASSERT_EQ(page->buildingWidget()->rowCount(), floorAreas.size());
+        KMXBuildingWidget *floors = page->buildingWidget();
+        for (int row = 0; row < floorAreas.size(); ++row)
+            floors->item(row, 2)->setText(floorAreas.at(row));
+        // A click on the table, as the user's next one, sums the floors into the building's area.
+        QTest::mouseClick(floors->viewport(), Qt::LeftButton, {}, floors->visualItemRect(floors->item(0, 1)).center());
+        EXPECT_EQ(page->floorAreaFrame()->valueText(), figureOfTheFloors(floorAreas));
+    }
     // The page with its 下一步 button in the flow's full blue, as it looks ready to go on.
     if (!pictures.isEmpty())
         window->grab().save(pictures + QStringLiteral("/00-confirm.png"));
@@ -161,6 +184,66 @@ void pagesOfTheSample(const QString &pictures)
     closeJob(window, false);
 }
 
+// The sample with floor areas of 1280 m2 (基础层) and 1920 m2 (首层), 3200 m2 in all: five of its
+// indices per m2 are then a half in the fifth place, and go up, on the rebar frame and in the
+// upload (half to even on the binary quotient took four of them down). Each index by hand from
+// the sample's bar weights (krbendtoend_test tells them) over the area, on integers.
+void halvesOfTheSample(const QString &pictures)
+{
+    ensureApp();
+    KWebServiceStandin standin;
+    ASSERT_NO_FATAL_FAILURE(startAndLogIn(standin));
+    g_pUserInfo->m_bAutoSave = false;
+    const SessionCategories session;
+    QPointer<KMXSteelWidget> window;
+    ASSERT_NO_FATAL_FAILURE(runJob(window, QStringLiteral("居住建筑"), pictures, {QStringLiteral("1280"), QStringLiteral("1920")}));
+    const QString uuid = window->uuid();
+    EXPECT_EQ(uploaded(standin, uuid, "KRBProjInfo").value(0).value("floorarea").toDouble(), 3200.0);
+
+    const struct {
+        int model;
+        const char *code, *name, *weight, *area, *denominator;
+    } indices[] = {
+        {1, "001", "钢筋总量", "154699.36", "3200", "建筑面积"},     // 48.34355: 48.3436, not 48.3435
+        {1, "001001", "柱钢筋", "44089.76", "3200", "建筑面积"},     // 13.77805: 13.7781, not 13.7780
+        {1, "001002", "梁钢筋", "54858.80", "3200", "建筑面积"},     // 17.143375
+        {1, "001003", "板钢筋", "55750.80", "3200", "建筑面积"},     // 17.422125
+        {2, "001002", "基础层", "84144.96", "1280", "基础层面积"},   // 65.73825: 65.7383, not 65.7382
+        {2, "001002001", "柱钢筋", "24048.96", "1280", "基础层面积"}, // 18.78825: 18.7883, not 18.7882
+        {2, "001002002", "梁钢筋", "29304.00", "1280", "基础层面积"}, // 22.89375
+        {2, "001002003", "板钢筋", "30792.00", "1280", "基础层面积"}, // 24.05625: 24.0563, not 24.0562
+        {2, "001001", "首层", "70554.40", "1920", "首层面积"},        // 36.7470833...
+        {2, "001", "钢筋总量", "154699.36", "3200", "总面积"},
+        {3, "001", "钢筋总量", "154699.36", "3200", "建筑面积"},
+        {4, "005", "25", "30515.76", "3200", "建筑面积"},             // 9.536175
+    };
+    const QList<QJsonObject> elements = uploaded(standin, uuid, "KRBProjElement");
+    const Shown result = show(window->webFrame()->page()->mainFrame()->url().toString(), window->webFrame()->size(),
+                              pictures.isEmpty() ? QString() : pictures + QStringLiteral("/01-rebar-halves.png"));
+    if (!pictures.isEmpty())
+        show(result.url, QSize(window->webFrame()->width(), result.contentsHeight), pictures + QStringLiteral("/01b-rebar-halves-whole.png"));
+    for (const auto &x : indices) {
+        SCOPED_TRACE(QStringLiteral("%1/%2 %3").arg(x.model).arg(QLatin1String(x.code), QString::fromUtf8(x.name)).toStdString());
+        const QString byHand = kbyhand::quotient(QLatin1String(x.weight), QLatin1String(x.area), 4);
+        // The upload the stand-in received holds the index as figured by hand.
+        QJsonObject e;
+        for (const QJsonObject &candidate : elements)
+            if (candidate.value("modelid").toInt() == x.model && candidate.value("elementcode").toString() == QLatin1String(x.code))
+                e = candidate;
+        ASSERT_FALSE(e.isEmpty());
+        EXPECT_EQ(e.value("elementname").toString(), QString::fromUtf8(x.name));
+        EXPECT_EQ(kbyhand::rounded(e.value("unitindex").toDouble(), 4), byHand);
+        EXPECT_EQ(kbyhand::rounded(e.value("measurevalue").toDouble(), 2), kbyhand::rounded(QLatin1String(x.weight), 2));
+        // The rebar frame shows it so.
+        const QString name = (x.model == 4 ? QStringLiteral("Φ") : QString()) + QString::fromUtf8(x.name);
+        const QStringList row{name, QStringLiteral("kg/m2"), byHand, kbyhand::rounded(QLatin1String(x.weight), 2)};
+        const QString over = QString::fromUtf8(x.denominator) + QLatin1Char(' ') + QLatin1String(x.area);
+        EXPECT_TRUE(hasRow(result.rows, row + QStringList{over}) || hasRow(result.rows, row + QStringList{QStringLiteral("100.00%"), over}))
+            << row.join('|').toStdString() << "|" << over.toStdString() << "\n" << result.rows.join('\n').toStdString();
+    }
+    closeJob(window, true);
+}
+
 } // namespace
 
 TEST(FlowsRebarServicePages, TheRebarFrameShowsTheNamedIndicesAndNoCodes)
@@ -220,6 +303,16 @@ TEST(ParentsAreTheirChildren, TheRebarFrameOfTwoRuns)
 TEST(FlowsRebarServicePagesScreens, TheRebarFrameForAPerson)
 {
     kservicepages::walkOnDisplay(pagesOfTheSample);
+}
+
+TEST(FiguresShownOneWayEndToEnd, RebarIndicesAtAHalfGoAwayFromZeroOnTheFrameAndInTheUpload)
+{
+    halvesOfTheSample(QString());
+}
+
+TEST(FiguresShownOneWayRebarScreens, RebarIndicesAtAHalfForAPerson)
+{
+    kservicepages::walkOnDisplay(halvesOfTheSample);
 }
 
 } // namespace krebarservicepages_test

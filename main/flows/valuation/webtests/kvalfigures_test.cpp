@@ -5,7 +5,10 @@
 // is worked out by hand here. `ctest -R FiguresShownOneWayScreens` also leaves pictures of the
 // pages in build/screens/FiguresShownOneWayScreens.
 #include "flows/kopenprojfile.h"
+#include "flows/valuation/kmxvaluaresultwidget.h"
 #include "flows/valuation/kmxvaluawidget.h"
+#include "kmxclicklabel.h"
+#include "kbyhand.h"
 #include "kservicepagestestsupport.h"
 #include "ktestsupport.h"
 #include "kvaltestapp.h"
@@ -122,6 +125,56 @@ void halfCentsEverywhere(const QString &pictures)
     ASSERT_NO_FATAL_FAILURE(kvalweb::closeWithoutSaving(opener, window, uuid));
 }
 
+// The unit-price check's score at an exact half, as a pricing user meets it: halfscore.KCE5
+// (kpricingfixtures.h) through the flow window, the score on the check page in the program's web
+// frame, on the window's card and in the exported report. By hand, in cents: checked 85,000,000 +
+// 2,000,180 + 307,651,820 + 10,000,000 = 404,652,000, with a problem 10,000,000 + 307,651,820 =
+// 317,651,820; 100 x 87,000,180 / 404,652,000 = 21.5 points exactly, 22 (a binary lround gave 21).
+void scoreAtAHalf(const QString &pictures)
+{
+    kvaltest::ensureApp();
+    KWebServiceStandin standin;
+    ASSERT_TRUE(standin.start());
+    const kvalweb::SampleAccount account(standin);
+    ASSERT_NO_FATAL_FAILURE(kvalweb::serveSampleRegion(standin));
+
+    KOpenProjFile opener;
+    std::unique_ptr<KMXValuaWidget> window;
+    const QMetaObject::Connection openConnection = kvalweb::openSample(opener, window, QStringLiteral("halfscore.KCE5"));
+    ASSERT_TRUE(window);
+    const QString uuid = window->uuid();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->currentPage() == window->treePage(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(kvalweb::tickBothUnits(window.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->currentPage() == window->confirmPage(); }, 30000));
+    kvalweb::confirmWithArea(window.get(), QStringLiteral("1200"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->resultsShown(); }, 60000));
+
+    const qint64 checked = 85000000 + 2000180 + 307651820 + 10000000, problems = 10000000 + 307651820;
+    const QString score = kbyhand::ratio(false, 100 * (checked - problems), checked, 0);
+    EXPECT_EQ(score, QStringLiteral("22"));
+
+    // The bills the stand-in received: the two of unit B, one of them supplementary.
+    const QList<QJsonObject> bills = uploaded(standin, uuid, "user_kcebqitem");
+    EXPECT_EQ(billOf(bills, "挖一般土方", 20).value("amount").toDouble(), 20001.80);
+    EXPECT_EQ(billOf(bills, "砖基础", 2).value("amount").toDouble(), 3076518.20);
+
+    window->slot_setResultType(uuid, 1);
+    const Shown check = show(standin.productUrl() + "mci/userbq!tradelist.do?mcisingleprojid=" + uuid, window->tradeListView()->size(),
+                             pictures.isEmpty() ? QString() : pictures + QStringLiteral("/03-unit-price-check-half-score.png"));
+    EXPECT_TRUE(check.text.contains(QStringLiteral("体检得分") + score + QStringLiteral("分"))) << check.text.toStdString();
+    EXPECT_TRUE(check.text.contains(QStringLiteral("发现清单组价问题2项"))) << check.text.toStdString();
+    // The window's card, from the score the program asked the service for.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->resultPage()->m_checkNumLabel->text() == score; }, 30000))
+        << window->resultPage()->m_checkNumLabel->text().toStdString();
+    if (!pictures.isEmpty())
+        window->grab().save(pictures + QStringLiteral("/04-window-half-score.png"));
+    const QStringList book = bookAsShown(get(standin.productUrl() + "mci/userbq!exportExcel.do?mcisingleprojid=" + uuid));
+    EXPECT_TRUE(hasRow(book, {"体检得分", score, "分"})) << book.join('\n').toStdString();
+
+    QObject::disconnect(openConnection);
+    ASSERT_NO_FATAL_FAILURE(kvalweb::closeWithoutSaving(opener, window, uuid));
+}
+
 TEST(FiguresShownOneWayEndToEnd, HalfCentBillsShowOneFigureInTheUploadOnThePagesAndInTheWorkbook)
 {
     halfCentsEverywhere(QString());
@@ -130,6 +183,16 @@ TEST(FiguresShownOneWayEndToEnd, HalfCentBillsShowOneFigureInTheUploadOnThePages
 TEST(FiguresShownOneWayScreens, HalfCentBillsForAPerson)
 {
     walkOnDisplay(halfCentsEverywhere);
+}
+
+TEST(FiguresShownOneWayEndToEnd, TheCheckScoreAtAnExactHalfGoesUp)
+{
+    scoreAtAHalf(QString());
+}
+
+TEST(FiguresShownOneWayScreens, TheCheckScoreAtAnExactHalfForAPerson)
+{
+    walkOnDisplay(scoreAtAHalf);
 }
 
 } // namespace kvalfigures_test
