@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QListWidgetItem>
 
 #include <cmath>
@@ -84,6 +85,12 @@ KCompareProjItem::KCompareProjItem(QWidget *parent, int face)
     ui->pushButtonDelete->setCursor(Qt::PointingHandCursor);
     connect(ui->pushButtonDelete, &QPushButton::clicked, this, &KCompareProjItem::slot_onProjDelete);
     connect(ui->lineEditFloorArea, &QLineEdit::textChanged, this, &KCompareProjItem::slot_onProjFloorAreaChanged);
+    // The area field grows with its figure, which is shown whole (1234567.8 is wider than the
+    // field's 53 pixels), up to the room the header leaves.
+    connect(ui->lineEditFloorArea, &QLineEdit::textChanged, this, [this](const QString &text) {
+        QLineEdit *area = ui->lineEditFloorArea;
+        area->setFixedWidth(qBound(53, area->fontMetrics().horizontalAdvance(text) + 12, 160));
+    });
     connect(ui->pushButton, &QPushButton::clicked, this, &KCompareProjItem::slot_onEditProjName);
     m_edit = new KCompareEditHandle;
     connect(m_edit, &KCompareEditHandle::editClosed, this, &KCompareProjItem::slot_onEditClosed);

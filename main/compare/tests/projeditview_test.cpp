@@ -119,6 +119,9 @@ TEST(CompareProjList, CardsShowTheirProjectAndProgress)
         // The card shows the area's figure, not six digits of it nor an exponent.
         EXPECT_EQ(view.card(0)->ui->lineEditFloorArea->text(), QStringLiteral("100"));
         EXPECT_EQ(card->ui->lineEditFloorArea->text(), QStringLiteral("1234567.8"));
+        // The field is wide enough for it.
+        const QLineEdit *area = card->ui->lineEditFloorArea;
+        EXPECT_GT(area->width(), area->fontMetrics().horizontalAdvance(area->text()));
         EXPECT_EQ(card->ui->listWidget->count(), 2);
         EXPECT_EQ(card->fileRow(1)->text(), QStringLiteral("b.KTB"));
         EXPECT_TRUE(card->ui->widget_8->isHidden());

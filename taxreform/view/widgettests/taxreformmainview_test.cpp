@@ -224,6 +224,8 @@ TEST_F(TaxReformMainViewUi, ResultPageAreaTexts)
         ViewYGZResult page;
         page.setProject(handMade(QStringLiteral("北京"), QStringLiteral("工程"), c.area));
         EXPECT_EQ(page.areaLabel()->text(), QString::fromLatin1(c.text));
+        if (c.area == 1234567.5)
+            shot(page, "result-area-1234567.5");
     }
 }
 

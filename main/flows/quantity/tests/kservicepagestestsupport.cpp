@@ -246,7 +246,6 @@ QList<kpagecheck::Row> workbookPageRows(const QByteArray &xlsx, const QString &p
     // One line a row: its first cell's indent, then each cell as t:<text> or n:<value>#<format>.
     const QStringList lines = ktest::pythonOverFile(
         xlsx, QStringLiteral("import sys, openpyxl\n"
-                             "from decimal import Decimal\n"
                              "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
                              "for row in ws.iter_rows():\n"
                              "    cells = []\n"
@@ -370,6 +369,7 @@ QStringList workbookRows(const QByteArray &xlsx)
 {
     return ktest::pythonOverFile(
         xlsx, QStringLiteral("import sys, openpyxl\n"
+                             "from decimal import Decimal\n"
                              "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
                              "for row in ws.iter_rows():\n"
                              "    cells = []\n"
