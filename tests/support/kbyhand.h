@@ -119,6 +119,16 @@ inline QString quotient(double dividend, double divisor, int places)
     return quotient(digitsOf(dividend), digitsOf(divisor), places);
 }
 
+// The product of two decimal figures rounded to `places` decimals: 1234.56 x 0.333333333 at 2 is
+// 411.52.
+inline QString product(const QString &a, const QString &b, int places)
+{
+    const Decimal x = decimalOf(a), y = decimalOf(b);
+    if (!x.ok || !y.ok)
+        return QStringLiteral("(no product: %1 x %2)").arg(a, b);
+    return ratio(x.negative != y.negative, x.digits * y.digits, tenTo(x.decimals + y.decimals), places);
+}
+
 // A figure's text without trailing zeros or a bare point: "160.0000" is "160".
 inline QString withoutTrailingZeros(QString text)
 {

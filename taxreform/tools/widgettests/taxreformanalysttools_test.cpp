@@ -2,6 +2,7 @@
 // the analysis-query, fee-summary, report and report-item windows over projects on the real
 // template; dialogs and message boxes answered through the modal seam, results read back from
 // the models, the files (reloaded through the engine) and the clipboard.
+#include "kbyhand.h"
 #include "core/yfilehandler.h"
 #include "core/ygzproject.h"
 #include "global/kreasons.h"
@@ -1164,9 +1165,20 @@ TEST_F(TaxReformAnalystToolsUi, ConvertedProjectsBaseEditReachesTheUnitsFeeFileA
     const QStringList codes = columnTexts(source, code);
     ASSERT_TRUE(codes.contains(QStringLiteral("HJ"))) << codes.join(QLatin1Char(',')).toStdString();
     const int hj = codes.indexOf(QStringLiteral("HJ"));
-    const double sqzj = source->data(source->index(codes.indexOf(QStringLiteral("SQZJ")), amount)).toString().toDouble();
+    const QString sqzj = source->data(source->index(codes.indexOf(QStringLiteral("SQZJ")), amount)).toString();
     EXPECT_TRUE(source->setData(source->index(hj, base), QStringLiteral("SQZJ")));
-    EXPECT_EQ(source->data(source->index(hj, amount)).toString(), QString::number(sqzj, 'f', 2));
+    // SQZJ x 100 / 100 is SQZJ, to the cent.
+    EXPECT_EQ(source->data(source->index(hj, amount)).toString(), kbyhand::rounded(sqzj, 2));
+    // A ratio of ten digits computes whole: by hand 6340.00 x 1.000000849 = 6340.00538266, 6340.01
+    // (cut to six digits, 100, it gave 6340.00); then the line is as it was.
+    const int ratio = source->columnOf(QStringLiteral("CostRatio"));
+    const QString ratioBefore = source->data(source->index(hj, ratio)).toString();
+    EXPECT_TRUE(source->setData(source->index(hj, ratio), QStringLiteral("100.0000849")));
+    EXPECT_TRUE(source->setData(source->index(hj, base), QStringLiteral("SQZJ*1")));
+    EXPECT_EQ(source->data(source->index(hj, amount)).toString(), kbyhand::product(sqzj, QStringLiteral("1.000000849"), 2));
+    source->setData(source->index(hj, ratio), ratioBefore);
+    EXPECT_TRUE(source->setData(source->index(hj, base), QStringLiteral("SQZJ")));
+    EXPECT_EQ(source->data(source->index(hj, amount)).toString(), kbyhand::rounded(sqzj, 2));
     const QString feeFile = child<QTextEdit>(*table, "textEdit")->toPlainText();
     ASSERT_TRUE(QFile::exists(feeFile)) << feeFile.toStdString();
     click(*table, "pushButton_save");
