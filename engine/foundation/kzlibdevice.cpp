@@ -437,14 +437,16 @@ struct KInflateDevice::Private {
     bool ended = false;
     bool sawInput = false;
     InflateResult failure = InflateResult::Ok;
+    qint64 failedAt = -1; // the compressed bytes taken in when the failure came
     mutable qint64 size = -1;
 
     qint64 cursor() const { return produced - (outEnd - outBegin); }
     bool finished() const { return ended || failure != InflateResult::Ok; }
 
-    void fail(InflateResult why)
+    void fail(InflateResult why, qint64 at)
     {
         failure = why;
+        failedAt = at;
         outBegin = outEnd = 0;
     }
 
@@ -459,7 +461,7 @@ struct KInflateDevice::Private {
         sourceDone = ended = sawInput = false;
         // A failure stays: the same data fail the same way again.
         if (!initialised || !source || (!source->seek(0) && source->pos() != 0)) {
-            fail(InflateResult::Failed);
+            fail(InflateResult::Failed, 0);
             return false;
         }
         return true;
@@ -475,7 +477,7 @@ struct KInflateDevice::Private {
             if (zs.avail_in == 0 && !sourceDone) {
                 const qint64 got = source->read(in.get(), kInflateChunk);
                 if (got < 0) {
-                    fail(InflateResult::Failed);
+                    fail(InflateResult::Failed, qint64(zs.total_in));
                     return false;
                 }
                 if (got == 0)
@@ -488,7 +490,7 @@ struct KInflateDevice::Private {
             if (zs.avail_in == 0 && sourceDone) {
                 // Data that stops before the end of the zlib stream is incomplete.
                 if (sawInput)
-                    fail(InflateResult::Failed);
+                    fail(InflateResult::Failed, qint64(zs.total_in));
                 else
                     ended = true;
                 return false;
@@ -497,12 +499,12 @@ struct KInflateDevice::Private {
             zs.avail_out = kInflateChunk;
             const int status = inflate(&zs, Z_NO_FLUSH);
             if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-                fail(InflateResult::Failed);
+                fail(InflateResult::Failed, qint64(zs.total_in));
                 return false;
             }
             const int made = kInflateChunk - int(zs.avail_out);
             if (produced + made > limit) {
-                fail(InflateResult::TooLarge);
+                fail(InflateResult::TooLarge, qint64(zs.total_in));
                 return false;
             }
             produced += made;
@@ -576,10 +578,11 @@ struct KInflateDevice::Private {
                 }
             } while (counter.avail_out == 0 || counter.avail_in > 0);
         }
+        const qint64 takenIn = qint64(counter.total_in);
         inflateEnd(&counter);
         source->seek(resume);
         if (result != InflateResult::Ok) {
-            fail(result);
+            fail(result, takenIn);
             return qMin(total, limit);
         }
         return total;
@@ -641,6 +644,8 @@ qint64 KInflateDevice::bytesAvailable() const
 }
 
 bool KInflateDevice::failed() const { return d->failure != InflateResult::Ok; }
+
+qint64 KInflateDevice::failedAt() const { return failed() ? d->failedAt : -1; }
 
 qint64 KInflateDevice::limit() const { return d->limit; }
 

@@ -116,6 +116,9 @@ public:
     bool reset() override { return seek(0); }
 
     bool failed() const;
+    // How many bytes of the compressed data had been taken in when the expansion failed (the
+    // place of the damage, or the end of data cut short); -1 while it has not failed.
+    qint64 failedAt() const;
     void raiseIfFailed() const;
     qint64 limit() const;
     // The size of the compressed data, as the source gave it at the start.

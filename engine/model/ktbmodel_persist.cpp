@@ -21,6 +21,22 @@
 #include <memory>
 
 namespace {
+// The refusal the streaming reader gives a document, read into a model of its own; empty when it
+// takes it.
+QString streamingRefusalOf(CKTBModel *model, QIODevice *device)
+{
+    CKTBModel *scratch = createModel(false, model->engineObj());
+    QString refusal;
+    try {
+        device->seek(0);
+        CKTBModelSAXReader::readModelTwoPass(device, scratch, -1);
+    } catch (const KVNException &e) {
+        refusal = e.message();
+    }
+    scratch->Release();
+    return refusal;
+}
+
 // What the file forms need of the model.
 class CKTBModelForms : public IKTBModelFormHandler {
 public:
@@ -36,11 +52,15 @@ public:
 
     void loadBinaryStream1(QIODevice *device, bool simpleDataIntf, int mode, bool delayBuildParser) override
     {
-        CKTBModelStreamBuilder().loadFromDevice(device, m_model, simpleDataIntf, mode, delayBuildParser);
+        CKTBModelStreamBuilder builder;
+        builder.setWholeStream(true);
+        builder.loadFromDevice(device, m_model, simpleDataIntf, mode, delayBuildParser);
     }
     void loadBinaryStream2(QIODevice *device, bool simpleDataIntf, int mode, bool delayBuildParser) override
     {
-        CKTBModelStreamBuilder2().loadFromDevice(device, m_model, simpleDataIntf, mode, delayBuildParser);
+        CKTBModelStreamBuilder2 builder;
+        builder.setWholeStream(true);
+        builder.loadFromDevice(device, m_model, simpleDataIntf, mode, delayBuildParser);
     }
     void loadDocument(const KVNXMLDocument &document, int mode, bool delayBuildParser) override
     {
@@ -57,6 +77,7 @@ public:
     {
         CKTBModelSAXReader::readModel(device, m_model, mode, delayBuildParser);
     }
+    QString streamingRefusal(QIODevice *device) override { return streamingRefusalOf(m_model, device); }
     void saveXml(const QString &path, const XmlSaveOptions &options) override
     {
         ktbSaveModelXmlFile(m_model, path, options.enciphered, options.unicode, options.chunked, options.recordsAsText,
@@ -210,8 +231,30 @@ void CKTBModel::loadXmlFile(const QString &path, bool flag)
         // A document the streaming reader takes is read as loadFromFile reads it: the document
         // reader holds the whole tree, many times the file.
         CKTBModelForms forms(this);
-        if (!loadModelStreamIfStreaming(forms, file.get(), flag))
+        if (loadModelStreamIfStreaming(forms, file.get(), flag))
+            return;
+        try {
             CKTBModelXMLReader(flag).loadModelFromFile(path, this, false);
+        } catch (const KVNException &e) {
+            // The document reader keeps no places; the streaming reader says where it refuses.
+            if (ktbSaysWhere(e.message()))
+                throw;
+            QIODevice *document = file.get();
+            QIODevice *plain = nullptr;
+            std::unique_ptr<QIODevice> expansion;
+            if (unpackEncipheredStream(file.get(), plain)) {
+                expansion.reset(plain);
+                document = plain;
+            }
+            document->seek(0);
+            std::unique_ptr<QIODevice> utf8 = ktbDocumentInUtf8(document);
+            if (utf8)
+                document = utf8.get();
+            const QString placed = ktbRefusalPlaced(e.message(), streamingRefusalOf(this, document));
+            if (placed == e.message())
+                throw;
+            throw KTBException(placed, e.code());
+        }
     });
 }
 
@@ -225,7 +268,11 @@ void CKTBModel::loadBinaryFile(const QString &path, int32_t extra)
     if (!QFileInfo(path).isFile())
         ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::FileNotExist), path, modelIntf(), KTBCode::Unnumbered);
     std::unique_ptr<QIODevice> file(openBinaryModelFile2(path));
-    loadKeepingOnFailure(file->size(), [&] { CKTBModelStreamBuilder2().loadFromDevice(file.get(), this, false, -1, extra != 0); });
+    loadKeepingOnFailure(file->size(), [&] {
+        CKTBModelStreamBuilder2 builder;
+        builder.setWholeStream(true);
+        ktbReadBinaryStream(file.get(), [&] { builder.loadFromDevice(file.get(), this, false, -1, extra != 0); });
+    });
 }
 
 void CKTBModel::loadBinarySelection(const QString &path, const QMap<QString, QStringList> &selection)
@@ -233,7 +280,11 @@ void CKTBModel::loadBinarySelection(const QString &path, const QMap<QString, QSt
     if (!QFileInfo(path).isFile())
         ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::FileNotExist), path, modelIntf(), KTBCode::Unnumbered);
     std::unique_ptr<QIODevice> file(openBinaryModelFile2(path));
-    loadKeepingOnFailure(file->size(), [&] { CKTBModelStreamBuilder2().loadSelection(file.get(), this, selection); });
+    loadKeepingOnFailure(file->size(), [&] {
+        CKTBModelStreamBuilder2 builder;
+        builder.setWholeStream(true);
+        ktbReadBinaryStream(file.get(), [&] { builder.loadSelection(file.get(), this, selection); });
+    });
 }
 
 IKTBModel *CKTBModel::clone(bool createFlag, bool schemaOnly)

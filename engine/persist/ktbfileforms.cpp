@@ -33,11 +33,29 @@ const char *const kUnknownSaveFormat = "Unknown save format %d";
 const char *const kDocumentRootNotModel = "The file is not a model file: its root element is %1";
 const char *const kDocumentBlankRun = "The file is not a model file: it holds more than %1 MB of blanks in a row";
 const char *const kDeclaredUtf16 = "The document declares the encoding %1 but is not written in it";
+const char *const kAtByte = "%1 (byte %2)";
+const char *const kAtExpandedByte = "%1 (byte %2 of the container's expanded content)";
+const char *const kContainerCut = "The enciphered content of the file is cut short";
 
 // Writers indent with a few blanks a line; a run of blanks this long is no model document.
 constexpr qint64 kMaxBlankRunMB = 4;
 // The declaration, document type and comments before a model's root fill a few lines.
 constexpr qint64 kMaxPrologBytes = qint64(1) << 20;
+
+// A container's expansion that failed raises its error at the byte of the file where its
+// compressed data went wrong: past the header, in the enciphered data, which keep the length of
+// the compressed data they hold.
+void raiseIfExpansionFailed(const KInflateDevice *expansion)
+{
+    if (!expansion->failed())
+        return;
+    try {
+        expansion->raiseIfFailed();
+    } catch (const KVNException &e) {
+        throw KTBException(getKTBi18nStr(kAtByte).arg(e.message()).arg(kKTBContainerHeaderSize + expansion->failedAt()),
+                           e.code());
+    }
+}
 
 [[noreturn]] void raiseFileError(const QFile &file, const QString &path)
 {
@@ -95,7 +113,7 @@ struct LoadScope {
         if (!utf8)
             return;
         if (expansion)
-            expansion->raiseIfFailed();
+            raiseIfExpansionFailed(expansion);
         expansion = nullptr;
         device = utf8.get();
     }
@@ -106,6 +124,10 @@ struct LoadScope {
     }
 };
 
+void loadDocumentOfChecked(IKTBModelFormHandler &handler, QIODevice *device, int mode, bool delayBuildParser);
+
+// The document reader keeps no places: a refusal of what an element holds is said with the place
+// where the streaming reader refuses it.
 void loadDocumentOf(IKTBModelFormHandler &handler, QIODevice *device, int mode,
                     bool delayBuildParser)
 {
@@ -113,6 +135,21 @@ void loadDocumentOf(IKTBModelFormHandler &handler, QIODevice *device, int mode,
     if (utf8)
         device = utf8.get();
     ktbCheckModelDocumentNames(device);
+    try {
+        loadDocumentOfChecked(handler, device, mode, delayBuildParser);
+    } catch (const KVNException &e) {
+        if (ktbSaysWhere(e.message()))
+            throw;
+        device->seek(0);
+        const QString placed = ktbRefusalPlaced(e.message(), handler.streamingRefusal(device));
+        if (placed == e.message())
+            throw;
+        throw KTBException(placed, e.code());
+    }
+}
+
+void loadDocumentOfChecked(IKTBModelFormHandler &handler, QIODevice *device, int mode, bool delayBuildParser)
+{
     if (handler.takesBatchedDocuments()) {
         // Large tables' records are parsed a batch at a time instead of held in one tree.
         device->seek(0);
@@ -210,14 +247,21 @@ KTBDocumentRoot readDocumentRoot(QIODevice *device)
             const QXmlStreamReader::TokenType token = reader.readNext();
             if (token == QXmlStreamReader::StartElement) {
                 root.state = KTBDocumentRoot::Found;
+                if (!root.declaresEntities) {
+                    root.line = reader.lineNumber();
+                    root.column = reader.columnNumber();
+                }
                 root.name = reader.qualifiedName().toString();
                 for (const QXmlStreamAttribute &attribute : reader.attributes())
                     if (attribute.qualifiedName() == QLatin1String("DataFormatVersion"))
                         root.version = attribute.value().toString();
                 break;
             }
-            if (ktbXmlDeclaresEntities(reader))
+            if (ktbXmlDeclaresEntities(reader) && !root.declaresEntities) {
                 root.declaresEntities = true;
+                root.line = reader.lineNumber();
+                root.column = reader.columnNumber();
+            }
         }
         // A prolog cut short by the head is read on; one that is wrong before that is the
         // readers' to report.
@@ -251,13 +295,20 @@ QIODevice *openContainerBody(QIODevice *device)
     KReadBufferedStream body(device, 4096, false);
     body.seek(kKTBContainerHeaderSize);
     std::unique_ptr<KBlockMemoryStream> compressed(new KBlockMemoryStream(QIODevice::ReadWrite));
-    tripleDesCryptStream(&body, compressed.get(), reinterpret_cast<const quint8 *>(key.constData()), false);
+    try {
+        tripleDesCryptStream(&body, compressed.get(), reinterpret_cast<const quint8 *>(key.constData()), false);
+    } catch (const KVNException &e) {
+        // The cipher is judged by its last block, whose padding count says how much it holds.
+        const QString reason = e.message().isEmpty() ? getKTBi18nStr(kContainerCut) : e.message();
+        const qint64 last = qMax<qint64>(kKTBContainerHeaderSize, device->size() - 8);
+        throw KTBException(getKTBi18nStr(kAtByte).arg(reason).arg(last), e.code());
+    }
     compressed->seek(0);
     std::unique_ptr<KInflateDevice> plain(new KInflateDevice(compressed.release(), true));
     // Data that is no zlib stream at all is refused here, as a whole expansion would.
     char first = 0;
     plain->read(&first, 1);
-    plain->raiseIfFailed();
+    raiseIfExpansionFailed(plain.get());
     plain->seek(0);
     return plain.release();
 }
@@ -268,7 +319,7 @@ std::unique_ptr<QIODevice> holdWhole(KInflateDevice *plain)
 {
     // Counted first, so that data expanding beyond the limit never fill the memory.
     plain->size();
-    plain->raiseIfFailed();
+    raiseIfExpansionFailed(plain);
     std::unique_ptr<QIODevice> whole(newZlibOutputDevice(plain->sourceSize(), true));
     plain->seek(0);
     char piece[65536];
@@ -279,7 +330,7 @@ std::unique_ptr<QIODevice> holdWhole(KInflateDevice *plain)
         if (whole->write(piece, got) != got)
             kvnError(whole->errorString(), -1);
     }
-    plain->raiseIfFailed();
+    raiseIfExpansionFailed(plain);
     whole->seek(0);
     return whole;
 }
@@ -351,7 +402,7 @@ void scanExpansion(KInflateDevice *expansion)
     }
     if (guarded.tripped())
         throw KTBException(guarded.errorString(), -1);
-    expansion->raiseIfFailed();
+    raiseIfExpansionFailed(expansion);
 }
 
 // Hands a document to a reader through the blank-run guard. A refusal of the guard, or an
@@ -366,13 +417,13 @@ template <class Read> void readDocumentThrough(QIODevice *device, Read read)
         if (guarded.tripped())
             throw KTBException(guarded.errorString(), -1);
         if (plain)
-            plain->raiseIfFailed();
+            raiseIfExpansionFailed(plain);
         throw;
     }
     if (guarded.tripped())
         throw KTBException(guarded.errorString(), -1);
     if (plain)
-        plain->raiseIfFailed();
+        raiseIfExpansionFailed(plain);
 }
 
 // The streaming reader, refusing a document as the document reader refuses it: that reader judges
@@ -569,6 +620,33 @@ bool saveDomDocument(const QDomDocument &document, const QString &path)
     return true;
 }
 
+bool ktbSaysWhere(const QString &message)
+{
+    return message.contains(QLatin1String("(byte ")) || message.contains(QLatin1String("(line ")) ||
+           message.contains(QString::fromUtf8("错误位置")) || message.contains(QLatin1String(", line "));
+}
+
+QString ktbRefusalPlaced(const QString &message, const QString &streamingRefusal)
+{
+    // The streaming reader says its place after the same words, or inside its own frame for what
+    // the document's structure holds.
+    if (ktbSaysWhere(message) || !streamingRefusal.contains(message) || !ktbSaysWhere(streamingRefusal))
+        return message;
+    return streamingRefusal;
+}
+
+void ktbReadBinaryStream(QIODevice *device, const std::function<void()> &read, bool expanded)
+{
+    try {
+        read();
+    } catch (const KVNException &e) {
+        if (ktbSaysWhere(e.message()))
+            throw;
+        const QString where = getKTBi18nStr(expanded ? kAtExpandedByte : kAtByte).arg(e.message()).arg(device->pos());
+        throw KTBException(where, e.code());
+    }
+}
+
 bool checkModelStreamHeader(QIODevice *device, int &kindOut)
 {
     kindOut = 0;
@@ -599,32 +677,37 @@ namespace {
 
 // Whether the device begins like a text document: after a byte-order mark, blanks (and the zero
 // bytes of a 16-bit text) the first character is "<". An empty file or plain text is no model
-// file, and saying so beats the document reader's "Invalid configuration file".
-bool startsLikeDocument(QIODevice *device)
+// file, and saying so beats the document reader's "Invalid configuration file". firstOut: where
+// the first other character stands (the end of the head when there is none).
+bool startsLikeDocument(QIODevice *device, qint64 *firstOut = nullptr)
 {
     const qint64 position = device->pos();
     device->seek(0);
     const QByteArray head = device->read(4096);
     device->seek(position);
-    for (int i = xmlTextEncoding(head).mark; i < head.size(); ++i) {
+    int i = xmlTextEncoding(head).mark;
+    for (; i < head.size(); ++i) {
         const char c = head.at(i);
         if (c == '<')
             return true;
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\0')
-            return false;
+            break;
     }
+    if (firstOut)
+        *firstOut = i;
     return false;
 }
 
-// Refuses a device that is neither a binary model (checked before) nor a document; an expansion
-// that failed says its own error instead.
+// Refuses a device that is neither a binary model (checked before) nor a document, at the first
+// byte that is neither; an expansion that failed says its own error instead.
 void requireDocument(QIODevice *device, KInflateDevice *expansion)
 {
-    if (startsLikeDocument(device))
+    qint64 first = 0;
+    if (startsLikeDocument(device, &first))
         return;
     if (expansion)
-        expansion->raiseIfFailed();
-    throw KTBException(getKTBi18nStr(KVNMsg::NotModelFile), -1);
+        raiseIfExpansionFailed(expansion);
+    throw KTBException(getKTBi18nStr(expansion ? kAtExpandedByte : kAtByte).arg(getKTBi18nStr(KVNMsg::NotModelFile)).arg(first), -1);
 }
 
 // The root of a document on its way to a reader: a root that is no model's, a document type that
@@ -634,13 +717,17 @@ KTBDocumentRoot judgeDocumentRoot(QIODevice *device, KInflateDevice *expansion)
 {
     const KTBDocumentRoot root = readDocumentRoot(device);
     if (expansion)
-        expansion->raiseIfFailed();
+        raiseIfExpansionFailed(expansion);
     if (root.declaresEntities)
-        ktbRefuseDeclaredEntities();
+        ktbRefuseDeclaredEntities(root.line, root.column);
     if (root.state == KTBDocumentRoot::TooLong)
-        throw KTBException(getKTBi18nStr(KVNMsg::NotModelFile), -1);
+        throw KTBException(getKTBi18nStr(kAtByte).arg(getKTBi18nStr(KVNMsg::NotModelFile)).arg(kMaxPrologBytes), -1);
     if (root.state == KTBDocumentRoot::Found && !isModelRootName(root.name))
-        throw KTBException(getKTBi18nStr(kDocumentRootNotModel).arg(root.name), -1);
+        throw KTBException(QStringLiteral("%1 (line %2, column %3)")
+                               .arg(getKTBi18nStr(kDocumentRootNotModel).arg(root.name))
+                               .arg(root.line)
+                               .arg(root.column),
+                           -1);
     return root;
 }
 
@@ -648,7 +735,14 @@ KTBDocumentRoot judgeDocumentRoot(QIODevice *device, KInflateDevice *expansion)
 // through the document reader.
 bool takesStreamingReader(IKTBModelFormHandler &handler, bool simpleDataIntf, const KTBDocumentRoot &root)
 {
-    return !simpleDataIntf && !handler.forceDocumentReader() && evaluateVersion(root.version) > ktbFormatVersions().v2_3_8;
+    if (simpleDataIntf || handler.forceDocumentReader())
+        return false;
+    try {
+        return evaluateVersion(root.version) > ktbFormatVersions().v2_3_8;
+    } catch (const KVNException &e) {
+        // The version stands in the root's start tag.
+        throw KTBException(QStringLiteral("%1 (line %2, column %3)").arg(e.message()).arg(root.line).arg(root.column), e.code());
+    }
 }
 
 } // namespace
@@ -664,14 +758,17 @@ void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simp
 
     int kind = 0;
     if (checkModelStreamHeader(device, kind)) {
+        const bool expanded = expansion != nullptr;
         if (expansion) {
             scope.whole = holdWhole(expansion);
             device = scope.whole.get();
         }
-        if (kind == 1)
-            handler.loadBinaryStream1(device, simpleDataIntf, -1, delayBuildParser);
-        else
-            handler.loadBinaryStream2(device, simpleDataIntf, -1, delayBuildParser);
+        ktbReadBinaryStream(device, [&] {
+            if (kind == 1)
+                handler.loadBinaryStream1(device, simpleDataIntf, -1, delayBuildParser);
+            else
+                handler.loadBinaryStream2(device, simpleDataIntf, -1, delayBuildParser);
+        }, expanded);
         return;
     }
 
@@ -718,14 +815,17 @@ void loadModelStreamInMode(IKTBModelFormHandler &handler, QIODevice *device, int
 
     int kind = 0;
     if (checkModelStreamHeader(device, kind)) {
+        const bool expanded = expansion != nullptr;
         if (expansion) {
             scope.whole = holdWhole(expansion);
             device = scope.whole.get();
         }
-        if (kind == 1)
-            handler.loadBinaryStream1(device, false, mode, delayBuildParser);
-        else
-            handler.loadBinaryStream2(device, false, mode, delayBuildParser);
+        ktbReadBinaryStream(device, [&] {
+            if (kind == 1)
+                handler.loadBinaryStream1(device, false, mode, delayBuildParser);
+            else
+                handler.loadBinaryStream2(device, false, mode, delayBuildParser);
+        }, expanded);
     } else if (expansion) {
         requireDocument(device, expansion);
         scope.inUtf8(device, expansion);
@@ -757,8 +857,9 @@ QIODevice *openBinaryModelFile2(const QString &path)
 {
     std::unique_ptr<QFile> file = openModelFile(path);
     int kind = 0;
+    // The header that is not layout 2's is refused where it begins.
     if (!checkModelStreamHeader(file.get(), kind) || kind != 2)
-        throw KTBException(getKTBi18nStr(KVNMsg::InvalidBinFile), -1);
+        throw KTBException(getKTBi18nStr(kAtByte).arg(getKTBi18nStr(KVNMsg::InvalidBinFile)).arg(0), -1);
     file->seek(0);
     return file.release();
 }

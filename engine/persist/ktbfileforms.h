@@ -5,6 +5,7 @@
 #include <QDomDocument>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -62,12 +63,23 @@ bool saveDomDocument(const QDomDocument &document, const QString &path);
 struct KTBDocumentRoot {
     enum State { Found, Malformed, TooLong } state = Malformed; // TooLong: no root in the first MB
     bool declaresEntities = false;
+    qint64 line = 0, column = 0; // of the root, or of the document type that declares entities
     QString name;
     QString version; // empty without the attribute
 };
 KTBDocumentRoot readDocumentRoot(QIODevice *device);
 // The root names of model documents.
 bool isModelRootName(const QString &name);
+
+// Whether a refusal says where in the file it stands: a byte, a line.
+bool ktbSaysWhere(const QString &message);
+// A refusal of the document reader, which keeps no places, said with the place where the
+// streaming reader (given its refusal) refuses the same thing; as it is when that says another.
+QString ktbRefusalPlaced(const QString &message, const QString &streamingRefusal);
+// Runs a reader of a binary model stream; an error it raises that does not say where is raised
+// again with the byte of the stream at which the reader stood (in a container, the byte of the
+// container's expanded content).
+void ktbReadBinaryStream(QIODevice *device, const std::function<void()> &read, bool expanded = false);
 
 // The header test of both binary layouts: the marker (ignoring case) and the 32-bit kind after
 // it. kindOut is 0 without a marker; the position is kept, also when an exception passes.
@@ -97,6 +109,9 @@ public:
     virtual bool takesBatchedDocuments() const { return false; }
     virtual void loadBatchedDocument(const KTBBatchedDocument &, int, bool) {}
     virtual void loadStreaming(QIODevice *device, int mode, bool delayBuildParser) = 0;
+    // The refusal the streaming reader gives the document (which says where it stands), for a
+    // refusal of the document reader that does not; empty when it takes the document.
+    virtual QString streamingRefusal(QIODevice *) { return QString(); }
 
     // XML writers; enciphered saves compress the record blocks.
     struct XmlSaveOptions {

@@ -15,6 +15,7 @@
 #include "ktbexprfieldschema.h"
 #include "ktbextprops.h"
 #include "ktbfieldschema.h"
+#include "ktbfileforms.h"
 #include "ktbforeignkeyschema.h"
 #include "ktbmacrodefs.h"
 #include "ktbmessages.h"
@@ -30,6 +31,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <exception>
+#include <vector>
 #include <QSet>
 #include <QTextCodec>
 
@@ -39,6 +42,140 @@ namespace {
 constexpr int kMaxSchemaDepth = 16;
 
 QString str(const char *text) { return QString::fromLatin1(text); }
+
+// ---- where in the document a load stands ----
+
+// The members and array items a load stands in, from the top-level object down, while a load
+// runs on this thread; a refusal is said with the place of the innermost one in the file.
+thread_local std::vector<QString> *t_place = nullptr;
+thread_local std::vector<QString> *t_failedAt = nullptr;
+
+// One step into a member ("KTBModel") or an array item ("#2"); a refusal passing through keeps
+// the steps it was raised in.
+class PlaceStep {
+public:
+    explicit PlaceStep(const QString &step) : m_uncaught(std::uncaught_exceptions())
+    {
+        if (t_place)
+            t_place->push_back(step);
+    }
+    explicit PlaceStep(int index) : PlaceStep(QLatin1Char('#') + QString::number(index)) {}
+    ~PlaceStep()
+    {
+        if (!t_place)
+            return;
+        if (std::uncaught_exceptions() > m_uncaught && t_failedAt && t_failedAt->empty())
+            *t_failedAt = *t_place;
+        t_place->pop_back();
+    }
+    PlaceStep(const PlaceStep &) = delete;
+    PlaceStep &operator=(const PlaceStep &) = delete;
+
+private:
+    int m_uncaught;
+};
+
+// The offset in a JSON text (valid, as parsed) of the value the steps lead to, as far as they
+// lead; from at, which stands on a value.
+class JsonScanner {
+public:
+    explicit JsonScanner(const QByteArray &text) : m_text(text) {}
+
+    qint64 find(const std::vector<QString> &steps)
+    {
+        qint64 at = blanks(0);
+        for (const QString &step : steps) {
+            const qint64 next = step.startsWith(QLatin1Char('#')) ? item(at, step.mid(1).toInt()) : member(at, step);
+            if (next < 0)
+                break;
+            at = next;
+        }
+        return at;
+    }
+
+private:
+    qint64 blanks(qint64 at) const
+    {
+        while (at < m_text.size() && (m_text[int(at)] == ' ' || m_text[int(at)] == '\t' || m_text[int(at)] == '\r' || m_text[int(at)] == '\n'))
+            ++at;
+        return at;
+    }
+    // Past a string starting at its quote.
+    qint64 pastString(qint64 at) const
+    {
+        for (++at; at < m_text.size(); ++at) {
+            if (m_text[int(at)] == '\\')
+                ++at;
+            else if (m_text[int(at)] == '"')
+                return at + 1;
+        }
+        return at;
+    }
+    // Past any value.
+    qint64 pastValue(qint64 at) const
+    {
+        at = blanks(at);
+        if (at >= m_text.size())
+            return at;
+        const char c = m_text[int(at)];
+        if (c == '"')
+            return pastString(at);
+        if (c != '{' && c != '[') {
+            while (at < m_text.size() && !QByteArray(",}] \t\r\n").contains(m_text[int(at)]))
+                ++at;
+            return at;
+        }
+        int depth = 0;
+        for (; at < m_text.size(); ++at) {
+            const char d = m_text[int(at)];
+            if (d == '"')
+                at = pastString(at) - 1;
+            else if (d == '{' || d == '[')
+                ++depth;
+            else if ((d == '}' || d == ']') && --depth == 0)
+                return at + 1;
+        }
+        return at;
+    }
+    // The value of the object's member of that name; -1 without one.
+    qint64 member(qint64 at, const QString &name) const
+    {
+        if (at >= m_text.size() || m_text[int(at)] != '{')
+            return -1;
+        const QByteArray key = '"' + name.toUtf8() + '"';
+        at = blanks(at + 1);
+        while (at < m_text.size() && m_text[int(at)] == '"') {
+            const qint64 keyEnd = pastString(at);
+            const bool match = m_text.mid(int(at), int(keyEnd - at)) == key;
+            at = blanks(keyEnd);
+            if (at < m_text.size() && m_text[int(at)] == ':')
+                at = blanks(at + 1);
+            if (match)
+                return at;
+            at = blanks(pastValue(at));
+            if (at < m_text.size() && m_text[int(at)] == ',')
+                at = blanks(at + 1);
+        }
+        return -1;
+    }
+    // The array's item of that index; -1 without one.
+    qint64 item(qint64 at, int index) const
+    {
+        if (at >= m_text.size() || m_text[int(at)] != '[')
+            return -1;
+        at = blanks(at + 1);
+        for (int i = 0; at < m_text.size() && m_text[int(at)] != ']'; ++i) {
+            if (i == index)
+                return at;
+            at = blanks(pastValue(at));
+            if (at < m_text.size() && m_text[int(at)] == ',')
+                at = blanks(at + 1);
+        }
+        return -1;
+    }
+
+    const QByteArray &m_text;
+};
 
 [[noreturn]] void wrongType(const QString &member, const char *expected)
 {
@@ -90,8 +227,40 @@ Kind memberKind(const QString &key)
 
 void checkObject(const QJsonObject &object, int schemaDepth);
 
+// Every member a writer writes and a reader reads: a name out of it is damage, whose member and
+// what it held would be lost.
+bool knownMember(const QString &key)
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> set;
+        for (const char *name :
+             {"KTBModel", "KTBModelNode", "DataFormatVersion", "BizVersion", "SimpleDataIntf", "TableKind", "FieldKind",
+              "RecordsFormat", "xmlns:a", "xmlns:c", "xmlns:o", "a:Aggregate", "a:AliasCode", "a:AliasName",
+              "a:ApplyUpdateEnabled", "a:CalcExpr", "a:CalcResultApplyUpdateEnabled", "a:CaseSensitive", "a:Catalog",
+              "a:Code", "a:CodeFieldName", "a:CommandEnable", "a:CompressData", "a:Constraint", "a:ConstraintErrMsg",
+              "a:DataType", "a:DefaultExpr", "a:Description", "a:DescriptionFieldName", "a:DisplayName", "a:EnumNames",
+              "a:ExtData", "a:FieldConstraint", "a:FieldName", "a:Hint", "a:IgnoreZero", "a:IsIndexField", "a:IsUniCode",
+              "a:IsUnique", "a:IsUniqueErrMsg", "a:KeyValueMacroFriendTableNames", "a:LogCommand", "a:LookupCondition",
+              "a:LookupDescription", "a:LookupKind", "a:LookupList", "a:LookupNullStr", "a:LookupResult", "a:LookupSQL",
+              "a:LookupTableName", "a:MasterTableName", "a:Mode", "a:Name", "a:NameSpace", "a:NullExpr", "a:Precision",
+              "a:PrimaryKeyMinVal", "a:ReadonlyExpr", "a:RecordConstraint", "a:RecordMacroFriendTableNames",
+              "a:Relationship", "a:Remark", "a:Required", "a:RequiredErrMsg", "a:RequiredTriggerDLLFiles",
+              "a:RowRefEnable", "a:StrLength", "a:TrimSpace", "a:Value", "a:ValueExpr", "a:ValueFieldName", "a:Version",
+              "c:ConstDefs", "c:Databases", "c:DeleteRuleDefs", "c:ExtPropDefs", "c:FieldSchemas", "c:InsertRuleDefs",
+              "c:ModifyRuleDefs", "c:MoveRuleDefs", "c:ReadOnlyRuleDefs", "c:ReadOnlyRulesDefs", "c:RecordCustomMacroDefs",
+              "c:Records", "c:RuleDefs", "c:Scripts", "c:TableCustomMacroDefs", "c:Tables", "o:KeyValueMacroDef",
+              "o:Records", "o:TableData", "o:TableSchema"})
+            set.insert(QString::fromLatin1(name));
+        return set;
+    }();
+    return names.contains(key);
+}
+
 void checkMember(const QString &key, const QJsonValue &value, int schemaDepth)
 {
+    const PlaceStep step(key);
+    if (!knownMember(key))
+        ktbErrorFmt(getKTBi18nStr(KTBJsonMsg::UnknownMember), key, KTBCode::Unnumbered);
     switch (memberKind(key)) {
     case Kind::Any: return;
     case Kind::String:
@@ -116,19 +285,24 @@ void checkMember(const QString &key, const QJsonValue &value, int schemaDepth)
     case Kind::StringArray:
         if (!value.isArray())
             wrongType(key, "an array");
-        for (const QJsonValue &item : value.toArray())
-            if (!item.isString())
+        for (int i = 0; i < value.toArray().size(); ++i) {
+            const PlaceStep at(i);
+            if (!value.toArray().at(i).isString())
                 wrongType(key, "an array of strings");
-        return;
-    case Kind::ObjectArray:
-        if (!value.isArray())
-            wrongType(key, "an array");
-        for (const QJsonValue &item : value.toArray()) {
-            if (!item.isObject())
-                wrongType(key, "an array of objects");
-            checkObject(item.toObject(), schemaDepth);
         }
         return;
+    case Kind::ObjectArray: {
+        if (!value.isArray())
+            wrongType(key, "an array");
+        const QJsonArray items = value.toArray();
+        for (int i = 0; i < items.size(); ++i) {
+            const PlaceStep at(i);
+            if (!items.at(i).isObject())
+                wrongType(key, "an array of objects");
+            checkObject(items.at(i).toObject(), schemaDepth);
+        }
+        return;
+    }
     }
 }
 
@@ -418,16 +592,64 @@ void writeLookupGroup(QJsonObject &o, CKTBFieldSchema *fs)
 
 // ---- document text ----
 
-QJsonDocument ktbParseModelJson(const QByteArray &bytes)
+namespace {
+// A refusal with the byte and the line of the file where it stands.
+QString placedAt(const QString &reason, const QByteArray &bytes, qint64 at)
 {
+    at = qBound<qint64>(0, at, bytes.size());
+    const int line = bytes.left(int(at)).count('\n') + 1;
+    return getKTBi18nStr(KTBJsonMsg::At).arg(reason).arg(at).arg(line);
+}
+
+QString notJsonModel(const QString &reason, const QByteArray &bytes, qint64 at)
+{
+    return placedAt(getKTBi18nStr(KTBJsonMsg::NotJson).arg(reason), bytes, at);
+}
+
+// A file's text as it was parsed: UTF-8, or the 8-bit code page turned into it.
+struct ParsedJson {
+    QJsonDocument document;
+    QByteArray utf8;
+    int bom = 0;
+    bool gbk = false;
+    QString error; // the file is no JSON text: why and where
+
+    // The byte of the file that holds the parsed text's byte at.
+    qint64 fileByte(qint64 at) const
+    {
+        return bom + (gbk ? kgbk::encode(QString::fromUtf8(utf8.left(int(at)))).size() : at);
+    }
+};
+
+ParsedJson parseJson(const QByteArray &bytes)
+{
+    ParsedJson parsed;
     const QByteArray body = utf8WithoutBom(bytes);
-    if (body.trimmed().isEmpty())
-        return QJsonDocument();
+    parsed.bom = bytes.size() - body.size();
+    if (body.trimmed().isEmpty()) {
+        parsed.error = notJsonModel(getKTBi18nStr(KTBJsonMsg::Empty), bytes, bytes.size());
+        return parsed;
+    }
     QTextCodec::ConverterState state;
     QString text = QTextCodec::codecForName("UTF-8")->toUnicode(body.constData(), body.size(), &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0)
+    parsed.gbk = state.invalidChars > 0 || state.remainingChars > 0;
+    if (parsed.gbk)
         text = kgbk::decode(body);
-    return QJsonDocument::fromJson(text.toUtf8());
+    parsed.utf8 = text.toUtf8();
+    QJsonParseError error;
+    parsed.document = QJsonDocument::fromJson(parsed.utf8, &error);
+    if (error.error != QJsonParseError::NoError)
+        parsed.error = notJsonModel(error.errorString(), bytes, parsed.fileByte(error.offset));
+    return parsed;
+}
+} // namespace
+
+QJsonDocument ktbParseModelJson(const QByteArray &bytes, QString *error)
+{
+    ParsedJson parsed = parseJson(bytes);
+    if (error)
+        *error = parsed.error;
+    return parsed.document;
 }
 
 QByteArray ktbModelJsonBytes(const QJsonDocument &document) { return document.toJson(QJsonDocument::Indented); }
@@ -468,31 +690,74 @@ void CKTBModelJSONReader::loadFile(CKTBModel *model, const QString &path, bool d
         ktbErrorFmt(getKTBi18nStr(KTBModelMsg::FileNotExist), path, KTBCode::Unnumbered);
     m_logFileExists = QFileInfo(info.absoluteFilePath() + QStringLiteral(".log")).isFile();
     QFile file(path);
-    QJsonDocument document;
-    if (file.open(QIODevice::ReadOnly))
-        document = ktbParseModelJson(file.readAll());
-    loadDocument(model, document, delayBuildParser);
+    if (!file.open(QIODevice::ReadOnly))
+        ktbError(file.errorString() + QStringLiteral("\r\n") + path, KTBCode::Unnumbered);
+    loadBytes(model, file.readAll(), delayBuildParser);
 }
 
 void CKTBModelJSONReader::loadDevice(CKTBModel *model, QIODevice *device, bool delayBuildParser)
 {
-    QJsonDocument document;
+    QByteArray bytes;
     if (device && (device->isSequential() || device->seek(0)))
-        document = ktbParseModelJson(device->readAll());
-    loadDocument(model, document, delayBuildParser);
+        bytes = device->readAll();
+    loadBytes(model, bytes, delayBuildParser);
+}
+
+void CKTBModelJSONReader::loadBytes(CKTBModel *model, const QByteArray &bytes, bool delayBuildParser)
+{
+    // The file is judged whole, parsed and its members checked, before anything is built; a
+    // refusal of what a member holds is said with the place of the innermost object read.
+    const ParsedJson parsed = parseJson(bytes);
+    if (!parsed.error.isEmpty())
+        ktbError(parsed.error, KTBCode::Unnumbered);
+    std::vector<QString> place, failedAt;
+    struct Track {
+        std::vector<QString> *place, *failedAt;
+        Track(std::vector<QString> *p, std::vector<QString> *f) : place(t_place), failedAt(t_failedAt)
+        {
+            t_place = p;
+            t_failedAt = f;
+        }
+        ~Track()
+        {
+            t_place = place;
+            t_failedAt = failedAt;
+        }
+    };
+    try {
+        const Track track(&place, &failedAt);
+        const QJsonObject root = parsed.document.object();
+        const QJsonValue object = root.value(QStringLiteral("KTBModel"));
+        if (!parsed.document.isObject() || !root.contains(QStringLiteral("KTBModel")))
+            ktbError(getKTBi18nStr(KTBJsonMsg::NotJson).arg(getKTBi18nStr(KTBJsonMsg::NoModel)), KTBCode::Unnumbered);
+        ktbCheckModelJson(root);
+        if (object.toObject().isEmpty()) {
+            const PlaceStep step(QStringLiteral("KTBModel"));
+            ktbError(getKTBi18nStr(KTBJsonMsg::NotJson).arg(getKTBi18nStr(KTBJsonMsg::EmptyModel)), KTBCode::Unnumbered);
+        }
+        const PlaceStep step(QStringLiteral("KTBModel"));
+        loadModel(model, object.toObject(), delayBuildParser);
+    } catch (const KVNException &e) {
+        if (ktbSaysWhere(e.message()))
+            throw;
+        const qint64 at = parsed.fileByte(JsonScanner(parsed.utf8).find(failedAt));
+        throw KTBException(placedAt(e.message(), bytes, at), e.code());
+    }
 }
 
 void CKTBModelJSONReader::loadDocument(CKTBModel *model, const QJsonDocument &document, bool delayBuildParser)
 {
-    if (!document.isObject())
-        return;
-    const QJsonObject root = document.object();
-    if (root.isEmpty() || !root.contains(QStringLiteral("KTBModel")))
-        return;
-    ktbCheckModelJson(root);
-    const QJsonObject object = root.value(QStringLiteral("KTBModel")).toObject();
-    if (object.isEmpty())
-        return;
+    const QJsonValue object = document.object().value(QStringLiteral("KTBModel"));
+    if (!document.isObject() || !object.isObject() || object.toObject().isEmpty())
+        ktbError(getKTBi18nStr(KTBJsonMsg::NotJson)
+                     .arg(getKTBi18nStr(object.isObject() ? KTBJsonMsg::EmptyModel : KTBJsonMsg::NoModel)),
+                 KTBCode::Unnumbered);
+    ktbCheckModelJson(document.object());
+    loadModel(model, object.toObject(), delayBuildParser);
+}
+
+void CKTBModelJSONReader::loadModel(CKTBModel *model, const QJsonObject &object, bool delayBuildParser)
+{
     try {
         loadModelObject(model, object, delayBuildParser);
     } catch (...) {
@@ -520,9 +785,14 @@ void CKTBModelJSONReader::loadModelObject(CKTBModel *model, const QJsonObject &o
     context->setSkipFieldRefresh(optimise);
     context->setSuspendDeferredRules(optimise);
     try {
-        for (CKTBDatabase *database : model->databaseList()) {
-            CKTBTables *tables = database->tableList();
+        // Databases and tables stand in the model in the order of the document.
+        const PlaceStep databases(QStringLiteral("c:Databases"));
+        for (int d = 0; d < model->databaseCount(); ++d) {
+            const PlaceStep atDatabase(d);
+            const PlaceStep tablesStep(QStringLiteral("c:Tables"));
+            CKTBTables *tables = model->databaseAt(d)->tableList();
             for (int i = 0; i < tables->count(); ++i) {
+                const PlaceStep atTable(i);
                 CKTBTable *table = tables->tableAt(i);
                 auto pending = m_pending.find(table);
                 if (pending == m_pending.end())
@@ -560,7 +830,11 @@ void CKTBModelJSONReader::readModel(CKTBModel *model, const QJsonObject &object)
     model->setRemark(readStr(object, "a:Remark"));
     model->setRequiredTriggerDLLFiles(readStr(object, "a:RequiredTriggerDLLFiles"));
     readConsts(object, model->constDefsObj());
-    for (const QJsonValue &value : readArray(object, "c:Databases")) {
+    const PlaceStep databases(QStringLiteral("c:Databases"));
+    const QJsonArray items = readArray(object, "c:Databases");
+    for (int d = 0; d < items.size(); ++d) {
+        const PlaceStep at(d);
+        const QJsonValue value = items.at(d);
         CKTBDatabase *database = model->newDatabase(QString(), QString());
         database->AddRef();
         try {
@@ -590,8 +864,11 @@ void CKTBModelJSONReader::readDatabase(CKTBDatabase *database, const QJsonObject
     database->setRemark(readStr(object, "a:Remark"));
     database->setLogCommand(readBool(object, "a:LogCommand", true));
     readConsts(object, database->constDefList());
-    for (const QJsonValue &value : readArray(object, "c:Tables")) {
-        const QJsonObject tableObject = value.toObject();
+    const PlaceStep tables(QStringLiteral("c:Tables"));
+    const QJsonArray items = readArray(object, "c:Tables");
+    for (int t = 0; t < items.size(); ++t) {
+        const PlaceStep at(t);
+        const QJsonObject tableObject = items.at(t).toObject();
         const int kind = readInt(tableObject, "TableKind", tkNormalTable);
         // Only normal and property tables stand on their own.
         if (kind != tkNormalTable && kind != tkPropTable)
@@ -614,6 +891,7 @@ void CKTBModelJSONReader::readDatabase(CKTBDatabase *database, const QJsonObject
 
 void CKTBTableJSONReader::readSchema(const QJsonObject &tableObject, CKTBTable *table)
 {
+    const PlaceStep step(QStringLiteral("o:TableSchema"));
     if (has(tableObject, "o:TableSchema"))
         CKTBTableSchemaJSONReader(m_versionText, m_version, m_simpleDataIntf)
             .read(readObject(tableObject, "o:TableSchema"), table->schema());
@@ -623,17 +901,30 @@ void CKTBTableJSONReader::readRecords(const QJsonObject &tableObject, CKTBTable 
 {
     if (!table || !has(tableObject, "o:TableData"))
         return;
+    const PlaceStep step(QStringLiteral("o:TableData"));
     const QJsonObject data = readObject(tableObject, "o:TableData");
     KTBKeyProviderPause pause(table);
-    if (readBool(data, "a:CompressData", false) && has(data, "o:Records")) {
+    // The flag and the form of the records agree in every file a writer wrote: records a
+    // reader would pass by are damage.
+    const bool compressed = readBool(data, "a:CompressData", false);
+    if (compressed != has(data, "o:Records"))
+        ktbError(getKTBi18nStr(KTBJsonMsg::RecordsForm), KTBCode::Unnumbered);
+    if (compressed) {
+        const PlaceStep block(QStringLiteral("o:Records"));
         ktbReadTableBlockText(readStr(data, "o:Records"), table, m_version, m_simpleDataIntf);
         return;
     }
-    if (!has(data, "c:Records") || readInt(data, "RecordsFormat", 0) != 1)
+    if (!has(data, "c:Records") && !has(data, "RecordsFormat"))
         return;
+    if (!has(data, "c:Records") || readInt(data, "RecordsFormat", 0) != 1)
+        ktbError(getKTBi18nStr(KTBJsonMsg::RecordsForm), KTBCode::Unnumbered);
+    const PlaceStep list(QStringLiteral("c:Records"));
     KTBRecordTextReader reader(table, m_version, m_simpleDataIntf);
-    for (const QJsonValue &text : readArray(data, "c:Records"))
-        reader.readRecordText(text.toString());
+    const QJsonArray texts = readArray(data, "c:Records");
+    for (int r = 0; r < texts.size(); ++r) {
+        const PlaceStep at(r);
+        reader.readRecordText(texts.at(r).toString());
+    }
 }
 
 // ---- table-schema reader ----
@@ -659,8 +950,11 @@ void CKTBTableSchemaJSONReader::read(const QJsonObject &o, CKTBTableSchema *sche
     // The simple data form keeps the fields too, its computed ones turned into data fields;
     // without them no record could be read.
     CKTBFieldSchemas *fields = schema->fieldSchemaList();
-    for (const QJsonValue &value : readArray(o, "c:FieldSchemas")) {
-        const QJsonObject item = value.toObject();
+    const PlaceStep fieldsStep(QStringLiteral("c:FieldSchemas"));
+    const QJsonArray items = readArray(o, "c:FieldSchemas");
+    for (int f = 0; f < items.size(); ++f) {
+        const PlaceStep at(f);
+        const QJsonObject item = items.at(f).toObject();
         const int storedKind = readInt(item, "FieldKind", fkPrimaryKey);
         const bool computed = storedKind == fkExpr || storedKind == fkCalc || storedKind == fkNullExprData;
         CKTBFieldSchema *fs = fields->insertField(-1, m_simpleDataIntf && computed ? fkNormalData : storedKind);
@@ -770,9 +1064,11 @@ void CKTBTableSchemaJSONReader::readFieldSchema(const QJsonObject &o, CKTBFieldS
         }
         break;
     case fkNestedTable:
-        if (has(o, "o:TableSchema") && fs->nestedTableSchema())
+        if (has(o, "o:TableSchema") && fs->nestedTableSchema()) {
+            const PlaceStep step(QStringLiteral("o:TableSchema"));
             CKTBTableSchemaJSONReader(m_versionText, m_version, m_simpleDataIntf)
                 .read(readObject(o, "o:TableSchema"), fs->nestedTableSchema());
+        }
         break;
     default:
         break;

@@ -20,6 +20,15 @@ namespace KTBJsonMsg {
 constexpr const char *WrongMemberType = "Member [%s] of the JSON model document must be %s";
 constexpr const char *TooDeep = "Table schemas of the JSON model document are nested deeper than %s levels";
 constexpr const char *InvalidMode = "Invalid model mode [%s] in the JSON model document";
+constexpr const char *RecordsForm = "The records of a table's data in the JSON model document are in no form a writer writes";
+constexpr const char *UnknownMember = "Member [%s] of the JSON model document is none a model document holds";
+// A refusal and where it stands in the file: the byte and the line.
+constexpr const char *At = "%1 (byte %2, line %3)";
+// The file is no JSON text, or no model document.
+constexpr const char *NotJson = "The file is not a JSON model document: %1";
+constexpr const char *Empty = "the file is empty";
+constexpr const char *NoModel = "its top-level object has no object \"KTBModel\"";
+constexpr const char *EmptyModel = "its object \"KTBModel\" is empty";
 } // namespace KTBJsonMsg
 
 // The model's JSON persistence: loading from a file or a device (the whole device, from its
@@ -30,8 +39,9 @@ void ktbSaveModelJsonFile(CKTBModel *model, const QString &path, bool compressRe
 
 // The document of a file's bytes: UTF-8 (an optional byte-order mark passed over), or the
 // local 8-bit code page for bytes that are not UTF-8, as older files were written. Empty or
-// unparsable bytes give a null document.
-QJsonDocument ktbParseModelJson(const QByteArray &bytes);
+// unparsable bytes give a null document and, in error, the reason with the byte and line of the
+// file where the parser stopped.
+QJsonDocument ktbParseModelJson(const QByteArray &bytes, QString *error = nullptr);
 // The indented UTF-8 text of the document.
 QByteArray ktbModelJsonBytes(const QJsonDocument &document);
 // Raises when a member of the document has the wrong JSON type or table schemas nest too deep;
@@ -72,6 +82,7 @@ public:
     explicit CKTBModelJSONReader(bool simpleDataIntf) : m_simpleDataIntf(simpleDataIntf) {}
     void loadFile(CKTBModel *model, const QString &path, bool delayBuildParser);
     void loadDevice(CKTBModel *model, QIODevice *device, bool delayBuildParser);
+    // A document that holds no model object raises, as a file that is none.
     void loadDocument(CKTBModel *model, const QJsonDocument &document, bool delayBuildParser);
 
     QString versionText() const { return m_versionText; }
@@ -79,6 +90,11 @@ public:
     bool logFileExists() const { return m_logFileExists; }
 
 private:
+    // A file's bytes, judged whole (parsed, every member checked) before anything is built; a
+    // file that is no model document, and every refusal, raises saying where in the file.
+    void loadBytes(CKTBModel *model, const QByteArray &bytes, bool delayBuildParser);
+    // The model object, checked.
+    void loadModel(CKTBModel *model, const QJsonObject &object, bool delayBuildParser);
     void loadModelObject(CKTBModel *model, const QJsonObject &object, bool delayBuildParser);
     void readModel(CKTBModel *model, const QJsonObject &object);
     void readDatabase(CKTBDatabase *database, const QJsonObject &object);

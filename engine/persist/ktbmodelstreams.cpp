@@ -44,21 +44,70 @@ template <class T> struct Ref {
     Ref &operator=(const Ref &) = delete;
 };
 
-[[noreturn]] void damaged() { ktbDamagedRecord(); }
+[[noreturn]] void damaged() { ktbError(getKTBi18nStr(KTBModelStreamMsg::Damaged), KTBCode::Unnumbered); }
 
 quint8 readByte(QIODevice *device) { return ktbReadRecordByte(device); }
 int32_t readInt(QIODevice *device) { return ktbReadRecordInt(device); }
 
-void skipBytes(QIODevice *device, qint64 count)
+// The 8-bit short string of a mark, exactly as every writer writes it, and its section version.
+void checkSectionMark(QIODevice *device, const char *mark)
 {
-    if (device->size() - device->pos() < count || !device->seek(device->pos() + count))
+    const QByteArray expected(mark);
+    if (readByte(device) != expected.size() || device->read(expected.size()) != expected)
+        damaged();
+    if (readInt(device) != SectionVersion)
         damaged();
 }
 
-void skipShortMark(QIODevice *device)
+// The writer's version text, which no reader evaluates: one to three numbers joined by dots. Its
+// length byte decides where the stream goes on.
+void checkVersionText(QIODevice *device)
 {
     const quint8 length = readByte(device);
-    skipBytes(device, length);
+    const QByteArray text = device->read(length);
+    if (text.size() != length)
+        damaged();
+    const QList<QByteArray> parts = text.split('.');
+    if (parts.size() > 3)
+        damaged();
+    for (const QByteArray &part : parts) {
+        if (part.isEmpty() || part.size() > 3)
+            damaged();
+        for (char c : part)
+            if (c < '0' || c > '9')
+                damaged();
+    }
+}
+
+// A switch byte: 0 or 1.
+bool readSwitch(QIODevice *device)
+{
+    const quint8 value = readByte(device);
+    if (value > 1)
+        damaged();
+    return value != 0;
+}
+
+// Bytes every writer leaves 0.
+void skipZeros(QIODevice *device, int count)
+{
+    const QByteArray bytes = device->read(count);
+    if (bytes.size() != count || bytes.count('\0') != count)
+        damaged();
+}
+
+// The header up to the schema section: marker, kind, version text, the text flag (answered) and
+// the calculated-values switch, the schema mark.
+bool readStreamHeader(QIODevice *device)
+{
+    ktbCheckModelMarker(device);
+    if (readInt(device) != StreamKind)
+        damaged();
+    checkVersionText(device);
+    const bool unicode = readSwitch(device);
+    readSwitch(device);
+    checkSectionMark(device, SchemaMark);
+    return unicode;
 }
 
 void checkModelDesign(CKTBModel *model)
@@ -208,20 +257,28 @@ void CKTBDatabaseStreamBuilder::loadData(QIODevice *device, CKTBDatabase *databa
     for (CKTBTable *table : tablesOf(database)) {
         const qint64 blockStart = device->pos();
         char flag = 0;
-        // Tables beyond the stored blocks stay without records.
-        if (device->read(&flag, 1) != 1)
+        // Tables beyond the stored blocks stay without records; a whole stream holds them all.
+        if (device->read(&flag, 1) != 1) {
+            if (m_wholeStream)
+                damaged();
             break;
+        }
+        if (quint8(flag) > 1)
+            damaged();
         CKTBTableStreamBuilder tableBuilder(flag != 0);
         const QString stored = readShortStrFromStream(device, tableBuilder.unicode());
         if (stored.compare(table->name(), Qt::CaseInsensitive) != 0) {
-            // The block belongs to a later table.
+            // The block belongs to a later table; a whole stream holds every table's block in the
+            // order of its schemas, so one named otherwise is damaged.
+            if (m_wholeStream)
+                damaged();
             device->seek(blockStart);
             continue;
         }
-        const bool block = readByte(device) != 0;
+        const bool block = readSwitch(device);
         if (!block) {
             tableBuilder.loadRecords(device, table, -1, simpleDataIntf);
-        } else if (readByte(device) == 1) {
+        } else if (readSwitch(device)) {
             CKTBRecordBlocks::loadRecordChunks(device, table, simpleDataIntf, tableBuilder.unicode());
         } else {
             CKTBRecordBlocks::loadRecordBlock(device, table, &tableBuilder, simpleDataIntf);
@@ -265,10 +322,10 @@ void CKTBModelStreamBuilder::saveModelProperties(QIODevice *device, CKTBModel *m
 int CKTBModelStreamBuilder::loadModelProperties(QIODevice *device, CKTBModel *model)
 {
     const bool u = unicode();
-    const quint8 options = readByte(device);
-    skipBytes(device, 7);
-    if (options & 1)
+    // Bit 0 of the first byte is the only one a writer sets.
+    if (readSwitch(device))
         model->setSimpleDataIntf(true);
+    skipZeros(device, 7);
     model->setName(readShortStrFromStream(device, u));
     model->setAliasName(readShortStrFromStream(device, u));
     model->setDisplayName(readShortStrFromStream(device, u));
@@ -277,6 +334,8 @@ int CKTBModelStreamBuilder::loadModelProperties(QIODevice *device, CKTBModel *mo
     model->setRemark(readStrFromStream(device, u));
     model->setRequiredTriggerDLLFiles(readStrFromStream(device, u));
     const int mode = readInt(device);
+    if (mode < mDesign || mode > mOperating)
+        damaged();
     model->extPropDefsObj()->clear();
     CKTBExtPropDefsStreamBuilder(u).loadFromDevice(device, model->extPropDefsObj());
     model->constDefsObj()->clear();
@@ -322,10 +381,14 @@ void CKTBModelStreamBuilder::saveData(QIODevice *device, CKTBModel *model, bool 
 void CKTBModelStreamBuilder::loadData(QIODevice *device, CKTBModel *model, bool simpleDataIntf)
 {
     checkModelLoading(model);
-    skipBytes(device, 8);
+    skipZeros(device, 8);
     CKTBDatabaseStreamBuilder databases = databaseBuilder();
+    databases.setWholeStream(m_wholeStream);
     for (CKTBDatabase *database : model->databaseList())
         databases.loadData(device, database, simpleDataIntf);
+    // Bytes left behind the last table's records were meant for a table.
+    if (m_wholeStream && !device->atEnd())
+        damaged();
 }
 
 void CKTBModelStreamBuilder::saveToDevice(QIODevice *device, CKTBModel *model, bool saveCalcValues, bool useBlocks)
@@ -346,14 +409,8 @@ void CKTBModelStreamBuilder::saveToDevice(QIODevice *device, CKTBModel *model, b
 void CKTBModelStreamBuilder::loadFromDevice(QIODevice *device, CKTBModel *model, bool simpleDataIntf,
                                             int requestedMode, bool delayBuildParser)
 {
-    ktbCheckModelMarker(device);
-    readInt(device);
-    skipShortMark(device);
+    m_unicode = readStreamHeader(device) ? 1 : 0;
     model->setMode(mDesign);
-    m_unicode = readByte(device) != 0 ? 1 : 0;
-    readByte(device);
-    skipShortMark(device);
-    readInt(device);
     const int stored = loadSchema(device, model, simpleDataIntf);
     if (stored == mDesign && requestedMode != -1) {
         model->setMode(requestedMode);
@@ -361,8 +418,7 @@ void CKTBModelStreamBuilder::loadFromDevice(QIODevice *device, CKTBModel *model,
     }
     model->setMode(mLoading);
     KTBLoadSwitches switches(model, stored == mOperating);
-    skipShortMark(device);
-    readInt(device);
+    checkSectionMark(device, DataMark);
     loadData(device, model, simpleDataIntf);
     model->setDelayBuildParser(delayBuildParser);
     model->setMode(requestedMode == -1 ? stored : requestedMode);
@@ -370,14 +426,8 @@ void CKTBModelStreamBuilder::loadFromDevice(QIODevice *device, CKTBModel *model,
 
 void CKTBModelStreamBuilder::loadSchemaOnly(QIODevice *device, CKTBModel *model, int mode)
 {
-    ktbCheckModelMarker(device);
-    readInt(device);
-    skipShortMark(device);
+    m_unicode = readStreamHeader(device) ? 1 : 0;
     model->setMode(mDesign);
-    m_unicode = readByte(device) != 0 ? 1 : 0;
-    readByte(device);
-    skipShortMark(device);
-    readInt(device);
     loadSchema(device, model, false);
     model->setMode(mode);
 }

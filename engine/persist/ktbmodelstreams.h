@@ -14,6 +14,8 @@ class CKTBTable;
 // Shared by both layouts.
 namespace KTBModelStreamMsg {
 constexpr const char *InvalidFile = "Invalid KTB bin model file";
+// A mark, switch, count, name or length of the stream that is none a writer writes.
+constexpr const char *Damaged = "The binary model stream is damaged or cut short";
 // A file position that the 32-bit fields of layout 2 cannot hold.
 constexpr const char *TooLarge = "Model stream is too large for its format: position %s";
 } // namespace KTBModelStreamMsg
@@ -54,9 +56,13 @@ public:
     void saveToDevice(QIODevice *device, CKTBDatabase *database, bool saveCalcValues);
     void loadFromDevice(QIODevice *device, CKTBDatabase *database, bool simpleDataIntf);
 
+    // The data block holds every table's records, in the order of the schemas (as in a file).
+    void setWholeStream(bool whole) { m_wholeStream = whole; }
+
 private:
     quint8 m_unicode;
     quint8 m_chunkRecords;
+    bool m_wholeStream = false;
 };
 
 class CKTBModelStreamBuilder : public KInterfaceObject {
@@ -86,11 +92,17 @@ public:
     // A path that cannot be opened raises.
     void saveFile(const QString &path, CKTBModel *model, bool saveCalcValues, bool useBlocks, bool encipher);
 
+    // The device holds the stream of a file and nothing after it: every table's block must be
+    // there, in the order of the schemas, and the stream must end with the last one. Images of
+    // the model (copies, undo) are read without.
+    void setWholeStream(bool whole) { m_wholeStream = whole; }
+
 private:
     CKTBDatabaseStreamBuilder databaseBuilder() const { return CKTBDatabaseStreamBuilder(unicode(), m_chunkRecords != 0); }
 
     quint8 m_unicode;
     quint8 m_chunkRecords;
+    bool m_wholeStream = false;
 };
 
 // Makes the running target equal to the design model source: databases and tables matched by

@@ -37,7 +37,7 @@ constexpr quint8 SecMain = 1, SecProps = 2, SecExtProps = 3, SecScripts = 4, Sec
 // File positions are 32-bit fields, read unsigned.
 constexpr qint64 MaxPosition = 0xFFFFFFFFLL;
 
-[[noreturn]] void damaged() { ktbDamagedRecord(); }
+[[noreturn]] void damaged() { ktbError(getKTBi18nStr(KTBModelStreamMsg::Damaged), KTBCode::Unnumbered); }
 
 quint8 readByte(QIODevice *device) { return ktbReadRecordByte(device); }
 int32_t readInt(QIODevice *device) { return ktbReadRecordInt(device); }
@@ -68,7 +68,17 @@ void checkMark(QIODevice *device, const char *mark)
 {
     if (readShortStrFromStream(device, false) != QLatin1String(mark))
         damaged();
-    readInt(device);
+    if (readInt(device) != RecordVersion)
+        damaged();
+}
+
+// A switch byte: 0 or 1.
+bool readSwitch(QIODevice *device)
+{
+    const quint8 value = readByte(device);
+    if (value > 1)
+        damaged();
+    return value != 0;
 }
 
 void writeMark(QIODevice *device, const char *mark)
@@ -85,7 +95,8 @@ template <class Write> void section(QIODevice *device, quint8 tag, Write write)
 }
 
 // Calls read(tag) for each section up to the end byte; read answers whether it took the
-// section, whose body must not run past its stored length. Other sections are skipped.
+// section, whose body must fill its stored length exactly (a writer writes no more than it
+// reads). Other sections are skipped.
 template <class Read> void readSections(QIODevice *device, Read read)
 {
     for (;;) {
@@ -98,9 +109,8 @@ template <class Read> void readSections(QIODevice *device, Read read)
             ktbSkipSection(device, length);
             continue;
         }
-        if (device->pos() > end)
+        if (device->pos() != end)
             damaged();
-        seekTo(device, end);
     }
 }
 
@@ -158,6 +168,17 @@ bool loadBlockInflating(QIODevice *device, CKTBTable *table)
     if (!loaded)
         device->seek(at);
     return loaded;
+}
+
+// A table's data block ends where the directory says, with as many records as it counted when
+// the file was written (a property table stored without its record gets its empty one).
+void checkTableData(QIODevice *device, qint64 base, const KTBTableDirEntry &entry, CKTBTable *table)
+{
+    if (device->pos() != base + entry.dataEnd)
+        damaged();
+    const int count = table->recordCount();
+    if (count != entry.recordCount && !(table->tableKind() == tkPropTable && entry.recordCount == 0 && count == 1))
+        damaged();
 }
 
 // A detached database of the model, one reference for the caller.
@@ -379,34 +400,47 @@ void CKTBDatabaseStreamBuilder2::saveTableData(QIODevice *device, CKTBDatabase *
     ktbWriteSectionEnd(device);
 }
 
-void CKTBDatabaseStreamBuilder2::loadTableData(QIODevice *device, CKTBTable *table, bool simpleDataIntf)
+void CKTBDatabaseStreamBuilder2::loadTableData(QIODevice *device, CKTBTable *table, bool simpleDataIntf,
+                                               const QString &databaseName)
 {
     checkMark(device, DataMark);
     bool textFlag = unicode();
     bool block = false;
+    // The names and flags come first, the records once: a block without either lost them.
+    bool props = false, records = false;
     readSections(device, [&](quint8 tag) {
         if (tag == SecProps) {
-            textFlag = readByte(device) != 0;
-            readShortStrFromStream(device, textFlag);
-            readShortStrFromStream(device, textFlag);
-            block = readByte(device) != 0;
+            if (props || records)
+                damaged();
+            props = true;
+            textFlag = readSwitch(device);
+            // The names of the directory, as the writer wrote both.
+            if (readShortStrFromStream(device, textFlag) != databaseName ||
+                readShortStrFromStream(device, textFlag) != table->name())
+                damaged();
+            block = readSwitch(device);
             return true;
         }
         if (tag == SecRecords) {
-            CKTBTableStreamBuilder records(textFlag);
+            if (!props || records)
+                damaged();
+            records = true;
+            CKTBTableStreamBuilder reader(textFlag);
             if (block) {
                 if (!simpleDataIntf && loadBlockInflating(device, table))
                     return true;
                 std::unique_ptr<QIODevice> image(readStreamBlock(device, false));
-                records.loadRecords(image.get(), table, -1, simpleDataIntf);
+                reader.loadRecords(image.get(), table, -1, simpleDataIntf);
             } else {
                 checkLoading(table->mode());
-                records.loadRecords(device, table, -1, simpleDataIntf);
+                reader.loadRecords(device, table, -1, simpleDataIntf);
             }
             return true;
         }
         return false;
     });
+    if (!records)
+        damaged();
 }
 
 // ---- model ----
@@ -468,6 +502,9 @@ int CKTBModelStreamBuilder2::loadModelSchema(QIODevice *device, CKTBModel *model
             model->setRequiredTriggerDLLFiles(readStrFromStream(device, unicode()));
             stored = readInt(device);
             model->setIntegerOption(readInt(device));
+            // Sixteen bytes every writer leaves 0.
+            if (device->read(16) != QByteArray(16, '\0'))
+                damaged();
             return true;
         case SecExtProps:
             model->extPropDefsObj()->clear();
@@ -506,15 +543,19 @@ int CKTBModelStreamBuilder2::readModelBlock(QIODevice *device, CKTBModel *model)
 {
     const qint64 base = device->pos();
     ktbCheckModelMarker(device);
-    readInt(device);
+    if (readInt(device) != StreamKind)
+        damaged();
     model->setMode(mDesign);
     const qint64 schemaAt = readPosition(device);
     const qint64 end = readPosition(device);
     const qint64 fileSize = device->size() - base;
-    if (end > fileSize)
+    // The model schema block ends the stream; a file holds the stream and nothing after it.
+    if (end > fileSize || (m_wholeStream && end != fileSize))
         damaged();
     seekTo(device, base + schemaAt);
     std::unique_ptr<QIODevice> block(readStreamBlock(device, true));
+    if (device->pos() != base + end)
+        damaged();
     return loadModelSchema(block.get(), model, fileSize);
 }
 
@@ -581,6 +622,8 @@ void CKTBModelStreamBuilder2::loadFromDevice(QIODevice *device, CKTBModel *model
     for (const KTBDatabaseDirEntry &entry : m_directory) {
         seekTo(device, base + entry.schemaBlockBegin);
         std::unique_ptr<QIODevice> block(readStreamBlock(device, false));
+        if (device->pos() != base + entry.schemaBlockEnd)
+            damaged();
         Ref<CKTBDatabase> database(newDatabase(model));
         databases.loadSchema(block.get(), database.object, simpleDataIntf);
         model->addDatabase(database.object);
@@ -603,7 +646,8 @@ void CKTBModelStreamBuilder2::loadFromDevice(QIODevice *device, CKTBModel *model
             if (!entry)
                 continue;
             seekTo(device, base + entry->dataBegin);
-            databases.loadTableData(device, table, simpleDataIntf);
+            databases.loadTableData(device, table, simpleDataIntf, m_directory[i].name);
+            checkTableData(device, base, *entry, table);
         }
     }
     model->setDelayBuildParser(delayBuildParser);
@@ -650,7 +694,8 @@ void CKTBModelStreamBuilder2::loadSelection(QIODevice *device, CKTBModel *model,
             if (!t || !table)
                 continue;
             seekTo(device, base + t->dataBegin);
-            databases.loadTableData(device, table, false);
+            databases.loadTableData(device, table, false, entry.name);
+            checkTableData(device, base, *t, table);
         }
     }
 }

@@ -73,7 +73,8 @@ public:
                     const KTBDatabaseDirEntry *entry = nullptr, const QStringList *selection = nullptr);
     void saveTableData(QIODevice *device, CKTBDatabase *database, CKTBTable *table, bool saveCalcValues,
                        bool useBlocks);
-    void loadTableData(QIODevice *device, CKTBTable *table, bool simpleDataIntf);
+    // The names the block stores must be the database's and the table's.
+    void loadTableData(QIODevice *device, CKTBTable *table, bool simpleDataIntf, const QString &databaseName);
 
 private:
     quint8 m_unicode;
@@ -97,6 +98,10 @@ public:
 
     const QVector<KTBDatabaseDirEntry> &directory() const { return m_directory; }
 
+    // The device holds the stream of a file and nothing after it, which ends with the model
+    // schema block.
+    void setWholeStream(bool whole) { m_wholeStream = whole; }
+
 private:
     void saveModelSchema(QIODevice *device, CKTBModel *model, bool saveCalcValues);
     // Answers the stored mode.
@@ -105,4 +110,5 @@ private:
 
     quint8 m_unicode;
     QVector<KTBDatabaseDirEntry> m_directory;
+    bool m_wholeStream = false;
 };

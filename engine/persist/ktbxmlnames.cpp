@@ -320,12 +320,28 @@ void KTBXmlNameCheck::open(const QXmlStreamReader &reader)
         const bool table = ktbxnIsOneOf(reader.qualifiedName(), {"KTBTempTable"});
         level = table ? KTBXmlLevel::TempTable : m_kind == TableDocument ? KTBXmlLevel::Unknown : KTBXmlLevel::Free;
     }
+    if (parent == KTBXmlLevel::Document) {
+        // Read as the readers read it; a version that is none they refuse themselves.
+        const QStringView version = reader.attributes().value(QLatin1String("DataFormatVersion"));
+        const QVector<QStringRef> parts = version.toString().splitRef(QLatin1Char('.'));
+        int number = 0;
+        for (int i = 0; i < 3; ++i)
+            number = number * 256 + (i < parts.size() ? parts[i].toInt() : 0);
+        m_packedByDefault = version.isEmpty() || number < ((1 << 16) | (5 << 8) | 11);
+    }
+    const bool dataParent = parent == KTBXmlLevel::TableData || parent == KTBXmlLevel::FieldValue;
+    if (dataParent && level == KTBXmlLevel::Text && ktbxnIsOneOf(reader.qualifiedName(), {"o:Records"}) &&
+        !m_scopes[size_t(m_depth)].packed)
+        ktbxnRefuse(place(QStringLiteral("a block of records in table data that is not compressed")));
     if (level == KTBXmlLevel::Records) {
         QStringView format = reader.attributes().value(QLatin1String("Format"));
         if (format.isEmpty())
             format = reader.attributes().value(QLatin1String("a:Level"));
         if (format.trimmed() == QLatin1String("1"))
             level = KTBXmlLevel::LineRecords;
+        // The readers read the records of these two layouts and pass by any other list.
+        else if (!format.trimmed().isEmpty() && format.trimmed() != QLatin1String("0"))
+            ktbxnRefuse(place(QStringLiteral("records of the format \"%1\", which no reader reads").arg(format.toString())));
     }
     if (level == KTBXmlLevel::Unknown)
         ktbxnRefuse(place(QStringLiteral("unknown element \"%1\"").arg(reader.qualifiedName().toString())));
@@ -379,6 +395,12 @@ void KTBXmlNameCheck::open(const QXmlStreamReader &reader)
             ktbxnIsOneOf(reader.qualifiedName(), {"a:FieldName"})) {
             m_collecting = true;
             m_collected.clear();
+        } else if (dataParent && ktbxnIsOneOf(reader.qualifiedName(), {"a:CompressData"})) {
+            m_collecting = true;
+            m_collectingFlag = true;
+            m_collected.clear();
+            m_flagLine = reader.lineNumber();
+            m_flagColumn = reader.columnNumber();
         }
         break;
     default:
@@ -395,6 +417,12 @@ void KTBXmlNameCheck::open(const QXmlStreamReader &reader)
     Scope &scope = m_scopes[size_t(m_depth)];
     scope.schema = schema;
     scope.field = field;
+    // A table's data starts as its document's version has it; a nested table's data in a field
+    // element too. Its records inherit what its flag made of it.
+    if (level == KTBXmlLevel::TableData || level == KTBXmlLevel::FieldValue)
+        scope.packed = m_packedByDefault;
+    else if (level == KTBXmlLevel::Records || level == KTBXmlLevel::Record)
+        scope.packed = m_scopes[size_t(m_depth) - 1].packed;
     if (level == KTBXmlLevel::Record)
         scope.given.assign(schema >= 0 ? m_schemas[size_t(schema)].names.size() : 0, 0);
     if (ktbxnHoldsProperties(level)) {
@@ -449,6 +477,20 @@ KTBXmlLevel KTBXmlNameCheck::judgeField(const QXmlStreamReader &reader, Scope &r
 void KTBXmlNameCheck::closeWatched()
 {
     const Scope &scope = m_scopes[size_t(m_depth)];
+    if (m_collectingFlag) {
+        // The flag decides how the records are read: a text the readers would take for neither
+        // truth value is no flag a writer wrote ("True" and "False"; the readers read the first
+        // letter, and "1" and "0" as well).
+        m_collecting = m_collectingFlag = false;
+        const QString flag = m_collected.trimmed();
+        m_collected.clear();
+        const QChar first = flag.isEmpty() ? QChar() : flag.at(0).toUpper();
+        if (first != QLatin1Char('T') && first != QLatin1Char('F') && first != QLatin1Char('1') && first != QLatin1Char('0'))
+            ktbxnRefuse(ktbxnPlace(QStringLiteral("a:CompressData holds \"%1\", which is no truth value").arg(flag),
+                                   m_flagLine, m_flagColumn));
+        m_scopes[size_t(m_depth) - 1].packed = first == QLatin1Char('T') || first == QLatin1Char('1');
+        return;
+    }
     if (m_collecting) {
         // The field schema's name, as the schema's setter takes it.
         m_collecting = false;
@@ -461,6 +503,18 @@ void KTBXmlNameCheck::closeWatched()
         m_schemas[size_t(scope.schema)].complete = true;
 }
 
+void KTBXmlNameCheck::judgeRecordText(const QXmlStreamReader &reader) const
+{
+    // A compressed record is its block's text; a record of field elements has blanks between them.
+    if (m_scopes[size_t(m_depth)].packed || reader.isWhitespace())
+        return;
+    const QStringView text = reader.text();
+    for (const QChar c : text)
+        if (!c.isSpace())
+            ktbxnRefuse(ktbxnPlace(QStringLiteral("a record of field elements holds the text \"%1\"").arg(text.trimmed().left(40).toString()),
+                                   reader.lineNumber(), reader.columnNumber()));
+}
+
 void KTBXmlNameCheck::takeCharacters(const QXmlStreamReader &reader)
 {
     // Only the name's own characters: an element inside it has been refused.
@@ -470,7 +524,7 @@ void KTBXmlNameCheck::takeCharacters(const QXmlStreamReader &reader)
 void KTBXmlNameCheck::documentType(const QXmlStreamReader &reader) const
 {
     if (m_kind != AnyDocument && ktbXmlDeclaresEntities(reader))
-        ktbRefuseDeclaredEntities();
+        ktbRefuseDeclaredEntities(reader.lineNumber(), reader.columnNumber());
 }
 
 void KTBXmlNameCheck::finish() const
@@ -490,7 +544,10 @@ bool ktbXmlDeclaresEntities(const QXmlStreamReader &reader)
            (!reader.entityDeclarations().isEmpty() || reader.text().contains(QLatin1String("<!ENTITY"), Qt::CaseInsensitive));
 }
 
-void ktbRefuseDeclaredEntities() { throw KTBException(getKTBi18nStr(KTBXml::DeclaresEntities), -1); }
+void ktbRefuseDeclaredEntities(qint64 line, qint64 column)
+{
+    throw KTBException(ktbxnPlace(getKTBi18nStr(KTBXml::DeclaresEntities), line, column), -1);
+}
 
 namespace {
 

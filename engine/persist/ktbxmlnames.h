@@ -224,11 +224,14 @@ public:
             closeWatched();
         --m_depth;
     }
-    // The reader stands on character data or an entity's text: a field's name is taken from it.
+    // The reader stands on character data or an entity's text: a field's name or a table data's
+    // compression flag is taken from it; a record of field elements holds no text of its own.
     void characters(const QXmlStreamReader &reader)
     {
         if (m_collecting)
             takeCharacters(reader);
+        else if (m_levels[size_t(m_depth)] == KTBXmlLevel::Record)
+            judgeRecordText(reader);
     }
     // A document type that declares entities: the readers would leave them unexpanded, or
     // expand them alike only by fetching what an external one names.
@@ -257,12 +260,16 @@ private:
         int schema = -1;
         int field = -1;
         std::vector<unsigned char> given;
+        // A table's data (and its record list and records): whether its records are compressed
+        // blocks, as its flag says or, without one, the document's version.
+        bool packed = false;
     };
     void judgeOrder(const QXmlStreamReader &reader, KTBXmlLevel parent, KTBXmlLevel level);
     KTBXmlLevel judgeField(const QXmlStreamReader &reader, Scope &record, int &schema, int &field);
     int newSchema();
     void closeWatched();
     void takeCharacters(const QXmlStreamReader &reader);
+    void judgeRecordText(const QXmlStreamReader &reader) const;
 
     std::vector<KTBXmlLevel> m_levels{KTBXmlLevel::Document};
     std::vector<Held> m_held{Held()};
@@ -272,9 +279,13 @@ private:
     int m_depth = 0;
     bool m_databases = false;
     QString m_stray; // the first stray element of the model level, with its place
-    // A field schema's name being read.
+    // A field schema's name, or a table data's compression flag, being read.
     bool m_collecting = false;
+    bool m_collectingFlag = false;
+    qint64 m_flagLine = 0, m_flagColumn = 0;
     QString m_collected;
+    // Documents before 1.5.11 compress the records of every table without saying so.
+    bool m_packedByDefault = true;
 };
 
 // The names of a text model document checked in one pass of the stream reader before a document
@@ -291,4 +302,4 @@ void ktbCheckTableDocumentNames(const QByteArray &text);
 // reader does not list, included).
 bool ktbXmlDeclaresEntities(const QXmlStreamReader &reader);
 // The refusal of a document whose document type declares entities, on every road alike.
-[[noreturn]] void ktbRefuseDeclaredEntities();
+[[noreturn]] void ktbRefuseDeclaredEntities(qint64 line, qint64 column);

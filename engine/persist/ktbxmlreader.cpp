@@ -181,6 +181,8 @@ public:
     bool isStart() const { return m_reader.isStartElement(); }
     // The open elements, the current start tag's own included.
     int depth() const { return m_depth; }
+    qint64 line() const { return m_reader.lineNumber(); }
+    qint64 column() const { return m_reader.columnNumber(); }
     const QString &qname() const { return m_atStart ? m_startQName : m_local; }
     const QString &local() const { return m_local; }
     bool is(const char *qualified) const
@@ -641,6 +643,7 @@ public:
 
     // fast: the structure pass steps over the tables' data, which only the data pass tokenizes.
     void run(int requestedMode, bool fast);
+    void pass(int requestedMode, bool fast);
 
 private:
     const KTBFormatVersions &v = ktbFormatVersions();
@@ -1510,6 +1513,18 @@ void Reader::parseFieldText(CKTBRecord *r, KTBValueTexts &values, CKTBFieldSchem
 // ---- the two passes ----
 
 void Reader::run(int requestedMode, bool fast)
+{
+    try {
+        pass(requestedMode, fast);
+    } catch (const KVNException &e) {
+        // A refusal of what an element holds (a name, a key, a value) says where it stands.
+        if (ktbSaysWhere(e.message()))
+            throw;
+        throw KTBException(QStringLiteral("%1 (line %2, column %3)").arg(e.message()).arg(c.line()).arg(c.column()), e.code());
+    }
+}
+
+void Reader::pass(int requestedMode, bool fast)
 {
     const int savedMode = m_model->mode();
     c.restart(fast);

@@ -164,11 +164,15 @@ TEST_F(ModelFailedLoadKeepsTheModel, InEveryFormAndSaysWhenTheFileIsNoModel)
         {"an XML model cut short", cut("m.xml"), false, true, QString()},
         {"a container cut short", cut("m.ktb"), false, true, QString()},
         {"a JSON model with a damaged record block", badBlock, true, true, QString()},
-        // Text that is no JSON document loads nothing and raises nothing.
-        {"a JSON model cut short", cut("m.json"), true, false, QString()},
-        {"an empty file", QByteArray(), false, true, notModel},
-        {"a text file", QByteArray("Bill list, second floor\r\n12 items\r\n"), false, true, notModel},
-        {"a container of text", ktbbombs::container(ktbbombs::zerosBomb(1, "just some text ")), false, true, notModel},
+        // Text that is no JSON document is refused, as it was meant for one.
+        {"a JSON model cut short", cut("m.json"), true, true, QString()},
+        {"an empty JSON model", QByteArray(), true, true,
+         QStringLiteral("The file is not a JSON model document: the file is empty (byte 0, line 1)")},
+        // Refused at the first byte that begins neither form.
+        {"an empty file", QByteArray(), false, true, notModel + " (byte 0)"},
+        {"a text file", QByteArray("Bill list, second floor\r\n12 items\r\n"), false, true, notModel + " (byte 0)"},
+        {"a container of text", ktbbombs::container(ktbbombs::zerosBomb(1, "just some text ")), false, true,
+         notModel + " (byte 0 of the container's expanded content)"},
     };
     for (const auto &c : cases) {
         writeAll(path("damaged"), c.bytes);
@@ -251,15 +255,19 @@ TEST_F(ModelDocumentRootLoads, ForeignRootsAndEntitiesAreRefusedAndTheModelKept)
     foreign.replace(rootAt + 1, 8, "Workbook");
     foreign.replace(foreign.lastIndexOf("</KTBModel>") + 2, 8, "Workbook");
     const QString notModel = QStringLiteral("The file is not a model file");
+    // Where the reader stood, on line 2 after the declaration: behind the document type, its
+    // 20 characters "<!DOCTYPE KTBModel [", 18 of the entity and "]>"; behind the root's start tag.
+    const QString entitiesAt = QStringLiteral(" (line 2, column 40)");
+    const QString rootAt2 = QStringLiteral(" (line 2, column %1)").arg(foreign.indexOf('>', rootAt) - rootAt + 1);
     const struct {
         const char *label;
         QByteArray bytes;
         QString message;
     } cases[] = {
-        {"entity declarations", entities, notModel + QStringLiteral(": its document type declares entities")},
+        {"entity declarations", entities, notModel + QStringLiteral(": its document type declares entities") + entitiesAt},
         {"entity declarations in a container", ktbbombs::container(ktbbombs::zerosBomb(1, entities.leftJustified(1 << 20, ' '))),
-         notModel + QStringLiteral(": its document type declares entities")},
-        {"a workbook's root", foreign, notModel + QStringLiteral(": its root element is Workbook")},
+         notModel + QStringLiteral(": its document type declares entities") + entitiesAt},
+        {"a workbook's root", foreign, notModel + QStringLiteral(": its root element is Workbook") + rootAt2},
     };
     for (const auto &c : cases) {
         writeAll(path("doc.ktb"), c.bytes);

@@ -248,7 +248,11 @@ TEST(ModelDocumentRoot, DecidesTheReaderAndRefusesWhatIsNoModel)
     };
     const QByteArray entities = decl + "<!DOCTYPE KTBModel [<!ENTITY db \"<o:Database/>\">]>\r\n" + model("2.5.12");
     const QString notModel = QStringLiteral("The file is not a model file");
-    const QString declaresEntities = notModel + QStringLiteral(": its document type declares entities");
+    // Each refusal says where the reader stood: behind the document type on line 2, whose 20
+    // characters "<!DOCTYPE KTBModel [", 28 of the entity and "]>" end at column 50; a
+    // parameter entity's 17 characters end it at 39; a foreign root's start tag ends at its own
+    // length, "<Workbook" 9, a blank, 26 of its version, "/>", at 38.
+    const QString declaresEntities = notModel + QStringLiteral(": its document type declares entities (line 2, column 50)");
     const struct {
         const char *name;
         QByteArray bytes;
@@ -261,11 +265,15 @@ TEST(ModelDocumentRoot, DecidesTheReaderAndRefusesWhatIsNoModel)
         {"cluster root", decl + "<KTBCluster DataFormatVersion=\"2.5.12\"/>", "sax:-1"},
         {"entity declarations", entities, declaresEntities},
         {"enciphered entity declarations", enciphered(entities), declaresEntities},
-        {"parameter entity", decl + "<!DOCTYPE KTBModel [<!ENTITY % p \"x\">]>\r\n" + model("2.3.8"), declaresEntities},
-        {"foreign root", decl + "<Workbook DataFormatVersion=\"2.5.12\"/>", notModel + ": its root element is Workbook"},
-        {"temporary-table root", enciphered(decl + "<KTBTempTable/>"), notModel + ": its root element is KTBTempTable"},
+        {"parameter entity", decl + "<!DOCTYPE KTBModel [<!ENTITY % p \"x\">]>\r\n" + model("2.3.8"),
+         notModel + ": its document type declares entities (line 2, column 39)"},
+        {"foreign root", decl + "<Workbook DataFormatVersion=\"2.5.12\"/>",
+         notModel + ": its root element is Workbook (line 2, column 38)"},
+        {"temporary-table root", enciphered(decl + "<KTBTempTable/>"),
+         notModel + ": its root element is KTBTempTable (line 2, column 15)"},
+        // Refused where the megabyte a prolog may take ends.
         {"a prolog of two megabytes", decl + "<!--" + QByteArray(2 << 20, 'x') + "-->" + model("2.5.12"),
-         notModel},
+         notModel + " (byte 1048576)"},
         {"malformed prolog, left to the reader", decl + "<!DOCTYPE", QString()},
     };
     for (const auto &c : cases) {

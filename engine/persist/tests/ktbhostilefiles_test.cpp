@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <zlib.h>
@@ -106,7 +107,9 @@ TEST_P(ExpansionBomb, FailsWithTheExpansionError)
     });
     // The limit named is what data of that size may honestly expand to, never beyond the cap.
     const QString prefix = QStringLiteral("Internal Error: uncompress failed! The data expand beyond ");
-    ASSERT_TRUE(failure.startsWith(prefix) && failure.endsWith(QLatin1String(" bytes"))) << failure.toStdString();
+    // The refusal says where the data stood when they went beyond it.
+    const QRegularExpression form(QStringLiteral("^Internal Error: uncompress failed! The data expand beyond \\d+ bytes \\(byte \\d+(, line \\d+)?\\)$"));
+    ASSERT_TRUE(form.match(failure).hasMatch()) << failure.toStdString();
     const qint64 limit = failure.mid(prefix.size()).section(QLatin1Char(' '), 0, 0).toLongLong();
     EXPECT_GT(limit, 0);
     EXPECT_LE(limit, kZlibDefaultExpansionCap);

@@ -20,6 +20,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
@@ -246,23 +247,47 @@ TEST(JsonModel, DocumentLayout)
     EXPECT_FALSE(bare.contains(QStringLiteral("a:Mode")));
 }
 
-TEST(JsonModel, DocumentsThatLoadNothing)
+// Bytes that are no JSON model document are refused before anything is built, saying why and at
+// which byte and line of the file; the model stays as it was.
+TEST(JsonModel, DocumentsThatHoldNoModelAreRefused)
 {
-    const char *texts[] = {
-        "",
-        "   ",
-        "not json",
-        "[1, 2]",
-        "{}",
-        "{\"Other\": {\"a:Name\": \"X\"}}",
-        "{\"KTBModel\": {}}",
+    const QString notJson = QStringLiteral("The file is not a JSON model document: ");
+    const QString noModel = notJson + QStringLiteral("its top-level object has no object \"KTBModel\"");
+    const struct {
+        const char *text;
+        QString message; // the whole refusal, or (ending in ") at ") its start
+    } cases[] = {
+        {"", notJson + QStringLiteral("the file is empty (byte 0, line 1)")},
+        // Blanks end at byte 3; a line feed starts line 2.
+        {"   ", notJson + QStringLiteral("the file is empty (byte 3, line 1)")},
+        {" \n", notJson + QStringLiteral("the file is empty (byte 2, line 2)")},
+        // The top-level value starts at byte 0, after the line feed at byte 1.
+        {"[1, 2]", noModel + QStringLiteral(" (byte 0, line 1)")},
+        {"{}", noModel + QStringLiteral(" (byte 0, line 1)")},
+        {"\n{\"Other\": {\"a:Name\": \"X\"}}", noModel + QStringLiteral(" (byte 1, line 2)")},
+        // "{", 10 characters of the quoted name, ":", " ": the object at byte 13.
+        {"{\"KTBModel\": {}}", notJson + QStringLiteral("its object \"KTBModel\" is empty (byte 13, line 1)")},
+        // Cut, and not JSON at all: the parser's reason, where it stopped (ending in ": ", the
+        // refusal starts so and names a byte of line 1).
+        {"{\"KTBModel\": {\"a:Name\": \"M\"", notJson},
+        {"not json", notJson},
     };
-    for (const char *text : texts) {
-        SCOPED_TRACE(text);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
         ktest::PersistModel m;
         const QString path = tempPath("nothing.json");
-        writeFile(path, QByteArray(text));
-        ktbLoadModelJsonFile(m.model, path, false, false);
+        writeFile(path, QByteArray(c.text));
+        QString message;
+        try {
+            ktbLoadModelJsonFile(m.model, path, false, false);
+        } catch (const KVNException &e) {
+            message = e.message();
+        }
+        static const QRegularExpression parserSaid(QStringLiteral("^The file is not a JSON model document: .+ \\(byte \\d+, line 1\\)$"));
+        if (c.message == notJson)
+            EXPECT_TRUE(parserSaid.match(message).hasMatch()) << message.toStdString();
+        else
+            EXPECT_EQ(message, c.message);
         ASSERT_EQ(m.model->databaseCount(), 1);
         EXPECT_EQ(m.model->databaseAt(0)->name(), QStringLiteral("Business"));
     }
@@ -273,17 +298,22 @@ TEST(JsonModel, RefusedDocumentsLeaveTheModelAlone)
     struct Case {
         const char *text;
         const char *message;
+        const char *at; // the refusal stands at this text's first byte (all on line 1)
     } cases[] = {
-        {R"({"KTBModel": {"c:Databases": {}}})", "Member [c:Databases] of the JSON model document must be an array"},
-        {R"({"KTBModel": {"c:Databases": [3]}})", "Member [c:Databases] of the JSON model document must be an array of objects"},
-        {R"({"KTBModel": {"a:Name": 5}})", "Member [a:Name] of the JSON model document must be a string"},
-        {R"({"KTBModel": {"a:Mode": "2"}})", "Member [a:Mode] of the JSON model document must be a number"},
-        {R"({"KTBModel": {"a:Mode": 7}})", "Invalid model mode [7] in the JSON model document"},
+        {R"({"KTBModel": {"c:Databases": {}}})", "Member [c:Databases] of the JSON model document must be an array", "{}"},
+        {R"({"KTBModel": {"c:Databases": [3]}})", "Member [c:Databases] of the JSON model document must be an array of objects", "3"},
+        {R"({"KTBModel": {"a:Name": 5}})", "Member [a:Name] of the JSON model document must be a string", "5"},
+        {R"({"KTBModel": {"a:Mode": "2"}})", "Member [a:Mode] of the JSON model document must be a number", "\"2\""},
+        // Said of the model object that holds it.
+        {R"({"KTBModel": {"a:Mode": 7}})", "Invalid model mode [7] in the JSON model document", "{\"a:Mode"},
         {R"({"KTBModel": {"c:Databases": [{"c:Tables": [{"o:TableData": {"c:Records": [1]}}]}]}})",
-         "Member [c:Records] of the JSON model document must be an array of strings"},
+         "Member [c:Records] of the JSON model document must be an array of strings", "1]"},
         {R"({"KTBModel": {"c:Databases": [{"a:LogCommand": "True"}]}})",
-         "Member [a:LogCommand] of the JSON model document must be a boolean"},
-        {R"({"KTBModel": "x"})", "Member [KTBModel] of the JSON model document must be an object"},
+         "Member [a:LogCommand] of the JSON model document must be a boolean", "\"True\""},
+        {R"({"KTBModel": "x"})", "Member [KTBModel] of the JSON model document must be an object", "\"x\""},
+        // A member no writer writes: its name and what it holds would be lost.
+        {R"({"KTBModel": {"c:Databasez": []}})", "Member [c:Databasez] of the JSON model document is none a model document holds",
+         "[]"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -294,7 +324,8 @@ TEST(JsonModel, RefusedDocumentsLeaveTheModelAlone)
             ktbLoadModelJsonFile(m.model, path, false, false);
             ADD_FAILURE() << "accepted";
         } catch (const KVNException &e) {
-            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+            const int at = QByteArray(c.text).indexOf(c.at);
+            EXPECT_EQ(e.message(), QStringLiteral("%1 (byte %2, line 1)").arg(QString::fromUtf8(c.message)).arg(at));
             EXPECT_EQ(e.code(), -1);
         }
         ASSERT_EQ(m.model->databaseCount(), 1);
@@ -313,7 +344,8 @@ TEST(JsonModel, RefusedDocumentsLeaveTheModelAlone)
         ktbLoadModelJsonFile(m.model, path, false, false);
         ADD_FAILURE() << "accepted";
     } catch (const KVNException &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Table schemas of the JSON model document are nested deeper than 16 levels"));
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Table schemas of the JSON model document are nested deeper than 16 levels (byte ")))
+            << e.message().toStdString();
     }
     EXPECT_EQ(m.model->databaseCount(), 1);
 }
@@ -388,7 +420,10 @@ TEST(JsonModel, TableKindThatCannotStandAloneStopsTheLoad)
         ktbLoadModelJsonFile(m.model, path, false, false);
         ADD_FAILURE() << "accepted";
     } catch (const KVNException &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Table of [2]type cannot be created separately"));
+        // Said of the table object, on the document's third line.
+        const QByteArray text = readAll(path);
+        const int at = text.indexOf("{\"TableKind\": 2}");
+        EXPECT_EQ(e.message(), QStringLiteral("Table of [2]type cannot be created separately (byte %1, line 3)").arg(at));
         EXPECT_EQ(e.code(), 4004);
     }
     ASSERT_EQ(m.model->databaseCount(), 1);
@@ -401,16 +436,29 @@ TEST(JsonModel, RecordsNeedTheirFormat)
     const char *base = R"({"KTBModel": {"a:Mode": 2, "c:Databases": [{"a:Name": "D", "c:Tables": [{"o:TableSchema": {"a:Name": "T",
         "c:FieldSchemas": [{"a:FieldName": "ID", "a:DataType": 2}, {"FieldKind": 2, "a:FieldName": "Name"}]},
         "o:TableData": {%1"c:Records": ["1,'a'", "2,'b'"]}}]}]}})";
+    // Records without their format, or of another, would be passed by: refused instead.
     struct Case {
         const char *format;
-        int records;
-    } cases[] = {{"", 0}, {R"("RecordsFormat": 0, )", 0}, {R"("RecordsFormat": 1, )", 2}};
+        int records; // -1: refused
+    } cases[] = {{"", -1}, {R"("RecordsFormat": 0, )", -1}, {R"("a:CompressData": true, "RecordsFormat": 1, )", -1},
+                 {R"("RecordsFormat": 1, )", 2}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.format);
         const QString path = tempPath("format.json");
         writeFile(path, QString::fromUtf8(base).arg(QString::fromUtf8(c.format)).toUtf8());
         ktest::PersistModel m;
-        ktbLoadModelJsonFile(m.model, path, false, false);
+        QString message;
+        try {
+            ktbLoadModelJsonFile(m.model, path, false, false);
+        } catch (const KVNException &e) {
+            message = e.message();
+        }
+        if (c.records < 0) {
+            EXPECT_TRUE(message.startsWith(QStringLiteral("The records of a table's data in the JSON model document are in no form a writer writes (byte ")))
+                << message.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(message.isEmpty()) << message.toStdString();
         ASSERT_EQ(m.model->databaseCount(), 1);
         EXPECT_EQ(m.model->databaseAt(0)->tableList()->tableAt(0)->recordCount(), c.records);
     }

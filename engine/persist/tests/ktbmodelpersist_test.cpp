@@ -179,7 +179,8 @@ TEST_F(ModelPersist, MissingFilesAndWrongFormsRaise)
 
     model->saveAs(path("m6.bin"), 6);
     EXPECT_EQ(codeOf([&] { copy->loadBinaryFile(path("m6.bin"), 0); }, &message), -1);
-    EXPECT_EQ(message, QStringLiteral("InvalidBinFile"));
+    // Refused where its header begins.
+    EXPECT_EQ(message, QStringLiteral("InvalidBinFile (byte 0)"));
     model->saveAs(path("m7.bin"), 7);
     copy->loadBinaryFile(path("m7.bin"), 0);
     EXPECT_EQ(dumpModel(copy), dumpModel(model));

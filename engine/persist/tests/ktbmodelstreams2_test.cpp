@@ -155,6 +155,10 @@ TEST_F(ModelStream2, UnknownSectionsAreSkipped)
     Bytes rebuilt(bytes.left(26));
     rebuilt.device.seek(26);
     writeStreamBlock(&image, &rebuilt.device, true);
+    // The header's end of the stream, E, behind the kind and S.
+    const quint32 end = quint32(rebuilt.bytes.size());
+    for (int i = 0; i < 4; ++i)
+        rebuilt.bytes[22 + i] = char(end >> (8 * i));
     CKTBModel *copy = load(rebuilt.bytes);
     EXPECT_EQ(copy->name(), QStringLiteral("Named"));
     copy->Release();

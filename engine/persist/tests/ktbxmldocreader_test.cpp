@@ -220,7 +220,6 @@ TEST(XmlDocReader, RecordLayoutsAndModes)
         {"<c:Records><o:Record><ID>4</ID><NAME>x</NAME></o:Record><o:Record><ID>5</ID></o:Record></c:Records>", 2, "x"},
         {"<c:Records a:Level=\"1\"><o:Record>4,'y'</o:Record></c:Records>", 1, "y"},
         {"<c:Records Format=\"1\"><o:Record></o:Record></c:Records>", 1, ""},
-        {"<c:Records Format=\"2\"><o:Record>4,'y'</o:Record></c:Records>", 0, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.records);
@@ -240,12 +239,31 @@ TEST(XmlDocReader, RecordLayoutsAndModes)
     EXPECT_EQ(design.model->mode(), mDesign);
     EXPECT_EQ(design.model->databaseAt(0)->tableList()->count(), 1);
 
-    Released wrong{newModel()};
-    try {
-        readDocument(wrong.model, document("2.5.12", body("<c:Records Format=\"1\"><o:Record>4</o:Record></c:Records>")));
-        ADD_FAILURE() << "accepted";
-    } catch (const KVNException &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Table [T] 's record data and the number of fields does not match"));
+    // Records the readers would pass by or misread lose data: refused, saying where. Line 6
+    // holds the table's data; the column is where the reader stood.
+    const struct {
+        const char *records;
+        const char *message;
+    } refused[] = {
+        {"<c:Records Format=\"1\"><o:Record>4</o:Record></c:Records>",
+         "Table [T] 's record data and the number of fields does not match"},
+        {"<c:Records Format=\"2\"><o:Record>4,'y'</o:Record></c:Records>",
+         "Invalid XML model document: records of the format \"2\", which no reader reads (line 6"},
+        {"<c:Records><o:Record>eJxjYGQAAlYgDg==</o:Record></c:Records>",
+         "Invalid XML model document: a record of field elements holds the text \"eJxjYGQAAlYgDg==\" (line 6"},
+        {"<a:CompressData>Urue</a:CompressData><c:Records><o:Record>eJxj</o:Record></c:Records>",
+         "Invalid XML model document: a:CompressData holds \"Urue\", which is no truth value (line 6"},
+        {"<o:Records>eJxj</o:Records>", "Invalid XML model document: a block of records in table data that is not compressed (line 6"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.records);
+        Released wrong{newModel()};
+        try {
+            readDocument(wrong.model, document("2.5.12", body(c.records)));
+            ADD_FAILURE() << "accepted";
+        } catch (const KVNException &e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.message))) << e.message().toStdString();
+        }
     }
 }
 

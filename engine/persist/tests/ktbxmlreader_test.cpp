@@ -33,6 +33,13 @@ QString loadError(CKTBModel *model, const QByteArray &text)
     return QStringLiteral("no error");
 }
 
+// A refusal without the place the streaming reader says at its end (" (line L, column C)").
+QString reasonOf(const QString &message)
+{
+    const int at = message.lastIndexOf(QLatin1String(" (line "));
+    return at < 0 || !message.endsWith(QLatin1Char(')')) ? message : message.left(at);
+}
+
 // A document of the given version around one database body.
 QByteArray doc(const char *version, const QByteArray &inner, const QByteArray &modelItems = QByteArray())
 {
@@ -164,8 +171,10 @@ TEST(XmlReader, VersionGates)
 {
     // No version anywhere counts as 0 and is refused.
     Model a(false);
-    EXPECT_EQ(loadError(a.model, doc("", tableT(""))),
-              QStringLiteral("Current data version is [], read type is not supported"));
+    // Said at the root, on the document's second line.
+    const QString refused = loadError(a.model, doc("", tableT("")));
+    EXPECT_EQ(reasonOf(refused), QStringLiteral("Current data version is [], read type is not supported"));
+    EXPECT_TRUE(refused.contains(QLatin1String("(line 2, column "))) << refused.toStdString();
     // a:Version stands in for an empty attribute of the root.
     Model b(false);
     load(b.model, doc("", tableT(""), "<a:Version>2.4.0</a:Version>"));
@@ -241,13 +250,16 @@ TEST(XmlReader, ValueLines)
     EXPECT_TRUE(empty->isFieldNull(ts->fieldSchemaAt(1)));
     EXPECT_FALSE(empty->dataIsNull(ts->fieldSchemaAt(4)) && !empty->isFieldNull(ts->fieldSchemaAt(4)));
 
+    // Each said with the record's line, the document's second.
     Model few(false);
-    EXPECT_EQ(loadError(few.model, doc("2.5.12", tableT("<c:Records Format=\"1\"><o:Record>1,5</o:Record></c:Records>"))),
-              QStringLiteral("Table [T] 's record data and the number of fields does not match"));
+    const QString fewFields = loadError(few.model, doc("2.5.12", tableT("<c:Records Format=\"1\"><o:Record>1,5</o:Record></c:Records>")));
+    EXPECT_EQ(reasonOf(fewFields), QStringLiteral("Table [T] 's record data and the number of fields does not match"));
+    EXPECT_TRUE(fewFields.contains(QLatin1String("(line 2, column "))) << fewFields.toStdString();
     Model bad(false);
-    EXPECT_EQ(loadError(bad.model, doc("2.5.12", tableT("<c:Records Format=\"1\"><o:Record>1,5,'a',3,</o:Record></c:Records>",
-                                                        extra))),
-              QStringLiteral("Table T 's Expr Field X has invalid storage content"));
+    const QString badText = loadError(bad.model, doc("2.5.12", tableT("<c:Records Format=\"1\"><o:Record>1,5,'a',3,</o:Record></c:Records>",
+                                                                     extra)));
+    EXPECT_EQ(reasonOf(badText), QStringLiteral("Table T 's Expr Field X has invalid storage content"));
+    EXPECT_TRUE(badText.contains(QLatin1String("(line 2, column "))) << badText.toStdString();
 }
 
 TEST(XmlReader, FieldElementRecords)
@@ -359,7 +371,8 @@ TEST(XmlReader, FailedLoadLeavesTheModelAsItWas)
     // The structure is read, then the records fail.
     const QString error = loadError(m.model, doc("2.5.12", tableT("<c:Records Format=\"1\"><o:Record>1</o:Record></c:Records>"),
                                                  "<a:Mode>2</a:Mode>"));
-    EXPECT_EQ(error, QStringLiteral("Table [T] 's record data and the number of fields does not match"));
+    EXPECT_EQ(reasonOf(error), QStringLiteral("Table [T] 's record data and the number of fields does not match"));
+    EXPECT_TRUE(error.contains(QLatin1String("(line 2, column "))) << error.toStdString();
     EXPECT_EQ(m.model->mode(), mOperating);
     EXPECT_EQ(m.model->name(), QStringLiteral("Cost"));
     ASSERT_EQ(m.model->databaseCount(), 1);
