@@ -411,13 +411,14 @@ void checkMode(int mode, bool requested)
         failWith(KTBXmlDocMsg::InvalidMode, QString::number(mode));
 }
 
+// A document without a root holds none from its first byte on, where it is refused.
 KVNXMLNode rootOfDocument(const KVNXMLDocument &document)
 {
     if (document.isNull())
-        fail(KTBXmlDocMsg::NodeNull);
+        ktbError(getKTBi18nStr(KTBXmlDocMsg::NodeNull) + QStringLiteral(" (byte 0)"), KTBCode::Unnumbered);
     const KVNXMLNode root = document.documentElement();
     if (root.isNull())
-        fail(KTBXmlDocMsg::NoRoot);
+        ktbError(getKTBi18nStr(KTBXmlDocMsg::NoRoot) + QStringLiteral(" (byte 0)"), KTBCode::Unnumbered);
     return root;
 }
 

@@ -302,6 +302,15 @@ const ReasonText kEngineTexts[] = {
     {"Internal Error: compress failed!", "数据压缩失败"},
     {"Internal Error: uncompress failed! The data expand beyond %s bytes", "数据解压失败：解压后超过 %1 字节（文件可能已损坏）"},
     {"Invalid enciphered data", "加密数据无效（文件可能已损坏）"},
+    {"The binary model stream is damaged or cut short", "二进制模型数据已损坏或不完整"},
+    {"The enciphered content of the file is cut short", "文件的加密内容不完整"},
+    {"The file is not a JSON model document: %1", "文件不是 JSON 模型文档：%1"},
+    {"the file is empty", "文件是空的"},
+    {"its top-level object has no object \"KTBModel\"", "最外层对象中没有 \"KTBModel\" 对象"},
+    {"its object \"KTBModel\" is empty", "其中的 \"KTBModel\" 对象是空的"},
+    {"Member [%s] of the JSON model document is none a model document holds", "JSON 模型文档的成员[%1]不属于模型文档"},
+    {"The records of a table's data in the JSON model document are in no form a writer writes",
+     "JSON 模型文档中表数据的记录格式无法识别（文件可能已损坏）"},
     {"Write to device failed: %s", "写入失败：%1"},
     {"SubModelInfo configuration file %s cannot be read", "子模型配置文件 %1 无法读取"},
     {"SubModelInfo configuration file %s cannot be written", "子模型配置文件 %1 无法写入"},
@@ -623,7 +632,32 @@ QStringList namesIn(const QString &message)
 
 // An English text the table does not know, perhaps behind a context ("Cell B2: ..."): the part
 // after the last colon is tried on its own.
+QString sayEngineReason(const QString &message, bool *known);
+
+// The place a refusal of a model file's reader ends with ("(byte N)", "(byte N of the container's
+// expanded content)", "(byte N, line L)", "(line L, column C)"): the reason is said without it,
+// the place after it.
 QString sayEngine(const QString &message, bool *known = nullptr)
+{
+    static const QRegularExpression place(QStringLiteral(
+        "\\s\\((?:byte (\\d+)( of the container's expanded content)?(?:, line (\\d+))?|line (\\d+), column (\\d+))\\)$"));
+    const QString text = message.trimmed();
+    const QRegularExpressionMatch m = place.match(text);
+    if (!m.hasMatch())
+        return sayEngineReason(message, known);
+    QString where;
+    if (!m.captured(4).isEmpty())
+        where = QStringLiteral("（第 %1 行第 %2 列）").arg(m.captured(4), m.captured(5));
+    else if (!m.captured(2).isEmpty())
+        where = QStringLiteral("（解压后内容的第 %1 字节处）").arg(m.captured(1));
+    else if (!m.captured(3).isEmpty())
+        where = QStringLiteral("（第 %1 字节处，第 %2 行）").arg(m.captured(1), m.captured(3));
+    else
+        where = QStringLiteral("（第 %1 字节处）").arg(m.captured(1));
+    return sayEngineReason(text.left(m.capturedStart()), known) + where;
+}
+
+QString sayEngineReason(const QString &message, bool *known)
 {
     if (known)
         *known = true;

@@ -76,6 +76,14 @@ TEST(GlobalReasons, EngineTextsAreSaidInChineseWithTheirNamesAndPositions)
         {"Table NoSuchTable does not exist", 0, "表 NoSuchTable 不存在"},
         {"Table[Summary] of Database[DB] does not exist", 0, "数据库[DB]中没有表[Summary]"},
         {"The file is not a model file", 0, "文件不是模型文件"},
+        // The place a model file's reader says stays after the reason.
+        {"The file is not a model file (byte 0)", 0, "文件不是模型文件（第 0 字节处）"},
+        {"The binary model stream is damaged or cut short (byte 27)", 0, "二进制模型数据已损坏或不完整（第 27 字节处）"},
+        {"The file is not a model file (byte 3 of the container's expanded content)", 0, "文件不是模型文件（解压后内容的第 3 字节处）"},
+        {"The file is not a JSON model document: the file is empty (byte 0, line 1)", 0,
+         "文件不是 JSON 模型文档：文件是空的（第 0 字节处，第 1 行）"},
+        {"Invalid XML model document: Premature end of document. (line 4, column 12)", 0,
+         "XML 模型文档无效：Premature end of document.（第 4 行第 12 列）"},
         {"Identifier Foo at 8 character is invalid", 0, "第 8 个字符处的标识符 Foo 无效"},
         // The expression engine's position comes as the code.
         {"Invalid expression. Operand is expected", 5, "表达式无效：这里缺少运算数（第 5 个字符处）"},
