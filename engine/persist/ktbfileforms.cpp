@@ -370,14 +370,19 @@ protected:
     {
         if (m_tripped)
             return -1;
+        const qint64 at = pos();
         const qint64 got = m_inner->read(data, maxSize);
         for (qint64 i = 0; i < got; ++i) {
             const char c = data[i];
             if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
                 m_run = 0;
             } else if (++m_run > (kMaxBlankRunMB << 20)) {
+                // Refused where the run began.
                 m_tripped = true;
-                setErrorString(getKTBi18nStr(kDocumentBlankRun).arg(kMaxBlankRunMB));
+                const bool expanded = dynamic_cast<KInflateDevice *>(m_inner) != nullptr;
+                setErrorString(getKTBi18nStr(expanded ? kAtExpandedByte : kAtByte)
+                                   .arg(getKTBi18nStr(kDocumentBlankRun).arg(kMaxBlankRunMB))
+                                   .arg(at + i + 1 - m_run));
                 return -1;
             }
         }

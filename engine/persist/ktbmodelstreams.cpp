@@ -333,8 +333,9 @@ int CKTBModelStreamBuilder::loadModelProperties(QIODevice *device, CKTBModel *mo
     model->setExtData(readStrFromStream(device, u));
     model->setRemark(readStrFromStream(device, u));
     model->setRequiredTriggerDLLFiles(readStrFromStream(device, u));
+    // A model not yet put into a mode is written as -1.
     const int mode = readInt(device);
-    if (mode < mDesign || mode > mOperating)
+    if (mode < -1 || mode > mOperating)
         damaged();
     model->extPropDefsObj()->clear();
     CKTBExtPropDefsStreamBuilder(u).loadFromDevice(device, model->extPropDefsObj());

@@ -302,7 +302,10 @@ TEST_F(ContainerBombLooksLikeAModel, RefusedAtTheBlanksWithinTheMemoryBound)
         writeAll(path("bomb.ktb"), ktbbombs::container(ktbbombs::zerosBomb(1024, c.head, c.blank)));
         ASSERT_LT(QFile(path("bomb.ktb")).size(), 2 << 20) << c.label;
         const ChildLoad load = loadInChild(model, path("bomb.ktb"));
-        EXPECT_EQ(load.failure, QStringLiteral("The file is not a model file: it holds more than 4 MB of blanks in a row"))
+        // Refused where the run of blanks begins, behind the head.
+        EXPECT_EQ(load.failure, QStringLiteral("The file is not a model file: it holds more than 4 MB of blanks in a row "
+                                               "(byte %1 of the container's expanded content)")
+                                    .arg(c.head.size()))
             << c.label;
         EXPECT_TRUE(load.kept) << c.label;
         EXPECT_GE(load.growth, 0) << c.label;
