@@ -83,7 +83,7 @@ TEST(GlobalReasons, EngineTextsAreSaidInChineseWithTheirNamesAndPositions)
         {"The file is not a JSON model document: the file is empty (byte 0, line 1)", 0,
          "文件不是 JSON 模型文档：文件是空的（第 0 字节处，第 1 行）"},
         {"Invalid XML model document: Premature end of document. (line 4, column 12)", 0,
-         "XML 模型文档无效：Premature end of document.（第 4 行第 12 列）"},
+         "XML 模型文档无效：文档意外结束（可能不完整）（第 4 行第 12 列）"},
         {"Identifier Foo at 8 character is invalid", 0, "第 8 个字符处的标识符 Foo 无效"},
         // The expression engine's position comes as the code.
         {"Invalid expression. Operand is expected", 5, "表达式无效：这里缺少运算数（第 5 个字符处）"},

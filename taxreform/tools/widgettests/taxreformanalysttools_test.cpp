@@ -581,7 +581,9 @@ TEST_F(TaxReformRateManagerDefault, EmptySettingOpensTheDefaultOrSaysWhereItLook
         QString status;
     } settings[] = {{folder.app.path() + QStringLiteral("/norm/none.KTB"),
                      QStringLiteral("没有找到定额库文件：") + QDir::toNativeSeparators(folder.app.path() + QStringLiteral("/norm/none.KTB"))},
-                    {damaged, QStringLiteral("无法读取定额库文件：") + QDir::toNativeSeparators(damaged) + QStringLiteral("（文件不是模型文件）")}};
+                    // The engine says where it judged the file: its first byte.
+                    {damaged, QStringLiteral("无法读取定额库文件：") + QDir::toNativeSeparators(damaged) +
+                                  QStringLiteral("（文件不是模型文件（第 0 字节处））")}};
     for (const auto &k : settings) {
         YGZRateManager::setNormDBFileSetting(k.setting);
         YGZRateManager manager;
