@@ -66,6 +66,10 @@ void KCompareExtractor::openCurCompareFile()
         QString detail;
         m_nResult = kcompareopen::readMainModel(m_strMainModel, m_strUnzipFolder, file, 100,
                                                 [this](int v) { m_pDelegate->setValue(v); }, true, &detail);
+        // A unit that cannot be read fails its file here, as one that does not open: named before
+        // the projects' page, never dropped from its project's figures later.
+        if (m_nResult == 0)
+            m_nResult = kcompareopen::checkUnits(file, &detail);
         m_pDataSource->setFaultDetail(detail);
         m_pDelegate->setValue(100);
     }

@@ -2,6 +2,7 @@
 #include "kvncommon/kvnfiguretext.h"
 
 #include "process/kfilefaults.h"
+#include "process/kworkfolders.h"
 
 #include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
@@ -237,7 +238,6 @@ int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFile
         if (progress)
             progress(int(fraction * budget));
     };
-    const QString modelName = QFileInfo(modelFile).fileName();
     auto fault = [&](int code, const QString &why) {
         if (detail)
             *detail = why;
@@ -245,11 +245,11 @@ int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFile
     };
     KTBModel model;
     if (!getKTBModel(model, modelFile))
-        return fault(kce5::kFaultUnitDamaged, QStringLiteral("工程数据 %1 已损坏，无法读取").arg(modelName));
+        return fault(kce5::kFaultUnitDamaged, kce5::modelDamagedDetail(modelFile));
     if (!file)
         return 0;
     auto lacks = [&](const kce5::KMissingData &missing) {
-        return fault(kce5::kFaultLacksData, QStringLiteral("工程数据 %1 %2").arg(modelName, missing.text()));
+        return fault(kce5::kFaultLacksData, kce5::modelLacksDetail(modelFile, missing));
     };
     try {
         const KTBTable option = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Option"));
@@ -303,8 +303,12 @@ int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFile
                         zeroUnits << qMakePair(node->recordId, node->bidNodeId);
                 }
                 if (!file->bidNodes.contains(node->bidNodeId)) {
-                    if (withModelPaths)
-                        node->modelPath = unzipFolder + QStringLiteral("KCE_") + node->bidNodeId + QStringLiteral(".KTB");
+                    if (withModelPaths) {
+                        // Found whatever the letter case of its entry ("kce_1003.ktb").
+                        node->modelPath = kce5::findUnitModel(unzipFolder, node->bidNodeId);
+                        if (node->modelPath.isEmpty())
+                            node->modelPath = unzipFolder + QStringLiteral("KCE_") + node->bidNodeId + QStringLiteral(".KTB");
+                    }
                     file->bidNodes.insert(node->bidNodeId, node);
                 } else {
                     delete node;
@@ -363,9 +367,35 @@ int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFile
         return lacks(missing);
     } catch (const std::exception &) {
         // The model loaded whole: what it holds is not what a project's facts are read from.
-        return fault(kce5::kFaultLacksData, kce5::unitUnreadableDetail(modelName, QString()));
+        return fault(kce5::kFaultLacksData, kce5::modelUnreadableDetail(modelFile, QString()));
     } catch (...) {
-        return fault(kce5::kFaultLacksData, kce5::unitUnreadableDetail(modelName, QString()));
+        return fault(kce5::kFaultLacksData, kce5::modelUnreadableDetail(modelFile, QString()));
+    }
+    return 0;
+}
+
+int checkUnits(const KKCEFileData *file, QString *detail)
+{
+    if (!file)
+        return 0;
+    for (const KBidNodeData *node : file->nodesInFileOrder()) {
+        if (!node || node->nodeType != 2)
+            continue;
+        const QString label = kce5::unitLabel(node->nodeName, node->modelPath);
+        auto fault = [&](int code, const QString &why) {
+            if (detail)
+                *detail = why;
+            return code;
+        };
+        if (!QFileInfo::exists(node->modelPath))
+            return fault(kce5::kFaultLacksData, kce5::unitAbsentDetail(label));
+        KTBModel unit;
+        if (!getKTBModel(unit, node->modelPath))
+            return fault(kce5::kFaultUnitDamaged, kce5::unitDamagedDetail(label));
+        // The tables whose absence drops a unit from its project's figures.
+        for (const char *table : {"Option", "Summary"})
+            if (unit.findTable(QStringLiteral("BusinessDB"), QString::fromLatin1(table)).isNull())
+                return fault(kce5::kFaultLacksData, kce5::unitLacksDetail(label, kce5::KMissingData(QString::fromLatin1(table))));
     }
     return 0;
 }

@@ -48,4 +48,9 @@ KDOKCE5FILE_EXPORT int readMainModel(const QString &modelFile, const QString &un
                                      int budget, const std::function<void(int)> &progress, bool withModelPaths,
                                      QString *detail);
 
+// Every unit of the file read (its model path from readMainModel with model paths) and holding
+// the tables without which it would drop from its project's figures: 0, 20 (a unit's model
+// cannot be read) or 21 (missing, or without "Option" or "Summary"); detail names the unit.
+KDOKCE5FILE_EXPORT int checkUnits(const KKCEFileData *file, QString *detail);
+
 } // namespace kcompareopen

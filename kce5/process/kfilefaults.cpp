@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <quazip/quazip.h>
+
 namespace kce5 {
 
 namespace {
@@ -74,6 +76,15 @@ KFault otherKindFault(const QStringList &entryNames)
     default:
         return {};
     }
+}
+
+KFault pricingContainerFault(const QString &path)
+{
+    QuaZip archive(path);
+    archive.setFileNameCodec("GBK");
+    if (!archive.open(QuaZip::mdUnzip))
+        return containerFault(path);
+    return otherKindFault(archive.getFileNameList());
 }
 
 QString unitLabel(const QString &unitName, const QString &modelPath)

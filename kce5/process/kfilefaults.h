@@ -40,6 +40,9 @@ struct KFault {
 KDOKCE5FILE_EXPORT KFault containerFault(const QString &path);
 // A container of another product by its entry names: 18 or 19; 0 for anything else.
 KDOKCE5FILE_EXPORT KFault otherKindFault(const QStringList &entryNames);
+// Either of the two for a path: what keeps it from being read as a pricing-file container at all
+// (code 0 when it opens as a zip of no other product).
+KDOKCE5FILE_EXPORT KFault pricingContainerFault(const QString &path);
 
 // "建筑工程A（KCE_1003.KTB）": the unit's name and its model's file name, or whichever there is.
 KDOKCE5FILE_EXPORT QString unitLabel(const QString &unitName, const QString &modelPath);

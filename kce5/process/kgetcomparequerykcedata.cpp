@@ -43,10 +43,8 @@ int KGetCompareQueryKCEData::run()
 {
     progress(18);
     const int r = queryFile(m_file, m_modelPath, 100, 0);
-    if (r <= 0)
-        return 0;
-    progress(100);
-    return r;
+    // A failed read reports no 100 %: the centre takes a file at 100 % for one that opened.
+    return r <= 0 ? 0 : r;
 }
 
 int KGetCompareQueryKCEData::queryFile(const QString &file, const QString &modelPath, int scale, int base)

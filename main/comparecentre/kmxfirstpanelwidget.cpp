@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 const QString kProductTitle = QStringLiteral("科尔万造价罗盘");
 
@@ -98,8 +100,9 @@ int KMXFirstPanelWidget::count(int state) const
 
 void KMXFirstPanelWidget::place(QWidget *dialog)
 {
+    // Centred by its own height: a box that names many files is taller than the others.
     const QPoint at = mapToGlobal(QPoint(0, 0));
-    dialog->move(at.x() + width() / 2 - 177, at.y() + height() / 2 - 110);
+    dialog->move(at.x() + width() / 2 - 177, at.y() + height() / 2 - std::max(110, dialog->height() / 2));
 }
 
 void KMXFirstPanelWidget::setPanelFocus() { m_pPanel->setPanelFocus(); }

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 const QString kBrokenTitle = QStringLiteral("您的文件可能被破坏，无法计算");
 const QString kBrokenDesc = QStringLiteral("建议您更换文件重试");
@@ -86,6 +88,26 @@ void KMXHXDBConfirmDlg::setTexts(const QString &title, const QString &descriptio
     m_pAskTitle->adjustSize();
     m_pAskDesc->setText(description);
     m_pAskDesc->adjustSize();
+    // A description wider than the box (files named with their reasons) starts further left,
+    // wraps inside the box, and the box grows under it: the buttons stay below the last line.
+    constexpr int kFrameWidth = 342, kLeft = 24, kTextTop = 78, kGap = 8;
+    if (m_pAskDesc->x() + m_pAskDesc->width() <= kFrameWidth - kLeft)
+        return;
+    auto *center = m_pMainFrame->findChild<QFrame *>(QStringLiteral("centerFrame"));
+    auto *buttons = m_pMainFrame->findChild<QFrame *>(QStringLiteral("btnFrame"));
+    if (!center || !buttons)
+        return;
+    const int width = kFrameWidth - 2 * kLeft;
+    m_pAskTitle->move(kLeft, m_pAskTitle->y());
+    m_pAskDesc->move(kLeft, m_pAskDesc->y());
+    m_pAskDesc->setWordWrap(true);
+    m_pAskDesc->setFixedSize(width, m_pAskDesc->heightForWidth(width));
+    const int grow = std::max(0, m_pAskDesc->y() + m_pAskDesc->height() + kGap - kTextTop);
+    center->setGeometry(0, 0, kFrameWidth, kTextTop + grow);
+    buttons->move(0, kTextTop + grow);
+    m_pMainFrame->setFixedHeight(190 + grow);
+    m_contentFrame->setFixedHeight(180 + grow);
+    setFixedHeight(220 + grow);
 }
 
 void KMXHXDBConfirmDlg::setSingleButton(int single)

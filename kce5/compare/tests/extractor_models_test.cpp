@@ -113,7 +113,10 @@ TEST(CompareExtractor, ModelCases)
     {
         Opened o;
         open(folder.filePath("areas.KCE5"), o);
-        ASSERT_EQ(o.result, 0);
+        // The facts are read; the units' models are not in the archive, so the file does not open
+        // (a project without its units would be compared without their figures).
+        EXPECT_EQ(o.result, 21);
+        EXPECT_EQ(o.source.faultDetail(), QStringLiteral("单位工程 子一（KCE_5.KTB）的数据文件不在计价文件中"));
         KKCEFileData *file = o.source.getFileData();
         EXPECT_EQ(file->projectName, "工程");
         EXPECT_EQ(file->region, "山东");
@@ -176,7 +179,9 @@ TEST(CompareExtractor, AZeroAreaBuildingTakesItsLargestChildHoweverTheChildrenNa
         SCOPED_TRACE(c.name);
         Opened o;
         open(folder.filePath(QLatin1String(c.name) + ".KCE5"), o);
-        ASSERT_EQ(o.result, 0);
+        // Read whole; the archive holds no unit models, which the open step then names.
+        EXPECT_EQ(o.result, 21);
+        EXPECT_EQ(o.source.faultDetail(), QStringLiteral("单位工程 甲（KCE_1003.KTB）的数据文件不在计价文件中"));
         EXPECT_EQ(o.source.getFileData()->buildArea, c.area);
     }
 }

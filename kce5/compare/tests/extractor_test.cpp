@@ -142,7 +142,8 @@ TEST(CompareExtractor, ArchiveCases)
          {"Bid.KTB", "KCE_1003.KTB", "KCE_1004.KTB", "KCE_9001.KTB", "KCE_9002.KTB"}, true},
         {"a declared size the archive cannot hold", fixture("huge.KCE5"), 16, {}, false},
         {"a cut central directory", fixture("cut.KCE5"), 16, {}, true},
-        {"both main entries: the later decides", inputs.filePath("both.KCE5"), 0, {"Bid.KTB", "KCE.KTB", "KCE_1003.KTB"},
+        // Its bid model lists unit 1004 too, whose model it lacks: the file does not open.
+        {"both main entries: the later decides", inputs.filePath("both.KCE5"), 21, {"Bid.KTB", "KCE.KTB", "KCE_1003.KTB"},
          true},
         {"no file", inputs.filePath("missing.KCE5"), 1, {}, true},
     };

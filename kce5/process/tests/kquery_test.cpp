@@ -342,7 +342,8 @@ TEST_F(PricingCompareFileQuery, NothingSelectedOrNoJob)
 
     r = run(kNoKtbFiles); // a file the job does not hold
     EXPECT_EQ(r.result, 3);
-    EXPECT_EQ(r.percents, (QList<int>{18, 100}));
+    // A failure is no 100 %: the centre would list the file as opened.
+    EXPECT_EQ(r.percents, QList<int>{18});
 }
 
 // ---- The readers on small models of their own ----

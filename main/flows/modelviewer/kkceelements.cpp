@@ -1,6 +1,7 @@
 #include "kkceelements.h"
 
 #include "process/kcontainer.h"
+#include "process/kfilefaults.h"
 #include "process/kpricingtablereader.h"
 #include "process/kworkfolders.h"
 
@@ -149,39 +150,31 @@ QList<KProjectElement> modelElements(const KTBModel &model)
     });
 }
 
-namespace {
-
-// Why a file that could not be opened as a pricing-file container is none: what its first bytes
-// say it is.
-QString containerFailure(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("文件不存在或无法打开");
-    const QByteArray head = file.read(4);
-    if (head.isEmpty())
-        return QStringLiteral("文件是空的");
-    if (head != QByteArrayLiteral("PK\x03\x04"))
-        return QStringLiteral("这不是计价文件（文件内容不是计价文件的格式）");
-    return QStringLiteral("文件已损坏（不完整，或其中的数据超出可读取的大小），无法解压");
-}
-
-} // namespace
-
-QList<KProjectElement> pricingFileElements(const QString &path, QString *error)
+QList<KProjectElement> pricingFileElements(const QString &path, QString *error, QString *warning)
 {
     const QString name = QFileInfo(path).fileName();
     auto fail = [&](const QString &why) {
         if (error)
-            *error = QStringLiteral("无法读取计价文件 %1：%2").arg(name, why);
+            *error = QStringLiteral("无法读取计价文件 %1\n%2").arg(name, why);
         return QList<KProjectElement>();
     };
+    // The units the file lists that cannot be read, by name and reason.
+    QStringList unreadableUnits;
+    auto shown = [&](const QList<KProjectElement> &elements) {
+        if (warning && !unreadableUnits.isEmpty())
+            *warning = QStringLiteral("计价文件 %1 中有单位工程无法读取\n%2\n其余的工程数据照常列出")
+                           .arg(name, unreadableUnits.join(QLatin1Char('\n')));
+        return elements;
+    };
+    // What the file is when it is no pricing file: no container, cut short, another product's.
+    if (const kce5::KFault fault = kce5::pricingContainerFault(path); fault.code)
+        return fail(kce5::faultSentence(fault.code, fault.detail));
     QTemporaryDir folder;
     if (!folder.isValid())
         return fail(QStringLiteral("无法建立临时文件夹"));
     QStringList models;
     if (!kce5::extractModels(path, folder.path(), &models))
-        return fail(containerFailure(path));
+        return fail(kce5::faultSentence(kce5::kFaultCut, QStringLiteral("压缩包中的数据已损坏，或超出可读取的大小")));
     auto load = [](const QString &file) {
         KTBModel model;
         return getKTBModel(model, file) ? model : KTBModel();
@@ -197,12 +190,14 @@ QList<KProjectElement> pricingFileElements(const QString &path, QString *error)
                     return QList<KProjectElement>();
                 const KTBModel model = load(unit);
                 // Named, not dropped: the user sees which unit of the file could not be read.
-                if (model.isNull())
+                if (model.isNull()) {
+                    unreadableUnits << kce5::unitDamagedDetail(kce5::unitLabel(fieldText(node, "NodeName"), unit));
                     return QList<KProjectElement>{{QStringLiteral("（无法读取此单位工程的数据）"), {}}};
+                }
                 return modelElements(model);
             });
         });
-        return tree.isEmpty() ? fail(QStringLiteral("文件中没有工程数据")) : tree;
+        return tree.isEmpty() ? fail(QStringLiteral("文件中没有工程数据")) : shown(tree);
     }
     QList<KProjectElement> out;
     int projectModels = 0, unreadable = 0;
@@ -216,6 +211,7 @@ QList<KProjectElement> pricingFileElements(const QString &path, QString *error)
         if (model.isNull()) {
             // Named, not dropped: the user sees which model of the file could not be read.
             ++unreadable;
+            unreadableUnits << kce5::unitDamagedDetail(fileName);
             out << KProjectElement{fileName + QStringLiteral("（无法读取）"), {}};
             continue;
         }
@@ -223,8 +219,8 @@ QList<KProjectElement> pricingFileElements(const QString &path, QString *error)
         out << KProjectElement{project.isEmpty() ? fileName : project, modelElements(model)};
     }
     if (projectModels > 0 && unreadable == projectModels)
-        return fail(QStringLiteral("文件中的工程数据无法读取"));
-    return out.isEmpty() ? fail(QStringLiteral("文件中没有工程数据")) : out;
+        return fail(QStringLiteral("文件中的工程数据都已损坏，无法读取"));
+    return out.isEmpty() ? fail(QStringLiteral("文件中没有工程数据")) : shown(out);
 }
 
 } // namespace kflows

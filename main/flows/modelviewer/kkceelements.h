@@ -19,7 +19,8 @@ QList<KProjectElement> modelElements(const KTBModel &model);
 
 // A pricing file's elements: its project's nodes with each unit's elements under the unit; a file
 // without a node table lists each of its models under the project name it holds. Empty, with the
-// reason in *error, when the file cannot be read.
-QList<KProjectElement> pricingFileElements(const QString &path, QString *error);
+// reason in *error, when the file cannot be read. A unit that cannot be read is listed as such and
+// named in *warning (when given) with its reason.
+QList<KProjectElement> pricingFileElements(const QString &path, QString *error, QString *warning = nullptr);
 
 } // namespace kflows

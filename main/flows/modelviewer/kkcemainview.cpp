@@ -125,7 +125,14 @@ void KKCEMainView::slot_onOpenKCEFile()
         return;
     auto *page = new KKCETemplateView;
     page->setDataSource(new KKCETemplateDataSource(files.first()));
-    showOrRefuse(page, page->loadPricingFile());
+    const QString error = page->loadPricingFile();
+    const QString warning = page->warning();
+    showOrRefuse(page, error);
+    // Shown with what it holds; the units that cannot be read are named.
+    if (error.isEmpty() && !warning.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("造价罗盘"), warning, QMessageBox::Ok, this);
+        kshell::runModal(&box);
+    }
 }
 
 void KKCEMainView::showOrRefuse(QWidget *page, const QString &error)

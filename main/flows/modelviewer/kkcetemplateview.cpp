@@ -99,7 +99,8 @@ QString KKCETemplateView::loadPricingFile()
     const QString path = m_pDataSource->filePath();
     m_pathEdit->setPlainText(path);
     QString error;
-    showElements(kflows::pricingFileElements(path, &error));
+    m_warning.clear();
+    showElements(kflows::pricingFileElements(path, &error, &m_warning));
     return error;
 }
 

@@ -22,6 +22,8 @@ public:
     QString load();
     // The pricing file's elements; the reason, when the file cannot be read.
     QString loadPricingFile();
+    // After a pricing file was shown: the units it lists that cannot be read, "" when none.
+    QString warning() const { return m_warning; }
 
     QTextEdit *m_pathEdit = nullptr; // "textEdit_2"
     QTreeWidget *m_treeWidget = nullptr;
@@ -31,6 +33,7 @@ private:
     void showElements(const QList<kflows::KProjectElement> &elements);
 
     IKKCETemplateDataSource *m_pDataSource = nullptr;
+    QString m_warning;
     bool m_bOwnsSource = true;
     KTBModel m_model;
 };

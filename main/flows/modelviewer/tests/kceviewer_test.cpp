@@ -177,15 +177,18 @@ TEST_F(KceViewerLists, AFileThatCannotBeReadKeepsTheShownFileAndSaysWhy)
         EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
         return file.fileName();
     };
-    const QString damaged = QStringLiteral("文件已损坏（不完整，或其中的数据超出可读取的大小），无法解压");
+    const QString cut = QStringLiteral("计价文件不完整或已损坏，无法解压：文件在结尾之前就断了，可能只复制或下载了一部分");
+    // Each by its own reason: cut short, too large to be read, no container, nothing at all, a
+    // quantity project.
     const struct {
         QString file;
         QString why;
-    } broken[] = {{fixture(kpricing::kCut), damaged},
-                  {fixture(kpricing::kTruncated), damaged},
-                  {fixture(kpricing::kHuge), damaged},
-                  {write("x.KCE5", "这是一个文本文件，不是计价文件。\n"), QStringLiteral("这不是计价文件（文件内容不是计价文件的格式）")},
-                  {write("empty.KCE5", QByteArray()), QStringLiteral("文件是空的")}};
+    } broken[] = {{fixture(kpricing::kCut), cut},
+                  {fixture(kpricing::kTruncated), cut},
+                  {fixture(kpricing::kHuge), QStringLiteral("计价文件不完整或已损坏，无法解压：压缩包中的数据已损坏，或超出可读取的大小")},
+                  {write("x.KCE5", "这是一个文本文件，不是计价文件。\n"), QStringLiteral("这不是计价文件：文件内容不是计价软件保存的工程")},
+                  {write("empty.KCE5", QByteArray()), QStringLiteral("计价文件是空的")},
+                  {fixture("extractor/project.KRB"), QStringLiteral("这是钢筋算量工程文件，不是计价文件")}};
     KKCEMainView view;
     view.show();
     KKCETemplateView *shown = open(view, view.m_openFileButton, fixture(kpricing::kSampleSingle));
@@ -198,13 +201,23 @@ TEST_F(KceViewerLists, AFileThatCannotBeReadKeepsTheShownFileAndSaysWhy)
         EXPECT_EQ(open(view, view.m_openFileButton, b.file), shown);
         EXPECT_EQ(shown->m_pathEdit->toPlainText(), fixture(kpricing::kSampleSingle));
         EXPECT_EQ(treeLines(shown->m_treeWidget), before);
-        EXPECT_EQ(m_boxes, QStringList{QStringLiteral("无法读取计价文件 %1：%2").arg(QFileInfo(b.file).fileName(), b.why)});
+        EXPECT_EQ(m_boxes, QStringList{QStringLiteral("无法读取计价文件 %1\n%2").arg(QFileInfo(b.file).fileName(), b.why)})
+            << m_boxes.join('|').toStdString();
     }
     // The same for a model file under 查看模板.
     m_boxes.clear();
     EXPECT_EQ(open(view, view.m_templateButton, write("x.KTB", "不是模型")), shown);
     EXPECT_EQ(treeLines(shown->m_treeWidget), before);
     EXPECT_EQ(m_boxes, QStringList{QStringLiteral("无法读取模型文件 x.KTB：文件不存在、不是模型文件或已损坏")});
+    // A unit that cannot be read: the file is listed with the unit marked, and the box names it.
+    m_boxes.clear();
+    KKCETemplateView *noise = open(view, view.m_openFileButton, fixture(kpricing::kNoiseUnit));
+    ASSERT_TRUE(noise);
+    EXPECT_TRUE(treeLines(noise->m_treeWidget).join('|').contains(QStringLiteral("（无法读取此单位工程的数据）")));
+    EXPECT_EQ(m_boxes, QStringList{QStringLiteral("计价文件 noise-unit.KCE5 中有单位工程无法读取\n单位工程 %1（KCE_1003.KTB）的数据已损坏，无法读取\n"
+                                                  "其余的工程数据照常列出")
+                                       .arg(QString::fromUtf8(kpricing::kUnitAName))})
+        << m_boxes.join('|').toStdString();
 }
 
 TEST_F(KceViewerListsScreens, BothFilesForAPerson)
