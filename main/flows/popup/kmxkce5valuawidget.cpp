@@ -17,9 +17,12 @@
 #include "global/kjobdata.h"
 #include "global/kmatchresult.h"
 #include "noticeboard.h"
+#include "process/kfilefaults.h"
 
 #include <QCheckBox>
 #include <QColor>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -492,7 +495,7 @@ void KMXKCE5ValuaWidget::showBoxB(bool closeVariant)
     runBox(box);
 }
 
-void KMXKCE5ValuaWidget::showBoxC(int type)
+void KMXKCE5ValuaWidget::showBoxC(int type, const QString &file)
 {
     const bool kce = kpopup::isKceMode();
     KMXKCE5BrokenNetWidget *box = nullptr;
@@ -511,11 +514,16 @@ void KMXKCE5ValuaWidget::showBoxC(int type)
         if (g_pNoticeBoard)
             connect(box->m_firstBtn, &QPushButton::clicked, g_pNoticeBoard, QOverload<>::of(&NoticeBoard::slot_OpenKCE5File));
     } else {
-        const bool fileError = type >= 1 && type <= 3;
+        // A file the road cannot take is named with the unit and the true reason.
+        const bool fileError = kce5::isFileFault(type);
+        const KThreadData *data = jobOf(m_strUuid);
+        const QString name = file.isEmpty() ? QString() : QFileInfo(QDir::fromNativeSeparators(file)).fileName();
         box = newBox(QStringLiteral("科尔万造价罗盘"),
-                     fileError ? QStringList{QStringLiteral("您的文件有错误"), QStringLiteral("无法进行计算，请联系qq客服咨询")}
+                     fileError ? kce5::faultLines(type, name, data ? data->faultDetail : QString())
                                : QStringList{QStringLiteral("抱歉，无法进行计算"), QStringLiteral("请点击按钮联系客服qq咨询")},
                      false);
+        if (fileError)
+            box->setTextPos(15, 15);
         box->setButtonCount(1);
         box->m_secondBtn->hide();
         box->m_firstBtn->setStyleSheet(kpopup::boxButtonLook(QStringLiteral("qq")));
@@ -654,7 +662,7 @@ void KMXKCE5ValuaWidget::slot_quitChildCancelDlg(QString uuid, QList<QString> re
     slot_closeWidget();
 }
 
-void KMXKCE5ValuaWidget::slot_popOpenKCE5FileError(QString uuid, QString, int type)
+void KMXKCE5ValuaWidget::slot_popOpenKCE5FileError(QString uuid, QString file, int type)
 {
     if (uuid != m_strUuid)
         return;
@@ -665,7 +673,7 @@ void KMXKCE5ValuaWidget::slot_popOpenKCE5FileError(QString uuid, QString, int ty
         QMetaObject::invokeMethod(this, "slot_closeThread", Qt::QueuedConnection);
         return;
     }
-    showBoxC(type);
+    showBoxC(type, file);
 }
 
 void KMXKCE5ValuaWidget::slot_openQQ() { kshell::openSupportChat(); }

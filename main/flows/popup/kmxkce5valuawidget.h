@@ -114,7 +114,8 @@ private:
     bool passChainOn();
     void showBoxA();
     void showBoxB(bool closeVariant);
-    void showBoxC(int type);
+    // The job's error box; a file's fault names the file (its path) with the reason.
+    void showBoxC(int type, const QString &file = QString());
     void showBoxD();
     void showBoxE();
     void showBoxF();

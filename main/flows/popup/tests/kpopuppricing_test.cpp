@@ -366,7 +366,8 @@ TEST_F(FlowsPopupPricingUi, ErrorBoxesCloseTheWindowHoweverTheyAreClosed)
         Q_EMIT g_pNoticeBoard->sig_popOpenKCE5FileError(kJob, QStringLiteral("f"), type);
         EXPECT_EQ(quits.size(), 2 + (type == 1 ? 1 : type == 4 ? 2 : 3));
     }
-    EXPECT_EQ(boxes.at(2).lines.value(0), QStringLiteral("您的文件有错误"));
+    // A file's fault says what is wrong with the file, and names it.
+    EXPECT_EQ(boxes.at(2).lines, (QStringList{QStringLiteral("计价文件无法打开"), QStringLiteral("f\n请确认文件完整后重新选择")}));
     EXPECT_EQ(boxes.at(3).lines.value(0), QStringLiteral("您同时选择了不同计价规则的文件"));
     EXPECT_EQ(boxes.at(4).lines.value(0), QStringLiteral("抱歉，无法进行计算"));
 }
