@@ -102,6 +102,10 @@ void KDoKCE5File::slot_openKCE5File()
                 QString outDir = kce5::fileWorkFolder(m_tempDir, i);
                 result = XmlToKtb(file, outDir);
                 m_workDir = m_tempDir;
+                // Without the conversion tool nothing of the document is read: that is the
+                // reason, not a damaged model.
+                if (result == -1)
+                    result = fault({1, QStringLiteral("程序目录中没有招标文件的转换工具（XMLParser），无法读取 .xml 文件")});
             } else if (file.contains(QLatin1String(".KCE5"))) {
                 result = UnZip(file, m_tempDir);
             } else {

@@ -325,7 +325,9 @@ TEST_F(PricingProcessor, TheBidXmlDocument)
         g_strAppPath = kpt::freshDir(QStringLiteral("no-tools"));
         Opened o;
         open(o, {xml});
-        EXPECT_EQ(o.errors, QList<int>{20});
+        // The missing tool is the reason, not a damaged model.
+        EXPECT_EQ(o.errors, QList<int>{1});
+        EXPECT_EQ(o.data->faultDetail, QStringLiteral("程序目录中没有招标文件的转换工具（XMLParser），无法读取 .xml 文件"));
     }
     {
         SCOPED_TRACE("with it");
