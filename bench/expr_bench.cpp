@@ -174,16 +174,20 @@ std::string wrongParseValue(const std::vector<double> &values)
     return std::string();
 }
 
-// The evaluate case at every point x = i / 1000, computed here in the expression's own order.
-// Each side's value must be this one within a few units in the last place of its figure: an
+// The evaluate case at every point x = i / 1000: the expression is 2x^2 + 11x - 18, exactly
+// (2i^2 + 11000i - 18000000) / 10^6. Each side's value must be this one within a few units in the
+// last place of its largest term, (3x - 4)(x + 5): the engine holds its sums and differences at
+// the decimals of the figures, muparser adds the doubles as they come, and both are that close; an
 // operand changed in its sixth decimal moves a value by about 1e-6 of x, far more.
 std::string wrongEvalValue(const std::vector<double> &values)
 {
     for (int i = 0; i < kEvalCount; ++i) {
         const double v = i * 0.001;
-        const double want = -(v + 1) * (v - 2) + (v * 3 - 4) * (v + 5) - v;
+        const long long n = 2LL * i * i + 11000LL * i - 18000000LL;
+        const double want = double(n) / 1e6;
         const double got = values[size_t(i)];
-        if (!(std::fabs(got - want) <= 1e-14 * std::max(1.0, std::fabs(want)))) {
+        const double largest = std::fabs((v * 3 - 4) * (v + 5));
+        if (!(std::fabs(got - want) <= 1e-14 * std::max(1.0, largest))) {
             char text[160];
             std::snprintf(text, sizeof text, "x = %.3f gives %.17g, not %.17g", v, got, want);
             return text;

@@ -22,9 +22,9 @@ double figureOf(float value);
 
 // Totals, differences and balances of figures, computed as their decimals combine: every sum,
 // difference and balance the product works out goes through these, so 1170 - 1170 / 1.17 is 170
-// and a total of hundreds of cent amounts is the total by hand (decimalSum, KDecimalSum).
-inline double figureSum(double a, double b) { return decimalSum(a, b); }
-inline double figureDifference(double a, double b) { return decimalDifference(a, b); }
+// and a total of hundreds of cent amounts is the total by hand (heldSum, KDecimalSum).
+inline double figureSum(double a, double b) { return heldSum(a, b); }
+inline double figureDifference(double a, double b) { return heldDifference(a, b); }
 // A total of any number of figures: total += x, total -= y, total.value().
 using FigureTotal = KDecimalSum;
 // The total of a few figures at once: figureTotal(labour, materials, machines).

@@ -253,19 +253,22 @@ constexpr int decadeOfBinade(int e) { return e >= 0 ? e * 1233 / 4096 : -((-e * 
 constexpr kdecimal::Binades makeBinades()
 {
     kdecimal::Binades table = {};
+    for (int biased = 0; biased < 2048; ++biased)
+        table.decade[biased] = std::numeric_limits<double>::infinity();
+    for (int biased = 0; biased <= 2048; ++biased)
+        table.scale[biased] = std::numeric_limits<double>::quiet_NaN();
     for (int e = kdecimal::kFirstBinade; e <= kdecimal::kLastBinade; ++e) {
         const int d = decadeOfBinade(e);
-        kdecimal::Binade &b = table.at[e - kdecimal::kFirstBinade];
-        b.decade = powerOfTen(d + 1);
-        b.scale[0] = kPowersOfTen[14 - d];
-        // The last binade ends below 10^15, so its second scale is never taken.
-        b.scale[1] = 13 - d >= 0 ? kPowersOfTen[13 - d] : 1.0;
+        table.decade[e + 1023] = powerOfTen(d + 1);
+        table.scale[e + 1023] = kPowersOfTen[14 - d];
     }
     return table;
 }
 
+// A binade's magnitudes at or above its decade take the next binade's scale: the decade lies in
+// the binade only where the next one begins a decade higher.
 static_assert(decadeOfBinade(-26) == -8 && decadeOfBinade(-4) == -2 && decadeOfBinade(3) == 0 &&
-                  decadeOfBinade(4) == 1 && decadeOfBinade(48) == 14,
+                  decadeOfBinade(4) == 1 && decadeOfBinade(48) == 14 && decadeOfBinade(49) == 14,
               "decades of binades");
 
 } // namespace
@@ -273,11 +276,6 @@ static_assert(decadeOfBinade(-26) == -8 && decadeOfBinade(-4) == -2 && decadeOfB
 namespace kdecimal {
 
 constexpr Binades kBinades = makeBinades();
-
-double holdNearTolerance(double value, double scale, double units, double tolerance)
-{
-    return std::fabs(std::fma(value, scale, -units)) <= tolerance ? units / scale : value;
-}
 
 } // namespace kdecimal
 

@@ -81,7 +81,7 @@ void TKCE4StrKeyDoubleValueHash::MergeText(const QString &text)
 {
     for (const auto &entry : Entries(text)) {
         if (double *value = Find(entry.first))
-            *value = decimalSum(*value, entry.second);
+            *value = heldSum(*value, entry.second);
         else
             AddKey(entry.first) = entry.second;
     }

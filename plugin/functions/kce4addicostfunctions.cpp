@@ -728,9 +728,9 @@ TKCE4AddiCostRec TKCE4GetAddiCostByRuleIDFunc::FindAddiCostRec(IKTBRecord *normI
 void TKCE4GetAddiCostByRuleIDFunc::AddAddiCostPart(const TKCE4AddiCostRec &rec, int part, double &sum)
 {
     switch (part) {
-    case 1: sum = decimalSum(sum, rec.LaborAmount); break;
-    case 2: sum = decimalSum(sum, rec.MaterialAmount); break;
-    case 3: sum = decimalSum(sum, rec.MachineAmount); break;
+    case 1: sum = heldSum(sum, rec.LaborAmount); break;
+    case 2: sum = heldSum(sum, rec.MaterialAmount); break;
+    case 3: sum = heldSum(sum, rec.MachineAmount); break;
     default: break;
     }
 }

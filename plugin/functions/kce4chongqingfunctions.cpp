@@ -151,7 +151,7 @@ double ChongqingSumProduct(const std::vector<double> &first, const std::vector<d
         // Only fallback items that exist, and never a division by zero.
         if (b == 0.0 && i < fallback.size() && divisor != 0.0)
             b = fallback[i] / divisor;
-        sum = decimalSum(sum, RoundValue(precision, 1e-12, first[i] * b));
+        sum = heldSum(sum, RoundValue(precision, 1e-12, first[i] * b));
     }
     return sum;
 }
@@ -216,7 +216,7 @@ void TKCE4NormRateFuncForChongqing::AddUsageAmount(int32_t code, TKCE4NormPriceI
 {
     if (SlotCQ(code) >= 0) {
         if (double *p = priceInfo.ValuePtr(code))
-            *p = decimalSum(*p, usageInfo.Value(code));
+            *p = heldSum(*p, usageInfo.Value(code));
         return;
     }
     TKCE4NormRateFunc::AddUsageAmount(code, priceInfo, usageInfo, estiByMarketRate);

@@ -38,7 +38,7 @@ void TKEZ9BidCostByIDFunc::DoExecute(int32_t, IKXPNodeList *params, IKXPData *re
         TKCE4CostItemArrayUtils::StrToCostItems(CostTextBytes(list->stringValues(i)), items);
         const int at = TKCE4CostItemArrayUtils::IndexOfCostItem(items, id);
         if (at >= 0)
-            sum = decimalSum(sum, items[size_t(at)].Value);
+            sum = heldSum(sum, items[size_t(at)].Value);
     }
     result->setAsFloat(sum);
 }

@@ -363,7 +363,7 @@ void TKCE4GrossRateDetailFunc::CalcGrossRateDetail(const QString &templateText, 
             const double rate = row->asFloat(QStringLiteral("Rate"));
             // The sort made equal types neighbours.
             if (!items.empty() && items.back().ID == type)
-                items.back().Value = decimalSum(items.back().Value, rate);
+                items.back().Value = heldSum(items.back().Value, rate);
             else
                 items.push_back({type, rate});
         }

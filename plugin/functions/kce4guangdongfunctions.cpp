@@ -99,7 +99,7 @@ void SumAddiCostsByCategory(const TKCE4AddiCostRecArray &merged, const std::func
             indexOf.emplace(category, items.size());
             items.push_back({category, amount});
         } else {
-            items[found->second].Value = decimalSum(items[found->second].Value, amount);
+            items[found->second].Value = heldSum(items[found->second].Value, amount);
         }
     }
     std::sort(items.begin(), items.end(), [](const TCostItem &a, const TCostItem &b) { return a.ID < b.ID; });
@@ -150,7 +150,7 @@ void TKCE4NormAmountForGuangdongFunc::AfterAddDetailSupplyAmounts(TKCE4NormPrice
         double value = 0.0;
         TKCE4CostItemArrayUtils::TryGetCostItemValue(items, 600 + k, value);
         if (double *p = priceInfo.ValuePtr(700 + k))
-            *p = decimalSum(*p, quantity * value);
+            *p = heldSum(*p, quantity * value);
     }
 }
 
@@ -287,7 +287,7 @@ QString TKCE4EquipmentDetailFunc::CalcEquipmentDetail(IKTBTable *tpl, IKTBRecord
         const int32_t id = row->asInteger(type);
         const double rate = row->asFloat(QStringLiteral("Rate"));
         if (!items.empty() && items.back().ID == id)
-            items.back().Value = decimalSum(items.back().Value, rate);
+            items.back().Value = heldSum(items.back().Value, rate);
         else
             items.push_back({id, rate});
     }
@@ -340,7 +340,7 @@ void TKCE4CalcHighIncreaseFeeFunc::DoExecute(int32_t, IKXPNodeList *params, IKXP
                 TIntf<IKTBField> attach = category ? FindRecordField(category.get(), QStringLiteral("AttachType"))
                                                    : TIntf<IKTBField>();
                 if (attach && attach->asInteger() == 2)
-                    sum = decimalSum(sum, decimalTotal(rec.LaborAmount, rec.MaterialAmount, rec.MachineAmount));
+                    sum = heldSum(sum, decimalTotal(rec.LaborAmount, rec.MaterialAmount, rec.MachineAmount));
             }
         }
     } catch (const EKCE4InputNotReady &) {
@@ -383,7 +383,7 @@ void TKCE4ScaffoldFeeForGuangDongFunc::DoExecute(int32_t count, IKXPNodeList *pa
     for (int32_t i = 0, n = selected ? selected->count() : 0; i < n; ++i) {
         TIntf<IKTBRecord> row = OwnGD(selected->records(i));
         TIntf<IKXPData> value = OwnGD(dict->evalExpr(pattern.arg(row->id())));
-        sum = decimalSum(sum, value ? value->asFloat() : 0.0);
+        sum = heldSum(sum, value ? value->asFloat() : 0.0);
     }
     result->setAsFloat(sum);
 }

@@ -37,7 +37,7 @@ TIntf<IKTBRecord> OwnerOfArgHN(IKXPNodeList *params, int index)
 void AddToHN(TKCE4NormPriceInfo &info, int32_t code, double value)
 {
     if (double *p = info.ValuePtr(code))
-        *p = decimalSum(*p, value);
+        *p = heldSum(*p, value);
 }
 
 int OSPriceSlot(int32_t code)

@@ -236,7 +236,7 @@ void TKCE4NormRateForHuBeiFunc::AddUsageAmount(int32_t code, TKCE4NormPriceInfo 
 {
     if (code == 10001) {
         if (double *p = priceInfo.ValuePtr(code))
-            *p = decimalSum(*p, usageInfo.Value(code));
+            *p = heldSum(*p, usageInfo.Value(code));
         return;
     }
     TKCE4NormRateFunc::AddUsageAmount(code, priceInfo, usageInfo, estiByMarketRate);

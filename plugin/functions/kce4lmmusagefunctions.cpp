@@ -320,7 +320,7 @@ void SumQuantitiesByKey(const std::vector<double> &values, const std::vector<int
     std::map<int32_t, double> sums;
     const size_t n = std::min(values.size(), keys.size());
     for (size_t i = 0; i < n; ++i)
-        sums[keys[i]] = decimalSum(sums[keys[i]], values[i]);
+        sums[keys[i]] = heldSum(sums[keys[i]], values[i]);
     TCostItemArr merged;
     merged.reserve(sums.size());
     for (const auto &s : sums)

@@ -153,7 +153,7 @@ void TKCE4SumProductFunc::DoExecute(int32_t count, IKXPNodeList *params, IKXPDat
             products[size_t(j)] *= list->floatValues(j);
     double sum = 0.0;
     for (double p : products)
-        sum = decimalSum(sum, RoundValue(digits, 1e-12, p));
+        sum = heldSum(sum, RoundValue(digits, 1e-12, p));
     result->setAsFloat(sum);
 }
 

@@ -42,7 +42,7 @@ TIntf<IKTBTable> NeedDbTable(IKTBRecord *normItem, const QString &prefix, const 
 void AddTo(TKCE4NormPriceInfo &info, int32_t code, double value)
 {
     if (double *p = info.ValuePtr(code))
-        *p = decimalSum(*p, value);
+        *p = heldSum(*p, value);
 }
 
 // 100, 200 and 400 from their parts; 404 and 405 count in 400 only when the model says so.

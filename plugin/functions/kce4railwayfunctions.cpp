@@ -372,7 +372,7 @@ void TKPV4NormRateFunc::AddUsageAmount(int32_t code, TKCE4NormPriceInfo &priceIn
 {
     if (RailwaySlot(code) >= 0) {
         if (double *p = priceInfo.ValuePtr(code))
-            *p = decimalSum(*p, usageInfo.Value(code));
+            *p = heldSum(*p, usageInfo.Value(code));
         return;
     }
     TKCE4NormRateFunc::AddUsageAmount(code, priceInfo, usageInfo, estiByMarketRate);
@@ -406,7 +406,7 @@ void TKPV4NormAmountFunc::AfterCalcAmount(IKTBRecord *normItem, TKCE4NormPriceIn
         if (!res)
             continue;
         const double w = res->asFloat(QStringLiteral("Weight")) * line->asFloat(QStringLiteral("Quantity"));
-        *weight = decimalSum(*weight, w);
+        *weight = heldSum(*weight, w);
         TIntf<IKTBRecord> category =
             RefRecordOf(res.get(), FieldIndexOf(TableOf(res.get()).get(), QStringLiteral("ResCategoryID")));
         if (category && category->asInteger(QStringLiteral("CalcType")) != 2)

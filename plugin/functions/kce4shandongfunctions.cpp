@@ -26,7 +26,7 @@ TKCE4NormPriceInfoWithProvince &ProvinceInfo(TKCE4NormPriceInfo &info, int line)
 void AddToSD(TKCE4NormPriceInfo &info, int32_t code, double value)
 {
     if (double *p = info.ValuePtr(code))
-        *p = decimalSum(*p, value);
+        *p = heldSum(*p, value);
 }
 
 void SetProvinceTotal(TKCE4NormPriceInfo &info)

@@ -168,7 +168,7 @@ void TKCE4NormRateForShanXiFunc::AddUsageAmount(int32_t code, TKCE4NormPriceInfo
 {
     if (code == 10100 || code == 10200) {
         if (double *p = priceInfo.ValuePtr(code))
-            *p = decimalSum(*p, usageInfo.Value(code));
+            *p = heldSum(*p, usageInfo.Value(code));
         return;
     }
     TKCE4NormRateFunc::AddUsageAmount(code, priceInfo, usageInfo, estiByMarketRate);

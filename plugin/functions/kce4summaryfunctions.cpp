@@ -64,7 +64,7 @@ double TKCE4SumTradeAmountFunc::SumDetailAmount(IKTBTable *detail, int typeID)
     const QString amount = QStringLiteral("Amount");
     for (const TIntf<IKTBRecord> &record : RecordsWhere(detail, QStringLiteral("GrossRateTypeID"), QVariant(typeID)))
         if (!record->dataIsNull(amount))
-            sum = decimalSum(sum, record->asFloat(amount));
+            sum = heldSum(sum, record->asFloat(amount));
     return sum;
 }
 
@@ -74,7 +74,7 @@ void TKCE4SumTradeAmountFunc::SumTradeAmounts(IKXPNodeList *params, IKXPData *re
     for (int i = 0, n = summary->recordCount(); i < n; ++i) {
         TIntf<IKTBRecord> row = OwnTS(summary->records(i));
         TIntf<IKTBTable> detail = DetailOf(row.get());
-        result->setAsFloat(decimalSum(result->asFloat(), SumDetailAmount(detail.get(), typeID)));
+        result->setAsFloat(heldSum(result->asFloat(), SumDetailAmount(detail.get(), typeID)));
     }
 }
 

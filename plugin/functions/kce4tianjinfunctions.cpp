@@ -49,7 +49,7 @@ public:
             TKCE4CostItemArrayUtils::StrToCostItems(StoredCostText(d.Detail.get(), m_usageArrayIdx), items);
             double v = 0;
             if (TKCE4CostItemArrayUtils::TryGetCostItemValue(items, (m_byMarket ? 200 : 100) + k, v))
-                sum = decimalSum(sum, v);
+                sum = heldSum(sum, v);
         }
         return sum;
     }
@@ -62,7 +62,7 @@ public:
                 continue;
             const double usage = d.Detail->asFloat(QStringLiteral("Usage"));
             if (d.Labor && d.ManDayUnit)
-                sum = decimalSum(sum, usage);
+                sum = heldSum(sum, usage);
             else if (d.Labor && useRate)
                 sum += d.Resource->asFloat(QStringLiteral("BudgetRate")) * usage / 77;
             else if (!d.Labor)
@@ -80,7 +80,7 @@ public:
             const double usage = d.Detail->asFloat(QStringLiteral("Usage"));
             const double rate = d.Resource->asFloat(QStringLiteral("BudgetRate"));
             if (d.Labor && d.ManDayUnit)
-                sum = decimalSum(sum, rate * usage);
+                sum = heldSum(sum, rate * usage);
             else if (!d.Labor)
                 sum += d.Resource->asFloat(QStringLiteral("ManDayUsage")) * usage * rate;
         }
@@ -96,7 +96,7 @@ public:
             const double change =
                 d.Detail->asFloat(QStringLiteral("Usage")) - d.Detail->asFloat(QStringLiteral("OriginalUsage"));
             if (d.Labor && d.ManDayUnit)
-                sum = decimalSum(sum, change);
+                sum = heldSum(sum, change);
             else if (!d.Labor)
                 sum += change * d.Resource->asFloat(QStringLiteral("ManDayUsage"));
         }

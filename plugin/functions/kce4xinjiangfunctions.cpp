@@ -71,8 +71,8 @@ public:
             return;
         const double rate = laborRate->asFloat();
         const double q = L->asFloat(QStringLiteral("Quantity"));
-        add(201, decimalDifference(rate, f("BudgetLaborRate")) * q);
-        add(202, q * decimalDifference(rate, f("MarketLaborRate")));
+        add(201, heldDifference(rate, f("BudgetLaborRate")) * q);
+        add(202, q * heldDifference(rate, f("MarketLaborRate")));
     }
 
     void MixResourceBalance()

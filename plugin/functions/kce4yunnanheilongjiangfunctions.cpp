@@ -135,18 +135,18 @@ void TKCE4YunNanNormRateFunc::AfterCalcRate(IKTBRecord *normItem, const TKCE4Rec
                          ? normItem->asInteger(QStringLiteral("NormItemType"))
                          : 0;
     if (type == 100 || type == 200) {
-        priceInfo.SetFigure(122, decimalSum(v(122), v(123)));
+        priceInfo.SetFigure(122, heldSum(v(122), v(123)));
         priceInfo.SetFigure(123, 0);
         priceInfo.SetFigure(102, v(122));
-        priceInfo.SetFigure(222, decimalSum(v(222), v(223)));
+        priceInfo.SetFigure(222, heldSum(v(222), v(223)));
         priceInfo.SetFigure(223, 0);
         priceInfo.SetFigure(202, v(222));
         return;
     }
     // The factor of the project's options: any resource record of the model reads the same one.
     const double factor = TKCE4CustomFunctionsYunNanUtils::GetMaterialFactor(normItem);
-    priceInfo.SetFigure(102, decimalSum(v(123) * factor, v(122)));
-    priceInfo.SetFigure(202, decimalSum(v(223) * factor, v(222)));
+    priceInfo.SetFigure(102, heldSum(v(123) * factor, v(122)));
+    priceInfo.SetFigure(202, heldSum(v(223) * factor, v(222)));
 }
 
 QString TKCE4YunNanNormAmountFunc::GetDescription()

@@ -176,7 +176,7 @@ double UnadjustedLaborBase(IKTBRecord *normItem, bool market)
                 continue;
             TKCE4ZhejiangLMMUsageInfo info;
             info.Load(detail.get(), usageIdx, amountsIdx, resIdx, costTypeIdx, unitIdx);
-            sum = decimalSum(sum, market ? info.UnadjustedMarketLaborAmount : info.UnadjustedBudgetLaborAmount);
+            sum = heldSum(sum, market ? info.UnadjustedMarketLaborAmount : info.UnadjustedBudgetLaborAmount);
         }
     }
     const double rate = RoundValue(GetNormRatePrecision(normItem), 1e-12, sum);
@@ -285,9 +285,9 @@ void TKCE4ZhejiangSumAddiCostByTypeFunc::Execute(int32_t count, IKXPNodeList *pa
     double sum = 0;
     for (const TKCE4AddiCostRec &rec : recs)
         switch (type) {
-        case 1: sum = decimalSum(sum, rec.LaborAmount); break;
-        case 2: sum = decimalSum(sum, rec.MaterialAmount); break;
-        case 3: sum = decimalSum(sum, rec.MachineAmount); break;
+        case 1: sum = heldSum(sum, rec.LaborAmount); break;
+        case 2: sum = heldSum(sum, rec.MaterialAmount); break;
+        case 3: sum = heldSum(sum, rec.MachineAmount); break;
         default: break;
         }
     result->setAsFloat(sum);
@@ -454,7 +454,7 @@ bool SumAttachedRuleAmounts(IKTBRecord *owner, int32_t ruleID, const std::functi
         return false;
     const auto add = [&](IKTBRecord *item) {
         if (IsAddiCostEligible(item))
-            sum = decimalSum(sum, valueOf(item));
+            sum = heldSum(sum, valueOf(item));
     };
     const auto addAll = [&](bool skipZeroQuantity) {
         const int bqField = FieldIndexOf(normItems.get(), QStringLiteral("BQItemID"));

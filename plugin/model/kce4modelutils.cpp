@@ -265,9 +265,9 @@ void TKCE4AddiCostUtils::MergeAddiCostRecs(TKCE4AddiCostRecArray &buffer, const 
     MergeInto(
         buffer, add, addCount, [](const TKCE4AddiCostRec &r) { return r.RuleID; },
         [](TKCE4AddiCostRec &into, const TKCE4AddiCostRec &from) {
-            into.LaborAmount = decimalSum(into.LaborAmount, from.LaborAmount);
-            into.MaterialAmount = decimalSum(into.MaterialAmount, from.MaterialAmount);
-            into.MachineAmount = decimalSum(into.MachineAmount, from.MachineAmount);
+            into.LaborAmount = heldSum(into.LaborAmount, from.LaborAmount);
+            into.MaterialAmount = heldSum(into.MaterialAmount, from.MaterialAmount);
+            into.MachineAmount = heldSum(into.MachineAmount, from.MachineAmount);
         });
 }
 
@@ -324,7 +324,7 @@ void TKCE4CostItemArrayUtils::MergeCostItems(const TCostItemArr &a, const TCostI
     size_t j = 0;
     while (i < a.size() && j < b.size()) {
         if (a[i].ID == b[j].ID) {
-            merged.push_back({a[i].ID, decimalSum(a[i].Value, b[j].Value)});
+            merged.push_back({a[i].ID, heldSum(a[i].Value, b[j].Value)});
             ++i;
             ++j;
         } else if (a[i].ID < b[j].ID) {
@@ -343,7 +343,7 @@ void TKCE4CostItemArrayUtils::MergeCostItemsInto(TCostItemArr &buffer, const TCo
 {
     MergeInto(
         buffer, add, addCount, [](const TCostItem &c) { return c.ID; },
-        [](TCostItem &into, const TCostItem &from) { into.Value = decimalSum(into.Value, from.Value); });
+        [](TCostItem &into, const TCostItem &from) { into.Value = heldSum(into.Value, from.Value); });
 }
 
 int TKCE4CostItemArrayUtils::IndexOfCostItemIn(const TCostItem *items, int count, int32_t id)

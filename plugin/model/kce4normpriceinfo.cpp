@@ -133,7 +133,7 @@ void TKCE4NormPriceInfo::Add(TKCE4NormPriceInfo &other)
     GetCodes(codes);
     for (const int32_t code : codes)
         if (const double *theirs = other.ValuePtr(code))
-            *ValuePtr(code) = decimalSum(*ValuePtr(code), *theirs);
+            *ValuePtr(code) = heldSum(*ValuePtr(code), *theirs);
 }
 
 void TKCE4NormPriceInfo::Scale(double factor)

@@ -3,6 +3,7 @@
 // where they stop. The families against exact arithmetic are in kroundingasbyhand_test.cpp.
 #include "kdecimalsum.h"
 #include "kfiguretext.h"
+#include "knumeric.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
@@ -92,6 +93,35 @@ TEST(SumsAndDifferencesAsByHand, ATotalOfManyFiguresIsHeldOnceAtItsEnd)
     EXPECT_EQ(infinite.value(), kInf);
     infinite += -kInf;
     EXPECT_TRUE(std::isnan(infinite.value()));
+}
+
+// The engine's operator holds where the double loses the figure and leaves the rest as computed,
+// within 1.5 units in its last place of the figure; the product's helper always holds.
+TEST(SumsAndDifferencesAsByHand, TheEnginesOperatorHoldsWhereTheDoubleLosesTheFigure)
+{
+    const struct {
+        double a, b;
+        double engine; // decimalSum
+        double helper; // heldSum
+    } cases[] = {
+        // A difference below the binade of its larger operand, a running total of fractions: held.
+        {0.3, -0.1, 0.2, 0.2},
+        {0.1, 0.2, 0.3, 0.3},
+        {1234.56, 0.01, 1234.57, 1234.57},
+        // A whole operand added exactly: the figure already.
+        {2.675, 1, 3.675, 3.675},
+        {1234.56, 100, 1334.56, 1334.56},
+        // A difference within the binade of its larger operand stays as computed (0.8 - 0.1 is
+        // 0.7000000000000001), which the one rounding takes as the figure.
+        {0.8, -0.1, 0.8 - 0.1, 0.7},
+        {7.3, -1.1, 7.3 - 1.1, 6.2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.a) + " + " + std::to_string(c.b));
+        EXPECT_EQ(decimalSum(c.a, c.b), c.engine);
+        EXPECT_EQ(heldSum(c.a, c.b), c.helper);
+        EXPECT_EQ(roundShortestDecimalText(decimalSum(c.a, c.b), 2), roundShortestDecimalText(c.helper, 2));
+    }
 }
 
 } // namespace kdecimalsum_test

@@ -30,6 +30,7 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace taxreformendtoend_test {
 
@@ -367,6 +368,203 @@ TEST_F(FiguresShownOneWayEndToEnd, ATypedAreaDividesTheFiguresAsTypedFromTheBeij
     expectOtherItemsOverTheTypedArea(view, delegate);
     picture(view, QStringLiteral("figures-area-8.96-beijing.png"));
     ASSERT_NO_FATAL_FAILURE(close(view));
+}
+
+// Exact figures of the bj2.KCE5 sample, as fractions of whole numbers.
+struct Exact {
+    __int128 p = 0, q = 1;
+    Exact() = default;
+    Exact(long long whole) : p(whole) {}
+    static Exact ratio(__int128 p, __int128 q)
+    {
+        Exact e;
+        __int128 a = p < 0 ? -p : p, b = q;
+        while (b != 0) {
+            const __int128 t = a % b;
+            a = b;
+            b = t;
+        }
+        e.p = p / (a == 0 ? 1 : a);
+        e.q = q / (a == 0 ? 1 : a);
+        return e;
+    }
+    friend Exact operator+(Exact a, Exact b) { return ratio(a.p * b.q + b.p * a.q, a.q * b.q); }
+    friend Exact operator-(Exact a, Exact b) { return ratio(a.p * b.q - b.p * a.q, a.q * b.q); }
+    friend Exact operator*(Exact a, Exact b) { return ratio(a.p * b.p, a.q * b.q); }
+    friend Exact operator/(Exact a, Exact b) { return b.p < 0 ? ratio(-a.p * b.q, a.q * -b.p) : ratio(a.p * b.q, a.q * b.p); }
+    bool isZero() const { return p == 0; }
+};
+
+// A decimal figure as typed: 1.17 is 117 / 100.
+Exact typedFigure(long long units, int decimals)
+{
+    long long scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    return Exact::ratio(units, scale);
+}
+
+// The figure rounded by hand to two decimals, half away from zero, as the tab writes it.
+QString byHand(Exact e)
+{
+    const bool negative = e.p < 0;
+    const __int128 a = (negative ? -e.p : e.p) * 100;
+    __int128 cents = a / e.q;
+    if (2 * (a % e.q) >= e.q)
+        ++cents;
+    const long long c = (long long)cents;
+    const QString text = QStringLiteral("%1.%2").arg(c / 100).arg(c % 100, 2, 10, QLatin1Char('0'));
+    return negative && c != 0 ? QLatin1Char('-') + text : text;
+}
+
+// The composition tab's rows of the sample by hand, per unit and then for both. Per unit the
+// kit's fee files over its bills (labour 1000, steel 2500, cement 300, machines 1170, overhead
+// 70, profit 40) and measures (300 + 200 + 100 + 40 + 20); 建筑工程 with other items 500 and
+// levies 100, its measures priced item by item (their materials and machines without 17 %);
+// 装饰工程 with 200 and 50, its measures as they are. Business tax 3.41 %, VAT 11 %; under VAT
+// steel and machines lose their 17 %, cement (not deductible) keeps its 13 %.
+struct CompositionRow {
+    const char *label, *title;
+    Exact yys, zzs;
+    bool yysShown = true;
+};
+
+std::vector<CompositionRow> compositionByHand()
+{
+    const Exact f117 = typedFigure(117, 2);
+    struct Unit {
+        Exact rgf, clf, jxf, glf, lr, csrgf, csclf, csjxf, csglf, cslr, qtxm, gf;
+        Exact fbfx() const { return rgf + clf + jxf + glf + lr; }
+        Exact csxm() const { return csrgf + csclf + csjxf + csglf + cslr; }
+        Exact sqzj() const { return fbfx() + csxm() + qtxm + gf; }
+    };
+    const Unit yys[2] = {{1000, 2800, 1170, 70, 40, 300, 200, 100, 40, 20, 500, 100},
+                         {1000, 2800, 1170, 70, 40, 300, 200, 100, 40, 20, 200, 50}};
+    const Exact steel = Exact(2500) / f117, machines = Exact(1170) / f117;
+    const Unit zzs[2] = {{1000, steel + Exact(300), machines, 70, 40, 300, Exact(200) / f117, Exact(100) / f117, 40, 20, 500, 100},
+                         {1000, steel + Exact(300), machines, 70, 40, 300, 200, 100, 40, 20, 200, 50}};
+    const Exact business = typedFigure(341, 4), vat = typedFigure(11, 2);
+    // Input tax: the deductible one is each deductible resource's tax, the other one cement's.
+    const auto deductible = [&](int u) {
+        return (Exact(2500) - steel) + (Exact(1170) - machines) + (yys[u].csclf - zzs[u].csclf) + (yys[u].csjxf - zzs[u].csjxf);
+    };
+    const Exact cementTax = Exact(300) - Exact(300) / typedFigure(113, 2);
+    const auto both = [&](auto field) { return field(0) + field(1); };
+    std::vector<CompositionRow> rows = {
+        {"一", "分部分项工程费", both([&](int u) { return yys[u].fbfx(); }), both([&](int u) { return zzs[u].fbfx(); })},
+        {"1", "人工费", both([&](int u) { return yys[u].rgf; }), both([&](int u) { return zzs[u].rgf; })},
+        {"2", "材料费", both([&](int u) { return yys[u].clf; }), both([&](int u) { return zzs[u].clf; })},
+        {"3", "机械费", both([&](int u) { return yys[u].jxf; }), both([&](int u) { return zzs[u].jxf; })},
+        {"4", "管理费", both([&](int u) { return yys[u].glf; }), both([&](int u) { return zzs[u].glf; })},
+        {"5", "利润", both([&](int u) { return yys[u].lr; }), both([&](int u) { return zzs[u].lr; })},
+        {"二", "措施项目费", both([&](int u) { return yys[u].csxm(); }), both([&](int u) { return zzs[u].csxm(); })},
+        {"6", "人工费", both([&](int u) { return yys[u].csrgf; }), both([&](int u) { return zzs[u].csrgf; })},
+        {"7", "材料费", both([&](int u) { return yys[u].csclf; }), both([&](int u) { return zzs[u].csclf; })},
+        {"8", "机械费", both([&](int u) { return yys[u].csjxf; }), both([&](int u) { return zzs[u].csjxf; })},
+        {"9", "管理费", both([&](int u) { return yys[u].csglf; }), both([&](int u) { return zzs[u].csglf; })},
+        {"10", "利润", both([&](int u) { return yys[u].cslr; }), both([&](int u) { return zzs[u].cslr; })},
+        {"三", "其他项目费", both([&](int u) { return yys[u].qtxm; }), both([&](int u) { return zzs[u].qtxm; })},
+        {"四", "规费", both([&](int u) { return yys[u].gf; }), both([&](int u) { return zzs[u].gf; })},
+        {"五", "税前造价", both([&](int u) { return yys[u].sqzj(); }), both([&](int u) { return zzs[u].sqzj(); })},
+        {"六", "税金", both([&](int u) { return yys[u].sqzj() * business; }), both([&](int u) { return zzs[u].sqzj() * vat; })},
+        {"11", "进项税（可抵扣）", Exact(), both(deductible), false},
+        {"12", "进项税（不可抵扣）", Exact(), cementTax + cementTax, false},
+        {"13", "应纳税额", Exact(), both([&](int u) { return zzs[u].sqzj() * vat - deductible(u); }), false},
+        {"七", "工程造价", both([&](int u) { return yys[u].sqzj() * (Exact(1) + business); }),
+         both([&](int u) { return zzs[u].sqzj() * (Exact(1) + vat); })},
+    };
+    return rows;
+}
+
+using SumsAndDifferencesAsByHandEndToEnd = TaxReformEndToEnd;
+
+// At 4000 m2 and at 800 m2 the machines' input tax per m2, 2 x (1170 - 1170 / 1.17) = 340 over
+// the area, is an exact half: 0.085 and 0.425. The double 1170 / 1.17 is 1000.0000000000001, so
+// the row's 增减额 and input tax were -0.08 and 0.08 (and -0.42, 0.42) beside 0.59 and 0.50. On
+// the composition tab and in the tables handed over every row's 增减额 is its exact difference
+// over the area rounded by hand, and its change rate the difference over the business-tax figure.
+void expectCompositionByHand(const QJsonObject &composition, const Exact &area, const QString &where)
+{
+    for (const CompositionRow &row : compositionByHand()) {
+        const QString label = QString::fromUtf8(row.label), title = QString::fromUtf8(row.title);
+        const QStringList cells = dataRow(composition, label, title);
+        SCOPED_TRACE((where + QLatin1Char(' ') + label + QLatin1Char(' ') + title).toStdString());
+        ASSERT_GE(cells.size(), 6);
+        const Exact change = row.zzs - row.yys;
+        QStringList expected;
+        if (row.yysShown)
+            expected << byHand(row.yys / area) << byHand(row.zzs / area) << byHand(change / area)
+                     << (row.yys.isZero() ? QStringLiteral("0.00%") : byHand(change / row.yys * Exact(100)) + QLatin1Char('%'));
+        else
+            expected << QStringLiteral("----") << byHand(row.zzs / area) << QStringLiteral("----") << QStringLiteral("----");
+        EXPECT_EQ(cells.mid(2, 4), expected);
+    }
+    // The input tax column: the materials' and the machines' of the bills and the measures (建筑工程's
+    // measures are priced item by item, 装饰工程's lose nothing).
+    const Exact f117 = typedFigure(117, 2);
+    const struct {
+        const char *label, *title;
+        Exact tax;
+    } inputTax[] = {
+        {"2", "材料费", (Exact(2500) - Exact(2500) / f117) * Exact(2)},
+        {"3", "机械费", (Exact(1170) - Exact(1170) / f117) * Exact(2)},
+        {"8", "机械费", Exact(100) - Exact(100) / f117},
+        {"7", "材料费", Exact(200) - Exact(200) / f117},
+    };
+    for (const auto &t : inputTax)
+        EXPECT_EQ(dataRow(composition, QString::fromUtf8(t.label), QString::fromUtf8(t.title)).value(6), byHand(t.tax / area))
+            << where.toStdString() << ' ' << t.label << ' ' << t.title;
+    // No other row has one.
+    int dashes = 0;
+    for (const QJsonValue &row : composition.value(QLatin1String("data")).toArray())
+        dashes += row.toArray().at(6).toString() == QStringLiteral("----");
+    EXPECT_EQ(dashes, composition.value(QLatin1String("data")).toArray().size() - 4) << where.toStdString();
+}
+
+TEST_F(SumsAndDifferencesAsByHandEndToEnd, TheMachinesRowAtAHalfPerM2AndEveryRowsDifference)
+{
+    const struct {
+        const char *area;
+        long long m2;
+        QStringList machines; // 营业税下, 增值税下, 增减额, 造价变化率, 进项税额
+    } cases[] = {
+        {"4000", 4000, {"0.59", "0.50", "-0.09", "-14.53%", "0.09"}},
+        {"800", 800, {"2.93", "2.50", "-0.43", "-14.53%", "0.43"}},
+    };
+    prepare(QStringLiteral("北京"), QStringLiteral("Beijing"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.area);
+        Delegate delegate;
+        QPointer<View> view = open(delegate);
+        ASSERT_NO_FATAL_FAILURE(convertOn(view, delegate, ViewYGZMain::ConfirmBeijing, kBeijingChoices,
+                                          {{"lineEdit_GCMC", QStringLiteral("京西楼")}, {"lineEdit_JZMJ", QString::fromLatin1(c.area)}}));
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
+        const QJsonObject composition = tables(delegate.results.first()).at(1).toObject();
+        EXPECT_EQ(dataRow(composition, QStringLiteral("3"), QStringLiteral("机械费")).mid(2, 5), c.machines);
+        expectCompositionByHand(composition, Exact(c.m2), QStringLiteral("handed over at %1 m2").arg(c.m2));
+
+        // The tab shows the rows handed over.
+        ViewYGZResult *result = view->resultPage();
+        QTest::mouseClick(result->textLabel(2), Qt::LeftButton);
+        ASSERT_EQ(result->currentPage(), 2);
+        QStringList shown, handed;
+        for (const QJsonValue &row : composition.value(QLatin1String("data")).toArray()) {
+            QStringList cells;
+            for (const QJsonValue &cell : row.toArray())
+                cells << cell.toString();
+            handed << cells.join(QLatin1Char('|'));
+        }
+        for (QTableView *table : result->findChildren<QTableView *>())
+            for (int r = 2; table->isVisible() && r < table->model()->rowCount(); ++r) {
+                const QStringList cells = modelRow(table->model(), r);
+                shown << cells.join(QLatin1Char('|'));
+                if (cells.value(0) == QStringLiteral("3") && cells.value(1).trimmed() == QStringLiteral("机械费"))
+                    table->scrollTo(table->model()->index(r, 0));
+            }
+        EXPECT_EQ(shown, handed);
+        picture(view, QStringLiteral("sums-composition-%1.png").arg(c.m2));
+        ASSERT_NO_FATAL_FAILURE(close(view));
+    }
 }
 
 // 湖北: its own page, every entry shown, the fourth entry and table named for supplied materials.
