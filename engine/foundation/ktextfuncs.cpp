@@ -120,6 +120,15 @@ QTextCodec *utf8Codec()
 
 QString fromUtf8(const char *data, int length) { return QString::fromUtf8(data, byteDataLength(data, length)); }
 
+QString fromUtf8Text(const char *data, int length)
+{
+    const QString text = QString::fromUtf8(data, length);
+    // fromUtf8 drops one mark at the start, never a second.
+    if (length >= 3 && uchar(data[0]) == 0xEF && uchar(data[1]) == 0xBB && uchar(data[2]) == 0xBF)
+        return QChar(0xFEFF) + text;
+    return text;
+}
+
 QByteArray toUtf8(const QChar *data, int length)
 {
     return QString::fromRawData(data, qcharDataLength(data, length)).toUtf8();

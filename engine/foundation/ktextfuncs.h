@@ -19,6 +19,10 @@ typedef char16_t *BSTR;
 // Encodings
 QTextCodec *utf8Codec();
 QString fromUtf8(const char *data, int length = -1);
+// Every character of UTF-8 bytes, a first U+FEFF too: QString::fromUtf8 takes that one for a
+// byte-order mark and drops it, which the first character of a text within a file is not.
+QString fromUtf8Text(const char *data, int length);
+inline QString fromUtf8Text(const QByteArray &bytes) { return fromUtf8Text(bytes.constData(), bytes.size()); }
 QByteArray toUtf8(const QChar *data, int length = -1);
 QString fromGBK(const char *data, int length = -1);
 QByteArray toGBK(const QChar *data, int length = -1);

@@ -99,7 +99,7 @@ template <class T> T *withRef(T *p)
 QString readAllUtf8(QIODevice *device)
 {
     device->seek(0);
-    return QString::fromUtf8(device->readAll());
+    return fromUtf8Text(device->readAll());
 }
 
 } // namespace
@@ -635,7 +635,7 @@ void CKVNXMLNode::appendRawBytes(const QByteArray &bytes)
         m_d->value.clear();
     } else {
         // Kept as given: a text of blanks is a text in the character-data mode.
-        m_d->value += QString::fromUtf8(bytes);
+        m_d->value += fromUtf8Text(bytes);
     }
 }
 
@@ -1048,7 +1048,7 @@ void CKVNXMLNode::setValueDevice(QIODevice *device)
         m_d->valueDevice = device;
         return;
     }
-    const QString text = QString::fromUtf8(device->readAll());
+    const QString text = fromUtf8Text(device->readAll());
     delete device;
     setRawText(text);
 }

@@ -301,7 +301,7 @@ void KXMLParser::parse(QIODevice *stream)
                     dev->seek(0);
                     text->setValueDevice(dev);
                 } else {
-                    text->setRawText(QString::fromUtf8(bytes));
+                    text->setRawText(fromUtf8Text(bytes));
                 }
                 m_currentNode->d()->children->addNode(text);
                 m_lastNode = text;
@@ -320,7 +320,7 @@ void KXMLParser::parse(QIODevice *stream)
                 if (!m_treeless && !(m_options & kxoDropComments)) {
                     auto *node = new CKVNXMLNode(nullptr, m_options, kxnkComment, m_document);
                     node->setNodeName(QStringLiteral("#comment"));
-                    node->setRawText(QString::fromUtf8(w.mid(pos + 4, end - pos - 4)));
+                    node->setRawText(fromUtf8Text(w.mid(pos + 4, end - pos - 4)));
                     addSpecialNode(node);
                 }
                 m_position = end + 3;
@@ -334,12 +334,12 @@ void KXMLParser::parse(QIODevice *stream)
                     normaliseLineEnds(data);
                     m_currentNode->appendRawBytes(openAt.back().blanks);
                     openAt.back().blanks.clear();
-                    m_currentNode->appendRawBytes(xmlEscape(QString::fromUtf8(data), false).toUtf8());
+                    m_currentNode->appendRawBytes(xmlEscape(fromUtf8Text(data), false).toUtf8());
                 }
                 if (!m_treeless && !(m_options & kxoDropCData)) {
                     auto *node = new CKVNXMLNode(nullptr, m_options, kxnkCData, m_document);
                     node->setNodeName(QStringLiteral("#cdata-section"));
-                    node->setRawText(QString::fromUtf8(data));
+                    node->setRawText(fromUtf8Text(data));
                     addSpecialNode(node);
                 }
                 m_position = end + 3;

@@ -35,6 +35,7 @@
 #include <vector>
 #include <QSet>
 #include <QTextCodec>
+#include <QVector>
 
 namespace {
 
@@ -636,10 +637,32 @@ ParsedJson parseJson(const QByteArray &bytes)
     if (parsed.gbk)
         text = kgbk::decode(body);
     parsed.utf8 = text.toUtf8();
+    // The parser drops a U+FEFF that starts a string, taking it for a byte-order mark; written as
+    // an escape it is the character. A JSON text holds one nowhere but in a string.
+    const QByteArray mark("\xEF\xBB\xBF");
+    QVector<int> marks; // where each stands in utf8
+    for (int at = parsed.utf8.indexOf(mark); at >= 0; at = parsed.utf8.indexOf(mark, at + 3))
+        marks.append(at);
+    QByteArray escaped = parsed.utf8;
+    if (!marks.isEmpty()) {
+        escaped.clear();
+        escaped.reserve(parsed.utf8.size() + 3 * marks.size());
+        int from = 0;
+        for (const int at : marks) {
+            escaped.append(parsed.utf8.constData() + from, at - from).append("\\ufeff");
+            from = at + 3;
+        }
+        escaped.append(parsed.utf8.constData() + from, parsed.utf8.size() - from);
+    }
     QJsonParseError error;
-    parsed.document = QJsonDocument::fromJson(parsed.utf8, &error);
-    if (error.error != QJsonParseError::NoError)
-        parsed.error = notJsonModel(error.errorString(), bytes, parsed.fileByte(error.offset));
+    parsed.document = QJsonDocument::fromJson(escaped, &error);
+    if (error.error != QJsonParseError::NoError) {
+        // The escaped text's place as the text's: three bytes more for each escape before it.
+        qint64 at = error.offset;
+        for (int i = 0; i < marks.size() && marks.at(i) + 3 * i < error.offset; ++i)
+            at = qMax<qint64>(marks.at(i), error.offset - 3 * (i + 1));
+        parsed.error = notJsonModel(error.errorString(), bytes, parsed.fileByte(at));
+    }
     return parsed;
 }
 } // namespace

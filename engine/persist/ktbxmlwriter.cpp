@@ -76,13 +76,26 @@ struct Element {
 };
 
 // The character of the text that XML 1.0 cannot carry (a control character but tab, line feed
-// and carriage return, U+FFFE, U+FFFF), not even as a character reference; -1 when there is none.
+// and carriage return, U+FFFE, U+FFFF, a surrogate that is not half of a pair), not even as a
+// character reference; -1 when there is none. UTF-8 would write a lone surrogate as "?".
 int uncarriedCharacter(const QString &text)
 {
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF)
-            return u;
+    const QChar *c = text.constData();
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        const ushort u = c[i].unicode();
+        if (u < 0x20) {
+            if (u != 0x09 && u != 0x0A && u != 0x0D)
+                return u;
+        } else if (u >= 0xD800) {
+            if (u == 0xFFFE || u == 0xFFFF || (u >= 0xDC00 && u < 0xE000))
+                return u;
+            if (u < 0xDC00) {
+                if (i + 1 == size || !c[i + 1].isLowSurrogate())
+                    return u;
+                ++i;
+            }
+        }
     }
     return -1;
 }

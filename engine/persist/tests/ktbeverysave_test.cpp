@@ -77,10 +77,14 @@ void dumpRecords(CKTBTable *table, const QString &indent, QStringList &out)
 QString dumpData(CKTBModel *m, bool records = true)
 {
     QStringList out;
-    for (CKTBDatabase *db : m->databaseList())
+    for (CKTBDatabase *db : m->databaseList()) {
+        if (!db->displayName().isEmpty())
+            out << QStringLiteral("display name of %1: %2").arg(db->name(), db->displayName());
         for (int t = 0; t < db->tableList()->count(); ++t) {
             CKTBTable *table = db->tableList()->tableAt(t);
             out << QStringLiteral("table %1.%2").arg(db->name(), table->name());
+            if (!table->schema()->remark().isEmpty())
+                out << QStringLiteral("  remark of %1: %2").arg(table->name(), table->schema()->remark());
             for (int f = 0; f < table->schema()->fieldCount(); ++f) {
                 CKTBFieldSchema *fs = table->schema()->fieldSchemaAt(f);
                 if (!fs->remark().isEmpty())
@@ -89,6 +93,7 @@ QString dumpData(CKTBModel *m, bool records = true)
             if (records)
                 dumpRecords(table, QStringLiteral("  "), out);
         }
+    }
     return out.join(QLatin1Char('\n'));
 }
 
@@ -379,6 +384,94 @@ TEST_F(ModelEverySaveReopens, CharactersOutsideTheCodePageInANestedTable)
     expectEverySaveReopens([](const SaveForm &form) {
         return form.records == ktbtest::AnsiStreams ? QStringList{QStringLiteral("[Name]"), QStringLiteral("U+1F600")}
                                                    : QStringList();
+    });
+}
+
+namespace {
+// Lone surrogates: a high one without its low one, a low one alone, a pair in the wrong order,
+// a high one at the end of the text; each with the character a refusal names.
+struct LoneSurrogate {
+    const char *what;
+    QString text;
+    const char *character;
+};
+
+std::vector<LoneSurrogate> loneSurrogates()
+{
+    const auto u = [](ushort code) { return QString(QChar(code)); };
+    return {
+        {"U+D800 alone", QStringLiteral("a") + u(0xD800) + QStringLiteral("b"), "U+D800"},
+        {"U+DC00 alone", u(0xDC00) + QStringLiteral("b"), "U+DC00"},
+        {"U+DFFF alone", QStringLiteral("c") + u(0xDFFF), "U+DFFF"},
+        {"a pair in the wrong order", QStringLiteral("d") + u(0xDE00) + u(0xD83D) + QStringLiteral("e"), "U+DE00"},
+        {"a high surrogate at the end", QStringLiteral("f") + u(0xD83D), "U+D83D"},
+    };
+}
+} // namespace
+
+// A lone surrogate is no character UTF-8 can carry, and XML has no reference for it: the forms
+// with records as XML text refuse naming the table, the record, the field and the character, as
+// the 8-bit form does, whose code page has none; JSON and the UTF-16 record streams keep it. No
+// form writes it as "?".
+TEST_F(ModelEverySaveReopens, LoneSurrogatesInTexts)
+{
+    for (const LoneSurrogate &c : loneSurrogates()) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        CKTBTable *table = casesTable(dtText, "Memo");
+        model->setMode(mLoading);
+        row(table, {1, QStringLiteral("plain")});
+        row(table, {2, c.text});
+        const QString character = QString::fromLatin1(c.character);
+        expectEverySaveReopens([&](const SaveForm &form) {
+            if (form.records != ktbtest::XmlLines && form.records != ktbtest::AnsiStreams)
+                return QStringList();
+            return QStringList{QStringLiteral("[Cases]"), QStringLiteral("2"), QStringLiteral("[Memo]"), character};
+        });
+    }
+}
+
+// The same in a property text (a field's remark): every form with XML in it refuses naming the
+// object, the property and the character; JSON and the binary forms keep it.
+TEST_F(ModelEverySaveReopens, LoneSurrogatesInPropertyTexts)
+{
+    for (const LoneSurrogate &c : loneSurrogates()) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        CKTBTable *table = casesTable(dtText, "Memo");
+        table->schema()->fieldSchemaAt(1)->setRemark(c.text);
+        model->setMode(mLoading);
+        row(table, {1, QStringLiteral("plain")});
+        const QString character = QString::fromLatin1(c.character);
+        expectEverySaveReopens([&](const SaveForm &form) {
+            return form.kind == ktbtest::SaveText ? QStringList{QStringLiteral("表[Cases]"), QStringLiteral("字段[Memo]"),
+                                                                QStringLiteral("a:Remark"), character}
+                                                  : QStringList();
+        });
+    }
+}
+
+// A text that begins with U+FEFF keeps it on every road: a reader takes a mark at the start of
+// the file for the file's, never one at the start of a text. Two marks stay two, one inside a
+// text stays where it is.
+TEST_F(ModelEverySaveReopens, AByteOrderMarkStartingATextIsKept)
+{
+    const QString mark(QChar(0xFEFF));
+    CKTBTable *table = casesTable(dtText, "Memo");
+    table->schema()->setRemark(mark + QString::fromUtf8("表注"));
+    table->schema()->fieldSchemaAt(1)->setRemark(mark + QString::fromUtf8("备注"));
+    model->databaseAt(model->databaseCount() - 1)->setDisplayName(mark + QString::fromUtf8("显示"));
+    model->setMode(mLoading);
+    row(table, {1, mark + QString::fromUtf8("钢")});
+    row(table, {2, mark + mark + QStringLiteral("x")});
+    row(table, {3, QStringLiteral("mid") + mark + QStringLiteral("dle")});
+    row(table, {4, mark});
+    expectEverySaveReopens([](const SaveForm &form) {
+        return form.records == ktbtest::AnsiStreams
+                   ? QStringList{QStringLiteral("[Cases]"), QStringLiteral("1"), QStringLiteral("[Memo]"), QStringLiteral("U+FEFF")}
+                   : QStringList();
     });
 }
 

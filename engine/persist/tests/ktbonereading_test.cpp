@@ -352,6 +352,8 @@ struct Case {
     enum Form { Utf8Bytes, Utf16BigEndianMarked, Utf16LittleEndian } form = Utf8Bytes;
     // The documents end right after the first place that holds this text.
     const char *cutAfter = nullptr;
+    // When set, the display name of the database every model road reads.
+    const char *databaseDisplayName = nullptr;
 };
 
 Parts withSlot(Slot s, const QByteArray &text, Parts p = Parts())
@@ -724,6 +726,62 @@ std::vector<Case> cases()
                    withSlot(SchemaSlot, "<a:Remark>备<z>9</z>注</a:Remark>", withRecords(kPlainRecords)), nullptr, nullptr,
                    "unknown element \"z\"", SchemaSlot, 0});
 
+    // A text that begins with U+FEFF keeps it on every road: only the file's first bytes can be
+    // its byte-order mark. Two marks stay two; after a comment, in a character-data section and
+    // in a text longer than a node keeps in memory, alike.
+    {
+        const QByteArray mark = "\xEF\xBB\xBF";
+        modelCase("a mark starting the model's remark", RootSlot, "<a:Remark>" + mark + "r</a:Remark>",
+                  "model M||||\xEF\xBB\xBFr");
+        Parts p = withSlot(RootSlot, "<a:Remark>" + mark + mark + "r</a:Remark>", withRecords(kPlainRecords));
+        p.declaration = mark + p.declaration;
+        Case c{"a file's mark, then two starting the model's remark", p, "model M||||\xEF\xBB\xBF\xEF\xBB\xBFr", kSteelRows};
+        c.modelOnly = true;
+        out.push_back(c);
+        out.push_back({"a mark starting the table's remark and data",
+                       withSlot(SchemaSlot, "<a:Remark>" + mark + "r</a:Remark>\n<a:ExtData>" + mark + "e</a:ExtData>",
+                                withRecords(kPlainRecords)),
+                       kModelTexts, "schema T||\xEF\xBB\xBFr|\xEF\xBB\xBF" "e\n1|Steel|钢\n2|Wood|Oak"});
+        out.push_back({"a mark starting the table's alias",
+                       withSlot(SchemaSlot, "<a:AliasName>" + mark + "al</a:AliasName>", withRecords(kPlainRecords)),
+                       kModelTexts, "schema T|\xEF\xBB\xBF" "al||\n1|Steel|钢\n2|Wood|Oak"});
+        detailCase("a mark starting a field's remark", FieldSlot, "<a:Remark>" + mark + "r</a:Remark>",
+                   "ID:0:2,Name:2:0,Memo:2:10\nMemo length 0 trim 0 required 0 message  remark \xEF\xBB\xBFr\n");
+        Parts d = withRecords(kPlainRecords);
+        d.database = "<a:Name>D</a:Name><a:DisplayName>" + mark + "shown</a:DisplayName>";
+        Case shown{"a mark starting a database's display name", d, kModelTexts, kSteelRows};
+        shown.modelOnly = true;
+        shown.databaseDisplayName = "\xEF\xBB\xBFshown";
+        out.push_back(shown);
+        out.push_back({"a mark starting values in a value line",
+                       withRecords("<c:Records Format=\"1\">\n<o:Record>1,'" + mark + "Steel','" + mark + "'</o:Record>\n"
+                                   "<o:Record>2,'Wood','Oak'</o:Record>\n</c:Records>"),
+                       kModelTexts, "schema T|||\n1|\xEF\xBB\xBFSteel|\xEF\xBB\xBF\n2|Wood|Oak"});
+        out.push_back({"a mark starting field elements",
+                       withRecords("<c:Records>\n<o:Record><ID>1</ID><Name>" + mark + "Steel</Name><Memo>" + mark + mark +
+                                   "</Memo></o:Record>\n<o:Record><ID>2</ID><Name>W<!--a-->" + mark +
+                                   "ood</Name><Memo><![CDATA[" + mark + "Oak]]></Memo></o:Record>\n</c:Records>"),
+                       kModelTexts, "schema T|||\n1|\xEF\xBB\xBFSteel|\xEF\xBB\xBF\xEF\xBB\xBF\n2|W\xEF\xBB\xBFood|\xEF\xBB\xBFOak"});
+        static const std::string longRows = "schema T|||\n1|Steel|\xEF\xBB\xBF" + std::string(5000, 'x') + "\n2|Wood|Oak";
+        out.push_back({"a mark starting a field element longer than a node holds in memory",
+                       withRecords("<c:Records>\n<o:Record><ID>1</ID><Name>Steel</Name><Memo>" + mark + QByteArray(5000, 'x') +
+                                   "</Memo></o:Record>\n<o:Record><ID>2</ID><Name>Wood</Name><Memo>Oak</Memo></o:Record>\n"
+                                   "</c:Records>"),
+                       kModelTexts, longRows.c_str()});
+    }
+
+    // A lone surrogate has no place in an XML text, neither as a reference nor as the bytes UTF-8
+    // would give it: refused on every road, never read as "?".
+    out.push_back({"a lone surrogate as a character reference",
+                   withRecords("<c:Records Format=\"1\">\n<o:Record>1,'a&#xD800;b','钢'</o:Record>\n</c:Records>"), nullptr,
+                   nullptr, "Invalid character reference.", DataSlot, 1});
+    out.push_back({"a lone surrogate's bytes in a value line",
+                   withRecords("<c:Records Format=\"1\">\n<o:Record>1,'a\xED\xA0\x80b','钢'</o:Record>\n</c:Records>"),
+                   nullptr, nullptr, "Encountered incorrectly encoded content.", DataSlot, -1});
+    out.push_back({"a lone surrogate's bytes in a field element",
+                   withRecords("<c:Records>\n<o:Record><ID>1</ID><Name>\xED\xB0\x80</Name><Memo>x</Memo></o:Record>\n</c:Records>"),
+                   nullptr, nullptr, "Encountered incorrectly encoded content.", DataSlot, -1});
+
     // A file broken off part-way: every road names the line where it ends.
     out.push_back({"a file cut part-way through a record", withRecords(kPlainRecords), nullptr, nullptr,
                    "Premature end of document.", DataSlot, 2});
@@ -807,6 +865,8 @@ TEST_F(ModelFileOneReading, EveryRoadGivesTheSameValuesOrTheSameRefusal)
                 EXPECT_EQ(readingOf(held).toStdString(), std::string(c.modelTexts) + "\n" + c.rows) << what;
                 if (held->databaseCount() == 1) {
                     EXPECT_EQ(held->databaseAt(0)->name().toStdString(), c.database) << what;
+                    if (c.databaseDisplayName)
+                        EXPECT_EQ(held->databaseAt(0)->displayName().toStdString(), c.databaseDisplayName) << what;
                     if (c.detail && held->databaseAt(0)->tableList()->count() == 1)
                         EXPECT_EQ(detailOf(held->databaseAt(0)->tableList()->tableAt(0), QLatin1String(c.detailField)).toStdString(),
                                   c.detail)
