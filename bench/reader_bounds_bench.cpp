@@ -27,6 +27,7 @@
 #include "kuvmgr.h"
 #include "kxpengine/kxpengine.h"
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -389,6 +390,78 @@ void BM_modelxml(benchmark::State &state)
         "lines " + QByteArray::number(lines));
 }
 
+// The options of the model's XML file entry: the document reader forced (model option 2), and
+// the simple-data flag; each must read what loadFromFile reads.
+enum class XmlOption { Forced, SimpleData };
+
+// Every fee line's values, as a count and a digest: two loads of one file that answer alike
+// read the same data.
+QByteArray feeLinesDigest(const KTBModel &model)
+{
+    const KTBTable table = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary"));
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int r = 0; r < table.recordCount(); ++r) {
+        const KTBRecord record = table.records(r);
+        QByteArray line;
+        for (int f = 0; f < record.fieldCount(); ++f)
+            line += (record.isNullOf(f) ? QByteArray("<null>") : record.asStringOf(f).toUtf8()) + '|';
+        hash.addData(line + '\n');
+    }
+    return "lines " + QByteArray::number(table.recordCount()) + " digest " + hash.result().toHex();
+}
+
+// The answer of a load in a child, outside any measure: the refusal's message when it refuses.
+QByteArray answerInChild(const std::function<QByteArray()> &work)
+{
+    QFile::remove(answerFile());
+    benchmem::costInChild([&work] {
+        QByteArray text;
+        try {
+            text = work();
+        } catch (const KVNException &e) {
+            text = "refused: " + e.message().toUtf8();
+        }
+        answer(text);
+    });
+    QFile f(answerFile());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no answer>");
+}
+
+QByteArray loadXmlFileWith(XmlOption option, const QString &path)
+{
+    KTBModel model = ktbEngine().createModel(true, KXPEngine());
+    if (option == XmlOption::Forced)
+        model.intf()->setOption(QVariant(2), QVariant(true));
+    const KIntfPtr<IKTBModelPersistent> persistent = queryIntf<IKTBModelPersistent>(model.intf(), IID_IKTBModelPersistent);
+    if (!persistent)
+        return QByteArray("no persistence interface");
+    persistent->loadXmlFile(path, option == XmlOption::SimpleData);
+    return feeLinesDigest(model);
+}
+
+// The fee file, whole or cut at 60 %, through the XML file entry with an option; the answer, the
+// lines' digest or the refusal, is the one loadFromFile gives for the same file.
+void BM_modelxml_option(benchmark::State &state, XmlOption option, bool cut)
+{
+    const QString path = cut ? cutFileOf("fee", int(state.range(0))) : fileOf("fee", int(state.range(0)));
+    const QByteArray expected = answerInChild([&] {
+        KTBModel model = ktbEngine().createModel(true, KXPEngine());
+        KTBModelPersistent(model).loadFromFile(path);
+        return feeLinesDigest(model);
+    });
+    if (cut != expected.startsWith("refused: ")) {
+        std::fprintf(stderr, "%s: loadFromFile answered \"%s\"\n", qPrintable(path), expected.left(200).constData());
+        state.SkipWithError("loadFromFile did not read the file as it was made");
+        return;
+    }
+    reportChecked(state, path, [&] { return loadXmlFileWith(option, path); }, expected);
+}
+
+void BM_modelxml_forced(benchmark::State &state) { BM_modelxml_option(state, XmlOption::Forced, false); }
+void BM_modelxml_simple(benchmark::State &state) { BM_modelxml_option(state, XmlOption::SimpleData, false); }
+void BM_modelxml_forced_cut(benchmark::State &state) { BM_modelxml_option(state, XmlOption::Forced, true); }
+void BM_modelxml_simple_cut(benchmark::State &state) { BM_modelxml_option(state, XmlOption::SimpleData, true); }
+
 // A bare stream-reader pass over the file's elements and attributes.
 void streamPass(const QString &path)
 {
@@ -489,6 +562,10 @@ KRB_READER(BM_stream_bundle_records, "qxmlstream:bundle_records");
 KRB_READER(BM_fee, "engine:fee");
 KRB_READER(BM_modelxml, "engine:modelxml_loadXmlFile");
 KRB_READER(BM_stream_fee, "qxmlstream:fee");
+KRB_READER(BM_modelxml_forced, "engine:modelxml_loadXmlFile_forced");
+KRB_READER(BM_modelxml_simple, "engine:modelxml_loadXmlFile_simple");
+KRB_READER(BM_modelxml_forced_cut, "engine:modelxml_loadXmlFile_forced_cut");
+KRB_READER(BM_modelxml_simple_cut, "engine:modelxml_loadXmlFile_simple_cut");
 
 #define KRB_CUT(reader)                                                                                         \
     BENCHMARK_CAPTURE(BM_cut, reader, #reader)                                                                  \

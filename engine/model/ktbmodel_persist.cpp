@@ -41,6 +41,12 @@ QString streamingRefusalOf(CKTBModel *model, QIODevice *device)
 class CKTBModelForms : public IKTBModelFormHandler {
 public:
     explicit CKTBModelForms(CKTBModel *model) : m_model(model) {}
+    // The documents read with the simple-data flag without storing it on the model, and read as
+    // the documents of a file that has, or has not, its log beside it.
+    CKTBModelForms(CKTBModel *model, bool simpleDataIntf, bool logFileExists)
+        : m_model(model), m_simpleDataIntf(simpleDataIntf), m_logFileExists(logFileExists)
+    {
+    }
 
     void setSimpleDataIntf(bool value) override
     {
@@ -64,12 +70,15 @@ public:
     }
     void loadDocument(const KVNXMLDocument &document, int mode, bool delayBuildParser) override
     {
-        CKTBModelXMLReader(m_simpleDataIntf).loadModelFromDocument(document, m_model, mode, delayBuildParser);
+        CKTBModelXMLReader reader(m_simpleDataIntf);
+        reader.setLogFileExists(m_logFileExists);
+        reader.loadModelFromDocument(document, m_model, mode, delayBuildParser);
     }
     bool takesBatchedDocuments() const override { return true; }
     void loadBatchedDocument(const KTBBatchedDocument &document, int mode, bool delayBuildParser) override
     {
         CKTBModelXMLReader reader(m_simpleDataIntf);
+        reader.setLogFileExists(m_logFileExists);
         reader.setRecordItems(document.items());
         reader.loadModelFromDocument(document.document(), m_model, mode, delayBuildParser);
     }
@@ -89,6 +98,7 @@ public:
 private:
     CKTBModel *m_model;
     bool m_simpleDataIntf = false;
+    bool m_logFileExists = false;
 };
 
 // Loads record no commands; the earlier state comes back on every exit.
@@ -228,10 +238,12 @@ void CKTBModel::loadXmlFile(const QString &path, bool flag)
     std::unique_ptr<QFile> file = openForLoad(this, path);
     loadKeepingOnFailure(file->size(), [&] {
         m_loadOption = flag;
-        // A document the streaming reader takes is read as loadFromFile reads it: the document
-        // reader holds the whole tree, many times the file.
-        CKTBModelForms forms(this);
-        if (loadModelStreamIfStreaming(forms, file.get(), flag))
+        // Read as loadFromFile reads a document, recording no commands, the records a batch at a
+        // time on the document reader's road: a whole tree takes many times the file. Binary
+        // forms are no XML file, refused by the document reader alone.
+        CommandPause pause(this);
+        CKTBModelForms forms(this, flag, QFileInfo(QFileInfo(path).absoluteFilePath() + QStringLiteral(".log")).isFile());
+        if (loadModelDocument(forms, file.get(), flag))
             return;
         try {
             CKTBModelXMLReader(flag).loadModelFromFile(path, this, false);

@@ -791,7 +791,7 @@ void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simp
     readDocumentThrough(device, [&](QIODevice *d) { loadDocumentOf(handler, d, -1, delayBuildParser); });
 }
 
-bool loadModelStreamIfStreaming(IKTBModelFormHandler &handler, QIODevice *device, bool simpleDataIntf)
+bool loadModelDocument(IKTBModelFormHandler &handler, QIODevice *device, bool simpleDataIntf)
 {
     LoadScope scope{handler, nullptr, nullptr};
     KInflateDevice *expansion = scope.unpack(device);
@@ -802,10 +802,14 @@ bool loadModelStreamIfStreaming(IKTBModelFormHandler &handler, QIODevice *device
     requireDocument(device, expansion);
     scope.inUtf8(device, expansion);
     const KTBDocumentRoot root = judgeDocumentRoot(device, expansion);
-    if (!takesStreamingReader(handler, simpleDataIntf, root))
-        return false;
     scope.begin();
-    readDocumentThrough(device, [&](QIODevice *d) { loadStreamingJudged(handler, d, -1, false); });
+    if (takesStreamingReader(handler, simpleDataIntf, root)) {
+        readDocumentThrough(device, [&](QIODevice *d) { loadStreamingJudged(handler, d, -1, false); });
+        return true;
+    }
+    if (expansion)
+        scanExpansion(expansion);
+    readDocumentThrough(device, [&](QIODevice *d) { loadDocumentOf(handler, d, -1, false); });
     return true;
 }
 

@@ -133,10 +133,12 @@ void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simp
 // Loads into the given mode.
 void loadModelStreamInMode(IKTBModelFormHandler &handler, QIODevice *device, int mode,
                            bool delayBuildParser);
-// A text model document that the streaming reader takes (not simple-data, not forced to the
-// document reader, of a version past the document reader's) read by it; a document whose root is
-// another's is refused. False, with nothing read, for whatever is left to the document reader.
-bool loadModelStreamIfStreaming(IKTBModelFormHandler &handler, QIODevice *device, bool simpleDataIntf);
+// A text model document, plain or in its container, read as loadModelStream reads one: by the
+// streaming reader when it takes the document (not simple-data, not forced to the document
+// reader, of a version past the document reader's), else by the document reader with the records
+// a batch at a time; a document whose root is another's is refused. The simple-data flag is the
+// reader's only, not stored on the model. False, with nothing read, for a binary model stream.
+bool loadModelDocument(IKTBModelFormHandler &handler, QIODevice *device, bool simpleDataIntf);
 void loadModelFile(IKTBModelFormHandler &handler, const QString &path, bool simpleDataIntf,
                    bool delayBuildParser);
 void loadModelFileInMode(IKTBModelFormHandler &handler, const QString &path, int mode,

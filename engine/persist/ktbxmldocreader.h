@@ -110,6 +110,9 @@ public:
     explicit CKTBModelXMLReader(bool simpleDataIntf) : m_simpleDataIntf(simpleDataIntf) {}
     // The record items of the KTBBatchedDocument a load below reads.
     void setRecordItems(const KTBRecordItemRanges *items) { m_items = items; }
+    // Whether the document's file has its log beside it, for a load from a document (a load from
+    // a file looks itself).
+    void setLogFileExists(bool value) { m_logFileExists = value; }
 
     // requestedMode -1: the model ends in the mode the document stores, else in the one it had.
     void loadModelFromElement(const KVNXMLNode &root, CKTBModel *model, bool delayBuildParser);

@@ -413,4 +413,33 @@ TEST_F(ModelPersist, LoadXmlFileGivesTheSavedModelWithoutItsFileNameAndNamesAMis
     copy->Release();
 }
 
+// A load is no step of the user's to undo: loadXmlFile with each option, as loadFromFile, leaves
+// no command to fetch.
+TEST_F(ModelPersist, LoadsLeaveNoCommandToFetch)
+{
+    model->setMode(mOperating);
+    const QString file = path("m.xml");
+    model->saveAs(file, 4);
+    const struct {
+        const char *what;
+        std::function<void(CKTBModel *)> load;
+    } roads[] = {
+        {"loadFromFile", [&](CKTBModel *m) { m->loadFromFile(file); }},
+        {"loadXmlFile", [&](CKTBModel *m) { m->loadXmlFile(file, false); }},
+        {"loadXmlFile, document reader forced",
+         [&](CKTBModel *m) {
+             m->setOption(2, true);
+             m->loadXmlFile(file, false);
+         }},
+        {"loadXmlFile simple data", [&](CKTBModel *m) { m->loadXmlFile(file, true); }},
+    };
+    for (const auto &road : roads) {
+        CKTBModel *copy = target();
+        road.load(copy);
+        EXPECT_EQ(dumpModel(copy), dumpModel(model)) << road.what;
+        EXPECT_FALSE(copy->canFetchCommand()) << road.what;
+        copy->Release();
+    }
+}
+
 } // namespace ktbmodelpersist_test

@@ -9,6 +9,7 @@
 #include "kvnexception.h"
 #include "kzlibdevice.h"
 #include "ktbmodeldata.h"
+#include "ktbxmldocreader.h"
 #include "ktbtemptable.h"
 #include "ktbenumfieldschema.h"
 #include "ktbconstants.h"
@@ -246,19 +247,29 @@ struct ModelRoad {
     std::function<void(CKTBModel *, const QString &)> load;
     bool version238 = false; // the file is read as one of format version 2.3.8
     bool simple = false;     // the simple-data flag, which reads no custom macros
+    bool readerAlone = false; // the document reader without the model entries' recognition of forms
 };
 
 void documentReader(CKTBModel *m) { m->setOption(QVariant(2), QVariant(true)); }
+
+// The document reader of one whole tree, the model kept as it was when it refuses.
+void wholeTree(CKTBModel *m, const QString &path, bool simple)
+{
+    m->loadKeepingOnFailure(0, [&] { CKTBModelXMLReader(simple).loadModelFromFile(path, m, false); });
+}
 
 // Every entry of a model that reads a text model file.
 const ModelRoad kModelRoads[] = {
     {"streaming loadFromFile", [](CKTBModel *m, const QString &p) { m->loadFromFile(p); }},
     {"streaming loadXmlFile", [](CKTBModel *m, const QString &p) { m->loadXmlFile(p, false); }},
     {"document batches", [](CKTBModel *m, const QString &p) { documentReader(m); m->loadFromFile(p); }},
-    {"document tree", [](CKTBModel *m, const QString &p) { documentReader(m); m->loadXmlFile(p, false); }},
+    {"document loadXmlFile", [](CKTBModel *m, const QString &p) { documentReader(m); m->loadXmlFile(p, false); }},
     {"version 2.3.8", [](CKTBModel *m, const QString &p) { m->loadFromFile(p); }, true},
     {"simple data batches", [](CKTBModel *m, const QString &p) { m->loadFromFile(p, true, 0); }, false, true},
-    {"simple data tree", [](CKTBModel *m, const QString &p) { m->loadXmlFile(p, true); }, false, true},
+    {"simple data loadXmlFile", [](CKTBModel *m, const QString &p) { m->loadXmlFile(p, true); }, false, true},
+    // The document reader over the whole tree, as the model's entries read none now.
+    {"document tree", [](CKTBModel *m, const QString &p) { wholeTree(m, p, false); }, false, false, true},
+    {"simple data tree", [](CKTBModel *m, const QString &p) { wholeTree(m, p, true); }, false, true, true},
 };
 
 struct TableRoad {
@@ -857,7 +868,8 @@ TEST_F(ModelFileOneReading, EveryRoadGivesTheSameValuesOrTheSameRefusal)
                 EXPECT_EQ(failure.toStdString(), "") << what;
                 EXPECT_EQ(readingOf(held).toStdString(), std::string(kModelTexts) + "\n" + kSteelRows) << what;
             } else if (c.refusal && !c.modelReads) {
-                const QString refusal = c.modelRefusal ? QString::fromUtf8(c.modelRefusal) : expectedRefusal(c, texts.modelLine);
+                const QString refusal = c.modelRefusal && !road.readerAlone ? QString::fromUtf8(c.modelRefusal)
+                                                                             : expectedRefusal(c, texts.modelLine);
                 EXPECT_NE(failure.indexOf(refusal), -1) << what << ": " << failure.toStdString();
                 EXPECT_EQ(dumpModel(held).toStdString(), before.toStdString()) << what;
             } else {

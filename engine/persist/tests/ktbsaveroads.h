@@ -163,6 +163,11 @@ inline std::vector<LoadRoad> loadRoads()
          loadedThroughStream([](CKTBModel *m, IStream *s) { m->loadFromStream(s, true, 0); })},
         {"loadXmlFile", SaveText, [](CKTBModel *m, const QString &p) { m->loadXmlFile(p, false); }},
         {"loadXmlFile simple data", SaveText, [](CKTBModel *m, const QString &p) { m->loadXmlFile(p, true); }},
+        {"loadXmlFile, document reader forced", SaveText,
+         [](CKTBModel *m, const QString &p) {
+             m->setOption(2, true);
+             m->loadXmlFile(p, false);
+         }},
         {"document reader", SaveText,
          [](CKTBModel *m, const QString &p) {
              m->setOption(2, true);
@@ -186,12 +191,13 @@ inline std::vector<LoadRoad> loadRoads()
 
 // The pairs of a form and a road that reads it, counted by hand from the tables above: 14 text
 // forms (saveAs 0, 1, 2, 4, 5, 8; saveToFile text, compressed, enciphered, compressed
-// enciphered; saveXmlToStream in its four kinds) each read by 13 roads (loadFromFile, simple
+// enciphered; saveXmlToStream in its four kinds) each read by 14 roads (loadFromFile, simple
 // data, parsers built later, loadFromFileEx in four modes, loadFromStream plain and simple,
-// loadXmlFile plain and simple, the document reader batched and whole); 3 layout-1 forms
+// loadXmlFile plain, simple and with the document reader forced, the document reader batched
+// and whole); 3 layout-1 forms
 // (saveAs 6, saveToStream with and without calculated values) by the 9 roads of the binary
 // layouts; saveAs 7 by those 9, loadBinaryFile and loadBinarySelection; 2 JSON forms by 4 roads.
-constexpr int kEveryPair = 14 * 13 + 3 * 9 + (9 + 2) + 2 * 4;
+constexpr int kEveryPair = 14 * 14 + 3 * 9 + (9 + 2) + 2 * 4;
 
 // The message of what run raised, "<raised>" for an error without one; empty when it ran through.
 inline QString raisedBy(const std::function<void()> &run)
