@@ -124,7 +124,9 @@ struct LoadScope {
     }
 };
 
-void loadDocumentOfChecked(IKTBModelFormHandler &handler, QIODevice *device, int mode, bool delayBuildParser);
+// facts: what the name check's pass over the device met.
+void loadDocumentOfChecked(IKTBModelFormHandler &handler, QIODevice *device, int mode, bool delayBuildParser,
+                           const KTBXmlPassFacts &facts);
 
 // The document reader keeps no places: a refusal of what an element holds is said with the place
 // where the streaming reader refuses it.
@@ -134,9 +136,10 @@ void loadDocumentOf(IKTBModelFormHandler &handler, QIODevice *device, int mode,
     std::unique_ptr<QIODevice> utf8 = ktbDocumentInUtf8(device);
     if (utf8)
         device = utf8.get();
-    ktbCheckModelDocumentNames(device);
+    KTBXmlPassFacts facts;
+    ktbCheckModelDocumentNames(device, &facts);
     try {
-        loadDocumentOfChecked(handler, device, mode, delayBuildParser);
+        loadDocumentOfChecked(handler, device, mode, delayBuildParser, facts);
     } catch (const KVNException &e) {
         if (ktbSaysWhere(e.message()))
             throw;
@@ -148,13 +151,14 @@ void loadDocumentOf(IKTBModelFormHandler &handler, QIODevice *device, int mode,
     }
 }
 
-void loadDocumentOfChecked(IKTBModelFormHandler &handler, QIODevice *device, int mode, bool delayBuildParser)
+void loadDocumentOfChecked(IKTBModelFormHandler &handler, QIODevice *device, int mode, bool delayBuildParser,
+                           const KTBXmlPassFacts &facts)
 {
     if (handler.takesBatchedDocuments()) {
         // Large tables' records are parsed a batch at a time instead of held in one tree.
         device->seek(0);
         KTBBatchedDocument batched;
-        if (batched.read(device->readAll())) {
+        if (batched.read(device->readAll(), &facts)) {
             if (batched.document().isNull() || batched.document().documentElement().isNull())
                 throw KTBException(getKTBi18nStr(KVNMsg::InvalidConfigFile), -1);
             handler.loadBatchedDocument(batched, mode, delayBuildParser);

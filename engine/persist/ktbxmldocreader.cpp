@@ -481,7 +481,7 @@ bool containerText(QBuffer &probe)
     return false;
 }
 
-bool plainDocumentText(const QByteArray &text)
+bool plainDocumentText(const QByteArray &text, const KTBXmlPassFacts *judged)
 {
     const KXMLTextEncoding encoding = xmlTextEncoding(text);
     if (encoding.wide() || (!encoding.mark && !encoding.declaration.name.isEmpty() &&
@@ -493,6 +493,8 @@ bool plainDocumentText(const QByteArray &text)
     // A container, or what fails to open as one, is left to the whole tree's road.
     if (containerText(probe))
         return false;
+    if (judged && judged->passed)
+        return judged->wellFormed && !judged->documentType && !judged->entityReference && judged->depth < kMaxXMLNestingDepth;
     probe.seek(0);
     QXmlStreamReader r(&probe);
     r.setNamespaceProcessing(false);
@@ -717,9 +719,9 @@ void CKTBFormatVersion::loadTempTableDocument(const KVNXMLDocument &document, CK
 KTBBatchedDocument::KTBBatchedDocument() = default;
 KTBBatchedDocument::~KTBBatchedDocument() = default;
 
-bool KTBBatchedDocument::read(const QByteArray &text)
+bool KTBBatchedDocument::read(const QByteArray &text, const KTBXmlPassFacts *judged)
 {
-    if (!plainDocumentText(text))
+    if (!plainDocumentText(text, judged))
         return false;
     std::unique_ptr<KTBRecordItemRanges> items(new KTBRecordItemRanges);
     items->text = text;
@@ -768,9 +770,10 @@ bool CKTBFormatVersion::loadTempTableText(const QByteArray &source, CKTBTable *t
             return false;
     }
     const QByteArray text = ktbDocumentTextInUtf8(source);
-    ktbCheckTableDocumentNames(text);
+    KTBXmlPassFacts facts;
+    ktbCheckTableDocumentNames(text, &facts);
     KTBBatchedDocument batched;
-    if (!batched.read(text))
+    if (!batched.read(text, &facts))
         return false;
     m_items = batched.items();
     struct Reset {

@@ -19,6 +19,7 @@ class CKTBRecord;
 class CKTBTableSchema;
 class QByteArray;
 struct KTBRecordItemRanges;
+struct KTBXmlPassFacts;
 
 // The tree of a document's text without the items of its record lists (a table's "c:Records"),
 // which the readers below parse a batch at a time from the text instead of holding them all in
@@ -30,7 +31,8 @@ public:
     KTBBatchedDocument(const KTBBatchedDocument &) = delete;
     KTBBatchedDocument &operator=(const KTBBatchedDocument &) = delete;
 
-    bool read(const QByteArray &text);
+    // judged: what the name check's pass over the same bytes met, which spares a pass of its own.
+    bool read(const QByteArray &text, const KTBXmlPassFacts *judged = nullptr);
     KVNXMLDocument document() const { return m_document; }
     const KTBRecordItemRanges *items() const { return m_items.get(); }
 

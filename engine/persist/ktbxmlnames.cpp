@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QIODevice>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -562,10 +563,12 @@ bool ktbxnHoldsMarkup(QIODevice *device)
     return false;
 }
 
-void ktbxnCheckNames(QIODevice *device, KTBXmlNameCheck::Kind kind)
+void ktbxnCheckNames(QIODevice *device, KTBXmlNameCheck::Kind kind, KTBXmlPassFacts *facts = nullptr)
 {
     if (!device)
         return;
+    KTBXmlPassFacts met;
+    int depth = 0;
     device->seek(0);
     QXmlStreamReader reader(device);
     reader.setNamespaceProcessing(false);
@@ -579,12 +582,16 @@ void ktbxnCheckNames(QIODevice *device, KTBXmlNameCheck::Kind kind)
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
             elements = true;
+            met.depth = std::max(met.depth, ++depth);
             check.open(reader);
         } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
             check.close();
         } else if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference) {
+            met.entityReference = met.entityReference || token == QXmlStreamReader::EntityReference;
             check.characters(reader);
         } else if (token == QXmlStreamReader::DTD) {
+            met.documentType = true;
             check.documentType(reader);
         }
     }
@@ -594,17 +601,28 @@ void ktbxnCheckNames(QIODevice *device, KTBXmlNameCheck::Kind kind)
     if (reader.hasError() && (elements || ktbxnHoldsMarkup(device)))
         ktbRefuseMalformedDocument(reader);
     check.finish();
+    if (facts) {
+        met.passed = true;
+        met.wellFormed = !reader.hasError();
+        *facts = met;
+    }
 }
 
 } // namespace
 
-void ktbCheckModelDocumentNames(QIODevice *device) { ktbxnCheckNames(device, KTBXmlNameCheck::ModelDocument); }
-void ktbCheckTableDocumentNames(QIODevice *device) { ktbxnCheckNames(device, KTBXmlNameCheck::TableDocument); }
+void ktbCheckModelDocumentNames(QIODevice *device, KTBXmlPassFacts *facts)
+{
+    ktbxnCheckNames(device, KTBXmlNameCheck::ModelDocument, facts);
+}
+void ktbCheckTableDocumentNames(QIODevice *device, KTBXmlPassFacts *facts)
+{
+    ktbxnCheckNames(device, KTBXmlNameCheck::TableDocument, facts);
+}
 void ktbCheckDocumentNames(QIODevice *device, KTBXmlNameCheck::Kind kind) { ktbxnCheckNames(device, kind); }
-void ktbCheckTableDocumentNames(const QByteArray &text)
+void ktbCheckTableDocumentNames(const QByteArray &text, KTBXmlPassFacts *facts)
 {
     QByteArray bytes = text;
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
-    ktbCheckTableDocumentNames(&device);
+    ktbCheckTableDocumentNames(&device, facts);
 }

@@ -288,14 +288,25 @@ private:
     bool m_packedByDefault = true;
 };
 
+// What the pass of a name check met over the whole document, so that a reader judging the same
+// bytes needs no pass of its own.
+struct KTBXmlPassFacts {
+    bool passed = false;          // the pass ran and returned
+    bool wellFormed = false;      // it reached the end without an error
+    bool documentType = false;    // a document type declaration
+    bool entityReference = false; // a reference to an entity it did not expand
+    int depth = 0;                // the deepest nesting of elements
+};
+
 // The names of a text model document checked in one pass of the stream reader before a document
 // model is built of it; a document that is not well formed is refused as the streaming reader
-// refuses it, with its line. The device is sought back to its start.
-void ktbCheckModelDocumentNames(QIODevice *device);
+// refuses it, with its line. The device is sought back to its start. What the pass met goes to
+// facts when given.
+void ktbCheckModelDocumentNames(QIODevice *device, KTBXmlPassFacts *facts = nullptr);
 // The same for a temporary-table document.
-void ktbCheckTableDocumentNames(QIODevice *device);
+void ktbCheckTableDocumentNames(QIODevice *device, KTBXmlPassFacts *facts = nullptr);
 void ktbCheckDocumentNames(QIODevice *device, KTBXmlNameCheck::Kind kind);
-void ktbCheckTableDocumentNames(const QByteArray &text);
+void ktbCheckTableDocumentNames(const QByteArray &text, KTBXmlPassFacts *facts = nullptr);
 // The refusal of a document that is not well formed: the reader's reason and where it stopped.
 [[noreturn]] void ktbRefuseMalformedDocument(const QXmlStreamReader &reader);
 // Whether the document type the reader stands on declares entities (parameter entities, which the
