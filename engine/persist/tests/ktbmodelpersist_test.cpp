@@ -374,6 +374,7 @@ TEST_F(ModelPersist, BatchedRecordsReadAsTheWholeTree)
               "/fuzz/seeds/xmldocreader/one_reading_field_elements_any_order.xml "
               "/fuzz/seeds/xmldocreader/one_reading_field_item_order.xml "
               "/fuzz/seeds/xmldocreader/one_reading_instruction_quote.xml "
+              "/fuzz/seeds/xmldocreader/one_reading_marks_starting_texts.xml "
               "/fuzz/seeds/xmldocreader/one_reading_nested_field_first.xml "
               "/fuzz/seeds/xmldocreader/one_reading_nested_records.xml "
               "/fuzz/seeds/xmldocreader/one_reading_nested_unknown_field.xml "
