@@ -216,9 +216,10 @@ void TKVQDataUploder::Upload()
     QJsonArray body;
     if (!Body(body) || m_task->IsCancelled())
         return;
-    const bool posted = TKMXDataStorage::Instance()->PostObjects(body, [this] { return m_task->IsCancelled(); });
+    int status = 0;
+    const bool posted = TKMXDataStorage::Instance()->PostObjects(body, [this] { return m_task->IsCancelled(); }, &status);
     if (!posted)
-        m_task->Fail();
+        m_task->FailAfter(status);
     Progress("bf", 100);
 }
 
@@ -228,9 +229,10 @@ void TKVQDataUploder::Examine()
     auto encode = [](const QByteArray &v) { return QUrl::toPercentEncoding(kgbk::decode(v)); };
     const QByteArray query = "qtyprojid=" + encode(m_projectId) + "&isClient=true&providedbykvnflag=false&tenantid=" +
                              encode(m_task->TenantId()) + "&qtyproj.qtyprojcategoryid=" + encode(m_task->CategoryCode());
-    const QByteArray reply = TKMXDataStorage::Instance()->ServerGet("qty/proj-examine!aginExamine.do?", query);
+    int status = 0;
+    const QByteArray reply = TKMXDataStorage::Instance()->ServerGet("qty/proj-examine!aginExamine.do?", query, {}, &status);
     if (!ExamineAccepted(reply))
-        m_task->Fail();
+        m_task->FailAfter(status);
     Progress("bg", 100);
 }
 

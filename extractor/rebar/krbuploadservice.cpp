@@ -159,8 +159,9 @@ void TKRBUploadService::Upload()
     if (!Document(document))
         return;
     Progress("bh", 90);
-    if (!TKMXDataStorage::Instance()->PostObjects(document, [this] { return m_task->IsCancelled(); }))
-        m_task->Fail();
+    int status = 0;
+    if (!TKMXDataStorage::Instance()->PostObjects(document, [this] { return m_task->IsCancelled(); }, &status))
+        m_task->FailAfter(status);
     Progress("bh", 100);
 }
 
@@ -169,7 +170,8 @@ void TKRBUploadService::UpdateSection()
     Progress("bi", 0);
     auto encode = [](const QByteArray &v) { return QUrl::toPercentEncoding(kgbk::decode(v)); };
     const QByteArray query = "krbprojid=" + encode(m_task->ProjectId()) + "&tenantid=" + encode(m_task->TenantId());
-    if (TKMXDataStorage::Instance()->ServerGet("krb/krb-proj!updateSection.do?", query).isEmpty())
-        m_task->Fail();
+    int status = 0;
+    if (TKMXDataStorage::Instance()->ServerGet("krb/krb-proj!updateSection.do?", query, {}, &status).isEmpty())
+        m_task->FailAfter(status);
     Progress("bi", 100);
 }

@@ -177,10 +177,13 @@ IKTBModel *TKMXDataStorage::LoadModelFromStream(const QByteArray &bytes)
     return LoadModel(QString(), &bytes);
 }
 
-QByteArray TKMXDataStorage::ServerGet(const QByteArray &path, const QByteArray &query, const TKMXCancelTest &cancelled)
+QByteArray TKMXDataStorage::ServerGet(const QByteArray &path, const QByteArray &query, const TKMXCancelTest &cancelled,
+                                      int *status)
 {
     const QString url = kgbk::decode(ServerUrl() + path + query);
     const TKMXHttpReply reply = KMXHttpGet(url, RequestTimeout(), cancelled);
+    if (status)
+        *status = reply.Status;
     if (!reply.Succeeded || reply.Body.isEmpty())
         return QByteArray();
     QString text;
@@ -199,11 +202,16 @@ QByteArray TKMXDataStorage::PostBody(const QJsonValue &value)
     return body;
 }
 
-bool TKMXDataStorage::PostObjects(const QJsonValue &value, const TKMXCancelTest &cancelled)
+bool TKMXDataStorage::PostObjects(const QJsonValue &value, const TKMXCancelTest &cancelled, int *status)
 {
+    if (status)
+        *status = 0;
     const QByteArray body = PostBody(value);
     if (body.isEmpty())
         return false;
     const QString url = kgbk::decode(ServerUrl() + "api/ndb!insertObjs.do?");
-    return KMXHttpPost(url, body, RequestTimeout(), cancelled).Succeeded;
+    const TKMXHttpReply reply = KMXHttpPost(url, body, RequestTimeout(), cancelled);
+    if (status)
+        *status = reply.Status;
+    return reply.Succeeded;
 }

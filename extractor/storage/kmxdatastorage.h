@@ -41,11 +41,13 @@ public:
     IKTBModel *LoadModelFromStream(const QByteArray &bytes);
 
     // GET of base URL + path + query: the reply decoded from UTF-8 into GBK; empty on any failure.
+    // The reply's HTTP status (0 when none came) goes to status when given.
     QByteArray ServerGet(const QByteArray &path, const QByteArray &query,
-                         const TKMXCancelTest &cancelled = TKMXCancelTest());
+                         const TKMXCancelTest &cancelled = TKMXCancelTest(), int *status = nullptr);
     // POST of the value as ASCII JSON in a one-entry archive to "api/ndb!insertObjs.do?"; true
-    // only when the service answered with a 2xx status.
-    bool PostObjects(const QJsonValue &value, const TKMXCancelTest &cancelled = TKMXCancelTest());
+    // only when the service answered with a 2xx status, which goes to status as above.
+    bool PostObjects(const QJsonValue &value, const TKMXCancelTest &cancelled = TKMXCancelTest(),
+                     int *status = nullptr);
     // The request body PostObjects sends; empty when it cannot be packed.
     static QByteArray PostBody(const QJsonValue &value);
 

@@ -23,6 +23,11 @@ constexpr int TaskMsgCheckData = 5215;
 constexpr int TaskMsgCancelled = 5216;
 constexpr int TaskMsgFinished = 5217;
 
+// Error ids of a failed step (report 5213, "errorid"): the service did not take the data, or it
+// refused the session's credential (HTTP 401: the login has expired).
+constexpr int TaskErrorNetwork = 3;
+constexpr int TaskErrorLoginRefused = 10;
+
 class TTaskInfo {
 public:
     TTaskInfo(const QByteArray &projectId, const QByteArray &kind);

@@ -227,7 +227,14 @@ bool TExtractor::IsCancelled()
 
 void TExtractor::Fail()
 {
-    m_task->Fail(QJsonObject{{QStringLiteral("projid"), kgbk::decode(m_projectId)}, {QStringLiteral("errorid"), 3}},
+    m_task->Fail(QJsonObject{{QStringLiteral("projid"), kgbk::decode(m_projectId)}, {QStringLiteral("errorid"), TaskErrorNetwork}},
+                 TaskMsgError);
+}
+
+void TExtractor::FailLoginRefused()
+{
+    m_task->Fail(QJsonObject{{QStringLiteral("projid"), kgbk::decode(m_projectId)},
+                             {QStringLiteral("errorid"), TaskErrorLoginRefused}},
                  TaskMsgError);
 }
 

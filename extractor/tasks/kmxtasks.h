@@ -33,6 +33,11 @@ public:
     virtual bool IsCancelled() = 0;
     // Stops the task with error 3: the service refused the data.
     virtual void Fail() = 0;
+    // Stops the task with error 10: the service refused the session's credential. A context that
+    // tells no reasons apart fails as above.
+    virtual void FailLoginRefused() { Fail(); }
+    // Fail or FailLoginRefused after a request that came back with the HTTP status.
+    void FailAfter(int status) { status == 401 ? FailLoginRefused() : Fail(); }
     virtual void ReportProgress(const QByteArray &phase, const QByteArray &step, int percent) = 0;
 
 protected:
@@ -140,6 +145,7 @@ private:
     int SaveMode() override;
     bool IsCancelled() override;
     void Fail() override;
+    void FailLoginRefused() override;
     void ReportProgress(const QByteArray &phase, const QByteArray &step, int percent) override;
 
     QByteArray m_projectId;

@@ -8,6 +8,9 @@
 #include "service/ktemplatefetch.h"
 #include "service/kuploads.h"
 
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
+
 #include <QDebug>
 #include <QMetaObject>
 
@@ -132,6 +135,9 @@ void KCompareController::getUploadFlag()
 
 void KCompareController::openCompareFile(const QString &path)
 {
+    // Opened on the GUI thread: the comparison's upload carries this account, whatever account
+    // is logged in by the time it goes out.
+    m_pUpload->setAccount(kglobal::jobAccount());
     m_strFileName = path;
     m_pDataSource->setFileName(path);
     doStep(STEP_OPEN);

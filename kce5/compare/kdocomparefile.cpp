@@ -7,6 +7,7 @@
 #include "service/kuploads.h"
 
 #include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
 #include "global/kjobdata.h"
 
@@ -27,6 +28,8 @@ KDoCompareFile::KDoCompareFile(QStringList files, const QString &strWinUuid, QOb
     g_mapCompareFullFileNames.update(m_strWinUuid, [&](QHash<QString, QString> &names) { names.insert(uuid, name); });
     auto *data = new KThreadData;
     data->uuid = m_strUUID;
+    // Made on the GUI thread before the job's thread starts: the job keeps this account.
+    data->account = kglobal::jobAccount();
     // The window's inner map is made once and shared by its jobs.
     KThreadDataHash *table = g_pMapCompareThreadData->value(m_strWinUuid, nullptr);
     if (!table) {
@@ -173,6 +176,9 @@ void KDoCompareFile::StartCalculate(const QString &strWinUuid, const QString &st
 void KDoCompareFile::slot_matchCalcResult(const QString &strWinUuid, const QString &strUUID)
 {
     if (!isMine(strWinUuid, strUUID))
+        return;
+    // The session the comparison was started in has ended: its results go nowhere.
+    if (KThreadData *data = threadData(); data && !kglobal::sessionGoesOn(data->account))
         return;
     if (!isNetOK()) {
         Q_EMIT sig_compareError(m_strWinUuid, m_strUUID, 1, 12);

@@ -5,6 +5,7 @@
 #include "process/kcontainer.h"
 #include "process/kuploadanalysisdata.h"
 #include "process/kworkfolders.h"
+#include "service/kwebrequest.h"
 
 #include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
@@ -86,7 +87,8 @@ QJsonArray KKCEDataAnalyze::ReadKTBTable(KTBTable &table)
 
 KDoDataAnalysis::KDoDataAnalysis(QString projectId, QObject *parent)
     : QObject(parent), m_projectId(projectId),
-      m_workDir(kglobal::kmxCalculateDir() + QStringLiteral("KMXTemp/") + setCommonUuid())
+      m_workDir(kglobal::kmxCalculateDir() + QStringLiteral("KMXTemp/") + setCommonUuid()),
+      m_account(kglobal::jobAccount())
 {
 }
 
@@ -102,6 +104,7 @@ void KDoDataAnalysis::setProjFiles(QStringList files) { m_files = files; }
 void KDoDataAnalysis::StartWork()
 {
     auto *thread = new QThread;
+    kwebreq::abortRequestsWhenEnded(thread);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::started, this, &KDoDataAnalysis::slot_StartExtractor);
     moveToThread(thread);
@@ -114,7 +117,7 @@ void KDoDataAnalysis::UploadFileData(QJsonDocument doc)
                  .arg(m_projectId)
                  .arg(doc.object().value(QLatin1String("data")).toArray().size()));
     auto *upload = new KUploadAnalysisData;
-    upload->uploadData(doc);
+    upload->uploadData(doc, m_account);
     delete upload;
 }
 
@@ -127,10 +130,12 @@ void KDoDataAnalysis::slot_StartExtractor()
         UploadFileData(QJsonDocument(document));
         pending = QJsonArray();
     };
-    for (int j = 0; j < m_files.size(); ++j) {
+    // Once the session the analysis was started in has ended, nothing more is read or sent.
+    const auto goesOn = [this] { return kglobal::sessionGoesOn(m_account); };
+    for (int j = 0; j < m_files.size() && goesOn(); ++j) {
         QString file = m_files.at(j);
         const QStringList paths = LoadKTBFiles(file, j);
-        for (int k = 0; k < paths.size(); ++k) {
+        for (int k = 0; k < paths.size() && goesOn(); ++k) {
             KTBModel model;
             if (!getKTBModel(model, paths.at(k)))
                 continue;
@@ -143,11 +148,11 @@ void KDoDataAnalysis::slot_StartExtractor()
             model = KTBModel();
             pending.append(json);
             ++done;
-            if (done % 5 == 0 || (j == m_files.size() - 1 && k == paths.size() - 1))
+            if (goesOn() && (done % 5 == 0 || (j == m_files.size() - 1 && k == paths.size() - 1)))
                 send();
         }
     }
-    if (!pending.isEmpty())
+    if (!pending.isEmpty() && goesOn())
         send();
     DeleteUnzipFolder(m_workDir);
     Q_EMIT sig_finished(m_projectId);

@@ -1,7 +1,10 @@
 #pragma once
 // The data analysis job: the raw tables of a project's pricing models sent to the web service,
-// five models a request, on a thread of its own.
+// five models a request, on a thread of its own. It carries the account it was made under (on
+// the GUI thread) and stops, sending nothing more, once that account's session has ended.
 #include "kdokce5file_global.h"
+
+#include "global/kglobalrecords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,6 +40,7 @@ public:
     // Starts the run on a new thread; the thread deletes itself when it finishes.
     void StartWork();
     QString workDir() const { return m_workDir; }
+    const KJobAccount &account() const { return m_account; }
 
 Q_SIGNALS:
     void sig_finished(const QString &projectId);
@@ -55,4 +59,5 @@ private:
     QString m_projectId;
     QString m_workDir;
     QStringList m_files;
+    KJobAccount m_account;
 };

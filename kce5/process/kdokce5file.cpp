@@ -13,6 +13,7 @@
 #include "service/kuploads.h"
 
 #include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
 #include "global/kjobdata.h"
 #include "global/kmatchresult.h"
@@ -54,6 +55,8 @@ KDoKCE5File::KDoKCE5File(QStringList files, QObject *parent) : QObject(parent), 
     if (g_pMapThreadData) {
         auto *data = new KThreadData;
         data->uuid = m_uuid;
+        // Made on the GUI thread before the job's thread starts: the job keeps this account.
+        data->account = kglobal::jobAccount();
         g_pMapThreadData->insert(m_uuid, data);
     }
     fromCentre(SIGNAL(sig_getTemplateOk(QString)), this, SLOT(slot_startCalculate(QString)));

@@ -13,15 +13,18 @@ KUploadAnalysisData::KUploadAnalysisData(QObject *parent) : QObject(parent) {}
 
 KUploadAnalysisData::~KUploadAnalysisData() = default;
 
-void KUploadAnalysisData::uploadData(QJsonDocument document)
+void KUploadAnalysisData::uploadData(QJsonDocument document, const KJobAccount &account)
 {
+    if (!kglobal::sessionGoesOn(account))
+        return;
     const QByteArray bytes = zipData(document.toJson(QJsonDocument::Compact));
     QNetworkAccessManager manager;
-    // No header of its own: the body goes out with the client's default form content type.
-    const QNetworkRequest request = kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!projRawData.do?"));
+    // No content type of its own: the body goes out with the client's default form content type.
+    const QNetworkRequest request = kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!projRawData.do?"), account);
     QNetworkReply *reply = kwebreq::post(&manager, request, bytes, &manager);
     // Waited for on the caller's thread, bounded by the request's time-out: the analysis that
     // sent it is finished only once every batch is answered, so ending its thread loses none.
+    // The thread's end aborts it (kwebreq::abortRequestsOfThisThread), which ends the wait too.
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

@@ -4,6 +4,8 @@
 // the request is then freed and a failure logged.
 #include "kdokce5file_global.h"
 
+#include "global/kglobalrecords.h"
+
 #include <QJsonDocument>
 #include <QObject>
 
@@ -13,6 +15,8 @@ public:
     explicit KUploadAnalysisData(QObject *parent = nullptr);
     ~KUploadAnalysisData() override;
 
-    // Posts the document and returns once it is answered or timed out.
-    void uploadData(QJsonDocument document);
+    // Posts the document for the account (its token as the request's credential) and returns
+    // once it is answered, timed out or aborted; nothing is sent once the account's session has
+    // ended.
+    void uploadData(QJsonDocument document, const KJobAccount &account = KJobAccount());
 };

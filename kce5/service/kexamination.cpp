@@ -19,23 +19,25 @@ void logLine(const QString &line)
     writeTxtFile(g_strLogPathFileName, QStringList{line});
 }
 
-QString tenantId()
-{
-    return g_pUserInfo ? g_pUserInfo->m_strTenantId : QString();
-}
-
 KThreadData *threadData(const QString &uuid)
 {
     return g_pMapThreadData ? g_pMapThreadData->value(uuid, nullptr) : nullptr;
 }
 
-QString startAddress(const QString &refCodeCategory, const QString &categoryId, const QString &projectId)
+// The account of the job: the one it was started under; none without its data.
+KJobAccount accountOf(const KThreadData *data)
+{
+    return data ? data->account : KJobAccount();
+}
+
+QString startAddress(const QString &refCodeCategory, const QString &categoryId, const QString &projectId,
+                     const QString &tenant)
 {
     return kwebreq::url(g_strServerUrl, QStringLiteral("mci/mci-examine!startExamine.do"),
                         {{QStringLiteral("refcodecategory"), refCodeCategory},
                          {QStringLiteral("cciprojcategoryid"), categoryId},
                          {QStringLiteral("mcisingleprojid"), projectId},
-                         {QStringLiteral("tenantid"), tenantId()}});
+                         {QStringLiteral("tenantid"), tenant}});
 }
 
 void relayJobSignals(QObject *request)
@@ -85,7 +87,9 @@ void KStartCheck::startCheck()
 {
     m_pThreadData = threadData(m_strUUID);
     m_pMatchResult = m_pThreadData ? m_pThreadData->matchResult : nullptr;
-    if (!m_pMatchResult) {
+    m_account = accountOf(m_pThreadData);
+    // The session the job was started in has ended: nothing more is asked or told.
+    if (!m_pMatchResult || !kglobal::sessionGoesOn(m_account)) {
         done();
         return;
     }
@@ -95,7 +99,7 @@ void KStartCheck::startCheck()
     else
         kcentre::relay(this, SIGNAL(sig_updateWebView(QString)), SIGNAL(sig_startupLoadData(QString)));
 
-    const QString tenant = tenantId();
+    const QString tenant = m_account.tenantId;
     if (m_pMatchResult->categorycode1.isEmpty() || m_pMatchResult->categorycode2.isEmpty() || tenant.isEmpty()) {
         Q_EMIT sig_error(m_strUUID, QStringLiteral("数据结构中没有数据"), 10);
         logLine(QStringLiteral("KStartCheck::startCheck isEmpty eCheckError."));
@@ -104,15 +108,15 @@ void KStartCheck::startCheck()
     }
     m_pManager = new QNetworkAccessManager(this);
     const QString address =
-        startAddress(m_pMatchResult->categorycode1, m_pMatchResult->categorycode2, m_pMatchResult->mcisingleprojid);
-    QNetworkReply *reply = kwebreq::get(m_pManager, kwebreq::request(address), this);
+        startAddress(m_pMatchResult->categorycode1, m_pMatchResult->categorycode2, m_pMatchResult->mcisingleprojid, tenant);
+    QNetworkReply *reply = kwebreq::get(m_pManager, kwebreq::request(address, m_account), this);
     connect(reply, &QNetworkReply::finished, this, &KStartCheck::slot_checkResult);
     connect(reply, &QNetworkReply::errorOccurred, this, &KStartCheck::slot_error);
 }
 
 void KStartCheck::slot_error(QNetworkReply::NetworkError)
 {
-    if (m_bErrorTold)
+    if (m_bErrorTold || kwebreq::tellsNothing(sender(), m_account))
         return;
     m_bErrorTold = true;
     Q_EMIT sig_error(m_strUUID, QString::fromUtf8(kLinkError), 12);
@@ -126,7 +130,8 @@ void KStartCheck::slot_checkResult()
         return;
     const kwebreq::Reply read = kwebreq::read(reply);
     reply->deleteLater();
-    evaluate(read);
+    if (!kwebreq::tellsNothing(read, m_account))
+        evaluate(read);
     done();
 }
 
@@ -209,8 +214,9 @@ void KGetProblemTerm::GetProblemTerm()
         done();
         return;
     }
-    const QString tenant = tenantId();
-    if (tenant.isEmpty()) {
+    m_account = m_pThreadData->account;
+    const QString tenant = m_account.tenantId;
+    if (tenant.isEmpty() || !kglobal::sessionGoesOn(m_account)) {
         done();
         return;
     }
@@ -218,7 +224,7 @@ void KGetProblemTerm::GetProblemTerm()
     const QString address = kwebreq::url(g_strServerUrl, QStringLiteral("mci/mci-review!qpCheckStep1.do"),
                                          {{QStringLiteral("tenantid"), tenant},
                                           {QStringLiteral("mcisingleprojid"), match->mcisingleprojid}});
-    m_pReply = kwebreq::get(m_pManager, kwebreq::request(address), this);
+    m_pReply = kwebreq::get(m_pManager, kwebreq::request(address, m_account), this);
     connect(m_pReply, &QNetworkReply::finished, this, &KGetProblemTerm::slot_GetProblemTerm);
     connect(m_pReply, &QNetworkReply::errorOccurred, this, &KGetProblemTerm::slot_error);
 }
@@ -231,17 +237,22 @@ void KGetProblemTerm::slot_error(QNetworkReply::NetworkError)
         m_pReply = nullptr;
     }
     logLine(QStringLiteral("KGetProblemTerm::slot_error eLinkError."));
-    Q_EMIT sig_getCheckDatas(m_strUUID);
+    if (!kwebreq::tellsNothing(sender(), m_account))
+        Q_EMIT sig_getCheckDatas(m_strUUID);
     done();
 }
 
 void KGetProblemTerm::slot_GetProblemTerm()
 {
     auto *reply = qobject_cast<QNetworkReply *>(sender());
+    const kwebreq::Reply read = reply ? kwebreq::read(reply) : kwebreq::Reply();
     if (reply) {
-        evaluate(kwebreq::read(reply));
         reply->deleteLater();
         m_pReply = nullptr;
+    }
+    if (kwebreq::tellsNothing(read, m_account)) {
+    } else if (reply) {
+        evaluate(read);
     } else {
         Q_EMIT sig_getCheckDatas(m_strUUID);
     }
@@ -306,7 +317,8 @@ void KGetExaminationScore::done()
 void KGetExaminationScore::GetExaminationScore()
 {
     m_pThreadData = threadData(m_strUUID);
-    if (!m_pThreadData || !m_pThreadData->matchResult) {
+    m_account = accountOf(m_pThreadData);
+    if (!m_pThreadData || !m_pThreadData->matchResult || !kglobal::sessionGoesOn(m_account)) {
         done();
         return;
     }
@@ -314,7 +326,7 @@ void KGetExaminationScore::GetExaminationScore()
     const QString address =
         kwebreq::url(g_strServerUrl, QStringLiteral("mci/userbq!check.do"),
                      {{QStringLiteral("mcisingleprojid"), m_pThreadData->matchResult->mcisingleprojid}});
-    m_pReply = kwebreq::get(m_pManager, kwebreq::request(address), this);
+    m_pReply = kwebreq::get(m_pManager, kwebreq::request(address, m_account), this);
     connect(m_pReply, &QNetworkReply::finished, this, &KGetExaminationScore::slot_GetExaminationScore);
     connect(m_pReply, &QNetworkReply::errorOccurred, this, &KGetExaminationScore::slot_error);
 }
@@ -326,7 +338,8 @@ void KGetExaminationScore::slot_error(QNetworkReply::NetworkError)
         m_pReply->deleteLater();
         m_pReply = nullptr;
     }
-    Q_EMIT sig_updateWebView(m_strUUID);
+    if (!kwebreq::tellsNothing(sender(), m_account))
+        Q_EMIT sig_updateWebView(m_strUUID);
     logLine(QStringLiteral("KGetExaminationScore::slot_error eLinkError."));
     done();
 }
@@ -334,10 +347,14 @@ void KGetExaminationScore::slot_error(QNetworkReply::NetworkError)
 void KGetExaminationScore::slot_GetExaminationScore()
 {
     auto *reply = qobject_cast<QNetworkReply *>(sender());
+    const kwebreq::Reply read = reply ? kwebreq::read(reply) : kwebreq::Reply();
     if (reply) {
-        evaluate(kwebreq::read(reply));
         reply->deleteLater();
         m_pReply = nullptr;
+    }
+    if (kwebreq::tellsNothing(read, m_account)) {
+    } else if (reply) {
+        evaluate(read);
     } else {
         Q_EMIT sig_updateWebView(m_strUUID);
     }
@@ -378,7 +395,9 @@ int KKCEExamine::onStart()
         Q_EMIT finished(m_nStatus);
         return 0;
     }
-    const QString address = startAddress(match->categorycode1, match->categorycode2, m_pDataSource->getProjID());
+    // An action of the GUI thread: the account logged in now.
+    const QString address = startAddress(match->categorycode1, match->categorycode2, m_pDataSource->getProjID(),
+                                         g_pUserInfo ? g_pUserInfo->m_strTenantId : QString());
     m_pReply = kwebreq::get(m_pManager, kwebreq::request(address), this);
     connect(m_pReply, &QNetworkReply::finished, this, &KActionBase::handleReplyFinished);
     return 0;

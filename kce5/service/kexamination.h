@@ -6,6 +6,8 @@
 #include "service/kactionbase.h"
 #include "service/kwebrequest.h"
 
+#include "global/kglobalrecords.h"
+
 #include <QObject>
 #include <QString>
 
@@ -39,6 +41,8 @@ private:
     void done();
 
     QString m_strUUID;
+    // The job's account, from its data.
+    KJobAccount m_account;
     KThreadData *m_pThreadData = nullptr;
     KMatchResult *m_pMatchResult = nullptr;
     QNetworkAccessManager *m_pManager = nullptr;
@@ -68,6 +72,7 @@ private:
     void done();
 
     QString m_strUUID;
+    KJobAccount m_account;
     KThreadData *m_pThreadData = nullptr;
     QNetworkAccessManager *m_pManager = nullptr;
     QNetworkReply *m_pReply = nullptr;
@@ -96,6 +101,7 @@ private:
     void done();
 
     QString m_strUUID;
+    KJobAccount m_account;
     KThreadData *m_pThreadData = nullptr;
     QNetworkAccessManager *m_pManager = nullptr;
     QNetworkReply *m_pReply = nullptr;

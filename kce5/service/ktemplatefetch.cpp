@@ -251,6 +251,10 @@ void KGetProjTempletPar::getData()
 {
     if (!prepare())
         return;
+    if (!kglobal::sessionGoesOn(m_pThreadData->account)) {
+        Q_EMIT sig_finished();
+        return;
+    }
     Q_EMIT sig_sendCalStepNum(m_strUUID, 2, 2);
     if (!m_pManager)
         m_pManager = new QNetworkAccessManager(this);
@@ -266,6 +270,11 @@ void KGetProjTempletPar::slot_ModelData()
         return;
     const kwebreq::Reply read = kwebreq::read(reply);
     reply->deleteLater();
+    // The job or its session has ended (its thread aborted the fetch): nothing is told.
+    if (kwebreq::tellsNothing(read, m_pThreadData ? m_pThreadData->account : KJobAccount())) {
+        Q_EMIT sig_finished();
+        return;
+    }
     evaluate(read);
 }
 

@@ -30,15 +30,14 @@ KThreadData *threadData(const QString &uuid)
     return g_pMapThreadData ? g_pMapThreadData->value(uuid, nullptr) : nullptr;
 }
 
-QString tenantId()
+// The account of a job whose data are gone: no session's, no tenant, no token.
+const KJobAccount &noAccount()
 {
-    return g_pUserInfo ? g_pUserInfo->m_strTenantId : QString();
+    static const KJobAccount none;
+    return none;
 }
 
-bool autoSave()
-{
-    return g_pUserInfo && g_pUserInfo->m_bAutoSave;
-}
+const KJobAccount &accountOf(const KThreadData *data) { return data ? data->account : noAccount(); }
 
 QJsonObject table(const char *name, const QJsonArray &rows)
 {
@@ -183,10 +182,10 @@ QJsonObject KMatchingCalcResults::createSingleProject(KMatchResult *m)
     m_strCategoryCode2 = m->categorycode2;
     QString unit;
     const QString denominator = categoryInfo(m->categorycode1, unit);
-    const bool save = autoSave();
+    const bool save = m_pThreadData->account.autoSave;
     m_pThreadData->autoSave = save;
     return QJsonObject{{"mcisingleprojid", m->mcisingleprojid},
-                       {"tenantid", tenantId()},
+                       {"tenantid", m_pThreadData->account.tenantId},
                        {"projstatus", save ? 2 : 1},
                        {"denominator", denominator},
                        {"denominatorunit", unit},
@@ -266,7 +265,7 @@ QByteArray KMatchingCalcResults::body(bool zipped)
     m_strCategoryCode2 = m->categorycode2;
     QString unit;
     const QString denominator = categoryInfo(m->categorycode1, unit);
-    const bool save = autoSave();
+    const bool save = m_pThreadData->account.autoSave;
     m_pThreadData->autoSave = save;
 
     kce5::KJsonText w(zipped);
@@ -292,7 +291,7 @@ QByteArray KMatchingCalcResults::body(bool zipped)
     w.field("projecttype", m->projecttype);
     w.field("projstatus", save ? 2 : 1);
     w.field("province", changeHttpCode(m->province));
-    w.field("tenantid", tenantId());
+    w.field("tenantid", m_pThreadData->account.tenantId);
     w.field("unitprice", m->unitprice);
     w.field("usecompare", 0);
     w.endObject();
@@ -340,14 +339,16 @@ QByteArray KMatchingCalcResults::body(bool zipped)
 void KMatchingCalcResults::uploadData()
 {
     KThreadData *data = threadData(m_strUUID);
-    if (!data || !data->matchResult || !data->queryData) {
+    // The session the job was started in has ended: its results go nowhere.
+    if (!data || !data->matchResult || !data->queryData || !kglobal::sessionGoesOn(data->account)) {
         done();
         return;
     }
+    m_account = data->account;
     const QByteArray body = this->body();
     m_pManager = new QNetworkAccessManager(this);
-    QNetworkReply *reply =
-        kwebreq::post(m_pManager, kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!insertZlibObjs.do")), body, this);
+    QNetworkReply *reply = kwebreq::post(
+        m_pManager, kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!insertZlibObjs.do"), m_account), body, this);
     connect(reply, &QNetworkReply::finished, this, &KMatchingCalcResults::slot_uploadResult);
 }
 
@@ -358,7 +359,9 @@ void KMatchingCalcResults::slot_uploadResult()
         return;
     const kwebreq::Reply read = kwebreq::read(reply);
     reply->deleteLater();
-    evaluate(read);
+    // A reply that comes (or an abort) after its job or session ended tells no window anything.
+    if (!kwebreq::tellsNothing(read, m_account))
+        evaluate(read);
     done();
 }
 
@@ -477,6 +480,10 @@ QByteArray KUploadDatas::body(bool zipped) const
 void KUploadDatas::UploadDatas()
 {
     KThreadData *data = threadData(m_strUUID);
+    if (data && !kglobal::sessionGoesOn(data->account)) {
+        done();
+        return;
+    }
     if (!data) {
         Q_EMIT sig_error(m_strUUID, QString::fromUtf8(kUploadFailed), 8);
         logLine(QStringLiteral("getParKeword threadData Error."));
@@ -489,10 +496,11 @@ void KUploadDatas::UploadDatas()
         done();
         return;
     }
+    m_account = data->account;
     const QByteArray body = this->body();
     m_pManager = new QNetworkAccessManager(this);
-    m_pReply =
-        kwebreq::post(m_pManager, kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!insertZlibObjs.do")), body, this);
+    m_pReply = kwebreq::post(
+        m_pManager, kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!insertZlibObjs.do"), m_account), body, this);
     connect(m_pReply, &QNetworkReply::finished, this, &KUploadDatas::slot_UploadDatas);
     connect(m_pReply, &QNetworkReply::errorOccurred, this, &KUploadDatas::slot_error);
 }
@@ -501,7 +509,8 @@ void KUploadDatas::slot_error(QNetworkReply::NetworkError)
 {
     if (m_pReply)
         disconnect(m_pReply, &QNetworkReply::finished, this, &KUploadDatas::slot_UploadDatas);
-    Q_EMIT sig_sendSartProblem(m_strUUID);
+    if (!kwebreq::tellsNothing(sender(), m_account))
+        Q_EMIT sig_sendSartProblem(m_strUUID);
     logLine(QStringLiteral("KStartCheck::slot_error Error."));
     done();
 }
@@ -509,7 +518,9 @@ void KUploadDatas::slot_error(QNetworkReply::NetworkError)
 void KUploadDatas::slot_UploadDatas()
 {
     auto *reply = qobject_cast<QNetworkReply *>(sender());
-    evaluate(reply ? kwebreq::read(reply) : kwebreq::Reply());
+    const kwebreq::Reply read = reply ? kwebreq::read(reply) : kwebreq::Reply();
+    if (!kwebreq::tellsNothing(read, m_account))
+        evaluate(read);
     done();
 }
 
@@ -538,12 +549,12 @@ void KUploadDatas::evaluate(const kwebreq::Reply &reply)
 
 namespace ksingleproj {
 
-QJsonObject project(KMatchResult *m, const QString &projectId)
+QJsonObject project(KMatchResult *m, const QString &projectId, const KJobAccount &account)
 {
     QString unit;
     const QString denominator = categoryInfo(m->categorycode1, unit);
     return QJsonObject{{"mcisingleprojid", projectId},
-                       {"tenantid", tenantId()},
+                       {"tenantid", account.tenantId},
                        {"denominator", denominator},
                        {"denominatorunit", unit},
                        {"categorycode1", m->categorycode1},
@@ -558,7 +569,7 @@ QJsonObject project(KMatchResult *m, const QString &projectId)
                        {"projecttype", m->projecttype},
                        {"projsource", 0},
                        {"filetype", m->filetype},
-                       {"projstatus", autoSave() ? 2 : 1},
+                       {"projstatus", account.autoSave ? 2 : 1},
                        {"entersource", 0},
                        {"usecompare", 1}};
 }
@@ -596,7 +607,7 @@ QJsonObject KUploadResult::document() const
     QJsonArray data;
     KMatchResult *match = m_pThreadData ? m_pThreadData->matchResult : nullptr;
     if (match) {
-        QJsonObject project = ksingleproj::project(match, match->mcisingleprojid);
+        QJsonObject project = ksingleproj::project(match, match->mcisingleprojid, accountOf(m_pThreadData));
         project.insert(QStringLiteral("pbsarray"), ksingleproj::elements(match, QString()));
         data.append(project);
     }
@@ -605,14 +616,18 @@ QJsonObject KUploadResult::document() const
 
 void KUploadResult::UploadData()
 {
+    m_account = accountOf(m_pThreadData);
+    // The session the comparison was started in has ended: nothing goes out, nothing is told.
+    if (!kglobal::sessionGoesOn(m_account))
+        return;
     const QJsonObject content = document();
     if (m_pThreadData)
-        m_pThreadData->autoSave = autoSave();
+        m_pThreadData->autoSave = m_account.autoSave;
     if (!m_pManager)
         m_pManager = new QNetworkAccessManager(this);
     m_bErrorTold = false;
     QNetworkReply *reply = kwebreq::post(
-        m_pManager, kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!insertSingleProj.do?")),
+        m_pManager, kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!insertSingleProj.do?"), m_account),
         ksingleproj::body(content), this);
     connect(reply, &QNetworkReply::finished, this, &KUploadResult::slot_modelReturn);
     connect(reply, &QNetworkReply::errorOccurred, this, &KUploadResult::slot_uploadError);
@@ -621,7 +636,8 @@ void KUploadResult::UploadData()
 void KUploadResult::slot_uploadError(QNetworkReply::NetworkError)
 {
     m_bErrorTold = true;
-    Q_EMIT sig_CompareError(m_strUUID, 1, 12);
+    if (!kwebreq::tellsNothing(sender(), m_account))
+        Q_EMIT sig_CompareError(m_strUUID, 1, 12);
 }
 
 void KUploadResult::slot_modelReturn()
@@ -630,7 +646,8 @@ void KUploadResult::slot_modelReturn()
     const kwebreq::Reply read = kwebreq::read(reply);
     if (reply)
         reply->deleteLater();
-    evaluate(read);
+    if (!kwebreq::tellsNothing(read, m_account))
+        evaluate(read);
 }
 
 void KUploadResult::evaluate(const kwebreq::Reply &reply)
@@ -671,7 +688,7 @@ QJsonObject KUploadKCEResult::document() const
     QJsonArray data;
     KMatchResult *match = m_pDataSource ? m_pDataSource->getMatchResult() : nullptr;
     if (match) {
-        QJsonObject project = ksingleproj::project(match, m_pDataSource->getProjID());
+        QJsonObject project = ksingleproj::project(match, m_pDataSource->getProjID(), m_account);
         project.insert(QStringLiteral("pbsarray"), ksingleproj::elements(match, m_pDataSource->getProjID()));
         data.append(project);
     }
@@ -685,10 +702,16 @@ void KUploadKCEResult::uploadData()
         Q_EMIT sig_finished();
         return;
     }
+    // The session the comparison was opened in has ended: nothing is sent.
+    if (!kglobal::sessionGoesOn(m_account)) {
+        m_nError = 12;
+        Q_EMIT sig_finished();
+        return;
+    }
     if (!m_pManager)
         m_pManager = new QNetworkAccessManager(this);
     QNetworkReply *reply = kwebreq::post(
-        m_pManager, kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!insertSingleProj.do?")),
+        m_pManager, kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!insertSingleProj.do?"), m_account),
         ksingleproj::body(document()), this);
     connect(reply, &QNetworkReply::finished, this, &KUploadKCEResult::slot_modelReturn);
     m_pDelegate->setValue(50);

@@ -4,6 +4,7 @@
 // single-project form a comparison uploads. Requests made for the per-file workflow without a
 // parent free themselves after their last signal.
 #include "kdokce5file_global.h"
+#include "global/kglobalrecords.h"
 #include "global/korderedhash.h"
 #include "service/kwebrequest.h"
 
@@ -77,6 +78,8 @@ private:
     QString m_strCategoryCode2;
     KThreadData *m_pThreadData = nullptr;
     QNetworkAccessManager *m_pManager = nullptr;
+    // The job's account as the upload was sent.
+    KJobAccount m_account;
 };
 
 class KDOKCE5FILE_EXPORT KUploadDatas : public QObject {
@@ -111,11 +114,13 @@ private:
     QString m_strUUID;
     QNetworkAccessManager *m_pManager = nullptr;
     QNetworkReply *m_pReply = nullptr;
+    KJobAccount m_account;
 };
 
 // The single-project document of a comparison.
 namespace ksingleproj {
-KDOKCE5FILE_EXPORT QJsonObject project(KMatchResult *match, const QString &projectId);
+// The tenant and the saving setting are the account's the job was started under.
+KDOKCE5FILE_EXPORT QJsonObject project(KMatchResult *match, const QString &projectId, const KJobAccount &account);
 KDOKCE5FILE_EXPORT QJsonObject elements(KMatchResult *match, const QString &projectId);
 // "UpdateContent=" and the document, percent-encoded.
 KDOKCE5FILE_EXPORT QByteArray body(const QJsonObject &document);
@@ -144,6 +149,7 @@ private:
     KThreadData *m_pThreadData = nullptr;
     QNetworkAccessManager *m_pManager = nullptr;
     bool m_bErrorTold = false;
+    KJobAccount m_account;
 };
 
 class KDOKCE5FILE_EXPORT KUploadKCEResult : public QObject {
@@ -153,6 +159,9 @@ public:
     explicit KUploadKCEResult(KCompareDataSource *dataSource, QObject *parent = nullptr);
     ~KUploadKCEResult() override;
     void setDataSource(KCompareDataSource *dataSource) { m_pDataSource = dataSource; }
+    // The account the comparison was opened under; set before uploadData is called.
+    void setAccount(const KJobAccount &account) { m_account = account; }
+    const KJobAccount &account() const { return m_account; }
     KCompareDataSource *dataSource() const { return m_pDataSource; }
     KCompareProgressDelegate *progressDelegate() const { return m_pDelegate; }
     // 0 success, 8 refused, 12 transport failure, 20 no data source.
@@ -174,4 +183,5 @@ private:
     KCompareProgressDelegate *m_pDelegate = nullptr;
     int m_nError = 0;
     QNetworkAccessManager *m_pManager = nullptr;
+    KJobAccount m_account;
 };

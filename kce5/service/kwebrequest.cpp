@@ -3,17 +3,32 @@
 #include "service/kservicesettings.h"
 
 #include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
 
 #include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QVariant>
+#include <QPointer>
+#include <QThread>
 #include <QUrl>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 const char *const kTooLarge = "kwebreq_tooLarge";
 const char *const kCap = "kwebreq_cap";
+const char *const kEnded = "kwebreq_ended";
+
+// The replies armed on this thread; those gone are dropped as new ones come.
+std::vector<QPointer<QNetworkReply>> &armedHere()
+{
+    thread_local std::vector<QPointer<QNetworkReply>> replies;
+    return replies;
+}
 }
 
 namespace kwebreq {
@@ -63,10 +78,22 @@ QNetworkRequest request(const QString &address)
     return QNetworkRequest(QUrl(address, QUrl::TolerantMode));
 }
 
+QNetworkRequest request(const QString &address, const KJobAccount &account)
+{
+    QNetworkRequest made = request(address);
+    if (!account.accessToken.isEmpty())
+        made.setRawHeader("Authorization", "Bearer " + account.accessToken.toLatin1());
+    return made;
+}
+
 void arm(QNetworkReply *reply, QObject *owner)
 {
     if (!reply)
         return;
+    std::vector<QPointer<QNetworkReply>> &armed = armedHere();
+    armed.erase(std::remove_if(armed.begin(), armed.end(), [](const QPointer<QNetworkReply> &r) { return r.isNull(); }),
+                armed.end());
+    armed.emplace_back(reply);
     auto *timer = new QTimer(reply);
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, reply, [reply] {
@@ -92,6 +119,41 @@ void arm(QNetworkReply *reply, QObject *owner)
                 reply->abort();
         });
     }
+}
+
+void abortRequestsOfThisThread()
+{
+    // A handler of an abort may arm a request of its own: it is aborted in the next round.
+    for (int round = 0; round < 8 && !armedHere().empty(); ++round) {
+        const std::vector<QPointer<QNetworkReply>> armed = std::exchange(armedHere(), {});
+        for (const QPointer<QNetworkReply> &reply : armed)
+            if (reply && reply->isRunning()) {
+                reply->setProperty(kEnded, true);
+                reply->abort();
+            }
+    }
+}
+
+void abortRequestsWhenEnded(QThread *thread)
+{
+    // No context object: the call is direct, on the finishing thread, before its objects go.
+    if (thread)
+        QObject::connect(thread, &QThread::finished, [] { abortRequestsOfThisThread(); });
+}
+
+bool endedWithThread(const QObject *sender)
+{
+    return sender && sender->property(kEnded).toBool();
+}
+
+bool tellsNothing(const Reply &reply, const KJobAccount &account)
+{
+    return reply.ended || !kglobal::sessionGoesOn(account);
+}
+
+bool tellsNothing(const QObject *sender, const KJobAccount &account)
+{
+    return endedWithThread(sender) || !kglobal::sessionGoesOn(account);
 }
 
 bool wasTooLarge(const QNetworkReply *reply)
@@ -155,6 +217,7 @@ Reply read(QObject *sender)
     if (!reply)
         return result;
     result.isReply = true;
+    result.ended = endedWithThread(reply);
     result.error = reply->error();
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // A refused credential ends the session wherever it is met; the sign-on's own refusal (client

@@ -15,6 +15,8 @@
 
 class QNetworkAccessManager;
 class QNetworkRequest;
+class QThread;
+struct KJobAccount;
 
 namespace kwebreq {
 
@@ -37,6 +39,9 @@ KDOKCE5FILE_EXPORT QString url(const QString &base, const QString &path, const F
 KDOKCE5FILE_EXPORT QByteArray form(const Fields &fields);
 // A request for the address text, parsed in tolerant mode.
 KDOKCE5FILE_EXPORT QNetworkRequest request(const QString &address);
+// The same, sent for a job's account: its access token as "Authorization: Bearer" (none without a
+// token).
+KDOKCE5FILE_EXPORT QNetworkRequest request(const QString &address, const KJobAccount &account);
 
 // Send the request; the reply is armed (see arm).
 KDOKCE5FILE_EXPORT QNetworkReply *get(QNetworkAccessManager *manager, const QNetworkRequest &request,
@@ -51,6 +56,14 @@ KDOKCE5FILE_EXPORT QNetworkReply *deleteResource(QNetworkAccessManager *manager,
 KDOKCE5FILE_EXPORT void arm(QNetworkReply *reply, QObject *owner);
 // True when the reply was aborted for its size.
 KDOKCE5FILE_EXPORT bool wasTooLarge(const QNetworkReply *reply);
+// Aborts every reply armed on the calling thread that still runs: a job's thread that ends
+// leaves no request of it going on. Each aborted reply finishes (with a transport failure, read
+// as Reply::ended) before this returns.
+KDOKCE5FILE_EXPORT void abortRequestsOfThisThread();
+// As the thread finishes, on the thread itself, its requests are aborted as above.
+KDOKCE5FILE_EXPORT void abortRequestsWhenEnded(QThread *thread);
+// The sender is a reply aborted because its thread ended.
+KDOKCE5FILE_EXPORT bool endedWithThread(const QObject *sender);
 
 // A finished reply as the handlers judge it.
 struct KDOKCE5FILE_EXPORT Reply {
@@ -59,6 +72,8 @@ struct KDOKCE5FILE_EXPORT Reply {
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     int status = 0;
     QByteArray body;
+    // Aborted because the job's thread ended (abortRequestsOfThisThread): nobody waits for it.
+    bool ended = false;
 
     // A network error (tested first) or a status other than 200.
     bool transportFailure() const { return !isReply || error != QNetworkReply::NoError || status != 200; }
@@ -72,6 +87,11 @@ struct KDOKCE5FILE_EXPORT Reply {
 // Reads the sender: status, error and the whole body. A sender that is no network reply gives
 // isReply false.
 KDOKCE5FILE_EXPORT Reply read(QObject *sender);
+
+// A reply a job's request handler keeps to itself: it came (or was aborted) after its job's thread
+// or its session ended. The sender form is for handlers of errorOccurred.
+KDOKCE5FILE_EXPORT bool tellsNothing(const Reply &reply, const KJobAccount &account);
+KDOKCE5FILE_EXPORT bool tellsNothing(const QObject *sender, const KJobAccount &account);
 
 // The body as one JSON document; ok is false on a parse error.
 KDOKCE5FILE_EXPORT QJsonDocument parse(const QByteArray &body, bool *ok);

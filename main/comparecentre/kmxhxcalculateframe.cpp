@@ -261,12 +261,10 @@ void KMXHXCalculateFrame::slot_CompareError(const QString &strUUid, int nErrorCo
     Q_UNUSED(nErrorCode);
     if (strUUid != m_strWindowId)
         return;
-    // A refused login: the main window says that the login has expired and ends the session with
-    // this comparison; a failure box would say it again, wrongly.
-    if (kglobal::credentialRefused()) {
-        QTimer::singleShot(0, this, [this] { slot_endCompareWidget(m_strWindowId, QString()); });
+    // A refused login: the main window says over this page that the login has expired, then ends
+    // the session with this comparison; a failure box would say it again, wrongly.
+    if (kglobal::credentialRefused())
         return;
-    }
     showFailure(kNetworkTitle, kNetworkDesc);
 }
 

@@ -78,4 +78,6 @@ QString rebarFlowTitle();
 QString civilFlowTitle();
 // Error id of a call that cannot reach the library.
 constexpr int kExtractorUnreachable = 99;
+// Error id of a task whose request the service refused for the session's credential (HTTP 401).
+constexpr int kExtractorLoginRefused = 10;
 } // namespace kflows

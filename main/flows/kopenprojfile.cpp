@@ -9,6 +9,7 @@
 #include "lib/klibraryname.h"
 #include "noticeboard/noticeboard.h"
 #include "service/kactionservice.h"
+#include "service/kwebrequest.h"
 
 #include "compare/kdocomparefile.h"
 #include "process/kdodataanalysis.h"
@@ -20,10 +21,12 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QLockFile>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
+#include <memory>
 #include <utility>
 
 namespace kflows {
@@ -134,6 +137,15 @@ QList<QThread *> windowThreads(const QString &windowId)
 {
     return g_mapCompareThread.value(windowId).values();
 }
+
+// Runs on the thread the object lives on, after what that thread was doing: its requests are
+// aborted (a wait for one ends with it).
+void abortRequestsOnItsThread(QObject *onThread)
+{
+    QMetaObject::invokeMethod(onThread, [] { kwebreq::abortRequestsOfThisThread(); }, Qt::QueuedConnection);
+}
+
+bool running(const QThread *thread) { return thread && !thread->isFinished(); }
 } // namespace
 
 KOpenProjFile *KOpenProjFile::instance() { return g_pOpener; }
@@ -360,6 +372,7 @@ void KOpenProjFile::startPricingJob(const QStringList &files, bool fromDialog)
         return;
     }
     auto *thread = new QThread;
+    kwebreq::abortRequestsWhenEnded(thread);
     const QString uuid = made.id;
     if (!fromDialog)
         g_mapCurKCE5FileNames.insertIfAbsent(uuid, files.first());
@@ -399,6 +412,7 @@ void KOpenProjFile::openExtractorFile(const QString &path, const QString &kind)
     deleteFinishedJobs();
     const QString uuid = setCommonUuid();
     auto *thread = new QThread;
+    kwebreq::abortRequestsWhenEnded(thread);
     auto *bridge = new KOpenExtractorFile(m_hExtractorLib, path, uuid, kind);
     g_mapThread.insert(uuid, thread);
     g_hashExtractorFile.insert(uuid, bridge);
@@ -447,6 +461,7 @@ void KOpenProjFile::slot_openCompareFile()
         if (!made.worker)
             continue;
         auto *thread = new QThread;
+        kwebreq::abortRequestsWhenEnded(thread);
         const QString name = fileNameOf(files.at(i));
         if (threads.isEmpty())
             Q_EMIT sig_openCompareFileOk(windowId, made.id, name, files.size());
@@ -476,6 +491,7 @@ void KOpenProjFile::slot_openCompareSingleFile(const QString &windowId)
         if (!made.worker)
             continue;
         auto *thread = new QThread;
+        kwebreq::abortRequestsWhenEnded(thread);
         g_mapThread.insertIfAbsent(windowId, thread);
         g_mapCompareThread.update(windowId, [&](QHash<QString, QThread *> &t) { t.insert(made.id, thread); });
         m_hashCompareWorker.insert(made.id, made.worker);
@@ -666,6 +682,117 @@ void KOpenProjFile::slot_quitCompareTabIsRunningThread(const QString &strCompare
         running = running || (t && t->isRunning());
     markForDeletion(strCompareWinID);
     Q_EMIT sig_isRunningTread(strCompareWinID, running);
+}
+
+// ---- the end of a session ----
+
+QList<QThread *> KOpenProjFile::runningJobThreads() const
+{
+    QList<QThread *> threads;
+    auto add = [&threads](QThread *t) {
+        if (running(t) && !threads.contains(t))
+            threads.append(t);
+    };
+    const auto jobs = g_mapThread.snapshot();
+    for (auto it = jobs.cbegin(); it != jobs.cend(); ++it)
+        add(it.value());
+    const auto comparisons = g_mapCompareThread.snapshot();
+    for (auto it = comparisons.cbegin(); it != comparisons.cend(); ++it)
+        for (QThread *t : it.value())
+            add(t);
+    for (QObject *analysis : qAsConst(*m_pRunningAnalysis)) {
+        if (auto *own = qobject_cast<QThread *>(analysis))
+            add(own);
+        else if (analysis && analysis->thread() != thread())
+            add(analysis->thread());
+    }
+    return threads;
+}
+
+void KOpenProjFile::endSessionJobs(std::function<void(int left, int total)> progress, std::function<void()> done)
+{
+    // An analysis waiting its turn belongs to the session too.
+    m_pQueuedAnalysis->clear();
+    // Each job's thread stops at once (after the step under way) and, as it finishes, aborts its
+    // requests (kwebreq::abortRequestsWhenEnded, wired when the job started).
+    // Pricing jobs: nothing of the worker reaches a window or the next step any more.
+    for (auto it = m_hashKCE5Worker.cbegin(); it != m_hashKCE5Worker.cend(); ++it) {
+        QThread *t = g_mapThread.value(it.key());
+        if (!running(t) || !it.value())
+            continue;
+        it.value()->disconnect();
+        t->quit();
+        markForDeletion(it.key());
+    }
+    // Civil-works and rebar jobs: the extraction library cancels the task (its requests stop
+    // with it), then the bridge's thread ends.
+    for (auto it = g_hashExtractorFile.cbegin(); it != g_hashExtractorFile.cend(); ++it) {
+        KOpenExtractorFile *bridge = it.value();
+        if (!bridge || !running(g_mapThread.value(it.key())))
+            continue;
+        bridge->disconnect();
+        // The library's cancel is safe from any thread; the bridge reports to nobody now.
+        bridge->slot_cancelExtractorThread(it.key());
+        g_mapThread.value(it.key())->quit();
+        markForDeletion(it.key());
+    }
+    // Comparisons of the centre: each file's job.
+    const auto comparisons = g_mapCompareThread.snapshot();
+    for (auto it = comparisons.cbegin(); it != comparisons.cend(); ++it) {
+        for (auto job = it.value().cbegin(); job != it.value().cend(); ++job) {
+            QObject *worker = m_hashCompareWorker.value(job.key());
+            if (!running(job.value()) || !worker)
+                continue;
+            worker->disconnect();
+            job.value()->quit();
+        }
+        markForDeletion(it.key());
+    }
+    // Analyses stop by themselves at their next model once the session has ended; a request they
+    // wait for is aborted. Each reports its end as always, and its thread goes then.
+    for (QObject *analysis : qAsConst(*m_pRunningAnalysis))
+        if (analysis && analysis->thread() != thread() && !qobject_cast<QThread *>(analysis))
+            abortRequestsOnItsThread(analysis);
+
+    QList<QPointer<QThread>> waited;
+    for (QThread *t : runningJobThreads())
+        waited.append(t);
+    const int total = waited.size();
+    auto finish = [this, done] {
+        deleteFinishedJobs();
+        deleteFinishedComparisons();
+        if (done)
+            done();
+    };
+    if (total == 0) {
+        finish();
+        return;
+    }
+    auto left = std::make_shared<int>(total);
+    auto told = std::make_shared<bool>(false);
+    auto check = [waited, left, told, total, progress, finish] {
+        if (*told)
+            return;
+        int stillRunning = 0;
+        for (const QPointer<QThread> &t : waited)
+            if (running(t.data()))
+                ++stillRunning;
+        if (stillRunning != *left) {
+            *left = stillRunning;
+            if (progress)
+                progress(stillRunning, total);
+        }
+        if (stillRunning == 0) {
+            *told = true;
+            finish();
+        }
+    };
+    for (const QPointer<QThread> &t : waited)
+        connect(t.data(), &QThread::finished, this, check, Qt::QueuedConnection);
+    if (progress)
+        progress(total, total);
+    // A thread may have ended between the count and the connection.
+    QMetaObject::invokeMethod(this, check, Qt::QueuedConnection);
 }
 
 // ---- deleting finished jobs ----

@@ -71,6 +71,15 @@ public:
     void deleteFinishedComparisons();
     void startDataAnalysis(const QString &threadId, const QStringList &files);
 
+    // Ends every job of the session (the caller has ended the session, kglobal::endSession):
+    // pricing, civil-works and rebar, comparison and analysis jobs. Each job's thread aborts its
+    // requests and stops once the step under way is done; queued analyses are dropped. progress
+    // hears (left, total) as the threads end; done is called once none runs any more (at once
+    // when none ran) and their jobs are freed. Until then the next account must not log in.
+    void endSessionJobs(std::function<void(int left, int total)> progress, std::function<void()> done);
+    // The threads of the jobs that have not finished (the ones endSessionJobs waits for).
+    QList<QThread *> runningJobThreads() const;
+
     QLibrary *extractorLibrary() const { return m_hExtractorLib; }
     bool isQuitRequested() const { return m_bQuitRequested; }
     int runningAnalyses() const { return m_pRunningAnalysis->size(); }

@@ -13,7 +13,9 @@
 #include "global/kglobalvars.h"
 #include "kwinmsgwindow.h"
 #include "noticeboard.h"
+#include "pages/kflowwindows.h"
 #include "text/kgbkcodec.h"
+#include "widgets/kmxbrokennetwidget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +28,9 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QPushButton>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,6 +44,9 @@ constexpr quintptr kHandOverTag = 10;
 constexpr int kMaxHandOverItems = 64;
 
 const QString kTitle = QStringLiteral("科尔万造价罗盘");
+
+// How long the end of a session may take before a box says what it waits for.
+constexpr int kSessionEndBoxDelayMs = 300;
 
 QString linkStyle(const QString &name)
 {
@@ -337,22 +344,46 @@ void KMXMain::slot_loginPlaceOther(int nLocalSource)
 
 void KMXMain::slot_loginExpired()
 {
-    // Outside a session (the login's own requests) there is no login to end.
+    // Outside a session (the login's own requests, or a late reply of a session that has ended)
+    // there is no login to end.
     if (!isLoginSuccess()) {
         kglobal::clearRefusedCredential();
         return;
     }
     writeLog(QStringLiteral("登录已过期：服务拒绝了本次登录的凭证"));
-    kshell::showMessage(this, QStringLiteral("登录已过期"), {QStringLiteral("您的登录已过期"), QStringLiteral("请重新登录后继续")});
-    // The box may have run while the session ended some other way. Else the session ends as at
-    // 退出登录: each job window ends its job (one with results not saved asks first), then the
-    // login comes, saying why.
+    kshell::showMessage(expiryBoxOwner(), QStringLiteral("登录已过期"),
+                        {QStringLiteral("您的登录已过期"), QStringLiteral("请重新登录后继续")});
+    // The box may have run while the session ended some other way. Else the session ends at
+    // once, without the questions of 退出登录: a window's 保存 would need the login that has
+    // just expired. Every window and job of the session ends, then the login comes, saying why.
     if (isLoginSuccess()) {
         m_strLoginMessage = QStringLiteral("登录已过期，请重新登录");
         if (QWidget *popup = accountPopup())
-            QMetaObject::invokeMethod(popup, "slot_quit");
+            QMetaObject::invokeMethod(popup, "slot_closeWin");
+        else
+            logOutNow();
     }
     kglobal::clearRefusedCredential();
+}
+
+QWidget *KMXMain::expiryBoxOwner()
+{
+    // The window the user was in: a job's window over the main window, else the main window.
+    QWidget *active = QApplication::activeWindow();
+    if (active && active->isVisible() && !active->isModal())
+        return active;
+    for (QWidget *w : kshell::sessionJobWindows())
+        if (w->isVisible())
+            return w;
+    return isVisible() ? this : nullptr;
+}
+
+void KMXMain::logOutNow()
+{
+    g_pUserInfo->m_nAccountType = 1;
+    g_pUserInfo->m_bLoginSuccess = false;
+    g_hashSteelExtractorWidget.clear();
+    slot_closeMainWindow(false);
 }
 
 void KMXMain::slot_loginSuccess(bool ok)
@@ -379,9 +410,6 @@ void KMXMain::slot_closeMainWindow(bool isok)
     g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
     const QRect desktop = QApplication::desktop()->geometry();
     login->move((desktop.width() - login->width()) / 2, (desktop.height() - login->height()) / 2);
-    // Nothing of the session stays behind the login: the next account starts from the home pages.
-    endSession(login);
-    hide();
     // Closing this login window without logging in again leaves no window to come back to: the
     // program ends as it does when the main window is closed.
     if (auto *dialog = qobject_cast<QDialog *>(login)) {
@@ -391,13 +419,21 @@ void KMXMain::slot_closeMainWindow(bool isok)
                 slot_closeWin();
         });
     }
-    login->show();
     if (g_pNoticeBoard)
         disconnect(g_pNoticeBoard, &NoticeBoard::sig_loginSuccess, this, &KMXMain::slot_closeMainWindow);
+    // Nothing of the session stays behind the login: the next account starts from the home pages,
+    // and it logs in only once every job of this session has ended.
+    QPointer<QWidget> next(login);
+    endSession(login, [next] {
+        if (next)
+            next->show();
+    });
 }
 
-void KMXMain::endSession(QWidget *login)
+void KMXMain::endSession(QWidget *login, std::function<void()> then)
 {
+    // From here no job of the session sends anything more, whatever step it is at.
+    kglobal::endSession();
     if (KMXCenterBaseWidget *centre = centerBaseWidget()) {
         for (const QString &id : centre->compareTabIds()) {
             // As the comparison's own end: its jobs, then its page and tab.
@@ -407,11 +443,67 @@ void KMXMain::endSession(QWidget *login)
         }
         centre->showHome();
     }
+    // The windows of the session's jobs go with it; a late report of a job finds none.
+    for (QWidget *w : kshell::sessionJobWindows()) {
+        w->close();
+        w->deleteLater();
+    }
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w == this || w == login || !w->isVisible())
             continue;
         w->close();
     }
+    g_hashSteelExtractorWidget.clear();
+    hide();
+    // A job in the middle of a step ends once the step is done: when that takes a moment, a box
+    // says what the program waits for.
+    m_nSessionEnd += 1;
+    const int end = m_nSessionEnd;
+    QTimer::singleShot(kSessionEndBoxDelayMs, this, [this, end] {
+        if (end == m_nSessionEnd && m_bEndingSession)
+            showSessionEndBox();
+    });
+    m_bEndingSession = true;
+    kshell::endSessionJobs(
+        [this](int left, int) {
+            m_nJobsEnding = left;
+            if (m_sessionEndBox)
+                m_sessionEndBox->setTextList(sessionEndLines());
+        },
+        [this, then] {
+            m_bEndingSession = false;
+            // The next window first: the box is never the last one shown.
+            if (then)
+                then();
+            if (m_sessionEndBox)
+                m_sessionEndBox->close();
+        });
+}
+
+QWidget *KMXMain::sessionEndBox() const { return m_sessionEndBox.data(); }
+
+QStringList KMXMain::sessionEndLines() const
+{
+    return {QStringLiteral("正在结束本次登录的任务，请稍候"),
+            QStringLiteral("还有 %1 项任务正在结束").arg(m_nJobsEnding)};
+}
+
+void KMXMain::showSessionEndBox()
+{
+    if (m_sessionEndBox)
+        return;
+    auto *box = new KMXBrokenNetWidget;
+    box->setObjectName(QStringLiteral("sessionEndBox"));
+    box->setTitle(QStringLiteral("退出登录"));
+    box->setTextPos(30, 20);
+    box->setTextList(sessionEndLines());
+    // Nothing to choose: the box goes by itself once the jobs have ended.
+    box->m_firstBtn->hide();
+    box->m_popCloseBtn->hide();
+    const QRect desktop = QApplication::desktop()->geometry();
+    box->move((desktop.width() - box->width()) / 2, (desktop.height() - box->height()) / 2);
+    m_sessionEndBox = box;
+    box->show();
 }
 
 void KMXMain::slot_show()

@@ -6,10 +6,13 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QList>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
+#include <functional>
 #include <memory>
 
+class KMXBrokenNetWidget;
 class KWinMsgWindow;
 class QAction;
 class QMenu;
@@ -49,8 +52,9 @@ public Q_SLOTS:
     void slot_viewBtnClicked();
     void slot_touchmeClicked();
     void slot_loginPlaceOther(int nLocalSource);
-    // A service refused the session's credential: the box says the login has expired, then the
-    // session ends as at 退出登录 and the login window says why.
+    // A service refused the session's credential: the box over the window the user was in says
+    // the login has expired, then the session ends at once (no window asks about its results)
+    // and the login window says why.
     void slot_loginExpired();
     void slot_loginSuccess(bool ok);
     void slot_closeMainWindow(bool isok);
@@ -61,9 +65,13 @@ public Q_SLOTS:
     void slot_closeProgram();
 
 public:
-    // The session's end: its comparisons (their jobs and pages) and every other window it opened,
-    // all but this window and the login window that follows.
-    void endSession(QWidget *login);
+    // The session's end: its comparisons (their jobs and pages), the windows of its jobs
+    // (deleted) and every other window it opened, all but the login window that follows; this
+    // window hides. then runs once every job of the session has ended (kshell::endSessionJobs).
+    void endSession(QWidget *login, std::function<void()> then);
+    // The box that says what the end of a session waits for, while it is shown.
+    QWidget *sessionEndBox() const;
+    bool isEndingSession() const { return m_bEndingSession; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -72,6 +80,11 @@ protected:
 private:
     void buildTray();
     void handOver(const QByteArray &bytes);
+    QWidget *expiryBoxOwner();
+    // The account is logged out without the questions of 退出登录.
+    void logOutNow();
+    void showSessionEndBox();
+    QStringList sessionEndLines() const;
 
     QWidget *m_centre = nullptr;
     // What the next login window says first.
@@ -84,6 +97,10 @@ private:
     QPushButton *m_touchmeBtn = nullptr;
     QPushButton *m_viewBtn = nullptr;
     std::unique_ptr<KWinMsgWindow> m_msgWindow;
+    QPointer<KMXBrokenNetWidget> m_sessionEndBox;
+    bool m_bEndingSession = false;
+    int m_nSessionEnd = 0;
+    int m_nJobsEnding = 0;
 };
 
 namespace kshell {

@@ -304,25 +304,39 @@ void KMXProjAnalysisBaseWidget::slot_getLoginTokenSCC()
     if (!m_bTokenPending || !reply)
         return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_bTokenPending = false;
     if (reply->error() != QNetworkReply::NoError || status != 200) {
-        m_bTokenPending = false;
         showPageTab();
         // The account's token was refused: the login has expired, the main window says so.
-        if (status == 401)
+        if (status == 401) {
             kglobal::reportRefusedCredential();
+            return;
+        }
+        QString reason;
+        if (reply->error() == QNetworkReply::OperationCanceledError)
+            reason = QStringLiteral("连接服务超时");
+        else if (status > 0)
+            reason = QStringLiteral("服务出错（状态 %1）").arg(status);
+        else
+            reason = QStringLiteral("无法连接服务");
+        indexSiteFailed(reason);
         return;
     }
-    const QByteArray body = reply->readAll();
-    if (body.isEmpty())
-        return;
-    m_bTokenPending = false;
     // The token goes only to the configured web site, as a query value.
-    const QUrl link = kshell::indexSiteLink(body, g_strZbUrl, g_pUserInfo->m_strTenantId);
+    const QUrl link = kshell::indexSiteLink(reply->readAll(), g_strZbUrl, g_pUserInfo->m_strTenantId);
     if (link.isEmpty()) {
         showPageTab();
+        indexSiteFailed(QStringLiteral("服务没有给出指标网的登录凭据"));
         return;
     }
     openIndexSite(link);
+}
+
+void KMXProjAnalysisBaseWidget::indexSiteFailed(const QString &reason)
+{
+    writeTxtFile(logFile(), {QStringLiteral("指标网没有打开：") + reason});
+    kshell::showMessage(this, QStringLiteral("科尔万造价罗盘"),
+                        {QStringLiteral("指标网暂时无法打开：") + reason, QStringLiteral("请检查网络连接后，再点击“指标网”重试")});
 }
 
 void KMXProjAnalysisBaseWidget::slot_qqClicked()

@@ -60,6 +60,8 @@ protected:
     void openIndexSite(const QUrl &url);
     // The index site opens outside this window: its tab gives the highlight back to the page shown.
     void showPageTab();
+    // 指标网 did not open for the reason: the box says so and what to do.
+    void indexSiteFailed(const QString &reason);
 
 public:
     QFrame *m_titleBar = nullptr;

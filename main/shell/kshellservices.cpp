@@ -107,6 +107,16 @@ bool checkAndOpenFile(const QString &path, int kind)
     return true;
 }
 
+void endSessionJobs(std::function<void(int left, int total)> progress, std::function<void()> done)
+{
+    if (KOpenProjFile *opener = KOpenProjFile::instance()) {
+        opener->endSessionJobs(std::move(progress), std::move(done));
+        return;
+    }
+    if (done)
+        done();
+}
+
 bool startNetworkDetect()
 {
     KActionService::getInstance()->startNetworkDectect();

@@ -1,5 +1,8 @@
-// The one road of a refused credential: whichever request met it, the message centre hears it once.
+// The one road of a refused credential: whichever request met it, the message centre hears it
+// once. And the session's number, by which a job knows that the session it was started in ended.
 #include "kglobalfuncs.h"
+#include "kglobalrecords.h"
+#include "kglobalvars.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -14,6 +17,12 @@ std::atomic<bool> &refused()
 {
     static std::atomic<bool> flag{false};
     return flag;
+}
+
+std::atomic<quint64> &session()
+{
+    static std::atomic<quint64> number{1};
+    return number;
 }
 
 } // namespace
@@ -34,6 +43,33 @@ bool credentialRefused()
 void clearRefusedCredential()
 {
     refused().store(false);
+}
+
+KJobAccount jobAccount()
+{
+    KJobAccount account;
+    if (const KUserInfo *user = g_pUserInfo) {
+        account.tenantId = user->m_strTenantId;
+        account.accessToken = user->m_strAccessToken;
+        account.autoSave = user->m_bAutoSave;
+    }
+    account.session = session().load();
+    return account;
+}
+
+quint64 sessionNumber()
+{
+    return session().load();
+}
+
+void endSession()
+{
+    session().fetch_add(1);
+}
+
+bool sessionGoesOn(const KJobAccount &account)
+{
+    return account.session == 0 || account.session == session().load();
 }
 
 } // namespace kglobal

@@ -11,6 +11,7 @@
 class QFont;
 class QObject;
 class KTBModel;
+struct KJobAccount;
 
 // ---- Start-up ----
 // Fills g_strAppPath (the program's folder) and g_strConfigFileName, and reads the [Account]
@@ -164,5 +165,15 @@ KGLOBAL_EXPORT QObject *noticeBoardObject();
 KGLOBAL_EXPORT void reportRefusedCredential();
 KGLOBAL_EXPORT bool credentialRefused();
 KGLOBAL_EXPORT void clearRefusedCredential();
+
+
+// The session: a number that grows by one each time a session ends (a log-out, an expired login).
+// A job keeps the number of the session it was started in (KJobAccount::session); once that
+// session has ended the job sends nothing more. jobAccount and endSession belong to the GUI
+// thread; sessionNumber and sessionGoesOn are safe on any thread.
+KGLOBAL_EXPORT KJobAccount jobAccount();
+KGLOBAL_EXPORT quint64 sessionNumber();
+KGLOBAL_EXPORT void endSession();
+KGLOBAL_EXPORT bool sessionGoesOn(const KJobAccount &account);
 
 } // namespace kglobal

@@ -47,6 +47,18 @@ public:
     void clear();
 };
 
+// The account a job was started under, copied from g_pUserInfo on the GUI thread as the job
+// starts (kglobal::jobAccount). The job's requests carry this copy, never the account logged in
+// by the time they go out, and the job's thread never reads g_pUserInfo.
+struct KGLOBAL_EXPORT KJobAccount {
+    QString tenantId;
+    QString accessToken;
+    bool autoSave = false;
+    // The session it belongs to (kglobal::sessionNumber at the copy, from 1 on); 0 binds it to no
+    // session (data made by hand, as tests do), and no session's end stops it.
+    quint64 session = 0;
+};
+
 // Program settings (g_pSetting).
 class KGLOBAL_EXPORT KSetInfo {
 public:

@@ -6,6 +6,7 @@
 // Ownership: a KThreadData owns everything it holds (file data, bid nodes, the query container
 // with its records, templates, the match result). Deleting it frees each of them exactly once,
 // also a record that sits in two of its hashes. Delete the KThreadData only, not its parts first.
+#include "kglobalrecords.h"
 #include "kjobobject.h"
 #include "korderedhash.h"
 #include "ktemplatetable.h"
@@ -129,6 +130,9 @@ public:
     int checkScore = 0;
     // The user's automatic-save setting as the uploads sent it.
     bool autoSave = false;
+    // The account the job was started under; its requests carry it. Set on the GUI thread
+    // before the job's thread starts.
+    KJobAccount account;
     // Why the job stopped, beyond its error code, in words a user reads: the unit and the data
     // that could not be read. Written by the job's thread before it reports the error.
     QString faultDetail;

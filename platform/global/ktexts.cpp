@@ -165,6 +165,7 @@ QString getExtractorErrorCode2String(int code)
     case 7: return QStringLiteral("这不是钢筋算量工程文件\n请重新选择钢筋算量工程文件");
     case 8: return QStringLiteral("工程文件缺少指标计算所需的数据\n请在算量软件中检查工程后重新选择");
     case 9: return QStringLiteral("工程文件是空的\n请确认文件完整后重新选择");
+    case 10: return QStringLiteral("登录已过期\n请重新登录后继续");
     case 99: return QStringLiteral("未知计算错误\n请联系客服");
     default: return QStringLiteral("未知计算错误（错误代码 %1）\n请联系客服").arg(code);
     }

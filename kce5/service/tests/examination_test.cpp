@@ -106,8 +106,8 @@ TEST(ServiceExamination, StartCheck)
     };
     for (const Failure &f : failures) {
         SCOPED_TRACE(f.name);
-        kst::Job job;
         f.script();
+        kst::Job job;
         service->clearRequests();
         CentreLog log(centre.board());
         QPointer<KStartCheck> check = new KStartCheck(job.uuid());

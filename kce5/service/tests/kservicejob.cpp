@@ -12,6 +12,8 @@ Job::Job(int projectType)
     : m_pData(new KThreadData)
 {
     m_pData->uuid = setUuid();
+    // As a job of the program: the account logged in as it starts.
+    m_pData->account = kglobal::jobAccount();
     auto *file = new KKCEFileData;
     file->fileName = QStringLiteral("/work/a.KCE5");
     file->estiType = projectType;

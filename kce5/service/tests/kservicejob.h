@@ -17,7 +17,8 @@ struct UnitProject {
 class Job {
 public:
     // Two unit projects (norm databases 10 and 11, bill style 3, estimate types 1 and 2) and the
-    // resources of databases "5" (twice) and "6"; the file's estimate type is projectType.
+    // resources of databases "5" (twice) and "6"; the file's estimate type is projectType. The
+    // job carries the account of g_pUserInfo as it is made.
     explicit Job(int projectType = 0);
     ~Job();
     KThreadData *data() const { return m_pData; }

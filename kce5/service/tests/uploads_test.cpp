@@ -216,8 +216,8 @@ TEST(ServiceUploads, MatchResultTables)
     kst::app();
     {
         // Nothing matched: still four tables, three of them empty.
-        kst::Job job;
         Tenant tenant("t-1", true);
+        kst::Job job;
         job.data()->autoSave = false;
         KMatchingCalcResults upload(job.uuid());
         const QJsonArray tables = upload.document();
@@ -230,9 +230,9 @@ TEST(ServiceUploads, MatchResultTables)
         EXPECT_EQ(rowsOf(tables, "tb_mcisingleproj").at(0).toObject().value("projstatus").toInt(), 2);
         EXPECT_TRUE(job.data()->autoSave);
     }
+    Tenant tenant("t-1", false);
     kst::Job job;
     fillResults(job);
-    Tenant tenant("t-1", false);
     job.data()->autoSave = true;
     KMatchingCalcResults upload(job.uuid());
     const QJsonArray tables = upload.document();

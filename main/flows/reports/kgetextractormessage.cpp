@@ -198,11 +198,17 @@ bool KGetExtractorMessage::handleReport(int code, const QByteArray &text)
     const QJsonObject object = document.object();
     const QString projId = kflows::textField(object, "projid");
     switch (code) {
-    case kflows::kReportError:
+    case kflows::kReportError: {
+        const int errorId = kflows::intField(object, "errorid");
+        // The service refused the session's credential: the login has expired, wherever the
+        // extraction library met it.
+        if (errorId == kflows::kExtractorLoginRefused)
+            kglobal::reportRefusedCredential();
         kflows::setExtractorErrorCause(projId, kflows::textField(object, "errormsg"));
-        Q_EMIT sig_popExtractorError(projId, kflows::intField(object, "errorid"));
+        Q_EMIT sig_popExtractorError(projId, errorId);
         endJob(projId);
         break;
+    }
     case kflows::kReportProgress:
         Q_EMIT sig_sendCalStepNum(projId, kflows::intField(object, "step"), kflows::intField(object, "percent"));
         break;

@@ -877,11 +877,11 @@ void KMXValuaWidget::slot_popOpenKCE5FileError(const QString &uuid, const QStrin
     const bool fileFault = kce5::isFileFault(code);
     const bool endsJob = fileFault || code == 4 || code == 11 || code == 5 || code == 10 || code == 8 || code == 9
                          || code == 12 || code == 13;
-    // A refused login: the main window says that the login has expired and ends the session; a
-    // failure box of the job would say it again, wrongly. The job ends as after its box.
+    // A refused login: the main window says over this window that the login has expired, then
+    // ends the session with this window and its job; a failure box of the job would say it again,
+    // wrongly. Until then the window stays as it is.
     if (kglobal::credentialRefused()) {
         writeCancelRecord(2, QStringLiteral("登录过期"));
-        QMetaObject::invokeMethod(this, endsJob ? "slot_closeThread" : "close", Qt::QueuedConnection);
         return;
     }
     const QString fileName = file.isEmpty() ? QString() : QFileInfo(QDir::fromNativeSeparators(file)).fileName();

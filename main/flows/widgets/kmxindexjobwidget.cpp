@@ -437,6 +437,12 @@ void KMXIndexJobWidget::slot_popExtractorError(const QString &uuid, int nCode)
 {
     if (uuid != m_strUUID || m_bClosed)
         return;
+    // A refused login: the main window says over this window that the login has expired, then
+    // ends the session with this window; a failure box would say it again, wrongly.
+    if (nCode == kflows::kExtractorLoginRefused || kglobal::credentialRefused()) {
+        recordCancel(2, QStringLiteral("登录过期"));
+        return;
+    }
     const QStringList lines = kflows::extractorErrorLines(uuid, nCode);
     const kflows::ExtractorErrorLook look = errorLook(nCode);
     KMXBrokenNetWidget *box = kflows::makeFlowMessageBox(this, kAppTitle, lines, look.chooseAgain ? 2 : 1);

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -18,6 +19,18 @@ QHash<int, FlowWindowMaker> &makers()
 }
 
 bool g_miniWindowWaiting = false;
+
+QList<QPointer<QWidget>> &jobWindows()
+{
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
+bool holdsSessionJob(FlowKind kind)
+{
+    return kind == FlowKind::Pricing || kind == FlowKind::CivilWorks || kind == FlowKind::Rebar
+           || kind == FlowKind::Comparison;
+}
 
 const char *whatOf(FlowKind kind)
 {
@@ -64,7 +77,22 @@ QWidget *createFlowWindow(FlowKind kind, const QStringList &arguments)
         reportMissing(flowWindowClass(kind), QLatin1String(whatOf(kind)));
         return nullptr;
     }
-    return maker(arguments);
+    QWidget *window = maker(arguments);
+    if (window && holdsSessionJob(kind)) {
+        QList<QPointer<QWidget>> &windows = jobWindows();
+        windows.removeAll(QPointer<QWidget>());
+        windows.append(window);
+    }
+    return window;
+}
+
+QList<QWidget *> sessionJobWindows()
+{
+    QList<QWidget *> live;
+    for (const QPointer<QWidget> &w : qAsConst(jobWindows()))
+        if (w)
+            live.append(w);
+    return live;
 }
 
 void showFlowWindow(QWidget *window)

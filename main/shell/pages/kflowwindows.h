@@ -1,6 +1,7 @@
 #pragma once
 // The windows the calculation page opens, one maker per kind. Each window's area registers its
 // maker (registerFlowWindow); a kind without one is reported in the log and opens nothing.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,10 @@ bool isFlowWindowRegistered(FlowKind kind);
 // The window, or null with the line "<class>: <what> is not built yet" in the log.
 QWidget *createFlowWindow(FlowKind kind, const QStringList &arguments);
 QString flowWindowClass(FlowKind kind);
+
+// The windows made for the session's jobs (pricing, civil works, rebar, comparison) that are still
+// there; the end of a session deletes them.
+QList<QWidget *> sessionJobWindows();
 
 // While the quantity programs' small notice waits, a flow window is first put just outside the
 // bottom-right corner of the available desktop; then it is shown in normal state.
