@@ -4,9 +4,11 @@
 
 #include "process/kdodataanalysis.h"
 #include "process/kuploadanalysisdata.h"
+#include "service/kwebrequest.h"
 #include "service/kservicesettings.h"
 
 #include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
 #include "kfixturedescription.h"
 #include "ktb/ktbhandles.h"
@@ -161,6 +163,48 @@ TEST(PricingDataAnalysis, FieldsByTheirType)
     const QJsonArray parts = rows.at(1).toObject().value(QLatin1String("Parts")).toArray();
     ASSERT_EQ(parts.size(), 1);
     EXPECT_EQ(parts.at(0).toObject().value(QLatin1String("Q")).toDouble(), 3);
+}
+
+// The analysis of a session that ends while its first batch is on the way: the batch carries the
+// account the analysis was started under, the wait for its answer ends with the session, and no
+// batch follows.
+TEST(SessionEndsWhole, AnAnalysisCarriesItsAccountAndStopsOnceItsSessionEnds)
+{
+    kpt::app();
+    KWebServiceStandin standin;
+    ASSERT_TRUE(standin.start());
+    const QString previous = g_strServerUrl;
+    g_strServerUrl = standin.productUrl();
+    const QString path = QStringLiteral("api/ndb!projRawData.do");
+    // The first batch is taken and never answered.
+    standin.scriptFault(path, KWebServiceStandin::Fault::Never, 1);
+    g_pUserInfo->m_strAccessToken = QStringLiteral("demo-access");
+    auto *job = new KDoDataAnalysis(QStringLiteral("raw-project"));
+    // Seven models: a batch of five, then one of two.
+    job->setProjFiles({kpt::fixture(kSample), kpt::fixture(kLowerCase), kpt::fixture(kSampleNorm), kpt::fixture(kKind4)});
+    // Another account logs in while the analysis runs.
+    g_pUserInfo->m_strAccessToken = QStringLiteral("firm-access");
+    int finishedCount = 0;
+    QObject here;
+    QObject::connect(job, &KDoDataAnalysis::sig_finished, &here, [&](const QString &) { ++finishedCount; });
+    job->StartWork();
+    QDeadlineTimer deadline(30000);
+    while (standin.requests(path).isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(standin.requests(path).size(), 1);
+    // The session ends as the job opener ends it: the number first, then the wait's request.
+    kglobal::endSession();
+    QMetaObject::invokeMethod(job, [] { kwebreq::abortRequestsOfThisThread(); }, Qt::QueuedConnection);
+    while (finishedCount == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(finishedCount, 1);
+    const auto requests = standin.requests(path);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests.first().header("Authorization"), QByteArray("Bearer demo-access"));
+    EXPECT_EQ(requests.first().body.json.object().value(QLatin1String("data")).toArray().size(), 5);
+    g_pUserInfo->clear();
+    g_strServerUrl = previous;
+    delete job;
 }
 
 } // namespace

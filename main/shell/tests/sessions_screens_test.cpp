@@ -6,8 +6,16 @@
 // area; after 退出登录 the firm's account logs in and 我的指标 shows nothing of demo's.
 // ExpiredLoginLeadsToLogin...Screens: a service that no longer takes the login (the stand-in
 // started again, or the account's tokens revoked) on 我的指标's 刷新, on 指标网, on the pricing
-// upload and on the save page's 保存: the program's box says in Chinese that the login has
-// expired, the login window follows and says so too, and no reply's text is shown as a page.
+// upload, on the save page's 保存 and on the civil-works and rebar uploads of the extraction
+// library: the program's box says in Chinese, over the window the user was in, that the login has
+// expired, the login window follows alone (no window asks about its results on the way) and says
+// so too, and no reply's text is shown as a page. ...IndexSiteAwayScreens: 指标网 with the service
+// away says so, and how to go on.
+// SessionEndsWholeScreens: 退出登录 while the comparison's upload is on its way (the service
+// holds it), and the firm's account at once: every job of demo's session has ended by the time the
+// login comes, and nothing reaches the service under the firm. ...WaitScreens: a job that is in the
+// middle of a step when the session ends: a box says what the end waits for, and the login comes
+// once the job has ended.
 #include "shellwalkthrough.h"
 
 #include "comparecentre/kmxcomparecenterwidget.h"
@@ -16,6 +24,10 @@
 #include "flows/valuation/kmxvaluaresulttitle.h"
 #include "flows/valuation/kmxvaluaresultwidget.h"
 #include "flows/valuation/kmxvaluawidget.h"
+#include "flows/kopenprojfile.h"
+#include "flows/widgets/kmxfacteditors.h"
+#include "flows/widgets/kmxindexconfirmframe.h"
+#include "flows/widgets/kmxindexjobwidget.h"
 #include "kadwindow.h"
 #include "kmxaccountdialogs.h"
 #include "kmxcenterbasewidget.h"
@@ -39,7 +51,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -228,6 +245,8 @@ int runTheProgram(const std::function<void(int &)> &road, KWebServiceStandin *in
     QDir().mkpath(g_files);
     EXPECT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), g_files + QStringLiteral("/sample.KCE5")));
     EXPECT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")));
+    EXPECT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../extractor/civil.KVQ9"), g_files + QStringLiteral("/civil.KVQ9")));
+    EXPECT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../extractor/project.KRB"), g_files + QStringLiteral("/project.KRB")));
 
     const QString config = home->filePath(QStringLiteral("config.ini"));
     if (inProcess) {
@@ -532,8 +551,9 @@ std::function<void(int &)> restartRoad()
 }
 
 // The login window follows the box once the box is answered; step moves to `next` when the
-// login window stands alone. For the roads below.
-bool expiryBoxThenLogin(int &step, int boxStep, const QString &picture)
+// login window stands alone. With jobWindow, the box stands over the job's window, which is still
+// there as the user left it. For the roads below.
+bool expiryBoxThenLogin(int &step, int boxStep, const QString &picture, bool jobWindow = false)
 {
     QWidget *modal = QApplication::activeModalWidget();
     if (step == boxStep) {
@@ -543,6 +563,16 @@ bool expiryBoxThenLogin(int &step, int boxStep, const QString &picture)
         shot(picture + QStringLiteral("-box"));
         say(QStringLiteral("box: ") + boxText(box));
         EXPECT_EQ(boxText(box), QStringLiteral("登录已过期|您的登录已过期|请重新登录后继续"));
+        if (jobWindow) {
+            auto *under = visibleTopLevel<KMXValuationBaseWidget>();
+            EXPECT_TRUE(under) << qPrintable(shownWindows());
+            if (under) {
+                // Centred over the job's window, not over the main window behind it.
+                const QPoint centre = under->frameGeometry().center();
+                EXPECT_LE(qAbs(box->frameGeometry().center().x() - centre.x()), 20);
+                EXPECT_LE(qAbs(box->frameGeometry().center().y() - centre.y()), 20);
+            }
+        }
         step = boxStep + 1;
         later([box] { box->m_firstBtn->click(); });
         return true;
@@ -609,7 +639,7 @@ std::function<void(int &)> uploadRoad()
             QTest::mouseClick(flow->confirmPage()->nextButton(), Qt::LeftButton);
             return;
         default:
-            if (!expiryBoxThenLogin(step, 6, QStringLiteral("02-upload"))) {
+            if (!expiryBoxThenLogin(step, 6, QStringLiteral("02-upload"), true)) {
                 // A box of the job before the expiry's (its upload failed) is answered.
                 if (KMXBrokenNetWidget *box = shownBox(); box && step == 6 && box->m_popTitleLabel->text() != QStringLiteral("登录已过期")) {
                     say(QStringLiteral("job's box: ") + boxText(box));
@@ -657,14 +687,362 @@ std::function<void(int &)> saveRoad()
         default:
             if (step == 8 && flow && flow->isSaved())
                 ADD_FAILURE() << "a refused save is shown as saved";
-            if (expiryBoxThenLogin(step, 8, QStringLiteral("02-save")))
+            if (expiryBoxThenLogin(step, 8, QStringLiteral("02-save"), true))
                 return;
-            // On the way to the login the window asks about its results, as at 退出登录: 不保存.
-            if (KMXBrokenNetWidget *box = shownBox(); box && step == 9 && box->m_popTitleLabel->text() == QStringLiteral("保存提示")) {
-                shot(QStringLiteral("02-save-prompt"));
-                say(QStringLiteral("prompt: ") + boxText(box));
+            // On the way to the login no window asks about its results: its 保存 would need the
+            // login that has expired.
+            if (KMXBrokenNetWidget *box = shownBox(); box && step == 9) {
+                shot(QStringLiteral("02-save-unexpected-box"));
+                ADD_FAILURE() << "a box on the way to the login: " << qPrintable(boxText(box));
+                later([box] { box->m_secondBtn ? box->m_secondBtn->click() : box->m_firstBtn->click(); });
+            }
+            return;
+        }
+    };
+}
+
+// 指标网 with the service away: the box says why and how to go on; the page tab stays.
+std::function<void(int &)> indexSiteAwayRoad()
+{
+    return [](int &step) {
+        KMXMain *main = visibleTopLevel<KMXMain>();
+        switch (step) {
+        case 0:
+            if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
+                step = 1;
+            return;
+        case 1:
+            if (KMXMain *alone = mainWindowAlone()) {
+                g_standin->stop();
+                say(QStringLiteral("the service stopped"));
+                step = 2;
+                later([alone] { QTest::mouseClick(alone->m_skillBtn, Qt::LeftButton); });
+            }
+            return;
+        case 2:
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                shot(QStringLiteral("01-index-site-away"));
+                say(QStringLiteral("box: ") + boxText(box));
+                EXPECT_EQ(boxText(box), QStringLiteral("科尔万造价罗盘|指标网暂时无法打开：无法连接服务|请检查网络连接后，再点击“指标网”重试"));
+                step = 3;
+                later([box] { box->m_firstBtn->click(); });
+            }
+            return;
+        case 3: // the main window as it was, with the login kept
+            if (main && !QApplication::activeModalWidget() && !shownBox() && isLoginSuccess()) {
+                shot(QStringLiteral("02-after-the-box"));
+                step = 4;
+                closeLast(main->m_closeButton);
+            }
+            return;
+        default:
+            return;
+        }
+    };
+}
+
+// A civil-works (rebar) project's extraction after the account's tokens were revoked: the
+// library's upload is refused.
+std::function<void(int &)> quantityRoad(bool rebar)
+{
+    return [rebar](int &step) {
+        KMXMain *main = visibleTopLevel<KMXMain>();
+        KYJCenterWidget *centre = homePages(main);
+        QWidget *modal = QApplication::activeModalWidget();
+        switch (step) {
+        case 0:
+            if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
+                step = 1;
+            return;
+        case 1:
+            if (mainWindowAlone() && centre) {
+                step = 2;
+                later([centre, rebar] {
+                    QTest::mouseClick(rebar ? centre->m_calculationPage->m_steelCLabel : centre->m_calculationPage->m_calculationCLabel,
+                                      Qt::LeftButton);
+                });
+            }
+            return;
+        case 2:
+            if (answerFileDialog(modal, {g_files + (rebar ? QStringLiteral("/project.KRB") : QStringLiteral("/civil.KVQ9"))}))
+                step = 3;
+            return;
+        case 3: { // the confirmation page: a name; the tokens are revoked; then on
+            KMXIndexJobWidget *job = visibleTopLevel<KMXIndexJobWidget>();
+            if (!ready(job) || job->currentPage() != 1 || modal)
+                return;
+            auto *confirm = job->findChild<KMXIndexConfirmFrame *>();
+            if (!confirm || !confirm->buildingWidget() || confirm->buildingWidget()->rowCount() == 0)
+                return;
+            QApplication::setActiveWindow(job);
+            QLineEdit *name = confirm->nameFrame()->editor();
+            QTest::mouseClick(name, Qt::LeftButton);
+            name->selectAll();
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("一号住宅楼"));
+            QApplication::sendEvent(name, &commit);
+            name->clearFocus();
+            shot(QStringLiteral("01-confirm"));
+            g_standin->revokeTokens(QStringLiteral("demo"));
+            say(QStringLiteral("demo's tokens revoked"));
+            step = 4;
+            later([confirm] { QTest::mouseClick(confirm->nextButton(), Qt::LeftButton); });
+            return;
+        }
+        default:
+            if (step == 4 && shownBox()) {
+                // The extraction library's upload was the request refused.
+                const QList<KWsRecordedRequest> posted = g_standin->requests(QStringLiteral("api/ndb!insertObjs.do"));
+                EXPECT_TRUE(!posted.isEmpty() && posted.last().status == 401);
+            }
+            if (!expiryBoxThenLogin(step, 4, QStringLiteral("02-upload"), true)) {
+                // The job's own failure box would say it again, wrongly.
+                if (KMXBrokenNetWidget *box = shownBox(); box && step == 4 && box->m_popTitleLabel->text() != QStringLiteral("登录已过期")) {
+                    shot(QStringLiteral("02-unexpected-job-box"));
+                    ADD_FAILURE() << "the job's box: " << qPrintable(boxText(box));
+                    later([box] { box->m_firstBtn->click(); });
+                }
+            }
+            return;
+        }
+    };
+}
+
+// ---- a session ends whole ----
+
+// The uploads a session's jobs send, and whose account they were sent under.
+const char *const kUploadPaths[] = {"api/ndb!insertSingleProj.do", "api/ndb!insertZlibObjs.do", "api/ndb!projRawData.do",
+                                    "api/ndb!insertCompareProjids.do"};
+
+struct DemoSession {
+    QString tenant;
+    QString token;
+    int requestsAtTheLogin = 0;
+};
+DemoSession g_demo;
+
+// demo prices the sample, saves it and compares it with a copy; the service takes the
+// comparison's uploads and never answers; 退出登录 while they are on their way; the firm at once.
+std::function<void(int &)> comparisonUploadLogoutRoad()
+{
+    return [](int &step) {
+        KMXMain *main = visibleTopLevel<KMXMain>();
+        KYJCenterWidget *centre = homePages(main);
+        KMXValuaWidget *flow = visibleTopLevel<KMXValuaWidget>();
+        QWidget *modal = QApplication::activeModalWidget();
+        if (step >= 1 && step <= 4 && pricingToConfirmation(step, 1, step == 1 ? mainWindowAlone() : main))
+            return;
+        switch (step) {
+        case 0:
+            if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
+                step = 1;
+            return;
+        case 5:
+            step = 6;
+            QTest::mouseClick(flow->confirmPage()->nextButton(), Qt::LeftButton);
+            return;
+        case 6:
+            if (flow && flow->resultsShown()) {
+                step = 7;
+                QTest::mouseClick(flow->resultPage()->m_resultPromptLabel, Qt::LeftButton);
+            }
+            return;
+        case 7:
+            if (flow && flow->secondWebFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("横向对比"))) {
+                step = 8;
+                later([flow] { QTest::mouseClick(flow->resultTitle()->m_saveBtn, Qt::LeftButton); });
+            }
+            return;
+        case 8:
+            if (flow && flow->saveDialog() && flow->saveDialog()->isVisible()
+                && flow->saveDialog()->m_webFrame->page()->mainFrame()->toHtml().contains(QStringLiteral("saveMciOk1"))) {
+                step = 9;
+                later([flow] { clickPageButton(flow->saveDialog()->m_webFrame, QStringLiteral("保存")); });
+            }
+            return;
+        case 9:
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                step = 10;
+                later([box] { box->m_firstBtn->click(); });
+            }
+            return;
+        case 10:
+            if (flow && flow->isSaved() && !modal) {
+                step = 11;
+                later([flow] { clickPageButton(flow->secondWebFrame(), QStringLiteral("横向对比")); });
+            }
+            return;
+        case 11:
+            if (answerFileDialog(modal, {g_files + QStringLiteral("/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")}))
+                step = 12;
+            return;
+        case 12:
+            if (main && main->centerBaseWidget()->compareTabCount() == 1) {
+                step = 13;
+                if (flow)
+                    later([flow] { QTest::mouseClick(flow->m_closeBtn, Qt::LeftButton); });
+            }
+            return;
+        case 13: { // the second project named apart
+            auto *compare = main && !flow && !modal ? main->findChild<KMXCompareCenterWidget *>() : nullptr;
+            const QList<KMXProcessItem *> rows = compare ? compare->findChildren<KMXProcessItem *>() : QList<KMXProcessItem *>();
+            if (rows.size() < 2 || !rows.last()->hasSameName())
+                return;
+            rows.last()->nameField()->editor()->setText(QStringLiteral("示例工程（二）"));
+            step = 14;
+            return;
+        }
+        case 14: // 开始计算, the service holding the comparison's uploads
+            if (auto *compare = main ? main->findChild<KMXCompareCenterWidget *>() : nullptr; compare && compare->startButton()->isEnabled()) {
+                g_standin->scriptFault(QStringLiteral("api/ndb!insertSingleProj.do"), KWebServiceStandin::Fault::Never, 10);
+                step = 15;
+                later([compare] { QTest::mouseClick(compare->startButton(), Qt::LeftButton); });
+            }
+            return;
+        case 15: // an upload on its way: 退出登录
+            if (main && !modal && !g_standin->requests(QStringLiteral("api/ndb!insertSingleProj.do")).isEmpty()) {
+                shot(QStringLiteral("01-comparison-uploading"));
+                g_demo.tenant = g_pUserInfo->m_strTenantId;
+                g_demo.token = g_pUserInfo->m_strAccessToken;
+                step = 16;
+                logOut(main);
+            }
+            return;
+        case 16: // the login, alone, once every job of the session has ended; the firm at once
+            if (KMXUserLoadWidget *login = loginWindow(); login && !modal && !visibleTopLevel<KMXMain>()) {
+                shot(QStringLiteral("02-login-after-logout"));
+                KOpenProjFile *opener = KOpenProjFile::instance();
+                EXPECT_TRUE(opener && opener->runningJobThreads().isEmpty());
+                EXPECT_TRUE(g_mapThread.isEmpty());
+                EXPECT_TRUE(g_mapCompareThread.isEmpty());
+                EXPECT_EQ(shownWindows(), QStringLiteral("KMXUserLoadWidget"));
+                g_demo.requestsAtTheLogin = g_standin->requests().size();
+                step = 17;
+                logIn(QStringLiteral("firm"), QStringLiteral("firm-pass-2"));
+            }
+            return;
+        case 17:
+            if (KMXMain *alone = mainWindowAlone()) {
+                step = 18;
+                later([alone] { QTest::mouseClick(alone->m_myObjectBtn, Qt::LeftButton); });
+            }
+            return;
+        case 18: { // the firm's 我的指标: nothing; the service got nothing of demo's session after it ended
+            if (!centre || modal || centre->currentPage() != 1 || !pageText(centre->m_personalFrame).contains(QStringLiteral("我的指标库中还没有工程")))
+                return;
+            shot(QStringLiteral("03-firm-my-indices"));
+            const QString firmTenant = g_pUserInfo->m_strTenantId;
+            EXPECT_NE(firmTenant, g_demo.tenant);
+            const QList<KWsRecordedRequest> all = g_standin->requests();
+            for (int i = g_demo.requestsAtTheLogin; i < all.size(); ++i)
+                for (const char *path : kUploadPaths)
+                    EXPECT_NE(all.at(i).path, QLatin1String(path)) << "sent after demo's session ended";
+            int uploads = 0;
+            for (const char *path : kUploadPaths)
+                for (const KWsRecordedRequest &r : g_standin->requests(QLatin1String(path))) {
+                    ++uploads;
+                    EXPECT_NE(r.user, QStringLiteral("firm")) << path;
+                    if (r.path == QLatin1String("api/ndb!insertSingleProj.do")) {
+                        EXPECT_EQ(r.header("Authorization"), "Bearer " + g_demo.token.toLatin1());
+                        const QJsonObject form = QJsonDocument::fromJson(r.body.formValue("UpdateContent").toUtf8()).object();
+                        EXPECT_EQ(form.value("Data").toArray().at(0).toObject().value("tenantid").toString(), g_demo.tenant);
+                    }
+                }
+            say(QStringLiteral("uploads of demo's session: %1").arg(uploads));
+            EXPECT_GE(uploads, 2);
+            EXPECT_TRUE(g_standin->projectIdsOf(firmTenant).isEmpty());
+            EXPECT_TRUE(g_standin->indexLibrary(firmTenant).isEmpty());
+            g_standin->clearFaults();
+            step = 19;
+            closeLast(main->m_closeButton);
+            return;
+        }
+        default:
+            return;
+        }
+    };
+}
+
+// A pricing job that is in the middle of a step until the test lets it go on.
+QSemaphore *g_jobHeld = nullptr;
+
+void holdPricingJobs()
+{
+    kflows::setPricingWorkerMaker([](const QStringList &) {
+        auto *worker = new QObject;
+        // Posted now, run as the job's thread starts: the step under way.
+        QMetaObject::invokeMethod(worker, [] { g_jobHeld->acquire(); }, Qt::QueuedConnection);
+        return kflows::JobWorker{worker, setCommonUuid()};
+    });
+}
+
+// The box of the session's end, while it is on the screen.
+KMXBrokenNetWidget *sessionEndBox()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("sessionEndBox") && ready(w))
+            return qobject_cast<KMXBrokenNetWidget *>(w);
+    return nullptr;
+}
+
+std::function<void(int &)> waitRoad()
+{
+    return [](int &step) {
+        KMXMain *main = visibleTopLevel<KMXMain>();
+        KYJCenterWidget *centre = homePages(main);
+        QWidget *modal = QApplication::activeModalWidget();
+        switch (step) {
+        case 0:
+            if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
+                step = 1;
+            return;
+        case 1:
+            if (mainWindowAlone() && centre) {
+                step = 2;
+                later([centre] { QTest::mouseClick(centre->m_calculationPage->m_valuationCLabel, Qt::LeftButton); });
+            }
+            return;
+        case 2:
+            if (answerFileDialog(modal, {g_files + QStringLiteral("/sample.KCE5")}))
+                step = 3;
+            return;
+        case 3: // the job's window; 退出登录
+            if (KMXValuaWidget *flow = visibleTopLevel<KMXValuaWidget>(); ready(flow) && !modal) {
+                shot(QStringLiteral("01-job-running"));
+                step = 4;
+                logOut(main);
+            }
+            return;
+        case 4: // the job's window asks; the user ends the job
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                shot(QStringLiteral("02-end-the-job"));
+                say(QStringLiteral("box: ") + boxText(box));
+                step = 5;
                 later([box] { box->m_secondBtn->click(); });
             }
+            return;
+        case 5: { // the job is still in its step: the box says what the end waits for
+            KMXBrokenNetWidget *box = sessionEndBox();
+            if (!box)
+                return;
+            EXPECT_FALSE(loginWindow());
+            shot(QStringLiteral("03-the-session-ends"));
+            say(QStringLiteral("box: ") + boxText(box));
+            EXPECT_EQ(boxText(box), QStringLiteral("退出登录|正在结束本次登录的任务，请稍候|还有 1 项任务正在结束"));
+            step = 6;
+            g_jobHeld->release();
+            return;
+        }
+        case 6: // the job has ended: the login, alone
+            if (KMXUserLoadWidget *login = loginWindow(); login && !modal && !visibleTopLevel<KMXMain>() && !sessionEndBox()) {
+                shot(QStringLiteral("04-login"));
+                EXPECT_EQ(shownWindows(), QStringLiteral("KMXUserLoadWidget"));
+                EXPECT_TRUE(g_mapThread.isEmpty());
+                step = 7;
+                closeLast(login->m_closeButton);
+            }
+            return;
+        default:
             return;
         }
     };
@@ -717,6 +1095,63 @@ TEST(ExpiredLoginLeadsToLoginSaveScreens, TheSavePagesSaveAfterTheTokensWereRevo
     g_standin = &standin;
     checkTheEnd(runTheProgram(saveRoad(), &standin));
     g_standin = nullptr;
+}
+
+TEST(ExpiredLoginLeadsToLoginIndexSiteAwayScreens, TheIndexSiteWithTheServiceAwaySaysSoAndHowToGoOn)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    KWebServiceStandin standin;
+    g_standin = &standin;
+    checkTheEnd(runTheProgram(indexSiteAwayRoad(), &standin));
+    g_standin = nullptr;
+}
+
+TEST(ExpiredLoginLeadsToLoginCivilWorksScreens, TheExtractionLibrarysUploadAfterTheTokensWereRevoked)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    KWebServiceStandin standin;
+    g_standin = &standin;
+    checkTheEnd(runTheProgram(quantityRoad(false), &standin));
+    g_standin = nullptr;
+}
+
+TEST(ExpiredLoginLeadsToLoginRebarScreens, TheExtractionLibrarysUploadAfterTheTokensWereRevoked)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    KWebServiceStandin standin;
+    g_standin = &standin;
+    checkTheEnd(runTheProgram(quantityRoad(true), &standin));
+    g_standin = nullptr;
+}
+
+TEST(SessionEndsWholeScreens, LoggingOutDuringTheComparisonsUploadAndTheFirmAtOnce)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    KWebServiceStandin standin;
+    g_standin = &standin;
+    checkTheEnd(runTheProgram(comparisonUploadLogoutRoad(), &standin));
+    g_standin = nullptr;
+}
+
+TEST(SessionEndsWholeWaitScreens, AJobInTheMiddleOfAStepHoldsTheLoginWithABoxUntilItHasEnded)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    QSemaphore held;
+    g_jobHeld = &held;
+    holdPricingJobs();
+    KWebServiceStandin standin;
+    g_standin = &standin;
+    checkTheEnd(runTheProgram(waitRoad(), &standin));
+    g_standin = nullptr;
+    kflows::setPricingWorkerMaker({});
+    // A job left waiting (a failed run) goes on and ends with the program.
+    held.release(8);
+    g_jobHeld = nullptr;
 }
 
 } // namespace sessions_screens_test
