@@ -31,6 +31,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QDir>
 #include <QScreen>
@@ -492,6 +493,57 @@ TEST_F(ExpiredLoginLeadsToLoginSettings, ARefusedUploadIsToldToTheCentreAndTheWi
     EXPECT_TRUE(kglobal::credentialRefused());
     EXPECT_TRUE(QTest::qWaitFor([&] { return expired.size() == 1; }, 5000));
     kglobal::clearRefusedCredential();
+}
+
+// 指标网 asks the account service for its login token: a failure says why and how to go on, once;
+// a refused token is the expired login's, told to the centre, with no box of its own.
+class ExpiredLoginLeadsToLoginIndexSite : public ShellSettingsUi {
+};
+
+TEST_F(ExpiredLoginLeadsToLoginIndexSite, EachFailureOfTheTokenRequestSaysWhyAndARefusalLeadsToTheLogin)
+{
+    ASSERT_TRUE(g_pNoticeBoard);
+    const QString away = [] {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost);
+        return QStringLiteral("http://127.0.0.1:%1/account/logintoken/").arg(closed.serverPort());
+    }();
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        QString said; // empty: no box, the centre hears of the expired login
+    };
+    const QString then = QStringLiteral("请检查网络连接后，再点击“指标网”重试");
+    const Case cases[] = {
+        {"the service answers 500", [&] { standin->scriptFault(QStringLiteral("account/logintoken"), Fault::Http500, 1, 0, KWsService::Account); },
+         QStringLiteral("指标网暂时无法打开：服务出错（状态 500）")},
+        {"an empty token", [&] { standin->scriptFault(QStringLiteral("account/logintoken"), Fault::Empty, 1, 0, KWsService::Account); },
+         QStringLiteral("指标网暂时无法打开：服务没有给出指标网的登录凭据")},
+        {"the service away", [&] { g_strgetLoginToken = away; }, QStringLiteral("指标网暂时无法打开：无法连接服务")},
+        {"the account's token refused", [&] { g_pUserInfo->m_strAccessToken = QStringLiteral("revoked-token"); }, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_strgetLoginToken = standin->loginTokenUrl();
+        g_pUserInfo->m_strAccessToken = QStringLiteral("revoked-token");
+        kglobal::clearRefusedCredential();
+        boxes.clear();
+        c.arrange();
+        QSignalSpy expired(g_pNoticeBoard, &NoticeBoard::sig_loginExpired);
+        KMXProjAnalysisBaseWidget window(nullptr, true);
+        window.slot_skillClicked();
+        if (c.said.isEmpty()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return expired.size() == 1; }, 15000));
+            EXPECT_TRUE(boxes.isEmpty());
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 15000));
+            EXPECT_EQ(boxes, (QList<QStringList>{{c.said, then}}));
+            EXPECT_TRUE(expired.isEmpty());
+        }
+        EXPECT_TRUE(catcher.urls.isEmpty());
+    }
+    kglobal::clearRefusedCredential();
+    g_pUserInfo->m_strAccessToken.clear();
 }
 
 TEST_F(ShellSettingsUi, FormValuesReachTheServiceAsTyped)
