@@ -6,10 +6,15 @@
 #include <QCoreApplication>
 #include <QSettings>
 #include <QSocketNotifier>
+#include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -23,10 +28,29 @@ void onSignal(int)
     }
 }
 
+// Started in the background (by a test, a script), the stand-in keeps none of its starter's files
+// open: a starter that ends without stopping it leaves no lock or pipe of its own held by it.
+void closeInheritedFiles()
+{
+    std::vector<int> inherited;
+    if (DIR *dir = ::opendir("/proc/self/fd")) {
+        const int listing = ::dirfd(dir);
+        while (const dirent *entry = ::readdir(dir)) {
+            const int fd = std::atoi(entry->d_name);
+            if (fd > 2 && fd != listing)
+                inherited.push_back(fd);
+        }
+        ::closedir(dir);
+    }
+    for (int fd : inherited)
+        ::close(fd);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    closeInheritedFiles();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("webservice-standin"));
 
@@ -44,7 +68,9 @@ int main(int argc, char **argv)
     const QCommandLineOption configOption(QStringLiteral("write-config"),
                                           QStringLiteral("Point the main program's configuration file at the stand-in."),
                                           QStringLiteral("file"));
-    parser.addOptions({portOption, fixturesOption, accountOption, quietOption, configOption});
+    const QCommandLineOption exitWithOption(QStringLiteral("exit-with"),
+                                            QStringLiteral("End once the process of this id has ended."), QStringLiteral("pid"));
+    parser.addOptions({portOption, fixturesOption, accountOption, quietOption, configOption, exitWithOption});
     parser.process(app);
 
     KWebServiceStandin::Options options;
@@ -94,6 +120,16 @@ int main(int argc, char **argv)
         std::signal(SIGTERM, onSignal);
         auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    }
+
+    if (parser.isSet(exitWithOption)) {
+        const pid_t starter = pid_t(parser.value(exitWithOption).toLongLong());
+        auto *watch = new QTimer(&app);
+        QObject::connect(watch, &QTimer::timeout, &app, [starter] {
+            if (starter <= 0 || (::kill(starter, 0) != 0 && errno == ESRCH))
+                QCoreApplication::quit();
+        });
+        watch->start(250);
     }
 
     const KWebServiceStandin::Account demo = standin.demoAccount();

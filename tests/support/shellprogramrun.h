@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -150,8 +151,10 @@ inline qint64 startStandinProgram(const QString &root, const QString &config, co
     const QString out = root + QStringLiteral("/standin.out");
     const QString pidFile = root + QStringLiteral("/standin.pid");
     const QString standin = QFileInfo(program).path() + QStringLiteral("/webservice-standin");
-    const QString command = QStringLiteral("('%1' --write-config '%2' --quiet > '%3' 2>/dev/null & echo $! > '%4')")
-                                .arg(standin, config, out, pidFile);
+    // It ends with this process, however this process ends.
+    const QString command = QStringLiteral("('%1' --write-config '%2' --quiet --exit-with %5 > '%3' 2>/dev/null & echo $! > '%4')")
+                                .arg(standin, config, out, pidFile)
+                                .arg(qint64(::getpid()));
     if (std::system(command.toLocal8Bit().constData()) != 0)
         return -1;
     bool listening = false;

@@ -15,6 +15,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace standin_makerun_test {
@@ -45,6 +47,38 @@ struct StopOnExit {
             script.kill();
     }
 };
+
+// The stand-in started in the background for a process holds none of that process's files (a lock
+// its starter held stays free) and ends once that process has ended, however it ended.
+TEST(StandinProgram, HoldsNoFileOfItsStarterAndEndsWithTheProcessItWasStartedFor)
+{
+    QTemporaryDir dir;
+    const QByteArray lockPath = QFile::encodeName(dir.filePath("starter.lock"));
+    // Open without close-on-exec, as a shell's redirection leaves it to its children.
+    const int lock = ::open(lockPath.constData(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(lock, 0);
+    QProcess starter;
+    starter.start("/bin/sleep", {"600"});
+    ASSERT_TRUE(starter.waitForStarted());
+    QProcess standin;
+    standin.setProcessChannelMode(QProcess::MergedChannels);
+    standin.start(QStringLiteral(KWS_PROGRAM), {"--quiet", "--exit-with", QString::number(starter.processId())});
+    ASSERT_TRUE(standin.waitForStarted());
+    QByteArray said;
+    while (!said.contains("listening on ") && standin.waitForReadyRead(10000))
+        said += standin.readAll();
+    ASSERT_TRUE(said.contains("listening on ")) << said.constData();
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(standin.processId()));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        EXPECT_NE(fd.symLinkTarget(), QString::fromLocal8Bit(lockPath)) << qPrintable(fd.fileName());
+    ::close(lock);
+    EXPECT_EQ(standin.state(), QProcess::Running);
+    starter.kill();
+    ASSERT_TRUE(starter.waitForFinished());
+    ASSERT_TRUE(standin.waitForFinished(10000));
+    EXPECT_EQ(standin.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(standin.exitCode(), 0);
+}
 
 // The run script with a small program in place of the main program: the configuration it
 // writes points at the stand-in, the program's request arrives, the stand-in ends with it.

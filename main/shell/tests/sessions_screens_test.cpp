@@ -65,6 +65,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 #include <cstdlib>
 #include <functional>
 
@@ -197,8 +198,9 @@ qint64 startStandinProcess(const QString &config, quint16 port)
     QFile::remove(out);
     const QString standin = QFileInfo(QStringLiteral(KMX_MAIN_PROGRAM)).path() + QStringLiteral("/webservice-standin");
     const QString portArg = port ? QStringLiteral(" --port %1").arg(port) : QString();
-    const QString command = QStringLiteral("('%1'%2 --write-config '%3' --quiet > '%4' 2>/dev/null & echo $! > '%5')")
-                                .arg(standin, portArg, config, out, pidFile);
+    const QString command = QStringLiteral("('%1'%2 --write-config '%3' --quiet --exit-with %6 > '%4' 2>/dev/null & echo $! > '%5')")
+                                .arg(standin, portArg, config, out, pidFile)
+                                .arg(qint64(::getpid()));
     if (std::system(command.toLocal8Bit().constData()) != 0)
         return -1;
     QByteArray said;
