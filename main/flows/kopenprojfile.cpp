@@ -711,6 +711,8 @@ QList<QThread *> KOpenProjFile::runningJobThreads() const
 
 void KOpenProjFile::endSessionJobs(std::function<void(int left, int total)> progress, std::function<void()> done)
 {
+    // From here no job of the session sends anything more (the caller may have said so already).
+    kglobal::endSession();
     // An analysis waiting its turn belongs to the session too.
     m_pQueuedAnalysis->clear();
     // Each job's thread stops at once (after the step under way) and, as it finishes, aborts its

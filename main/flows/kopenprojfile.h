@@ -71,8 +71,8 @@ public:
     void deleteFinishedComparisons();
     void startDataAnalysis(const QString &threadId, const QStringList &files);
 
-    // Ends every job of the session (the caller has ended the session, kglobal::endSession):
-    // pricing, civil-works and rebar, comparison and analysis jobs. Each job's thread aborts its
+    // Ends the session (kglobal::endSession) and every job of it: pricing, civil-works and rebar,
+    // comparison and analysis jobs. Each job's thread aborts its
     // requests and stops once the step under way is done; queued analyses are dropped. progress
     // hears (left, total) as the threads end; done is called once none runs any more (at once
     // when none ran) and their jobs are freed. Until then the next account must not log in.

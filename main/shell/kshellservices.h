@@ -39,7 +39,7 @@ bool openKRBFile(const QString &path);
 bool checkAndOpenKCE5File(const QString &path);
 bool checkAndOpenFile(const QString &path, int kind);
 
-// Ends every job of the session (the session has ended, kglobal::endSession): progress hears
+// Ends the session and every job of it (KOpenProjFile::endSessionJobs): progress hears
 // (left, total) as their threads end, done comes once none runs (at once without a job opener).
 void endSessionJobs(std::function<void(int left, int total)> progress, std::function<void()> done);
 

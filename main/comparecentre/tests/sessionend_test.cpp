@@ -147,7 +147,6 @@ TEST(SessionEndsWhole, LoggingOutDuringAComparisonsUploadEndsItsJobsAndTheNextAc
     QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_loginSuccess, &page, [&](bool loggedIn) {
         if (loggedIn || ended)
             return;
-        kglobal::endSession();
         Q_EMIT g_pNoticeBoard->sig_quitCompareThread(win);
         tab.reset();
         kshell::endSessionJobs([&](int n, int) { left << n; },
