@@ -1,4 +1,5 @@
 #include "kpagecheck.h"
+#include "kbyhand.h"
 
 #include <QHash>
 #include <QMap>
@@ -128,7 +129,7 @@ QStringList parentFaults(const QList<Row> &rows)
             slack += halfUnit(part->share);
         }
         if (shares && std::abs(share - 1) > slack + 1e-9)
-            faults << where(parent) + QStringLiteral(": its parts' shares add to %1%").arg(share * 100, 0, 'f', 3);
+            faults << where(parent) + QStringLiteral(": its parts' shares add to %1%").arg(kbyhand::digitsOf(share * 100));
     }
     return faults;
 }

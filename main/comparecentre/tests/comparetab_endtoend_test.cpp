@@ -20,6 +20,8 @@
 #include "flows/valuation/kmxprotyframes.h"
 #include "flows/widgets/kmxbuildingwidget.h"
 #include "flows/widgets/kmxfacteditors.h"
+#include "kbyhand.h"
+#include "kpricingfixtures.h"
 #include "kdiffdialoganswer.h"
 #include "kmxcenterbasewidget.h"
 #include "kmxmain.h"
@@ -189,15 +191,18 @@ TEST(CompareTabEndToEnd, AComparisonRunsAsATabOfTheMainWindowToItsWorkbookAndEnd
     EXPECT_EQ(tab->stack()->currentWidget(), result);
     EXPECT_TRUE(tab->stepLabel()->isHidden());
 
-    // One bar per project with its total cost per square metre, read back from the chart.
+    // One bar per project with its total cost per square metre: each is sample.KCE5, whose
+    // 1,500,000 (850,000 + 550,000 of bills, 2 x 50,000 of measures) over its building's 1200 m2
+    // is 1250.000.
+    const QString perArea = kbyhand::quotient(kbyhand::digitsOf(kpricing::kProjectAmount), kbyhand::digitsOf(kpricing::kBuildArea), 3);
+    EXPECT_EQ(perArea, QStringLiteral("1250.000"));
     const KThreadDataHash *records = g_pMapCompareThreadData->value(win);
     ASSERT_TRUE(records);
     std::map<QString, QString> expected;
     for (const QString &id : ids) {
         const KMatchResult *match = records->value(id)->matchResult;
         ASSERT_FALSE(match->results.isEmpty()) << id.toStdString();
-        EXPECT_GT(match->unitprice, 0) << id.toStdString();
-        expected[match->name] = QString::number(match->unitprice, 'f', 3);
+        expected[match->name] = perArea;
     }
     ASSERT_EQ(expected.size(), 3u);
     KMXChartHistogramLayout *bars = result->histogramView()->histogramLayout();

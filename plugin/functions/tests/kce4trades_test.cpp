@@ -6,6 +6,7 @@
 #include "model/kce4modelutils.h"
 #include "functions/kce4petrochemicalfunctions.h"
 #include "functions/kce4railwayfunctions.h"
+#include "kbyhand.h"
 #include "kce4normtestmodel.h"
 #include "kvnexception.h"
 
@@ -139,7 +140,10 @@ TEST_F(PluginTrades, CycleCalcIteratesToTheFixedPointByTheSignedStep)
     };
     for (const auto &c : cases)
         EXPECT_NEAR(number(c.expression), c.expected, 1e-3) << c.expression;
-    EXPECT_EQ(QString::number(number("KCE4CycleCalc(100, 0.1, 1000, 0.001)"), 'f', 3), QStringLiteral("11.111"));
+    // By hand: x takes 10, 11, 11.1, 11.11, 11.111 (each increment at least 0.001); the next,
+    // 0.0001, is below the tolerance, so the iteration stops at 11.111 itself.
+    EXPECT_EQ(kbyhand::digitsOf(number("KCE4CycleCalc(100, 0.1, 1000, 0.001)")), QStringLiteral("11.111"));
+    EXPECT_EQ(kbyhand::digitsOf(number("KCE4CycleCalc(100, 0.1, 4, 0.001)")), QStringLiteral("11.11"));
 }
 
 // The railway model: titles 01 > 0101 > 010101, and 02.

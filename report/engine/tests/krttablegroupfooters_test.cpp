@@ -6,6 +6,7 @@
 #include "ikrtengine.h"
 #include "ikrtmatrix.h"
 #include "ikrttemplate.h"
+#include "kbyhand.h"
 #include "krtcomptr.h"
 #include "krtjsondata.h"
 #include "lib/klibraryloader.h"
@@ -258,9 +259,8 @@ struct Check {
         const double qty = number(row.value(qtyCol)), amount = number(row.value(amountCol));
         if (qty != want.first || amount != want.second)
             faults << QStringLiteral("%1 shows %2 | %3, its records sum to %4 | %5")
-                          .arg(where, row.value(qtyCol), row.value(amountCol))
-                          .arg(want.first, 0, 'f', 2)
-                          .arg(want.second, 0, 'f', 2);
+                          .arg(where, row.value(qtyCol), row.value(amountCol), kbyhand::digitsOf(want.first),
+                               kbyhand::digitsOf(want.second));
     }
 
     void walk(const QVector<Page> &pages)

@@ -1,4 +1,5 @@
 #include "ktaxreformsamples.h"
+#include "../kbyhand.h"
 #include "ktb/ktb.h"
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ struct Check {
     void operator()(const QString &what, double stored, double items) const
     {
         if (!same(stored, items))
-            *out << QStringLiteral("%1 %2: stored %3, its items make %4").arg(unit, what).arg(stored, 0, 'f', 3).arg(items, 0, 'f', 3);
+            *out << QStringLiteral("%1 %2: stored %3, its items make %4").arg(unit, what).arg(kbyhand::rounded(stored, 3), kbyhand::rounded(items, 3));
     }
 };
 
@@ -143,7 +144,7 @@ void checkUnit(const KTBModel &model, bool adjustedRates, const Check &check)
     check(QStringLiteral("1200 措施项目"), lines.value(1200), measureTotal);
     check(QStringLiteral("1300 其他项目"), lines.value(1300), otherItems);
     const double preTax = lines.value(1100) + lines.value(1200) + lines.value(1300) + lines.value(800);
-    check(QStringLiteral("900 税金"), lines.value(900), std::round(preTax * 0.0341 * 1000) / 1000);
+    check(QStringLiteral("900 税金"), lines.value(900), kbyhand::product(kbyhand::digitsOf(preTax), QStringLiteral("0.0341"), 3).toDouble());
     check(QStringLiteral("1 工程造价"), lines.value(1), preTax + lines.value(900));
     if (lines.value(1204) > lines.value(1200))
         check(QStringLiteral("1204 within 1200"), lines.value(1204), lines.value(1200));

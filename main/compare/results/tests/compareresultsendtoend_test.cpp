@@ -9,6 +9,7 @@
 #include "kdiffresultfbfxview.h"
 #include "kdiffexceldatasource.h"
 #include "kdiffresultkvqview.h"
+#include "kbyhand.h"
 #include "kpricingfixtures.h"
 #include "kxlsxread.h"
 #include "resulttestsupport.h"
@@ -38,9 +39,29 @@ namespace compareresultsendtoend_test {
 
 namespace {
 
-QString number(double v)
+using kbyhand::digitsOf;
+
+// A cost per square metre as the pages show it, to three decimals.
+QString perArea(double amount, double area) { return kbyhand::quotient(digitsOf(amount), digitsOf(area), 3); }
+
+// A part's share of the whole in per cent, to three decimals.
+QString shareOf(double part, double whole) { return kbyhand::quotient(kbyhand::shifted(digitsOf(part), 2), digitsOf(whole), 3); }
+
+// One row of a page as its cells read.
+QStringList rowOf(const QAbstractItemModel *m, int r)
 {
-    return QString::number(v, 'f', 3);
+    QStringList cells;
+    for (int c = 0; c < m->columnCount(); ++c)
+        cells << m->data(m->index(r, c)).toString();
+    return cells;
+}
+
+QList<QStringList> rowsOf(const QAbstractItemModel *m)
+{
+    QList<QStringList> rows;
+    for (int r = 0; r < m->rowCount(); ++r)
+        rows << rowOf(m, r);
+    return rows;
 }
 
 // The kit's two pricing samples opened through the progress view, as the open step does.
@@ -105,59 +126,57 @@ TEST(CompareResultTablesEndToEnd, PagesShowTheCalculatedMatchResult)
     detail->setDataSource(&source);
     dxgc->reload();
 
-    // What the pages must show, read from MatchResult directly (with the remainders the
-    // single-project page has added).
-    QHash<QString, QPair<double, double>> values; // project|code → first (UnitIndex, Percent) of the cost records
-    QHash<QString, QString> names;                // code → name
-    for (int i = match.recordCount() - 1; i >= 0; --i) {
-        const KTBRecord r = match.records(i);
-        if (r.asInteger("ZBModelType") != 1)
-            continue;
-        const QString code = r.asString("PbsElementCode");
-        values.insert(r.asString("MciProjPbsElementID") + '|' + code, qMakePair(r.asFloat("UnitIndex"), r.asFloat("Percent")));
-        names.insert(code, r.asString("PbsElementName"));
-    }
     const QStringList projects = source.projectIds();
     ASSERT_EQ(projects.size(), 2);
 
+    // What the pages must show, from the samples' own figures, both at 1200 m2 (the first
+    // column is sample.KCE5, opened first; the second sample-single.KCE5, its unit A alone):
+    //   工程造价 1,500,000 (850,000 + 550,000 of bills, 2 x 50,000 of measures) and 900,000
+    //   土石方工程, the bills coded 0101: 300,000 + 200,000 = 500,000 and 300,000
+    //   其他工程, the other bills: 450,000 + 100,000 + 350,000 = 900,000 and 450,000 + 100,000
+    //   措施项目: 2 x 50,000 = 100,000 and 50,000
+    // each per square metre (1,500,000 / 1200 = 1250.000, 500,000 / 1200 = 416.666...) and as a
+    // share of 工程造价 (500,000 / 1,500,000 = 33.333 %, 550,000 / 900,000 = 61.111 %). The
+    // single-project page gives 土石方工程, which has no child of its own, the child 其他
+    // holding all of it.
+    using namespace kpricing;
+    static_assert(kFloorArea == kSingleBuildArea, "both samples are 1200 m2");
+    const double total[2] = {kKind1Total, kUnitAAmount};
+    const double earth[2] = {kKind1Bill0101, kUnitAItem1Amount};
+    const double other[2] = {kKind1Other, kUnitAItem2Amount + kUnitAItem3Amount};
+    const double measures[2] = {kKind1Measures, kUnitMeasuresAmount};
+    const auto line = [&](const char *number, const char *name, const double (&part)[2], const double (&whole)[2]) {
+        return QStringList{QString::fromUtf8(number), QString::fromUtf8(name), perArea(part[0], kFloorArea), shareOf(part[0], whole[0]),
+                           perArea(part[1], kSingleBuildArea), shareOf(part[1], whole[1])};
+    };
+    const QList<QStringList> single{line("1", "总平米造价", total, total), line("1.1", "土石方工程", earth, total),
+                                    line("1.1.1", "其他", earth, earth), line("1.2", "其他工程", other, total),
+                                    line("1.3", "措施项目", measures, total)};
+    // Written out, so that the helpers above cannot be wrong with the page.
+    EXPECT_EQ(single.at(1), (QStringList{"1.1", "土石方工程", "416.667", "33.333", "250.000", "33.333"}));
+    EXPECT_EQ(single.at(3), (QStringList{"1.2", "其他工程", "750.000", "60.000", "458.333", "61.111"}));
+    EXPECT_EQ(single.at(4), (QStringList{"1.3", "措施项目", "83.333", "6.667", "41.667", "5.556"}));
 
-    // The single-project page: every element row holds the values of its code.
+    // The single-project page: every element row with its figures.
     const DXGCViewData *d = dxgc->tableModel();
-    ASSERT_GT(d->rowCount(), 1);
     ASSERT_EQ(d->columnCount(), 6);
-    for (int p = 0; p < 2; ++p) {
-        const auto whole = values.value(projects.at(p) + "|001");
-        EXPECT_EQ(d->data(d->index(0, 2 + 2 * p)).toString(), number(whole.first)) << p;
-        EXPECT_EQ(d->data(d->index(0, 3 + 2 * p)).toString(), number(whole.second)) << p;
-    }
-    int checked = 0;
-    for (int r = 1; r < d->rowCount(); ++r) {
-        const QString code = d->rowCode(r - 1);
-        EXPECT_EQ(d->data(d->index(r, 1)).toString(), names.value(code)) << code.toStdString();
-        for (int p = 0; p < 2; ++p) {
-            const auto v = values.value(projects.at(p) + '|' + code);
-            EXPECT_EQ(d->data(d->index(r, 2 + 2 * p)).toString(), number(v.first)) << code.toStdString();
-            EXPECT_EQ(d->data(d->index(r, 3 + 2 * p)).toString(), number(v.second)) << code.toStdString();
-            ++checked;
-        }
-    }
-    EXPECT_GT(checked, 0);
+    EXPECT_EQ(rowsOf(d), single);
     EXPECT_EQ(dxgc->histogramSource()->count(), 2);
 
-    // The bill-item page's first trade.
+    // The bill-item page's first trade: its elements per square metre.
     fbfx->reloadTabs();
     ASSERT_FALSE(fbfx->trades().empty());
     const FBFXData *f = fbfx->tableModel();
     ASSERT_EQ(fbfx->trades().front().at(1), QStringLiteral("001"));
+    const auto bill = [&](const char *name, const double (&part)[2]) {
+        return QStringList{QString::fromUtf8(name), perArea(part[0], kFloorArea), perArea(part[1], kSingleBuildArea), "查看明细"};
+    };
+    EXPECT_EQ(rowsOf(f), (QList<QStringList>{bill("土石方工程", earth), bill("其他工程", other), bill("措施项目", measures)}));
     ASSERT_GT(f->rowCount(), 0);
-    for (int r = 0; r < f->rowCount(); ++r) {
-        const QString code = f->rows()[size_t(r)].at(1);
-        EXPECT_TRUE(code.startsWith(fbfx->currentCode()));
-        for (int p = 0; p < 2; ++p)
-            EXPECT_EQ(f->data(f->index(r, 1 + p)).toString(), number(values.value(projects.at(p) + '|' + code).first)) << code.toStdString();
-    }
+    for (int r = 0; r < f->rowCount(); ++r)
+        EXPECT_TRUE(f->rows()[size_t(r)].at(1).startsWith(fbfx->currentCode()));
 
-    // "查看明细" of the first row: the detail of that bill item.
+    // "查看明细" of the first row: the detail of that bill item, its one child 其他.
     QObject::connect(fbfx, &KDiffResultFBFXView::sig_tabChange, [&](int) {
         detail->setTradeCode(fbfx->currentCode());
         detail->setCurrentRow(fbfx->detailRow());
@@ -170,12 +189,9 @@ TEST(CompareResultTablesEndToEnd, PagesShowTheCalculatedMatchResult)
     EXPECT_EQ(detail->tabView()->selected(), QList<int>{0});
     const QString item = f->rows()[0].at(1);
     const FBFXDetailData *dd = detail->tableModel();
-    for (int r = 0; r < dd->rowCount(); ++r) {
-        const QString code = dd->rows()[size_t(r)].at(1);
-        EXPECT_EQ(code.left(item.size()), item);
-        for (int p = 0; p < 2; ++p)
-            EXPECT_EQ(dd->data(dd->index(r, 1 + p)).toString(), number(values.value(projects.at(p) + '|' + code).first));
-    }
+    EXPECT_EQ(rowsOf(dd), (QList<QStringList>{{"其他", perArea(earth[0], kFloorArea), perArea(earth[1], kSingleBuildArea)}}));
+    for (int r = 0; r < dd->rowCount(); ++r)
+        EXPECT_EQ(dd->rows()[size_t(r)].at(1).left(item.size()), item);
     g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");
 }
 

@@ -13,6 +13,7 @@
 #include "comparecentre/detail/kmxindexitem.h"
 #include "comparecentre/detail/kmxtradedatasource.h"
 #include "flows/kopenprojfile.h"
+#include "kbyhand.h"
 #include "kpricingfixtures.h"
 #include "kuserinput.h"
 #include "kwebservicestandin.h"
@@ -25,6 +26,7 @@
 #include "service/kactionservice.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -36,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -128,20 +131,33 @@ struct Owner {
     }
 };
 
-// The expected cells, from the records themselves: a trade's sum is that of the price records of
-// its elements.
-double priceSum(const KMatchResult *result, const QString &trade)
+// What a project shows, worked out from its file's figures at its 1200 m2 (the comparison model
+// files 土石方工程, 其他工程 and 措施项目 under 建筑工程, so the trade is the whole cost):
+//   甲 and 丙, sample.KCE5 with units A and B: 建筑工程 (500,000 + 900,000 + 100,000) / 1200 =
+//   1250; 土方工程量 (100 + 60) m3 / 1200 m2 = 0.1333... -> 0.133
+//   乙, sample-single.KCE5, unit A alone: (300,000 + 550,000 + 50,000) / 1200 = 750;
+//   100 m3 / 1200 m2 = 0.08333... -> 0.083
+struct ByHand {
+    const char *name;
+    double cost;     // of 建筑工程
+    double quantity; // m3 of 土方工程量
+};
+
+const ByHand kByHand[] = {
+    {"甲", kpricing::kKind1Bill0101 + kpricing::kKind1Other + kpricing::kKind1Measures,
+     kpricing::kUnitAItem1Quantity + kpricing::kUnitBItem1Quantity},
+    {"乙", kpricing::kUnitAItem1Amount + kpricing::kUnitAItem2Amount + kpricing::kUnitAItem3Amount + kpricing::kUnitMeasuresAmount,
+     kpricing::kUnitAItem1Quantity},
+    {"丙", kpricing::kKind1Bill0101 + kpricing::kKind1Other + kpricing::kKind1Measures,
+     kpricing::kUnitAItem1Quantity + kpricing::kUnitBItem1Quantity},
+};
+
+const ByHand *byHand(const QString &name)
 {
-    KCompareModelManager *model = KCompareModelManager::getInstance();
-    double sum = 0;
-    for (const KMatchResultChildRecord *r : result->results) {
-        if (r->modeltype != 1)
-            continue;
-        const QString standard = model->getStandElementName(r->pbselementname, 1, result->bqEstiStyle);
-        if (model->getTradeNameByStdName(standard, 1) == trade)
-            sum += r->unitindex;
-    }
-    return sum;
+    for (const ByHand &p : kByHand)
+        if (name == QString::fromUtf8(p.name))
+            return &p;
+    return nullptr;
 }
 
 } // namespace
@@ -212,10 +228,12 @@ TEST(CompareDetailChartsFromJobData, ARealRunOfThreeFilesShowsInTheDetailCharts)
     }
     ASSERT_TRUE(spinUntil([&] { return queried.count() == 6 || !errors.isEmpty(); }));
     ASSERT_TRUE(errors.isEmpty()) << "step " << errors.at(0).at(2).toInt() << " error " << errors.at(0).at(3).toInt();
-    for (int i = 0; i < 3; ++i) {
-        KMatchResult *result = table->value(jobIds.at(i))->matchResult;
-        result->name = QStringLiteral("项目%1").arg(i + 1);
-        result->floorarea = kpricing::kFloorArea;
+    // Each project is named after its file, so that its figures can be told.
+    for (const QString &id : jobIds) {
+        const KThreadData *job = table->value(id);
+        ASSERT_EQ(job->fileDatas.size(), 1);
+        job->matchResult->name = QFileInfo(job->fileDatas.begin().value()->fileName).completeBaseName();
+        job->matchResult->floorarea = kpricing::kFloorArea;
     }
     for (const QString &id : jobIds)
         Q_EMIT g_pNoticeBoard->sig_startGetCompareTemplate(window, id);
@@ -257,9 +275,15 @@ TEST(CompareDetailChartsFromJobData, ARealRunOfThreeFilesShowsInTheDetailCharts)
     for (int r = 0; r < chart->builtRows(); ++r) {
         const KMatchResult *result = table->value(bars.tradeDataSource()->rows().at(r))->matchResult;
         EXPECT_EQ(chart->rowName(r)->text(), result->name);
+        const ByHand *expected = byHand(result->name);
+        ASSERT_TRUE(expected) << qPrintable(result->name);
         for (int s = 0; s < chart->builtSeries(); ++s)
-            EXPECT_NEAR(chart->bar(r, s)->value(), priceSum(result, columns.at(s)), 1e-9) << qPrintable(columns.at(s));
+            if (columns.at(s) == kTrade)
+                EXPECT_EQ(kbyhand::digitsOf(chart->bar(r, s)->value()),
+                          kbyhand::quotient(kbyhand::digitsOf(expected->cost), kbyhand::digitsOf(kpricing::kFloorArea), 0))
+                    << qPrintable(result->name);
     }
+    EXPECT_EQ(columns, QStringList{kTrade});
 
     // A bar click selects its trade in the detail.
     KMXCompareIndexDetail detail(nullptr, window);
@@ -284,19 +308,18 @@ TEST(CompareDetailChartsFromJobData, ARealRunOfThreeFilesShowsInTheDetailCharts)
     EXPECT_EQ(quantities->titleBar()->titleLabel()->text(), first + "单方含量对比");
     KMXChartHistogramLayout *histogram = quantities->histogramLayout();
     ASSERT_EQ(histogram->barCount(), withRecords.size());
+    QStringList shown;
     for (int i = 0; i < histogram->barCount(); ++i) {
-        const KMatchResult *result = nullptr;
-        for (const QString &id : withRecords)
-            if (table->value(id)->matchResult->name == histogram->nameItem(i)->name())
-                result = table->value(id)->matchResult;
-        ASSERT_TRUE(result) << qPrintable(histogram->nameItem(i)->name());
-        double expected = -1;
-        for (const KMatchResultChildRecord *r : result->results)
-            if (expected == -1 && r->modeltype == 2 && model->getStandElementName(r->pbselementname, 2, result->bqEstiStyle) == first)
-                expected = r->unitindex;
-        ASSERT_NE(expected, -1);
-        EXPECT_EQ(histogram->numberItem(i)->number()->text(), QString::number(expected, 'f', 3));
+        const ByHand *expected = byHand(histogram->nameItem(i)->name());
+        ASSERT_TRUE(expected) << qPrintable(histogram->nameItem(i)->name());
+        EXPECT_EQ(histogram->numberItem(i)->number()->text(),
+                  kbyhand::quotient(kbyhand::digitsOf(expected->quantity), kbyhand::digitsOf(kpricing::kFloorArea), 3))
+            << expected->name;
+        shown << histogram->numberItem(i)->number()->text();
     }
+    // Written out: 160 / 1200 and 100 / 1200 at three places.
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (QStringList{"0.083", "0.133", "0.133"}));
 
     g_strAppPath = savedAppPath;
     g_mapProjCity.clear();
