@@ -337,7 +337,8 @@ void safetyRate(const KTBModel &model, const KTBRecord &condition, const KTBReco
     QString percent;
     if (safetyLookup(model, condition, group, place, area, index, &value, &percent) != BeijingFound::Found)
         return;
-    rate.setAsFloat(QStringLiteral("SafeRate"), double(value));
+    // The rate is held as a single-precision value: the table's 0.02, not 0.0199999995529652.
+    rate.setAsFloat(QStringLiteral("SafeRate"), figureOf(value));
     rate.setAsString(QStringLiteral("AQWMSGFFL"), percent);
     qDebug() << "安全文明施工费费率:" << beijingNumber(value);
 }
@@ -393,7 +394,7 @@ void overheadRate(const KTBModel &model, const KTBRecord &condition, const KTBRe
     QString percent;
     if (overheadLookup(model, condition, group, eaves, span, index, &value, &percent) != BeijingFound::Found)
         return;
-    rate.setAsFloat(QStringLiteral("OverheadRate"), double(value));
+    rate.setAsFloat(QStringLiteral("OverheadRate"), figureOf(value));
     rate.setAsString(QStringLiteral("QYGLFFL"), percent);
     qDebug() << "管理费费率:" << beijingNumber(value);
 }

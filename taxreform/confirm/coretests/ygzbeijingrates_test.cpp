@@ -3,6 +3,7 @@
 #include "../tests/confirmfixtures.h"
 #include "confirm/viewygzconfirm.h"
 #include "confirm/ygzbeijingrates.h"
+#include "kbyhand.h"
 #include <QCoreApplication>
 #include <limits>
 #include <gtest/gtest.h>
@@ -53,7 +54,8 @@ const char *const kRates = R"({"models": {"bj": {"databases": [{"name": "DB", "t
 QString rateText(const KTBRecord &record, const char *name)
 {
     const KTBField field = record.findField(QString::fromLatin1(name));
-    return field.isNull() ? QString() : QString::number(field.asFloat(), 'g', 6);
+    // Every digit the stored double has: a rate stored through a float would show its binary tail.
+    return field.isNull() ? QString() : kbyhand::digitsOf(field.asFloat());
 }
 
 TEST(TaxReformRatioSelection, BeijingBandsAndConditions)

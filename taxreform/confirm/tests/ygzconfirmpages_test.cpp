@@ -12,6 +12,7 @@
 #include "confirmfixtures.h"
 #include "core/ygzresources.h"
 #include "global/kglobalfuncs.h"
+#include "kbyhand.h"
 #include "ktestsupport.h"
 #include <QApplication>
 #include <algorithm>
@@ -758,8 +759,8 @@ TEST_F(TaxReformConfirmBeijingChongqingUi, BeijingRowsRatesAndFacts)
         for (int i = 0; i < tempRate.recordCount(); ++i) {
             const KTBRecord r = tempRate.records(i);
             rates << QStringList({r.asString(QStringLiteral("NormTradeID")),
-                                  QString::number(r.asFloat(QStringLiteral("SafeRate")), 'g', 6),
-                                  QString::number(r.asFloat(QStringLiteral("OverheadRate")), 'g', 6),
+                                  kbyhand::digitsOf(r.asFloat(QStringLiteral("SafeRate"))),
+                                  kbyhand::digitsOf(r.asFloat(QStringLiteral("OverheadRate"))),
                                   r.asString(QStringLiteral("QYGLFFL"))})
                          .join(QLatin1Char('|'));
         }
@@ -927,7 +928,7 @@ TEST_F(TaxReformConfirmBeijingChongqingUi, BeijingStartsAgainAfterTheRatesChange
         for (int i = before; i < tempRate.recordCount(); ++i) {
             const KTBRecord r = tempRate.records(i);
             rates << QStringList({r.asString(QStringLiteral("NormTradeID")),
-                                  QString::number(r.asFloat(QStringLiteral("SafeRate")), 'g', 6),
+                                  kbyhand::digitsOf(r.asFloat(QStringLiteral("SafeRate"))),
                                   r.asString(QStringLiteral("QYGLFFL"))})
                          .join(QLatin1Char('|'));
         }
