@@ -140,8 +140,9 @@ KMXValuaResultTitle::KMXValuaResultTitle(const QString &uuid, QWidget *parent) :
     m_projLabel = whiteLabel(mainPart, QStringLiteral("m_projLabel"), QStringLiteral("山东工程"), 12);
     m_projLabel->setGeometry(144, 65, 242, 18);
 
+    // The side parts hold a number of up to three digits and its text ("999 个造价指标结果") whole.
     auto *leftPart = new QFrame(this);
-    leftPart->setFixedWidth(150);
+    leftPart->setFixedWidth(170);
     m_leftBtn = new QPushButton(leftPart);
     m_leftBtn->setObjectName(QStringLiteral("m_leftBtn"));
     m_leftBtn->setGeometry(32, 0, 72, 72);
@@ -151,7 +152,7 @@ KMXValuaResultTitle::KMXValuaResultTitle(const QString &uuid, QWidget *parent) :
     m_leftTextBtn->setFixedSize(100, 18);
 
     auto *rightPart = new QFrame(this);
-    rightPart->setFixedWidth(150);
+    rightPart->setFixedWidth(170);
     m_rightBtn = new QPushButton(rightPart);
     m_rightBtn->setObjectName(QStringLiteral("m_rightBtn"));
     m_rightBtn->setGeometry(49, 0, 72, 72);
@@ -355,11 +356,19 @@ void KMXValuaResultTitle::placeSideNumber(bool left)
     Place place;
     if (!placeFor(number->text().size(), left ? kLeftPlaces : kRightPlaces, &place))
         return;
-    number->setGeometry(place.number);
-    // The text follows the number's digits on their line, never under them.
+    // At its place, widened to the right where the digits' ink reaches further (a 20-point "17"
+    // needs 34 pixels of the 33).
     number->ensurePolished();
-    const int digitsEnd = place.number.x() + QFontMetrics(number->font()).horizontalAdvance(number->text()) + 3;
-    (left ? m_leftTextBtn : m_rightTextBtn)->move(qMax(place.text.x(), digitsEnd), place.text.y());
+    const QFontMetrics digits(number->font());
+    QRect r = place.number;
+    r.setWidth(qMax(r.width(), digits.tightBoundingRect(number->text()).right() + 2));
+    number->setGeometry(r);
+    // The text follows the number's digits on their line, never under them, as wide as it needs.
+    const int digitsEnd = place.number.x() + digits.horizontalAdvance(number->text()) + 3;
+    QPushButton *text = left ? m_leftTextBtn : m_rightTextBtn;
+    text->ensurePolished();
+    text->setFixedSize(qMax(100, QFontMetrics(text->font()).horizontalAdvance(text->text()) + 4), text->height());
+    text->move(qMax(place.text.x(), digitsEnd), place.text.y());
 }
 
 void KMXValuaResultTitle::swap(bool left)

@@ -158,8 +158,14 @@ TEST(FlowsValuaResultTitle, NumbersArePlacedByTheirLength)
     title.show();
     title.setResultType(QStringLiteral("r-3"), 1); // exam "7" middle, problems "42" left, results "0" right
     EXPECT_EQ(title.m_iconNumLabel->geometry(), QRect(62, 33, 20, 30));
-    EXPECT_EQ(title.m_leftNumLabel->geometry(), QRect(10, 64, 33, 22));
-    EXPECT_EQ(title.m_rightNumLabel->geometry(), QRect(26, 64, 17, 22));
+    // A side number at its place, as wide as its place or as its digits' ink reaches.
+    const auto inkEnd = [](QLabel *l) { return QFontMetrics(l->font()).tightBoundingRect(l->text()).right() + 1; };
+    EXPECT_EQ(title.m_leftNumLabel->geometry().topLeft(), QPoint(10, 64));
+    EXPECT_EQ(title.m_leftNumLabel->height(), 22);
+    EXPECT_EQ(title.m_leftNumLabel->width(), qMax(33, inkEnd(title.m_leftNumLabel) + 1));
+    EXPECT_EQ(title.m_rightNumLabel->geometry().topLeft(), QPoint(26, 64));
+    EXPECT_EQ(title.m_rightNumLabel->height(), 22);
+    EXPECT_EQ(title.m_rightNumLabel->width(), qMax(17, inkEnd(title.m_rightNumLabel) + 1));
     // Each text on its line at its place, or later where the digits reach further.
     for (const auto &side : {qMakePair(title.m_leftNumLabel, title.m_leftTextBtn), qMakePair(title.m_rightNumLabel, title.m_rightTextBtn)}) {
         const int digitsEnd = side.first->x() + QFontMetrics(side.first->font()).horizontalAdvance(side.first->text());
@@ -544,6 +550,63 @@ TEST(FlowsLookFinished, TheResultHeaderDrawsNoPictureUnderItsTexts)
             QCoreApplication::processEvents();
             const QStringList faults = klook::textsOverPictures(&title) + klook::overlappingTexts(&title);
             EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "") << "type " << type << (pointed ? " pointed" : "");
+        }
+    }
+}
+
+// The side texts ("17 个造价指标结果") whole beside their numbers of one to three digits, on every
+// page: each text button is as wide as its text needs and stays inside its part of the header,
+// clear of the save part. `KTB_SCREENS_DIR` keeps a picture of each.
+TEST(FlowsLookFinished, TheResultHeaderShowsItsSideTextsWhole)
+{
+    const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
+    if (!shots.isEmpty())
+        ASSERT_TRUE(QDir().mkpath(shots));
+    const struct {
+        int score, problems, results;
+    } counts[] = {{8, 4, 1}, {86, 4, 17}, {100, 888, 999}};
+    for (const auto &c : counts) {
+        Job job(QStringLiteral("look-2"), c.score, c.problems, c.results);
+        KMXValuaResultTitle title(QStringLiteral("look-2"));
+        title.resize(990, 100);
+        title.show();
+        for (int type : {0, 1, 2}) {
+            ASSERT_TRUE(title.setResultType(QStringLiteral("look-2"), type));
+            QCoreApplication::processEvents();
+            const QString at = QStringLiteral("type %1, %2 results: ").arg(type).arg(c.results);
+            for (QPushButton *text : {title.m_leftTextBtn, title.m_rightTextBtn}) {
+                const int need = QFontMetrics(text->font()).horizontalAdvance(text->text());
+                EXPECT_LE(need, text->contentsRect().width()) << qPrintable(at + text->text());
+                const QWidget *part = text->parentWidget();
+                EXPECT_TRUE(part->rect().contains(text->geometry())) << qPrintable(at + text->text());
+                // The save part begins where this part ends.
+                EXPECT_LE(part->mapTo(&title, text->geometry().topRight()).x(), title.m_saveBtn->parentWidget()->x())
+                    << qPrintable(at + text->text());
+            }
+            // Every text as wide as its label or button (a number's digits by their ink, as they
+            // are placed to the pixel), each inside its parent.
+            QStringList cut;
+            for (QWidget *w : klook::shownControls(&title)) {
+                const QString text = klook::textOf(w);
+                if (text.isEmpty())
+                    continue;
+                w->ensurePolished();
+                const QFontMetrics metrics(w->font());
+                const auto *label = qobject_cast<QLabel *>(w);
+                const bool number = w->objectName().endsWith(QLatin1String("NumLabel"));
+                const int need = !number ? metrics.horizontalAdvance(text)
+                                 : label->alignment() & Qt::AlignHCenter ? metrics.tightBoundingRect(text).width()
+                                                                         : metrics.tightBoundingRect(text).right() + 1;
+                if (need > w->contentsRect().width())
+                    cut << klook::describe(w) + QStringLiteral(" needs %1").arg(need);
+            }
+            for (const QString &fault : klook::cutOff(&title))
+                if (fault.endsWith(QLatin1String("reaches past its parent")))
+                    cut << fault;
+            EXPECT_EQ(cut.join(QLatin1Char('\n')).toStdString(), "") << qPrintable(at);
+            EXPECT_EQ(klook::overlappingTexts(&title).join(QLatin1Char('\n')).toStdString(), "") << qPrintable(at);
+            if (!shots.isEmpty())
+                title.grab().save(shots + QStringLiteral("/result-header-%1-type%2.png").arg(c.results).arg(type));
         }
     }
 }
