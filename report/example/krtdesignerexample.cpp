@@ -12,12 +12,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -62,6 +65,96 @@ QString exampleExportText(const QString &path)
 
 } // namespace
 
+// The line under the pages that names the files: as a whole when it fits, else each path shortened
+// in its middle (its folders) so that the line fits and every file name stays whole; the tip
+// holds the whole paths.
+class KRTFilesLine : public QLabel {
+public:
+    using Entry = QPair<QString, QString>; // what it is, its path
+    explicit KRTFilesLine(QWidget *parent) : QLabel(parent)
+    {
+        // The status bar gives the line its room; a long path never widens the window.
+        setMinimumWidth(1);
+        setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+    }
+    void setEntries(const QList<Entry> &entries)
+    {
+        m_entries = entries;
+        QStringList tip;
+        for (const Entry &e : entries)
+            tip << e.first.trimmed() + QLatin1Char(' ') + e.second;
+        setToolTip(tip.join(QLatin1Char('\n')));
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    // Widths for texts that need these widths within room: the narrowest first take what they
+    // need, the others share what is left alike.
+    static QVector<int> shares(const QVector<int> &needs, int room)
+    {
+        const int n = needs.size();
+        QVector<int> order(n), out(n, 0);
+        for (int i = 0; i < n; ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return needs[a] < needs[b]; });
+        for (int k = 0; k < n; ++k) {
+            const int i = order[k];
+            out[i] = qMax(0, qMin(needs[i], room / (n - k)));
+            room -= out[i];
+        }
+        return out;
+    }
+
+    void fit()
+    {
+        const QFontMetrics metrics(font());
+        const int room = contentsRect().width() - 2 * margin() - 2;
+        QString whole;
+        for (const Entry &e : qAsConst(m_entries))
+            whole += e.first + e.second;
+        if (metrics.horizontalAdvance(whole) <= room) {
+            setText(whole);
+            return;
+        }
+        // The folders share what the labels and the file names leave.
+        QStringList folders, names;
+        QVector<int> folderNeeds, pathNeeds;
+        int labels = 0, fileNames = 0;
+        for (const Entry &e : qAsConst(m_entries)) {
+            const int cut = e.second.lastIndexOf(QDir::separator()) + 1;
+            folders << e.second.left(cut);
+            names << e.second.mid(cut);
+            folderNeeds << metrics.horizontalAdvance(folders.last());
+            pathNeeds << metrics.horizontalAdvance(e.second);
+            labels += metrics.horizontalAdvance(e.first);
+            fileNames += metrics.horizontalAdvance(names.last());
+        }
+        const int ellipsis = metrics.horizontalAdvance(QChar(0x2026));
+        QString line;
+        if (labels + fileNames + ellipsis * m_entries.size() <= room) {
+            const QVector<int> widths = shares(folderNeeds, room - labels - fileNames);
+            for (int i = 0; i < m_entries.size(); ++i)
+                line += m_entries.at(i).first + metrics.elidedText(folders.at(i), Qt::ElideMiddle, widths[i]) + names.at(i);
+        } else {
+            // Too narrow for the names: each path shortened in its middle, its end kept.
+            const QVector<int> widths = shares(pathNeeds, room - labels);
+            for (int i = 0; i < m_entries.size(); ++i)
+                line += m_entries.at(i).first + metrics.elidedText(m_entries.at(i).second, Qt::ElideMiddle, widths[i]);
+        }
+        // A room too narrow even for the labels: the line ends in an ellipsis.
+        setText(metrics.horizontalAdvance(line) <= room ? line : metrics.elidedText(line, Qt::ElideRight, room));
+    }
+
+    QList<Entry> m_entries;
+};
+
 KRTDesignerExample::KRTDesignerExample(QWidget *parent) : QMainWindow(parent)
 {
     setWindowTitle(tr("Report designer example"));
@@ -105,7 +198,7 @@ KRTDesignerExample::KRTDesignerExample(QWidget *parent) : QMainWindow(parent)
     connect(m_report, &KRTReportWidget::canNextPage, m_next, &QAction::setEnabled);
     connect(m_report, &KRTReportWidget::currentPageIndex, m_page, &QLineEdit::setText);
 
-    m_files = new QLabel(this);
+    m_files = new KRTFilesLine(this);
     statusBar()->addWidget(m_files, 1);
     resize(1100, 760);
 }
@@ -178,9 +271,9 @@ void KRTDesignerExample::showFiles()
 {
     // A message of an earlier step (an export) would cover the line.
     statusBar()->clearMessage();
-    m_files->setText(tr("Template: %1    Data: %2    The designer saves to %3")
-                         .arg(QDir::toNativeSeparators(m_templateFile), QDir::toNativeSeparators(m_dataFile),
-                              QDir::toNativeSeparators(m_templateFile)));
+    m_files->setEntries({{tr("Template: "), QDir::toNativeSeparators(m_templateFile)},
+                         {tr("    Data: "), QDir::toNativeSeparators(m_dataFile)},
+                         {tr("    The designer saves to "), QDir::toNativeSeparators(m_templateFile)}});
 }
 
 bool KRTDesignerExample::openTemplate(const QString &path)

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class KRTFilesLine;
 class KRTReportWidget;
 class QAction;
 class QLabel;
@@ -68,7 +69,7 @@ private:
     QAction *m_previous = nullptr;
     QAction *m_next = nullptr;
     QLineEdit *m_page = nullptr;
-    QLabel *m_files = nullptr;
+    KRTFilesLine *m_files = nullptr;
     QString m_templateFile;
     QString m_dataFile;
 };

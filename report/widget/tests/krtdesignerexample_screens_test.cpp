@@ -71,12 +71,13 @@ QDialog *shownDialog()
     return nullptr;
 }
 
-// The line under the pages that names the template and the data, as shown.
+// What the line under the pages names, the template and the data: its tip, which holds the
+// whole paths (the line itself shortens them to its width).
 QString filesLine(QMainWindow &window)
 {
     for (QLabel *label : window.findChildren<QLabel *>())
         if (label->isVisible() && label->text().startsWith(QStringLiteral("Template:")))
-            return label->text();
+            return label->toolTip();
     return QString();
 }
 

@@ -19,12 +19,13 @@ namespace krtdesignerrefusals_test {
 
 using namespace krtwidgettestkit;
 
-// The line under the pages that names the template and the data.
+// What the line under the pages names, the template and the data: its tip, which holds the
+// whole paths (the line itself shortens them to its width).
 QString filesLine(KRTDesignerExample &window)
 {
     for (QLabel *label : window.statusBar()->findChildren<QLabel *>())
         if (label->text().startsWith(QStringLiteral("Template:")))
-            return label->text();
+            return label->toolTip();
     return QString();
 }
 
@@ -169,6 +170,74 @@ TEST(ReportDesignerRefusedInputKeepsWhatIsHeld, AFileRefusedAtTheStartLeavesTheW
     EXPECT_TRUE(window.openTemplate(QString()));
     EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(window.report()->pageContainer().pageCount(), 1);
+}
+
+// The line under the pages with long paths: it fits the window, each file name whole and its
+// folders shortened in the middle (in a narrow window each path, its end kept), the whole paths
+// in its tip; a window wide enough shows the whole line. `KTB_SCREENS_DIR` keeps a picture of it.
+TEST(ReportDesignerFilesLine, LongPathsAreShortenedInTheirMiddleNeverCut)
+{
+    app();
+    const OwnHome home;
+    Answers answers;
+    const QString deep = home.file(QStringLiteral("工程资料/二〇二六年/第一标段/报表模板/材料汇总/最终版/经审核/存档"));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString templateFile = deep + QStringLiteral("/材料价格汇总表.xml");
+    const QString dataFile = deep + QStringLiteral("/材料价格汇总数据.json");
+    ASSERT_NO_FATAL_FAILURE(writeFile(templateFile, demoFile("JsonDemo.xml")));
+    ASSERT_NO_FATAL_FAILURE(writeFile(dataFile, demoFile("JsonDemo.Json")));
+    KRTDesignerExample window;
+    window.resize(1100, 760);
+    window.show();
+    ASSERT_TRUE(window.openData(dataFile));
+    ASSERT_TRUE(window.openTemplate(templateFile));
+    ASSERT_TRUE(answers.messages.isEmpty()) << answers.messages.join(QLatin1Char('|')).toStdString();
+    QLabel *line = nullptr;
+    for (QLabel *label : window.statusBar()->findChildren<QLabel *>())
+        if (label->text().startsWith(QStringLiteral("Template:")))
+            line = label;
+    ASSERT_NE(line, nullptr);
+    const QString whole = QStringLiteral("Template: %1    Data: %2    The designer saves to %1")
+                              .arg(QDir::toNativeSeparators(templateFile), QDir::toNativeSeparators(dataFile));
+    EXPECT_EQ(line->toolTip(), QStringLiteral("Template: %1\nData: %2\nThe designer saves to %1")
+                                   .arg(QDir::toNativeSeparators(templateFile), QDir::toNativeSeparators(dataFile)));
+    const QFontMetrics metrics(line->font());
+    ASSERT_GT(metrics.horizontalAdvance(whole), window.width()) << "the paths must be longer than the window";
+    for (const int width : {1100, 1600, 700}) {
+        window.resize(width, 760);
+        QApplication::processEvents();
+        const QString shown = line->text();
+        SCOPED_TRACE(width);
+        EXPECT_LE(metrics.horizontalAdvance(shown), line->contentsRect().width()) << shown.toStdString();
+        EXPECT_LE(line->mapTo(&window, QPoint(line->width(), 0)).x(), window.width());
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Template: "))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("    Data: ")) && shown.contains(QStringLiteral("    The designer saves to ")))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString(); // shortened in the middle
+        if (width >= 1100) {
+            // Room for the names: each whole, only folders shortened.
+            EXPECT_EQ(shown.count(QStringLiteral("/材料价格汇总表.xml")), 2) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QStringLiteral("/材料价格汇总数据.json"))) << shown.toStdString();
+        } else {
+            // Too little: each path keeps its end.
+            EXPECT_EQ(shown.count(QStringLiteral(".xml    ")) + shown.endsWith(QLatin1String(".xml")), 2) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QStringLiteral(".json    "))) << shown.toStdString();
+        }
+    }
+    // Wide enough, the whole line.
+    window.resize(metrics.horizontalAdvance(whole) + 100, 760);
+    QApplication::processEvents();
+    EXPECT_EQ(line->text(), whole);
+    const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
+    if (!shots.isEmpty()) {
+        ASSERT_TRUE(QDir().mkpath(shots));
+        window.resize(1100, 760);
+        QApplication::processEvents();
+        window.grab().save(shots + QStringLiteral("/files-line-1100.png"));
+        window.resize(700, 760);
+        QApplication::processEvents();
+        window.grab().save(shots + QStringLiteral("/files-line-700.png"));
+    }
 }
 
 } // namespace krtdesignerrefusals_test
