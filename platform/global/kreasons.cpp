@@ -467,6 +467,7 @@ const ReasonText kEngineTexts[] = {
     {"No such file or directory", "文件或文件夹不存在"},
     {"Permission denied", "没有访问权限"},
     {"Is a directory", "这是一个文件夹"},
+    {"Filename refers to a directory", "这个文件名是一个文件夹"},
     {"No space left on device", "磁盘空间不足"},
     {"Read-only file system", "文件系统是只读的"},
     {"Unknown error", "未知错误"},

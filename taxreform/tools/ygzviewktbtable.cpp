@@ -3,9 +3,11 @@
 #include "modal/kmodal.h"
 #include "result/ygzmodelreaders.h"
 #include "kvncommon/kvnfiguretext.h"
+#include "global/kreasons.h"
 #include <QColor>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -29,17 +31,40 @@ double summaryNumber(const QString &text)
     return ok ? value : 0;
 }
 
-bool saveSummaryModel(const KTBModel &model, const QString &path)
+// False, with the reason in Chinese, when the model is not written to the file.
+bool saveSummaryModel(const KTBModel &model, const QString &path, QString *reason)
 {
-    if (model.isNull() || path.isEmpty())
+    if (model.isNull()) {
+        *reason = tableTr("没有读到要保存的模型");
         return false;
+    }
+    if (path.isEmpty()) {
+        *reason = tableTr("没有文件名");
+        return false;
+    }
     try {
         KTBModelPersistent(model).saveAs(path, 4);
     } catch (const KVNException &e) {
         qDebug().noquote() << "table view: saving" << path << "failed:" << e.message();
+        *reason = kreason::engineReason(e);
+        // The box names the file already.
+        for (const QString &named : {path, QDir::toNativeSeparators(path)})
+            if (reason->endsWith(QLatin1Char('\n') + named))
+                reason->chop(named.size() + 1);
         return false;
     }
-    return QFileInfo(path).isFile();
+    if (!QFileInfo(path).isFile()) {
+        *reason = tableTr("文件没有写成（文件夹 %1 可能不存在或不能写入）").arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+        return false;
+    }
+    return true;
+}
+
+// What the box says of a conversion model that was not saved: the file and the reason.
+QString modelSaveFailure(const QString &file, const QString &reason)
+{
+    return tableTr("保存失败") + QStringLiteral("：") + tableTr("转换模型 %1").arg(QDir::toNativeSeparators(file)) + QLatin1Char('\n') +
+           reason;
 }
 
 } // namespace
@@ -285,14 +310,35 @@ void KTBDataSource::markChanged(const QModelIndex &index)
         m_changes.append({index.row(), index.column()});
 }
 
-bool KTBDataSource::applyChangesToFeeFile()
+bool KTBDataSource::applyChangesToFeeFile(QString *failure)
 {
+    QString ignored;
+    QString &said = failure ? *failure : ignored;
+    // The unit by its name, as the list shows it; its id where it has none.
+    const KTBTable nodes = m_model.isNull() ? KTBTable() : m_model.findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));
+    const KTBRecord node = nodes.isNull() ? KTBRecord() : nodes.locate(QStringLiteral("BidNodeID"), m_bidNodeId);
+    QString unit = node.isNull() ? QString() : node.asString(QStringLiteral("NodeName"));
+    if (unit.isEmpty())
+        unit = QStringLiteral("（BidNodeID %1）").arg(m_bidNodeId);
     const QString path = readFeeFileName(m_model, m_bidNodeId, m_rateType);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    const auto feeFailure = [&](const QString &reason) {
+        return tableTr("保存失败") + QStringLiteral("：") +
+               tableTr("单位工程 %1 的费用文件 %2").arg(unit, QDir::toNativeSeparators(path)) + QLatin1Char('\n') + reason;
+    };
+    if (path.isEmpty()) {
+        said = tableTr("保存失败") + QStringLiteral("：") + tableTr("单位工程 %1 没有记录费用文件").arg(unit);
         return false;
+    }
+    if (!QFileInfo(path).isFile()) {
+        said = feeFailure(tableTr("文件不存在"));
+        return false;
+    }
     KTBModel fee;
-    if (!loadModelFile(fee, path, false))
+    QString why;
+    if (!loadModelFile(fee, path, false, &why)) {
+        said = feeFailure(tableTr("文件未能读取：") + kreason::engineReason(why));
         return false;
+    }
     const KTBTable lines = fee.isNull() ? KTBTable() : fee.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary"));
     for (const ChangedCell &cell : qAsConst(m_changes)) {
         if (lines.isNull())
@@ -313,8 +359,10 @@ bool KTBDataSource::applyChangesToFeeFile()
             record.setAsFloat(QStringLiteral("CostRatio"), summaryNumber(text));
     }
     // The marks go only once the fee file holds the changes.
-    if (!saveSummaryModel(fee, path))
+    if (!saveSummaryModel(fee, path, &why)) {
+        said = feeFailure(why);
         return false;
+    }
     m_changes.clear();
     Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, qMax(0, m_columnCount - 1)));
     return true;
@@ -410,8 +458,9 @@ void YGZViewKTBTable::on_clicked(const QModelIndex &index)
     if (m_source && m_source->hasChanges()) {
         const int answer = kmodal::messageBox(nullptr, QMessageBox::Question, QStringLiteral("KMX"), tableTr("是否保存修改?"),
                                               QMessageBox::Yes | QMessageBox::No);
-        if (answer == QMessageBox::Yes && !m_source->applyChangesToFeeFile())
-            kmodal::messageBox(nullptr, QMessageBox::Warning, QStringLiteral("KMX"), tableTr("保存失败"));
+        QString failure;
+        if (answer == QMessageBox::Yes && !m_source->applyChangesToFeeFile(&failure))
+            kmodal::messageBox(nullptr, QMessageBox::Warning, QStringLiteral("KMX"), failure);
     }
     showBidNode(m_rateType, id);
 }
@@ -439,10 +488,14 @@ void YGZViewKTBTable::on_save()
 {
     if (!m_source || !m_source->hasChanges() || !project())
         return;
-    // A failed save says so and keeps the marks, so the user can try again.
-    const bool saved = saveSummaryModel(project()->ygzModel(), project()->ygzModelPath()) && m_source->applyChangesToFeeFile();
-    if (!saved)
-        kmodal::messageBox(this, QMessageBox::Warning, QStringLiteral("KMX"), tableTr("保存失败"));
+    // A failed save says which file and why, and keeps the marks, so the user can try again.
+    QString reason, failure;
+    if (!saveSummaryModel(project()->ygzModel(), project()->ygzModelPath(), &reason))
+        failure = modelSaveFailure(project()->ygzModelPath(), reason);
+    else
+        m_source->applyChangesToFeeFile(&failure);
+    if (!failure.isEmpty())
+        kmodal::messageBox(this, QMessageBox::Warning, QStringLiteral("KMX"), failure);
 }
 
 void YGZViewKTBTable::on_refresh() { m_view->reset(); }

@@ -905,7 +905,9 @@ TEST_F(TaxReformAnalystToolsUi, TableViewChecksEditsRecomputesAndCarriesThemInto
     QDir().mkpath(work);
     seam.boxes.clear();
     click(*view, "pushButton_save");
-    EXPECT_EQ(seam.boxes, QStringList{"KMX|保存失败"});
+    ASSERT_EQ(seam.boxes.size(), 1);
+    EXPECT_TRUE(seam.boxes[0].startsWith(QStringLiteral("KMX|保存失败：转换模型 %1\n这个文件名是一个文件夹").arg(QDir::toNativeSeparators(work))))
+        << seam.boxes[0].toStdString();
     EXPECT_TRUE(source->hasChanges());
     QDir(work).removeRecursively();
     // Saved: the working file and the fee file reload with the edits; the marks are gone.
@@ -940,6 +942,91 @@ TEST_F(TaxReformAnalystToolsUi, TableViewChecksEditsRecomputesAndCarriesThemInto
     EXPECT_EQ(view->currentBidNodeId(), 101);
     EXPECT_EQ(columnTexts(view->source(), code), (QStringList{"CostCode", "Q"}));
     view->close();
+}
+
+// A save that fails names the file and says why, on the save button and on the question when
+// another unit is chosen; the marks stay, and once the fault is gone the save goes through.
+TEST_F(TaxReformAnalystToolsUi, TableViewSaveFailuresNameTheFileAndTheReason)
+{
+    YGZProject *p = project({});
+    const KTBModel ygz = p->ygzModel();
+    const FeeUnit unit = addFeeUnit(app, ygz, 100, "单位一", {{"A", "", "", "10"}, {"B", "A", "", "0"}});
+    addFeeUnit(app, ygz, 101, "单位二", {{"Q", "", "", "1"}});
+    QFile feeFile(unit.feeFile);
+    ASSERT_TRUE(feeFile.open(QIODevice::ReadOnly));
+    const QByteArray feeBytes = feeFile.readAll();
+    feeFile.close();
+    const QString fee = QStringLiteral("单位工程 单位一 的费用文件 ") + QDir::toNativeSeparators(unit.feeFile);
+    const KTBRecord node = dbTable(ygz, "BidNode").locate(QStringLiteral("BidNodeID"), 100);
+    const auto restore = [&] {
+        QFile::remove(unit.feeFile);
+        QFile out(unit.feeFile);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(feeBytes);
+        node.setAsString(QStringLiteral("FYFileName_YYS"), unit.feeFile);
+    };
+    const struct {
+        const char *name;
+        std::function<void()> fault;
+        QString box; // how the box begins
+    } cases[] = {
+        {"the fee file is gone", [&] { QFile::remove(unit.feeFile); }, QStringLiteral("KMX|保存失败：%1\n文件不存在").arg(fee)},
+        {"the fee file is no model",
+         [&] {
+             QFile out(unit.feeFile);
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             out.write("these bytes are no fee file");
+         },
+         QStringLiteral("KMX|保存失败：%1\n文件未能读取：文件不是模型文件").arg(fee)},
+        {"the unit records no fee file", [&] { node.setAsString(QStringLiteral("FYFileName_YYS"), QString()); },
+         QStringLiteral("KMX|保存失败：单位工程 单位一 没有记录费用文件")},
+    };
+    Seam seam;
+    YGZViewKTBTable view;
+    view.setAttribute(Qt::WA_DeleteOnClose, false);
+    view.show();
+    view.setProject(p);
+    int edit = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.showTemplate(0);
+        KTBDataSource *source = view.source();
+        ASSERT_NE(source, nullptr);
+        const int code = source->columnOf(QStringLiteral("CostCode"));
+        ASSERT_TRUE(source->setData(source->index(1, code), QStringLiteral("A%1").arg(++edit)));
+        ASSERT_NO_FATAL_FAILURE(c.fault());
+        // The save button.
+        seam.boxes.clear();
+        click(view, "pushButton_save");
+        ASSERT_EQ(seam.boxes.size(), 1);
+        EXPECT_TRUE(seam.boxes[0].startsWith(c.box)) << seam.boxes[0].toStdString();
+        // The reason is said in Chinese.
+        EXPECT_TRUE(kreason::isChinese(seam.boxes[0].section(QStringLiteral("保存失败"), 1))) << seam.boxes[0].toStdString();
+        EXPECT_TRUE(source->hasChanges());
+        // The question when another unit is chosen, answered yes.
+        seam.boxes.clear();
+        seam.boxAnswer = QMessageBox::Yes;
+        QListWidget *list = child<QListWidget>(view, "listWidget");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        seam.boxAnswer = QMessageBox::Ok;
+        ASSERT_EQ(seam.boxes.size(), 2);
+        EXPECT_EQ(seam.boxes[0], QStringLiteral("KMX|是否保存修改?"));
+        EXPECT_TRUE(seam.boxes[1].startsWith(c.box)) << seam.boxes[1].toStdString();
+        ASSERT_NO_FATAL_FAILURE(restore());
+    }
+    // Mended, the save goes through and the fee file holds the edit.
+    view.showTemplate(0);
+    const int code = view.source()->columnOf(QStringLiteral("CostCode"));
+    ASSERT_TRUE(view.source()->setData(view.source()->index(1, code), QStringLiteral("AB")));
+    seam.boxes.clear();
+    click(view, "pushButton_save");
+    EXPECT_TRUE(seam.boxes.isEmpty()) << seam.boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(view.source()->hasChanges());
+    const KTBModel saved = reload(unit.feeFile);
+    EXPECT_EQ(saved.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary"))
+                  .locate(QStringLiteral("SummaryID"), 1000)
+                  .asString(QStringLiteral("CostCode")),
+              QStringLiteral("AB"));
 }
 
 TEST_F(TaxReformAnalystToolsUi, TableViewSavesOverAFeeFileWithoutSummaryAndShowsNothingWithoutAProject)
