@@ -501,6 +501,11 @@ void KWebServiceStandin::loggedInElsewhere(const QString &user) { m_core->remove
 QStringList KWebServiceStandin::locations(const QString &user) const { return m_core->locations(user); }
 void KWebServiceStandin::revokeTokens(const QString &user) { m_core->revokeTokens(user); }
 
+QStringList KWebServiceStandin::issuedTokens() const
+{
+    return m_core->issuedTokens();
+}
+
 bool KWebServiceStandin::isValidAccessToken(const QString &token) const
 {
     return !m_core->userOfAccessToken(token).isEmpty();

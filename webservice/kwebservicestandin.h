@@ -160,6 +160,8 @@ public:
     // Every access and login token of the account stops being valid.
     void revokeTokens(const QString &user = QString());
     bool isValidAccessToken(const QString &token) const;
+    // Every access, refresh and login token it issued, revoked ones too.
+    QStringList issuedTokens() const;
     bool isValidLoginToken(const QString &token) const;
 
     // The core routes and state; for the route modules of this folder.

@@ -921,6 +921,12 @@ QString KWsCore::userOfRefreshToken(const QString &token) const
     return it == m_refreshTokens.constEnd() || it->revoked ? QString() : it->user;
 }
 
+QStringList KWsCore::issuedTokens() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_accessTokens.keys() + m_refreshTokens.keys() + m_loginTokens.keys();
+}
+
 QString KWsCore::issueLoginToken(const QString &user)
 {
     const QString token = randomToken();

@@ -85,6 +85,8 @@ public:
     QString issueLoginToken(const QString &user);
     QString userOfLoginToken(const QString &token) const;
     void revokeTokens(const QString &user);
+    // Every access, refresh and login token issued so far, revoked ones too.
+    QStringList issuedTokens() const;
     void addLocation(const QString &user, const QString &location);
     void removeLocations(const QString &user);
     QStringList locations(const QString &user) const;

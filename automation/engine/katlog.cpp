@@ -1,6 +1,7 @@
 #include "katconstants.h"
 #include "katlog.h"
 #include "text/kgbkcodec.h"
+#include "text/ksecretmask.h"
 #include "kinstancelock.h"
 #include "kversionsection.h"
 
@@ -26,7 +27,8 @@ KATLog::KATLog() : m_path(QStringLiteral(KAT_LOG_FILE_NAME)) {}
 
 void KATLog::append(const char *prefix, const QString &text)
 {
-    const QByteArray line = QByteArray(prefix) + kgbk::encode(text) + "\r\n";
+    // A locator or an error text may quote what a test typed into a password field.
+    const QByteArray line = QByteArray(prefix) + kgbk::encode(ksecret::mask(text)) + "\r\n";
     QMutexLocker lock(&g_katLogLock);
     QFile file(m_path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))

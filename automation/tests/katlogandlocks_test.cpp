@@ -46,6 +46,22 @@ TEST(KatLogAndLocks, LogLinesGoToTheCurrentFolderInGbk)
     QDir::setCurrent(before);
 }
 
+// A locator or an error text that quotes what a test typed reaches the log masked.
+TEST(SecretsHiddenInEveryForm, TheAutomationEnginesLog)
+{
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    KATLog &log = KATLog::instance();
+    log.clear();
+    log.error(QStringLiteral("Locate Error: KMXUserLoadWidget.edit[password=demo-pass-1]"));
+    log.info(QStringLiteral("Execute Test: open$url(http://demo:demo-pass-1@127.0.0.1/)"));
+    EXPECT_EQ(readAll(dir.filePath("KAT.log")), "error - Locate Error: KMXUserLoadWidget.edit[password=***]\r\n"
+                                                "info - Execute Test: open$url(http://demo:***@127.0.0.1/)\r\n");
+    log.clear();
+    QDir::setCurrent(before);
+}
+
 // Lines past the cap move the log aside once, so the two files never hold much more than twice it;
 // starting afresh removes both.
 TEST(KatLogRotation, TheLogMovesAsideAtItsCap)

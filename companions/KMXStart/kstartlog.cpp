@@ -1,6 +1,7 @@
 #include "kstartlog.h"
 
 #include "text/kgbkcodec.h"
+#include "text/ksecretmask.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -24,5 +25,5 @@ QString startLogPath()
 void writeStartLog(const QString &message)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-    appendLinesToFile(startLogPath(), {QLatin1Char('[') + stamp + QLatin1String("]:") + message});
+    appendLinesToFile(startLogPath(), {QLatin1Char('[') + stamp + QLatin1String("]:") + ksecret::mask(message)});
 }

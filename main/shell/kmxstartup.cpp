@@ -30,6 +30,7 @@
 #include "service/kactionservice.h"
 #include "service/kreferencedata.h"
 #include "text/kgbkcodec.h"
+#include "text/ksecretmask.h"
 
 #include "flows/modelviewer/kkcemainview.h"
 
@@ -427,50 +428,12 @@ int startBesidePricingProgram(QApplication &app, const QStringList &arguments)
 void makeMessageCentre(QApplication &app) { makeNoticeBoard(app); }
 void installReportReceiver() { installExtractorMessageFilter(); }
 
-QString maskSecrets(const QString &text)
-{
-    // A plain scan, no regular expression: the process's last messages come from destructors
-    // that run at exit (a lock file that cannot be removed), when the expression engine's own
-    // per-thread storage is already gone.
-    static const char *const names[] = {"logintoken", "access_token", "refresh_token", "token", "password"};
-    QString masked;
-    masked.reserve(text.size());
-    int i = 0;
-    while (i < text.size()) {
-        int nameEnd = -1;
-        // Anywhere in a word, as "user_token=" carries a token too.
-        for (const char *name : names) {
-            const QLatin1String n(name);
-            if (text.midRef(i, n.size()).compare(n, Qt::CaseInsensitive) == 0 && i + n.size() < text.size()
-                && text.at(i + n.size()) == QLatin1Char('=')) {
-                nameEnd = i + n.size() + 1;
-                break;
-            }
-        }
-        if (nameEnd < 0) {
-            masked += text.at(i++);
-            continue;
-        }
-        int valueEnd = nameEnd;
-        while (valueEnd < text.size()) {
-            const QChar c = text.at(valueEnd);
-            if (c == QLatin1Char('&') || c.isSpace() || c == QLatin1Char('\'') || c == QLatin1Char('"'))
-                break;
-            ++valueEnd;
-        }
-        masked += text.midRef(i, nameEnd - i);
-        masked += valueEnd > nameEnd ? QStringLiteral("***") : QString();
-        i = valueEnd;
-    }
-    return masked;
-}
-
 // Trace lines of the program's parts go to the program log; the console keeps what a user or an
 // administrator must see. A message that quotes an address (a browser that could not be started,
 // a failed request) never shows the secrets its query may carry.
 void routeMessages(QtMsgType type, const QMessageLogContext &, const QString &raw)
 {
-    const QString text = maskSecrets(raw);
+    const QString text = ksecret::mask(raw);
     if (type == QtDebugMsg || type == QtInfoMsg) {
         // The switch modes and the prologue run before a start names the log: their lines go
         // to the program's log file all the same, without naming it for the rest of the program.

@@ -69,9 +69,6 @@ int startFromQuantityProgram(QApplication &app, const QStringList &arguments);
 // The whole program: returns its exit code.
 int runMain(int argc, char **argv);
 
-// The text with the values of token and password query items replaced by "***".
-QString maskSecrets(const QString &text);
-
 // The program's message handler: debug and info lines go to the program's log (the log path the
 // start set, else the program's log file), warnings and worse to the console; secrets masked.
 void routeMessages(QtMsgType type, const QMessageLogContext &context, const QString &raw);

@@ -4,6 +4,7 @@
 #include "kglobalvars.h"
 
 #include "kuserfolders.h"
+#include "text/ksecretmask.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -47,8 +48,11 @@ std::function<void(const kglobal::KUsageEvent &)> &recorder()
     return function;
 }
 
-void recordUsage(const QString &event, const QString &detail)
+void recordUsage(const QString &rawEvent, const QString &rawDetail)
 {
+    // Masked before they are quoted into the line's JSON, where the scan finds them as written.
+    const QString event = ksecret::mask(rawEvent);
+    const QString detail = ksecret::mask(rawDetail);
     QJsonObject line;
     line.insert(QStringLiteral("time"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
     line.insert(QStringLiteral("event"), event);
@@ -72,8 +76,9 @@ void recordUsage(const QString &event, const QString &detail)
 bool writeTxtFile(const QString &path, const QStringList &lines)
 {
     QByteArray bytes;
+    // Every caller writes a log: no line of it carries a secret.
     for (const QString &line : lines) {
-        bytes += line.toUtf8();
+        bytes += ksecret::mask(line).toUtf8();
         bytes += '\n';
     }
     return appendBytes(path, bytes);
@@ -82,7 +87,7 @@ bool writeTxtFile(const QString &path, const QStringList &lines)
 void writeLog(const QString &line)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz "));
-    appendBytes(g_strLogPathFileName, (stamp + line).toUtf8() + '\n');
+    appendBytes(g_strLogPathFileName, (stamp + ksecret::mask(line)).toUtf8() + '\n');
 }
 
 void doUserBehavior(const QString &event, const QString &detail)

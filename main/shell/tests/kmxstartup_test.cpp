@@ -105,8 +105,15 @@ TEST(ShellStartupModes, SwitchesAreComparedLowerCasedAndProducingKindsExactly)
         EXPECT_EQ(routeOf(QString::fromLatin1(normal)), StartRoute::Normal) << normal;
 }
 
-TEST(ShellStartupModes, MessagesNeverShowATokenOrPassword)
+// The program's message handler: a trace line reaches the program's log with its secrets
+// masked and the rest as it was (every form is the scan's own table test).
+TEST(SecretsHiddenInEveryForm, TheProgramsMessagesReachItsLogMasked)
 {
+    shelltest::init();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString before = g_strLogPathFileName;
+    g_strLogPathFileName = dir.filePath(QStringLiteral("log.txt"));
     const struct {
         const char *in;
         const char *out;
@@ -116,10 +123,20 @@ TEST(ShellStartupModes, MessagesNeverShowATokenOrPassword)
         {"GET /x?access_token=T1&refresh_token=R2 done", "GET /x?access_token=***&refresh_token=*** done"},
         {"form username=demo&Password=pw 1", "form username=demo&Password=*** 1"},
         {"no secret here: tokens=3", "no secret here: tokens=3"},
-        {"user_token=u1 'token=\"t2\"' token=&next=1 TOKEN=t3", "user_token=*** 'token=\"t2\"' token=&next=1 TOKEN=***"},
+        {"user_token=u1 'token=\"t2\"' token=&next=1 TOKEN=t3", "user_token=*** 'token=\"***\"' token=&next=1 TOKEN=***"},
+        {"Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.e30.c2ln", "Authorization: Bearer ***"},
+        {"reply {\"access_token\":\"AT-123\"}", "reply {\"access_token\":\"***\"}"},
     };
+    const QMessageLogContext context;
     for (const auto &c : cases)
-        EXPECT_EQ(kshell::maskSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+        kshell::routeMessages(QtDebugMsg, context, QString::fromUtf8(c.in));
+    QFile log(g_strLogPathFileName);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    g_strLogPathFileName = before;
+    ASSERT_EQ(lines.size(), int(sizeof cases / sizeof cases[0]));
+    for (int i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].endsWith(QLatin1Char(' ') + QString::fromUtf8(cases[i].out))) << qPrintable(lines[i]);
 }
 
 TEST(ShellStartupModes, FactsTextSetsTheFieldsItHolds)

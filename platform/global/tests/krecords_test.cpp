@@ -61,7 +61,7 @@ TEST(GlobalRecords, LogLinesAreTimeStamped)
                     .match(lines[0])
                     .hasMatch())
         << lines[0].toStdString();
-    // Lines handed to writeTxtFile are written as they are.
+    // Lines handed to writeTxtFile are written without a stamp.
     EXPECT_EQ(lines[1], QStringLiteral("12.5"));
     EXPECT_EQ(readAllTxtFile(g_strLogPathFileName).count(QLatin1Char('\n')), 3);
     g_strLogPathFileName.clear();
@@ -99,6 +99,44 @@ TEST(GlobalRecords, UsageEventsReachTheLogAndTheRecorder)
     EXPECT_EQ(first.value(QStringLiteral("event")).toString(), QStringLiteral("diff_start_run"));
     EXPECT_EQ(first.value(QStringLiteral("user")).toString(), QStringLiteral("u-7"));
     EXPECT_FALSE(first.value(QStringLiteral("time")).toString().isEmpty());
+}
+
+// Every writer of the program's log and of the usage log masks what it is handed, whichever way
+// the line came (the message handler masks as well, but these write directly).
+TEST(SecretsHiddenInEveryForm, EveryWriterOfTheLogsMasks)
+{
+    kgt::freshConfig("secrets");
+    g_strLogPathFileName = ktest::tempDir() + QStringLiteral("/secrets.log");
+    QFile::remove(g_strLogPathFileName);
+    QList<kglobal::KUsageEvent> seen;
+    kglobal::setUsageRecorder([&seen](const kglobal::KUsageEvent &e) { seen << e; });
+    writeLog(QStringLiteral("reply {\"access_token\":\"AT-123\",\"token_type\":\"bearer\"}"));
+    writeTxtFile(g_strLogPathFileName, {QStringLiteral("Authorization: Bearer eyJ.AT-456"), QStringLiteral("form user=demo&password=demo-pass-1")});
+    doUserBehavior(QStringLiteral("open"), QStringLiteral("http://h/x?logintoken=LT-789&tenantid=t1"));
+    doProjCancelBehavior(0, 2, 2, QStringLiteral("upload to https://demo:demo-pass-1@h/ failed"));
+    kglobal::setUsageRecorder(nullptr);
+    const QString log = readAllTxtFile(g_strLogPathFileName);
+    g_strLogPathFileName.clear();
+
+    const QStringList lines = log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << qPrintable(log);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" reply {\"access_token\":\"***\",\"token_type\":\"bearer\"}"))) << qPrintable(lines[0]);
+    EXPECT_EQ(lines[1], QStringLiteral("Authorization: Bearer ***"));
+    EXPECT_EQ(lines[2], QStringLiteral("form user=demo&password=***"));
+
+    const QStringList usage = readTxtFile(kglobal::usageLogFile());
+    ASSERT_EQ(usage.size(), 2);
+    EXPECT_EQ(QJsonDocument::fromJson(usage[0].toUtf8()).object().value(QStringLiteral("detail")).toString(),
+              QStringLiteral("http://h/x?logintoken=***&tenantid=t1"));
+    const QString cancel = QJsonDocument::fromJson(usage[1].toUtf8()).object().value(QStringLiteral("detail")).toString();
+    EXPECT_EQ(QJsonDocument::fromJson(cancel.toUtf8()).object().value(QStringLiteral("text")).toString(),
+              QStringLiteral("upload to https://demo:***@h/ failed"));
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].detail, QStringLiteral("http://h/x?logintoken=***&tenantid=t1"));
+    for (const char *secret : {"AT-123", "AT-456", "demo-pass-1", "LT-789"}) {
+        EXPECT_FALSE(log.contains(QLatin1String(secret))) << secret;
+        EXPECT_FALSE(usage.join(QLatin1Char('\n')).contains(QLatin1String(secret))) << secret;
+    }
 }
 
 TEST(GlobalRecords, TheWorkFolderIsPrivateAndDeletingNeverFollowsLinks)

@@ -8,6 +8,7 @@
 #include "flows/popup/kmxkce5valuaconfirmframe.h"
 #include "flows/popup/kmxkce5valuawidget.h"
 #include "flows/popup/kmxkce5widgets.h"
+#include "kmxaccountdialogs.h"
 #include "kmxmain.h"
 #include "kmxstartup.h"
 #include "kmxuserloadwidget.h"
@@ -142,13 +143,41 @@ void useTheSharedKeyring()
     KPasswordStore::setInstance(&keyring);
 }
 
-// The normal start: the user logs in with "记住密码" ticked, then closes the main window.
+// The normal start: the user logs in with "记住密码" ticked, then closes the main window. In the
+// role "session" the service is away at first: the login window says so, and once the file
+// $KMX_POPUP_E2E_BACK exists the user logs in again; then 退出登录 and the login window closed.
 void logInOnceAndQuit()
 {
-    kshell::setModalAnswerer([](QWidget *) { return 0; });
+    kshell::setModalAnswerer([](QWidget *w) {
+        say(QStringLiteral("modal %1").arg(QLatin1String(w->metaObject()->className())));
+        return 0;
+    });
     auto *watch = new QTimer(qApp);
     auto loggingIn = std::make_shared<bool>(false);
-    QObject::connect(watch, &QTimer::timeout, qApp, [watch, loggingIn] {
+    auto loggedOut = std::make_shared<bool>(false);
+    auto refused = std::make_shared<bool>(false);
+    QObject::connect(watch, &QTimer::timeout, qApp, [watch, loggingIn, loggedOut, refused] {
+        const bool session = qgetenv("KMX_POPUP_E2E_ROLE") == "session";
+        if (session && *loggingIn && !*refused) {
+            KMXUserLoadWidget *login = visibleTopLevel<KMXUserLoadWidget>();
+            if (!login || !login->isMessageVisible())
+                return;
+            say(QStringLiteral("login refused: ") + login->messageText());
+            *refused = true;
+            *loggingIn = false;
+            return;
+        }
+        if (session && *refused && !*loggingIn && !QFile::exists(qEnvironmentVariable("KMX_POPUP_E2E_BACK")))
+            return;
+        if (*loggedOut) {
+            KMXUserLoadWidget *login = visibleTopLevel<KMXUserLoadWidget>();
+            if (!login || visibleTopLevel<KMXMain>())
+                return;
+            say(QStringLiteral("login shown again"));
+            watch->stop();
+            QTest::mouseClick(login->m_closeButton, Qt::LeftButton);
+            return;
+        }
         if (!*loggingIn) {
             KMXUserLoadWidget *login = visibleTopLevel<KMXUserLoadWidget>();
             if (!login)
@@ -163,6 +192,20 @@ void logInOnceAndQuit()
         }
         if (KMXMain *window = visibleTopLevel<KMXMain>()) {
             say(QStringLiteral("logged in"));
+            if (session) {
+                auto *popup = qobject_cast<KMXUserInfoDialog *>(window->accountPopup());
+                if (!popup) {
+                    say(QStringLiteral("no account pop-up"));
+                    watch->stop();
+                    QCoreApplication::quit();
+                    return;
+                }
+                *loggedOut = true;
+                popup->show();
+                QTest::mouseClick(popup->quitButton(), Qt::LeftButton);
+                say(QStringLiteral("logged out"));
+                return;
+            }
             watch->stop();
             QTest::mouseClick(window->m_closeButton, Qt::LeftButton);
         }
@@ -175,7 +218,8 @@ void logInOnceAndQuit()
 // The normal start of the program (only with KMX_POPUP_E2E_ROLE=login).
 TEST(FlowsPopupPricingChild, RunsTheNormalStart)
 {
-    if (qgetenv("KMX_POPUP_E2E_ROLE") != "login")
+    const QByteArray role = qgetenv("KMX_POPUP_E2E_ROLE");
+    if (role != "login" && role != "session")
         GTEST_SKIP() << "started by FlowsPopupPricingEndToEnd";
     useTheSharedKeyring();
     qAddPreRoutine(&shelltest::queueOnceStarted<&logInOnceAndQuit>);
@@ -300,20 +344,22 @@ protected:
 
     // The pricing program's start with the facts text; with an empty one the normal start, in
     // which the demo account logs in with "记住密码" and closes the main window.
-    ChildRun run(const QString &facts, bool normalStart = false)
+    ChildRun run(const QString &facts, bool normalStart = false, const QString &role = QStringLiteral("login"),
+                 const std::function<void(const QByteArray &)> &seen = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         shelltest::usePrivateFolders(env, dir.path(), dir.filePath(QStringLiteral("config.ini")), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("KMX_POPUP_E2E_KEYRING"), dir.filePath(QStringLiteral("keyring.json")));
+        env.insert(QStringLiteral("KMX_POPUP_E2E_BACK"), dir.filePath(QStringLiteral("service-back")));
         if (normalStart) {
-            env.insert(QStringLiteral("KMX_POPUP_E2E_ROLE"), QStringLiteral("login"));
+            env.insert(QStringLiteral("KMX_POPUP_E2E_ROLE"), role);
             env.insert(QStringLiteral("KMX_POPUP_E2E_ACCOUNT"), standin.demoAccount().user + QLatin1Char('\n') + standin.demoAccount().password);
         }
         env.insert(QStringLiteral("KMX_POPUP_E2E_ARGS"),
                    QStringList{QStringLiteral("KMXMain"), QStringLiteral("KCE"), pricing, QString(), QString(), facts}.join(QLatin1Char('\n')));
         ChildRun out;
         // The stand-in serves on its own thread; the run only collects.
-        out.lines = shelltest::runChildTests(env, QStringLiteral("FlowsPopupPricingChild.*"), 120000, 200).lines();
+        out.lines = shelltest::runChildTests(env, QStringLiteral("FlowsPopupPricingChild.*"), 120000, 200, seen).lines();
         for (const QString &line : out.lines)
             if (line.startsWith(QLatin1String("window ")))
                 out.uuid = line.section(QLatin1Char(' '), 2, 2);
@@ -388,6 +434,89 @@ TEST_F(FlowsPopupPricingEndToEnd, IncompleteFactsShowTheConfirmationWhichTheUser
     EXPECT_TRUE(r.lines.contains(QStringLiteral("step %1 2 5").arg(r.uuid))) << qPrintable(log);
     EXPECT_FALSE(standin.rows(r.uuid).isEmpty()) << qPrintable(log);
     EXPECT_TRUE(r.lines.contains(QStringLiteral("error %1 10").arg(r.uuid))) << qPrintable(log);
+}
+
+// A user's day with every secret of it: the login window with 记住密码, the pricing program's
+// start that logs in with the remembered account and uploads the indices, a login while the
+// service is away and again once it is back, and 退出登录. Then neither the program's log nor the
+// usage log holds the password, the client's secret or any token the service issued or the
+// program sent.
+class SecretsHiddenInEveryFormEndToEnd : public FlowsPopupPricingEndToEnd {
+protected:
+    // Every credential the program sent: the Authorization headers' and the named fields' values.
+    void collectSent()
+    {
+        for (const KWsRecordedRequest &r : standin.requests()) {
+            const QByteArray authorization = r.header("Authorization");
+            if (authorization.contains(' '))
+                secrets << QString::fromLatin1(authorization.mid(authorization.indexOf(' ') + 1).trimmed());
+            for (const auto &item : r.queryItems + r.body.form) {
+                const QString name = item.first.toLower();
+                if (name.contains(QLatin1String("token")) || name.contains(QLatin1String("password")) ||
+                    name.contains(QLatin1String("secret")) || name.contains(QLatin1String("pwd")))
+                    secrets << item.second;
+            }
+        }
+    }
+
+    QStringList secrets;
+};
+
+TEST_F(SecretsHiddenInEveryFormEndToEnd, NoPasswordOrTokenReachesTheLogsOfLoginUploadServiceAwayAndLogout)
+{
+    const ChildRun login = run(QString(), true);
+    ASSERT_TRUE(login.lines.contains(QStringLiteral("exit 0"))) << qPrintable(login.lines.join(QLatin1Char('\n')));
+
+    const ChildRun upload = run(QStringLiteral("BuildArea:880.5|@|ProjType:居住建筑|#|住宅|@|StructType:框架|@|KCECategory:住宅"));
+    const QString uploadLog = upload.lines.join(QLatin1Char('\n'));
+    ASSERT_TRUE(upload.lines.contains(QStringLiteral("result %1").arg(upload.uuid))) << qPrintable(uploadLog);
+    EXPECT_FALSE(standin.rows(upload.uuid).isEmpty()) << qPrintable(uploadLog);
+    collectSent();
+    standin.clearRequests();
+
+    // The service away at the login; back (where it listened, with what it held) once the login
+    // window has said so.
+    standin.stop();
+    bool back = false;
+    const ChildRun session = run(QString(), true, QStringLiteral("session"), [&](const QByteArray &output) {
+        if (back || !output.contains("login refused: "))
+            return;
+        back = true;
+        QString error;
+        EXPECT_TRUE(standin.start(&error)) << qPrintable(error);
+        QFile flag(dir.filePath(QStringLiteral("service-back")));
+        EXPECT_TRUE(flag.open(QIODevice::WriteOnly));
+    });
+    const QString sessionLog = session.lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(back) << qPrintable(sessionLog);
+    EXPECT_TRUE(session.lines.contains(QStringLiteral("logged out"))) << qPrintable(sessionLog);
+    EXPECT_TRUE(session.lines.contains(QStringLiteral("login shown again"))) << qPrintable(sessionLog);
+    EXPECT_TRUE(session.lines.contains(QStringLiteral("exit 0"))) << qPrintable(sessionLog);
+    EXPECT_FALSE(standin.requests(QStringLiteral("login!clientLogin.do")).isEmpty());
+    collectSent();
+
+    secrets << standin.demoAccount().password << standin.clientSecret() << standin.issuedTokens();
+    secrets.removeAll(QString());
+    secrets.removeDuplicates();
+    // At least the typed password, the client's secret and an access and a refresh token of
+    // each of the three logins.
+    EXPECT_GE(secrets.size(), 8) << qPrintable(secrets.join(QLatin1Char(' ')));
+
+    const auto contents = [this](const char *name) {
+        QFile file(dir.filePath(QStringLiteral("config/KMXMain/")) + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const QString log = contents("log.txt");
+    const QString usage = contents("usage.log");
+    if (qEnvironmentVariableIsSet("KMX_POPUP_E2E_SHOW"))
+        std::fprintf(stderr, "session:\n%s\nlog:\n%s\nusage:\n%s\n", qPrintable(sessionLog), qPrintable(log), qPrintable(usage));
+    // Both logs hold the walk's lines: what is checked is no empty file.
+    EXPECT_TRUE(log.contains(QStringLiteral("EneNetwork : http://127.0.0.1:"))) << qPrintable(log);
+    EXPECT_TRUE(usage.contains(QStringLiteral("\"event\":\"loginout\""))) << qPrintable(usage);
+    for (const QString &secret : secrets) {
+        EXPECT_FALSE(log.contains(secret)) << qPrintable(secret) << "\n" << qPrintable(log);
+        EXPECT_FALSE(usage.contains(secret)) << qPrintable(secret) << "\n" << qPrintable(usage);
+    }
 }
 
 } // namespace kpopupe2e_test
