@@ -1,4 +1,5 @@
 #include "klocatorhostmodule.h"
+#include "kloginsessions.h"
 #include "ksessionlauncher.h"
 
 #include "kregistry.h"
@@ -8,9 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QProcess>
 #include <QSaveFile>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -112,7 +115,15 @@ void onSigterm(int)
     [[maybe_unused]] const ssize_t n = ::write(g_stopPipe[1], &byte, 1);
 }
 
+// logind writes a session's file anew at every change of its state: a burst of renames.
+constexpr int kSettleMs = 250;
+// Where nothing can be watched, the sessions are asked again this often.
+constexpr int kPollMs = 30000;
+
 } // namespace
+
+CLocatorHostModule::CLocatorHostModule() = default;
+CLocatorHostModule::~CLocatorHostModule() = default;
 
 QString CLocatorHostModule::unitFile()
 {
@@ -204,9 +215,70 @@ int CLocatorHostModule::unregisterServer()
 int CLocatorHostModule::PreMessageLoop()
 {
     logEvent(QStringLiteral("Tarvik Service Start Successfully~!"));
-    // Whether it started is not examined: a missing loader leaves the host running.
-    SessionLauncher(loaderPath(), QString()).start();
+    // Watched before the first question, so that a session that becomes active while it is
+    // answered is not missed.
+    watchSessions();
+    sessionsChanged();
     return 0;
+}
+
+bool CLocatorHostModule::startLoaderInActiveSession()
+{
+    QString reason;
+    QString note;
+    switch (SessionLauncher(loaderPath(), QString()).start(&reason)) {
+    case SessionLauncher::Result::Started:
+        return m_loaderTried = true;
+    case SessionLauncher::Result::NotCreated:
+        // Tried once, as at every start; the host keeps running without it.
+        logEvent(QStringLiteral("检索加载程序 %1 无法启动：%2").arg(loaderPath(), reason));
+        return m_loaderTried = true;
+    case SessionLauncher::Result::NoActiveSession:
+        note = QStringLiteral("用户没有活动的桌面会话：检索加载程序在有会话变为活动时启动");
+        break;
+    case SessionLauncher::Result::NoLoginManager:
+        note = QStringLiteral("无法向登录管理器查询用户的会话（%1）：检索加载程序在有会话变为活动时启动").arg(reason);
+        break;
+    }
+    if (note != m_waitingNote) {
+        m_waitingNote = note;
+        logEvent(note);
+    }
+    return false;
+}
+
+void CLocatorHostModule::watchSessions()
+{
+    m_settle = std::make_unique<QTimer>();
+    m_settle->setSingleShot(true);
+    QObject::connect(m_settle.get(), &QTimer::timeout, [this] { sessionsChanged(); });
+    m_watcher = std::make_unique<QFileSystemWatcher>();
+    QObject::connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, [this](const QString &) {
+        // A folder of the state made later is watched from then on.
+        const QString state = klogin::stateFolder();
+        for (const char *sub : {"/sessions", "/seats", "/users"})
+            if (QFileInfo(state + QLatin1String(sub)).isDir() && !m_watcher->directories().contains(state + QLatin1String(sub)))
+                m_watcher->addPath(state + QLatin1String(sub));
+        m_settle->start(kSettleMs);
+    });
+    const QString state = klogin::stateFolder();
+    for (const QString &folder : {state, state + QLatin1String("/sessions"), state + QLatin1String("/seats"),
+                                  state + QLatin1String("/users")})
+        if (QFileInfo(folder).isDir())
+            m_watcher->addPath(folder);
+    if (m_watcher->directories().isEmpty()) {
+        m_settle->setSingleShot(false);
+        m_settle->start(kPollMs);
+    }
+}
+
+void CLocatorHostModule::sessionsChanged()
+{
+    if (m_loaderTried || !startLoaderInActiveSession())
+        return;
+    // Once per start of the service: sessions that come later start nothing.
+    m_settle->stop();
+    m_watcher.reset();
 }
 
 int CLocatorHostModule::waitForStop()

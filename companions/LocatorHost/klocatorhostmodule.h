@@ -1,8 +1,14 @@
 #pragma once
 // The search service: registers itself as a user service of the session's service manager, and
-// when run starts the file-search loader once and waits to be stopped.
+// when run starts the file-search loader once, in the user's active desktop session (at once, or
+// when a session becomes active), and waits to be stopped.
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+
+class QFileSystemWatcher;
+class QTimer;
 
 class CLocatorHostModule {
 public:
@@ -16,7 +22,8 @@ public:
     // Registration as a service (true) or as a plain local server (false); 0 on success.
     int RegisterAppId(bool service);
     int unregisterServer();
-    // What a start does before it waits: the start entry, then the loader.
+    // What a start does before it waits: the start entry, then the loader, or the watch for an
+    // active session to start it in.
     int PreMessageLoop();
 
     static QString unitFile();
@@ -24,10 +31,22 @@ public:
     // The unit as written for the program at that path.
     static QString unitText(const QString &program);
 
+    CLocatorHostModule();
+    ~CLocatorHostModule();
+
 private:
     bool runsAsService() const;
     void logEvent(const QString &text) const;
     int waitForStop();
+    // Starts the loader when the user has an active desktop session; true once it was tried.
+    bool startLoaderInActiveSession();
+    void watchSessions();
+    void sessionsChanged();
 
     bool m_service = false;
+    bool m_loaderTried = false;
+    // The last note on why the loader waits, so that a change that alters nothing writes none.
+    QString m_waitingNote;
+    std::unique_ptr<QFileSystemWatcher> m_watcher;
+    std::unique_ptr<QTimer> m_settle;
 };

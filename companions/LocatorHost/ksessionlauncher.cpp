@@ -1,5 +1,9 @@
 #include "ksessionlauncher.h"
 
+#include "kloginsessions.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 SessionLauncher::SessionLauncher(const QString &program, const QString &arguments)
@@ -7,9 +11,33 @@ SessionLauncher::SessionLauncher(const QString &program, const QString &argument
 {
 }
 
-bool SessionLauncher::start() const
+SessionLauncher::Result SessionLauncher::start(QString *reason) const
 {
+    const klogin::Answer answer = klogin::ask();
+    if (!answer.answered) {
+        if (reason)
+            *reason = answer.reason;
+        return Result::NoLoginManager;
+    }
+    if (answer.session.id.isEmpty())
+        return Result::NoActiveSession;
+
+    const QStringList entries =
+        answer.runtimePath.isEmpty() ? QStringList() : QDir(answer.runtimePath).entryList(QDir::Files | QDir::System);
+    QProcess process;
+    process.setProgram(m_program);
+    process.setArguments(QProcess::splitCommand(m_arguments));
+    process.setProcessEnvironment(klogin::sessionEnvironment(QProcessEnvironment::systemEnvironment(), answer.session,
+                                                             answer.runtimePath, klogin::managerEnvironment(), entries));
     // Detached, so that stopping the host leaves the program running; it starts in the host's
-    // current folder with the host's environment.
-    return QProcess::startDetached(m_program, QProcess::splitCommand(m_arguments));
+    // current folder.
+    if (process.startDetached())
+        return Result::Started;
+    if (reason) {
+        const QFileInfo file(m_program);
+        *reason = !file.exists()       ? QStringLiteral("文件不存在")
+                  : !file.isExecutable() ? QStringLiteral("文件不可执行")
+                                         : process.errorString();
+    }
+    return Result::NotCreated;
 }
