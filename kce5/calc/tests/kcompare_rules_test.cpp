@@ -1,6 +1,7 @@
 // The comparison calculators' rules on small data sources and jobs built record by record.
 #include "kcalctest.h"
 #include "kpricingtest.h"
+#include "kbyhand.h"
 
 #include "calc/kcalnormal.h"
 #include "calc/kcompareindexcalculator.h"
@@ -211,9 +212,7 @@ TEST(PricingCompareRules, TheControllersStep)
                  else
                      rows << QStringLiteral("%1 %2 %3 %4 %5 %6")
                                  .arg(r->pbselementcode, r->pbselementname, r->unit)
-                                 .arg(r->measurevalue)
-                                 .arg(r->unitindex)
-                                 .arg(r->remark);
+                                 .arg(kbyhand::digitsOf(r->measurevalue), kbyhand::digitsOf(r->unitindex), r->remark);
              }
              // 4 / 100, 5 / 100 and so on, each quantity in its bill's own unit.
              EXPECT_EQ(rows, (QStringList{"001001 元素001001 m3/m2 4 0.04 ", "001002001 砖基础 m3/m2 5 0.05 other",
