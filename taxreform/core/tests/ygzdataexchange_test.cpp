@@ -1,5 +1,6 @@
 // The business-tax to VAT mapping of one bid node: the exchange's copies and the update's
 // records and emptied lines, by the rows of the regional special model for the node's fee files.
+#include "kbyhand.h"
 #include "core/ygzdataexchange.h"
 #include "core/ygzproject.h"
 #include "ktaxreformfixtures.h"
@@ -75,7 +76,7 @@ public:
                 out << QStringLiteral("%1/%2=%3|%4")
                            .arg(r.asString(QStringLiteral("CostCode")))
                            .arg(r.asInteger(QStringLiteral("RateType")))
-                           .arg(r.asFloat(QStringLiteral("Amount")))
+                           .arg(kbyhand::digitsOf(r.asFloat(QStringLiteral("Amount"))))
                            .arg(r.asString(QStringLiteral("BaseAmount")));
         }
         return out;
@@ -85,7 +86,7 @@ public:
         QStringList out;
         const KTBTable t = m_project.regionalSpecialModel().findTable(QStringLiteral("DB"), QStringLiteral("ZZSUpdate"));
         for (int i = 0; i < t.recordCount(); ++i)
-            out << QString::number(t.records(i).asFloat(QStringLiteral("YYS")));
+            out << kbyhand::digitsOf(t.records(i).asFloat(QStringLiteral("YYS")));
         return out;
     }
 

@@ -1,6 +1,7 @@
 // The macro values of a unit project: the real table-macro tool over a generated unit model with
 // the province's script model, stand-in tools that fail, hang or succeed without writing, the
 // macro file's name, its values and the alias lines.
+#include "kbyhand.h"
 #include "core/ygzdatagetter.h"
 #include "core/ygzproject.h"
 #include "ktaxreformfixtures.h"
@@ -94,7 +95,7 @@ public:
                        .arg(r.asString(QStringLiteral("CostCode")))
                        .arg(r.asInteger(QStringLiteral("RateType")))
                        .arg(r.asInteger(QStringLiteral("BidNodeID")) == bid ? QStringLiteral("unit") : QStringLiteral("other"))
-                       .arg(r.asFloat(QStringLiteral("Amount")));
+                       .arg(kbyhand::digitsOf(r.asFloat(QStringLiteral("Amount"))));
         }
         return out;
     }

@@ -1,5 +1,6 @@
 // The 黑龙江 steps: "GrossRate" rebuilt from each unit's gross-rate templates, and the regional
 // special-data values written into the first fee line of their code.
+#include "kbyhand.h"
 #include "core/ygzgrossratecommander.h"
 #include "core/ygzproject.h"
 #include "core/ygzregioncosthlj.h"
@@ -71,7 +72,7 @@ public:
             out << QStringLiteral("%1 %2 %3 %4")
                        .arg(r.asInteger(QStringLiteral("GrossRateTempletID")))
                        .arg(r.asString(QStringLiteral("Code")), r.asString(QStringLiteral("Description")))
-                       .arg(r.asFloat(QStringLiteral("CostRatio")));
+                       .arg(kbyhand::digitsOf(r.asFloat(QStringLiteral("CostRatio"))));
         }
         return out;
     }

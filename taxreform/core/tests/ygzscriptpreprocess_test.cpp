@@ -1,6 +1,7 @@
 // The preprocessing of the business tables copied into the regional special model: the tables it
 // asks for, mixed resources replaced by their components one level deep, the province's
 // statements with a failing one logged and passed over, and the project's trades.
+#include "kbyhand.h"
 #include "core/ygzproject.h"
 #include "core/ygzscriptpreprocess.h"
 #include "global/kglobalvars.h"
@@ -83,8 +84,8 @@ public:
             const KTBRecord r = t.records(i);
             out << QStringLiteral("%1:%2:%3:%4")
                        .arg(resources.locate(QStringLiteral("ResourceID"), r.asInteger(QStringLiteral("ResID"))).asString(QStringLiteral("code")))
-                       .arg(r.asFloat(QStringLiteral("Usage")))
-                       .arg(r.asFloat(QStringLiteral("Quantity")))
+                       .arg(kbyhand::digitsOf(r.asFloat(QStringLiteral("Usage"))))
+                       .arg(kbyhand::digitsOf(r.asFloat(QStringLiteral("Quantity"))))
                        .arg(r.asInteger(QStringLiteral("NormItemID")));
         }
         return out;

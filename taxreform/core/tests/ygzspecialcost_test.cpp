@@ -1,6 +1,7 @@
 // The special cost rules of one unit: the business tables the rules name copied into the regional
 // special model in reference order, then the stored scripts, special-data statements and rate
 // tables written into the unit's fee lines.
+#include "kbyhand.h"
 #include "core/ygzproject.h"
 #include "core/ygzspecialcost.h"
 #include "ktaxreformfixtures.h"
@@ -108,7 +109,7 @@ public:
                        .arg(r.asInteger(QStringLiteral("RateType")))
                        .arg(r.asFloat(QStringLiteral("Amount")), 0, 'g', 17)
                        .arg(r.asString(QStringLiteral("BaseAmount")))
-                       .arg(r.isNull(QStringLiteral("CostRatio")) ? QStringLiteral("null") : QString::number(r.asFloat(QStringLiteral("CostRatio"))));
+                       .arg(r.isNull(QStringLiteral("CostRatio")) ? QStringLiteral("null") : kbyhand::digitsOf(r.asFloat(QStringLiteral("CostRatio"))));
         }
         return out;
     }

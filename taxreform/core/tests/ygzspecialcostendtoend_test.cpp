@@ -2,6 +2,7 @@
 // the pricing-file handler, the fee-file loaders, the gross rates (黑龙江), the business tables
 // copied and preprocessed, the special cost, the mapping to the VAT lines and the non-deductible
 // import; the conversion model saved and read back, against figures worked by hand.
+#include "kbyhand.h"
 #include "core/yfilehandler.h"
 #include "core/ygzbkdkimport.h"
 #include "core/ygzdataexchange.h"
@@ -184,7 +185,7 @@ void readBack(Conversion &c, QStringList &lines, QStringList &inputs)
         lines << QStringLiteral("%1/%2=%3|%4|%5")
                      .arg(r.asString(QStringLiteral("CostCode")))
                      .arg(r.asInteger(QStringLiteral("RateType")))
-                     .arg(r.asFloat(QStringLiteral("Amount")))
+                     .arg(kbyhand::digitsOf(r.asFloat(QStringLiteral("Amount"))))
                      .arg(r.asString(QStringLiteral("BaseAmount")))
                      .arg(r.isNull(QStringLiteral("CostRatio")) ? QStringLiteral("null")
                                                                 : QString::number(r.asFloat(QStringLiteral("CostRatio")), 'g', 9));
@@ -196,9 +197,9 @@ void readBack(Conversion &c, QStringList &lines, QStringList &inputs)
                       .arg(r.asInteger(QStringLiteral("DBID")))
                       .arg(r.asInteger(QStringLiteral("DBItemID")))
                       .arg(r.asString(QStringLiteral("Code")))
-                      .arg(r.asFloat(QStringLiteral("Amount_Sales")))
-                      .arg(r.asFloat(QStringLiteral("Amount_Added")))
-                      .arg(r.asFloat(QStringLiteral("Rate")));
+                      .arg(kbyhand::digitsOf(r.asFloat(QStringLiteral("Amount_Sales"))))
+                      .arg(kbyhand::digitsOf(r.asFloat(QStringLiteral("Amount_Added"))))
+                      .arg(kbyhand::digitsOf(r.asFloat(QStringLiteral("Rate"))));
     }
 }
 
