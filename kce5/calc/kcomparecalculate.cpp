@@ -61,10 +61,14 @@ int KCompareCalculate::calculate()
     writeTxtFile(g_strLogPathFileName, {QStringLiteral("start calculate:") + QString(66, QLatin1Char('-'))});
     if (!m_threadData)
         m_threadData = findJob();
-    if (!m_threadData)
+    if (!m_threadData) {
+        m_faultDetail = QStringLiteral("找不到这个工程读取的数据（对比已结束或工程已移除）");
         return 6;
-    if (m_threadData->fileDatas.isEmpty() || !m_threadData->fileDatas.cbegin().value())
+    }
+    if (m_threadData->fileDatas.isEmpty() || !m_threadData->fileDatas.cbegin().value()) {
+        m_faultDetail = QStringLiteral("没有读取到工程的文件数据（工程结构）");
         return 6;
+    }
     const KKCEFileData *file = m_threadData->fileDatas.cbegin().value();
     m_valuationFlag = file->valuationType;
     m_province = file->region;
@@ -82,8 +86,10 @@ int KCompareCalculate::calculate()
 int KCompareCalculate::calcIndices()
 {
     KThreadData *job = findJob();
-    if (!job || !job->queryData)
+    if (!job || !job->queryData) {
+        m_faultDetail = QStringLiteral("没有读取到工程的清单和人材机数据");
         return 6;
+    }
     if (!job->matchResult)
         job->matchResult = new KMatchResult;
     m_matchResult = job->matchResult;
@@ -100,8 +106,13 @@ int KCompareCalculate::calcIndices()
     for (const auto &step : order) {
         const int r = (steps.*step.call)();
         source.progress(step.percent);
-        if (r > 0)
+        if (r > 0) {
+            m_faultDetail = QStringLiteral("没有读取到工程的清单和人材机数据");
             return r;
+        }
     }
-    return steps.fillProjectSummary(m_valuationFlag, m_province);
+    const int r = steps.fillProjectSummary(m_valuationFlag, m_province);
+    if (r > 0)
+        m_faultDetail = QStringLiteral("没有读取到工程的清单和人材机数据");
+    return r;
 }

@@ -18,6 +18,8 @@ public:
 
     // 0 on success; 6 without job data, file data or query data; else the norm calculation's code.
     int calculate();
+    // What a failed calculate lacked, in words a user reads.
+    QString faultDetail() const { return m_faultDetail; }
     // The bill-priced calculation: progress 23, 26, 30, 38, 62, 77 as step 2.
     int calcIndices();
 
@@ -33,4 +35,5 @@ private:
     KMatchResult *m_matchResult = nullptr;
     int m_valuationFlag = 0;
     QString m_province;
+    QString m_faultDetail;
 };

@@ -168,6 +168,8 @@ void KDoCompareFile::StartCalculate(const QString &strWinUuid, const QString &st
         step(2, 80);
         Q_EMIT sig_compareCalculateOK(m_strWinUuid, m_strUUID);
     } else {
+        if (KThreadData *data = threadData())
+            data->faultDetail = calculator.faultDetail();
         Q_EMIT sig_compareError(m_strWinUuid, m_strUUID, 1, result);
         Q_EMIT sig_compareQuit(m_strWinUuid, m_strUUID);
     }
@@ -177,14 +179,16 @@ void KDoCompareFile::slot_matchCalcResult(const QString &strWinUuid, const QStri
 {
     if (!isMine(strWinUuid, strUUID))
         return;
+    KThreadData *data = threadData();
     // The session the comparison was started in has ended: its results go nowhere.
-    if (KThreadData *data = threadData(); data && !kglobal::sessionGoesOn(data->account))
+    if (data && !kglobal::sessionGoesOn(data->account))
         return;
     if (!isNetOK()) {
+        if (data)
+            data->faultDetail = QStringLiteral("本机的网络连接已断开");
         Q_EMIT sig_compareError(m_strWinUuid, m_strUUID, 1, 12);
         return;
     }
-    KThreadData *data = threadData();
     if (!data) {
         Q_EMIT sig_compareError(m_strWinUuid, m_strUUID, 1, 9);
         return;

@@ -35,6 +35,7 @@ void KDoCompareWhole::SetCompare(const QString &strCompareID, const QStringList 
 void KDoCompareWhole::StartCompare()
 {
     if (m_lstProjectIds.size() < 2) {
+        m_strFaultDetail = QStringLiteral("计算成功的工程少于两个");
         Q_EMIT sig_CompareError(m_strCompareID, 18);
         return;
     }
@@ -56,6 +57,7 @@ void KDoCompareWhole::slot_CompareSuccess(QString strResultURL)
 
 void KDoCompareWhole::slot_CompareError(int)
 {
+    m_strFaultDetail = m_pRequest ? m_pRequest->faultReason() : QString();
     if (m_pRequest)
         m_pRequest->deleteLater();
     m_pRequest = nullptr;
@@ -92,6 +94,7 @@ void KCompareResult::slot_uploadError(QNetworkReply::NetworkError)
     if (m_bErrorTold)
         return;
     m_bErrorTold = true;
+    m_strFault = kwebreq::replyFault(kwebreq::state(sender())).reason;
     Q_EMIT sig_uploadError(12);
 }
 
@@ -111,10 +114,12 @@ void KCompareResult::evaluate(const kwebreq::Reply &reply)
         // Also a status other than 200 without a network error: the comparison must not wait.
         if (!m_bErrorTold) {
             m_bErrorTold = true;
+            m_strFault = kwebreq::replyFault(reply).reason;
             Q_EMIT sig_uploadError(12);
         }
         return;
     }
+    m_strFault = kwebreq::commandFault(reply).reason;
     if (reply.isEmpty()) {
         Q_EMIT sig_uploadError(10);
         return;
@@ -137,6 +142,9 @@ void KCompareResult::evaluate(const kwebreq::Reply &reply)
         Q_EMIT sig_uploadSuccess(url);
         return;
     }
+    // A success without the address: the service said nothing the user could act on.
+    if (m_strFault.isEmpty())
+        m_strFault = QStringLiteral("服务没有给出对比结果页的地址");
     // The refusal goes to the log file, not to a file in the program folder.
     writeTxtFile(g_strLogPathFileName,
                  QStringList{QStringLiteral("KCompareResult refused: ") + kwebreq::text(object, QStringLiteral("msg"))});

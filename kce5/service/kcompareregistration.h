@@ -18,6 +18,8 @@ public:
     ~KDoCompareWhole() override;
     void SetCompare(const QString &strCompareID, const QStringList &projectIds);
     void StartCompare();
+    // Why the last sig_CompareError came, in words a user reads.
+    QString faultDetail() const { return m_strFaultDetail; }
 
 Q_SIGNALS:
     void sig_CompareError(const QString &strCompareID, int nErrorCode);
@@ -31,6 +33,7 @@ private:
     QString m_strCompareID;
     QStringList m_lstProjectIds;
     KCompareResult *m_pRequest = nullptr;
+    QString m_strFaultDetail;
 };
 
 class KDOKCE5FILE_EXPORT KCompareResult : public QObject {
@@ -40,6 +43,8 @@ public:
     ~KCompareResult() override;
     void UploadData();
     void evaluate(const kwebreq::Reply &reply);
+    // Why the last sig_uploadError came (kwebreq::commandFault's reason).
+    QString faultReason() const { return m_strFault; }
 
 Q_SIGNALS:
     void sig_uploadError(int nErrorCode);
@@ -54,4 +59,5 @@ private:
     QStringList m_lstProjectIds;
     QNetworkAccessManager *m_pManager = nullptr;
     bool m_bErrorTold = false;
+    QString m_strFault;
 };

@@ -283,6 +283,9 @@ void KGetProjTempletPar::evaluate(const kwebreq::Reply &reply)
     QJsonObject root;
     const int code = ktemplate::judge(reply, &root);
     if (code != 0) {
+        // Written before the report leaves this thread: the window reads it on the report.
+        if (m_pThreadData)
+            m_pThreadData->faultDetail = kwebreq::replyFault(reply).reason;
         Q_EMIT sig_error(m_strUUID, QStringLiteral("读取服务器模板错误"), code);
         Q_EMIT sig_getCompareError(m_strUUID, 1, 5);
         Q_EMIT sig_finished();

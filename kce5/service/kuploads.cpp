@@ -636,8 +636,17 @@ void KUploadResult::UploadData()
 void KUploadResult::slot_uploadError(QNetworkReply::NetworkError)
 {
     m_bErrorTold = true;
-    if (!kwebreq::tellsNothing(sender(), m_account))
+    if (!kwebreq::tellsNothing(sender(), m_account)) {
+        tellFault(kwebreq::replyFault(kwebreq::state(sender())).reason);
         Q_EMIT sig_CompareError(m_strUUID, 1, 12);
+    }
+}
+
+void KUploadResult::tellFault(const QString &reason)
+{
+    // Written before the report leaves this thread: the window reads it on the report.
+    if (m_pThreadData)
+        m_pThreadData->faultDetail = reason;
 }
 
 void KUploadResult::slot_modelReturn()
@@ -657,16 +666,20 @@ void KUploadResult::evaluate(const kwebreq::Reply &reply)
         return;
     if (reply.transportFailure()) {
         // A status other than 200 without a network error is a failure too.
-        if (!m_bErrorTold && reply.error == QNetworkReply::NoError)
+        if (!m_bErrorTold && reply.error == QNetworkReply::NoError) {
+            tellFault(kwebreq::replyFault(reply).reason);
             Q_EMIT sig_CompareError(m_strUUID, 1, 12);
+        }
         return;
     }
     bool ok = false;
     const QJsonDocument document = kwebreq::parse(reply.body, &ok);
-    if (ok && kwebreq::isSuccess(document))
+    if (ok && kwebreq::isSuccess(document)) {
         Q_EMIT sig_matchCalcResultOK(m_strUUID);
-    else
+    } else {
+        tellFault(kwebreq::commandFault(reply).reason);
         Q_EMIT sig_CompareError(m_strUUID, 1, 8);
+    }
 }
 
 // ---- KUploadKCEResult ----

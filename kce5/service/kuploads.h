@@ -145,6 +145,9 @@ private Q_SLOTS:
     void slot_uploadError(QNetworkReply::NetworkError nError);
 
 private:
+    // The reason a failed upload goes with, in the job's fault detail.
+    void tellFault(const QString &reason);
+
     QString m_strUUID;
     KThreadData *m_pThreadData = nullptr;
     QNetworkAccessManager *m_pManager = nullptr;

@@ -29,6 +29,7 @@ std::vector<QPointer<QNetworkReply>> &armedHere()
     thread_local std::vector<QPointer<QNetworkReply>> replies;
     return replies;
 }
+const char *const kTimedOut = "kwebreq_timedOut";
 }
 
 namespace kwebreq {
@@ -97,8 +98,10 @@ void arm(QNetworkReply *reply, QObject *owner)
     auto *timer = new QTimer(reply);
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, reply, [reply] {
-        if (reply->isRunning())
+        if (reply->isRunning()) {
+            reply->setProperty(kTimedOut, true);
             reply->abort();
+        }
     });
     QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
     timer->start(kce5settings::requestTimeoutMs());
@@ -210,7 +213,7 @@ Reply Reply::failed(QNetworkReply::NetworkError error)
     return reply;
 }
 
-Reply read(QObject *sender)
+Reply state(QObject *sender)
 {
     Reply result;
     auto *reply = qobject_cast<QNetworkReply *>(sender);
@@ -220,12 +223,24 @@ Reply read(QObject *sender)
     result.ended = endedWithThread(reply);
     result.error = reply->error();
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.timedOut = reply->property(kTimedOut).toBool();
+    result.tooLarge = reply->property(kTooLarge).toBool();
+    return result;
+}
+
+Reply read(QObject *sender)
+{
+    Reply result = state(sender);
+    auto *reply = qobject_cast<QNetworkReply *>(sender);
+    if (!reply)
+        return result;
     // A refused credential ends the session wherever it is met; the sign-on's own refusal (client
     // credentials, a wrong password) is the login's answer.
     if (result.status == 401 && !reply->request().rawHeader("Authorization").startsWith("Basic "))
         kglobal::reportRefusedCredential();
     if (wasTooLarge(reply)) {
         reply->setProperty(kTooLarge, true);
+        result.tooLarge = true;
         if (result.error == QNetworkReply::NoError)
             result.error = QNetworkReply::OperationCanceledError;
         return result;
@@ -233,6 +248,70 @@ Reply read(QObject *sender)
     if (reply->isOpen())
         result.body = reply->readAll();
     return result;
+}
+
+namespace {
+
+QString awayReason(const Reply &reply)
+{
+    if (!reply.isReply)
+        return QStringLiteral("没有收到服务的回复");
+    if (reply.timedOut)
+        return QStringLiteral("服务在规定的时间内没有回复");
+    switch (reply.error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("服务没有应答（连接被拒绝）");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("服务没有回复就中断了连接");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("找不到服务的地址");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("连接服务超时");
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("请求在收到回复之前被中止");
+    default:
+        return QStringLiteral("网络连接失败，没有收到服务的回复");
+    }
+}
+
+} // namespace
+
+ReplyFault replyFault(const Reply &reply)
+{
+    if (reply.isReply && reply.tooLarge)
+        return {true, QStringLiteral("服务的回复超出了可以读取的大小")};
+    if (reply.isReply && reply.status > 0 && reply.status != 200)
+        return {true, QStringLiteral("服务返回了错误（HTTP %1）").arg(reply.status)};
+    if (reply.transportFailure())
+        return {false, awayReason(reply)};
+    if (reply.isEmpty())
+        return {true, QStringLiteral("服务的回复是空的")};
+    bool ok = false;
+    const QJsonDocument document = parse(reply.body, &ok);
+    if (!ok || !document.isObject()) {
+        if (reply.body.trimmed().startsWith('<'))
+            return {true, QStringLiteral("服务返回了一个网页，而不是数据")};
+        return {true, QStringLiteral("服务的回复不是可以读取的数据")};
+    }
+    return {};
+}
+
+ReplyFault commandFault(const Reply &reply)
+{
+    ReplyFault fault = replyFault(reply);
+    if (!fault.reason.isEmpty())
+        return fault;
+    bool ok = false;
+    const QJsonDocument document = parse(reply.body, &ok);
+    if (isSuccess(document))
+        return {};
+    // The service's words, on one line and not too long for a box.
+    QString message = text(document.object(), QStringLiteral("msg")).simplified();
+    if (message.size() > 120)
+        message = message.left(120) + QStringLiteral("…");
+    if (message.isEmpty())
+        return {true, QStringLiteral("服务拒绝了请求，没有说明原因")};
+    return {true, QStringLiteral("服务拒绝了请求：") + message};
 }
 
 QJsonDocument parse(const QByteArray &body, bool *ok)

@@ -74,6 +74,9 @@ struct KDOKCE5FILE_EXPORT Reply {
     QByteArray body;
     // Aborted because the job's thread ended (abortRequestsOfThisThread): nobody waits for it.
     bool ended = false;
+    // Aborted by the request time-out, or for its size.
+    bool timedOut = false;
+    bool tooLarge = false;
 
     // A network error (tested first) or a status other than 200.
     bool transportFailure() const { return !isReply || error != QNetworkReply::NoError || status != 200; }
@@ -87,6 +90,21 @@ struct KDOKCE5FILE_EXPORT Reply {
 // Reads the sender: status, error and the whole body. A sender that is no network reply gives
 // isReply false.
 KDOKCE5FILE_EXPORT Reply read(QObject *sender);
+// The same without the body, for a reply that has not finished (its error signal).
+KDOKCE5FILE_EXPORT Reply state(QObject *sender);
+
+// Why a reply cannot be used, in Chinese, as a user reads it: the service away (no answer, the
+// connection refused or closed, the time-out) or what it answered (an HTTP status, nothing, a web
+// page or other text instead of data, a refusal with its message). `answered` tells the two apart.
+struct KDOKCE5FILE_EXPORT ReplyFault {
+    bool answered = false;
+    QString reason; // empty: the reply can be read
+};
+// Transport and body: a reply of status 200 whose body is a JSON object has no fault here.
+KDOKCE5FILE_EXPORT ReplyFault replyFault(const Reply &reply);
+// The command's envelope as well: an object whose "result" is not "success" is a refusal, said
+// with the service's own "msg" (cut to a line, plain text).
+KDOKCE5FILE_EXPORT ReplyFault commandFault(const Reply &reply);
 
 // A reply a job's request handler keeps to itself: it came (or was aborted) after its job's thread
 // or its session ended. The sender form is for handlers of errorOccurred.

@@ -103,6 +103,8 @@ void KMXFirstPanelWidget::place(QWidget *dialog)
     // Centred by its own height: a box that names many files is taller than the others.
     const QPoint at = mapToGlobal(QPoint(0, 0));
     dialog->move(at.x() + width() / 2 - 177, at.y() + height() / 2 - std::max(110, dialog->height() / 2));
+    if (auto *box = qobject_cast<KMXHXDBConfirmDlg *>(dialog))
+        box->presentOver(this);
 }
 
 void KMXFirstPanelWidget::setPanelFocus() { m_pPanel->setPanelFocus(); }

@@ -7,7 +7,9 @@
 
 #include <QTimer>
 #include "global/kglobalvars.h"
+#include "global/kjobdata.h"
 #include "noticeboard.h"
+#include "process/kfilefaults.h"
 #include "service/kcompareregistration.h"
 
 #include <QLabel>
@@ -18,10 +20,51 @@
 #include <algorithm>
 
 namespace {
-const QString kBrokenTitle = QStringLiteral("您的文件可能被破坏，无法计算");
-const QString kBrokenDesc = QStringLiteral("建议您更换文件重试");
-const QString kNetworkTitle = QStringLiteral("网络中断，计算失败");
-const QString kNetworkDesc = QStringLiteral("请检查您的网络连接是否正常,返回重试");
+const QString kFrameTitle = QStringLiteral("科尔万造价罗盘");
+const QString kTooFewTitle = QStringLiteral("计算成功的工程少于两个，无法对比");
+const QString kChooseAgain = QStringLiteral("建议您更换文件重试");
+const QString kRetry = QStringLiteral("请确认网络连接正常后重新对比，仍然失败请联系客服");
+
+KThreadData *calcJobData(const QString &windowId, const QString &projectId)
+{
+    if (!g_pMapCompareThreadData)
+        return nullptr;
+    KThreadDataHash *jobs = g_pMapCompareThreadData->value(windowId, nullptr);
+    return jobs ? jobs->value(projectId, nullptr) : nullptr;
+}
+
+// What the page says of a failed step: the box's headline, the row's lead, the advice. The
+// job's fault detail says why (the service's answer, the data it lacked).
+struct StepFault {
+    QString headline;
+    QString row;
+    QString advice;
+};
+
+StepFault stepFault(int code)
+{
+    switch (code) {
+    case 5:
+        return {QStringLiteral("读取指标模板失败，无法计算"), QStringLiteral("读取指标模板失败"), kRetry};
+    case 8:
+    case 12:
+        return {QStringLiteral("上传计算结果失败，无法对比"), QStringLiteral("上传计算结果失败"), kRetry};
+    case 9:
+        return {QStringLiteral("工程的计算结果已不在，无法上传"), QStringLiteral("计算结果无法上传"),
+                QStringLiteral("请关闭对比后重新打开文件进行对比")};
+    case 6:
+        return {QStringLiteral("计算所需的工程数据缺失，无法计算"), QStringLiteral("计算失败，该工程无法加入对比"), kChooseAgain};
+    default: {
+        const QStringList lines = getErrorCode2String(code).split(QLatin1Char('\n'));
+        return {lines.value(0), lines.value(0), lines.mid(1).join(QLatin1Char('\n'))};
+    }
+    }
+}
+
+QString joined(const QString &lead, const QString &detail)
+{
+    return detail.isEmpty() ? lead : lead + QStringLiteral("：") + detail;
+}
 } // namespace
 
 KMXHXDBConfirmDlg::KMXHXDBConfirmDlg(const QString &windowId, const QString &param, QWidget *parent)
@@ -84,6 +127,9 @@ KMXHXDBConfirmDlg::KMXHXDBConfirmDlg(const QString &windowId, const QString &par
 
 void KMXHXDBConfirmDlg::setTexts(const QString &title, const QString &description)
 {
+    // A file's name or the service's words are shown as they are, never read as markup.
+    m_pAskTitle->setTextFormat(Qt::PlainText);
+    m_pAskDesc->setTextFormat(Qt::PlainText);
     m_pAskTitle->setText(title);
     m_pAskTitle->adjustSize();
     m_pAskDesc->setText(description);
@@ -108,6 +154,20 @@ void KMXHXDBConfirmDlg::setTexts(const QString &title, const QString &descriptio
     m_pMainFrame->setFixedHeight(190 + grow);
     m_contentFrame->setFixedHeight(180 + grow);
     setFixedHeight(220 + grow);
+}
+
+void KMXHXDBConfirmDlg::presentOver(QWidget *page)
+{
+    QWidget *window = page ? page->window() : nullptr;
+    if (!window)
+        return;
+    // The user works in the page's window: it comes to the front, and the box stays over it
+    // rather than over whichever window was active.
+    window->raise();
+    window->activateWindow();
+    const QPoint at = pos();
+    setParent(window, windowFlags());
+    move(at);
 }
 
 void KMXHXDBConfirmDlg::setSingleButton(int single)
@@ -196,6 +256,7 @@ QStringList KMXHXCalculateFrame::finishedProjectIds() const
 void KMXHXCalculateFrame::startProjects(const QList<QPair<QString, QString>> &projects)
 {
     for (const QPair<QString, QString> &project : projects) {
+        m_names.insert(project.first, project.second);
         m_pPanel->sot_AddTaskItem(project.first, project.second);
         m_pPanel->showItemLocked(project.first);
         setState(project.first, Calculating);
@@ -215,7 +276,7 @@ void KMXHXCalculateFrame::updateProgress(const QString &projectId, int step, int
     if (count(Calculating) > 0)
         return;
     if (count(Finished) < 2)
-        showFailure(kBrokenTitle, kBrokenDesc);
+        showTooFew();
     else if (count(Failed) > 0)
         Q_EMIT sig_showWarningText();
     else
@@ -236,36 +297,78 @@ void KMXHXCalculateFrame::startWorker()
     worker->StartCompare();
 }
 
+QString KMXHXCalculateFrame::fileNameOf(const QString &projectId) const
+{
+    const QString file = g_mapCompareFullFileNames.value(m_strWindowId).value(projectId);
+    return file.isEmpty() ? m_names.value(projectId) : file;
+}
+
 void KMXHXCalculateFrame::slot_popOpenCompareFileError(const QString &strWinUuid, const QString &strThreadUUID,
                                                        int nStepCode, int nErrorType)
 {
     if (strWinUuid != m_strWindowId || nStepCode != 1)
         return;
+    // The row and the box say what failed and why: the service away or what it answered, the
+    // data the calculation lacked, a unit that could not be read; with the file named.
+    const KThreadData *data = calcJobData(m_strWindowId, strThreadUUID);
+    const QString detail = data ? data->faultDetail : QString();
+    const QString file = fileNameOf(strThreadUUID);
+    QString row, title, description;
+    if (kce5::isFileFault(nErrorType)) {
+        row = kce5::faultSentence(nErrorType, detail);
+        const QStringList lines = kce5::faultLines(nErrorType, file, detail);
+        title = lines.value(0);
+        description = lines.mid(1).join(QLatin1Char('\n'));
+    } else {
+        const StepFault said = stepFault(nErrorType);
+        row = joined(said.row, detail);
+        title = said.headline;
+        const QString why = detail.isEmpty() ? said.row : detail;
+        description = (file.isEmpty() ? why : joined(file, why)) + QLatin1Char('\n') + said.advice;
+    }
+    m_pPanel->showItemError(strThreadUUID, row);
+    m_failures.insert(strThreadUUID, file.isEmpty() ? row : file + QStringLiteral("：") + row);
     if (nErrorType == 6) {
-        m_pPanel->showItemError(strThreadUUID, QStringLiteral("计算失败，该工程无法加入对比"));
         Q_EMIT sig_showWarningText();
         setState(strThreadUUID, Failed);
         Q_EMIT sig_quitCompareSingleThread(m_strWindowId, strThreadUUID);
         if (count(Calculating) == 0 && count(Finished) < 2) {
             listenForErrors(false);
-            showFailure(kBrokenTitle, kBrokenDesc);
+            showTooFew();
         }
         return;
     }
     listenForErrors(false);
-    showFailure(kNetworkTitle, kNetworkDesc);
+    showFailure(title, description.trimmed());
+}
+
+void KMXHXCalculateFrame::showTooFew()
+{
+    // Each project that failed, with its reason.
+    QStringList lines;
+    for (auto it = m_states.cbegin(); it != m_states.cend(); ++it)
+        if (it.value() == Failed && m_failures.contains(it.key()))
+            lines << m_failures.value(it.key());
+    lines << kChooseAgain;
+    showFailure(kTooFewTitle, lines.join(QLatin1Char('\n')));
 }
 
 void KMXHXCalculateFrame::slot_CompareError(const QString &strUUid, int nErrorCode)
 {
-    Q_UNUSED(nErrorCode);
     if (strUUid != m_strWindowId)
         return;
     // A refused login: the main window says over this page that the login has expired, then ends
     // the session with this comparison; a failure box would say it again, wrongly.
     if (kglobal::credentialRefused())
         return;
-    showFailure(kNetworkTitle, kNetworkDesc);
+    if (nErrorCode == 18) {
+        showTooFew();
+        return;
+    }
+    // The worker's own words: what the service answered, or that it did not.
+    const auto *worker = qobject_cast<const KDoCompareWhole *>(sender());
+    const QString detail = worker ? worker->faultDetail() : QString();
+    showFailure(QStringLiteral("生成对比结果失败"), (detail.isEmpty() ? QString() : detail + QLatin1Char('\n')) + kRetry);
 }
 
 void KMXHXCalculateFrame::slot_CompareSuccess(const QString &strUUID, const QString &address)
@@ -286,11 +389,13 @@ void KMXHXCalculateFrame::slot_endCompareWidget(const QString &strUUid, const QS
 void KMXHXCalculateFrame::showFailure(const QString &title, const QString &description)
 {
     QPointer<KMXHXDBConfirmDlg> dialog = new KMXHXDBConfirmDlg(m_strWindowId, QString(), nullptr);
-    dialog->setTitle(QStringLiteral("科尔万造价罗盘"));
-    const QPoint at = mapToGlobal(QPoint(0, 0));
-    dialog->move(at.x() + width() / 2 - 177, at.y() + height() / 2 - 110);
+    dialog->setTitle(kFrameTitle);
     dialog->setTexts(title, description);
     dialog->setSingleButton(1);
+    // Centred by its own height: a box that names files and reasons is taller than the others.
+    const QPoint at = mapToGlobal(QPoint(0, 0));
+    dialog->move(at.x() + width() / 2 - 177, at.y() + height() / 2 - std::max(110, dialog->height() / 2));
+    dialog->presentOver(this);
     connect(dialog, &KMXHXDBConfirmDlg::sig_comfirmClick, this, &KMXHXCalculateFrame::slot_endCompareWidget);
     kdiff::exec(dialog);
     // Closing deletes it; a dialog answered without closing goes as well.

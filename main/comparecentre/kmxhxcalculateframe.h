@@ -9,6 +9,7 @@
 #include "global/korderedhash.h"
 
 #include <QFrame>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -26,6 +27,8 @@ public:
     void setTexts(const QString &title, const QString &description);
     // 1: only the OK button, moved to the middle.
     void setSingleButton(int single);
+    // Brings the page's window to the front and keeps the box over it (the box's own place stays).
+    void presentOver(QWidget *page);
     QPushButton *okButton() const { return m_pOkButton; }
     QPushButton *cancelButton() const { return m_pCancelButton; }
     QLabel *askTitle() const { return m_pAskTitle; }
@@ -83,9 +86,16 @@ private:
     int count(int state) const;
     void listenForErrors(bool listen);
     void showFailure(const QString &title, const QString &description);
+    // Fewer than two projects calculated: each failed one named with its reason.
+    void showTooFew();
     void startWorker();
+    // The project's file name, else the name it was started with.
+    QString fileNameOf(const QString &projectId) const;
 
     KMXProcessPanel *m_pPanel;
     QString m_strWindowId;
     KOrderedHash<QString, int> m_states;
+    QHash<QString, QString> m_names;
+    // "file：reason" of each project that failed.
+    QHash<QString, QString> m_failures;
 };

@@ -240,6 +240,7 @@ KMXProcessItem::KMXProcessItem(const QString &projectId, QWidget *parent)
     m_pErrorMessageLabel->setFixedWidth(379);
     // A file's reason names its unit and data: two lines of the row rather than one cut short.
     m_pErrorMessageLabel->setWordWrap(true);
+    m_pErrorMessageLabel->setTextFormat(Qt::PlainText);
     m_pErrorMessageLabel->setStyleSheet(QStringLiteral("color: rgb(255, 51, 51);font: 14px \"宋体\";"));
 
     auto *editLayout = row();

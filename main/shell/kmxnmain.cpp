@@ -54,6 +54,10 @@ void KMXNMain::slot_openCompareFileOk(const QString &strCompareWinID, const QStr
     m_pCenterBase->slot_openCompareFileOk(strCompareWinID, strThreadID, strFileName, nSelectFileNum);
     m_pTitleFrame->addJobTab(strCompareWinID, 0, strFileName);
     setNavigationState(3);
+    // The comparison is where the user works now: this window comes over the pricing window
+    // whose result page asked for it.
+    raise();
+    activateWindow();
 }
 
 void KMXNMain::slot_endCompareWidget(const QString &strCompareWinID)

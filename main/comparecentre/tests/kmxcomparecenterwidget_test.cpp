@@ -86,6 +86,7 @@ struct Centre {
     KThreadDataHash *jobs = new KThreadDataHash;
     std::unique_ptr<KMXCompareCenterWidget> centre;
     QStringList dialogs;
+    QStringList descriptions;
     QStringList events;
 
     Centre()
@@ -101,8 +102,10 @@ struct Centre {
         g_pMapCompareThreadData->insert(kWin, jobs);
         kglobal::setUsageRecorder([this](const kglobal::KUsageEvent &e) { events << e.event; });
         kdiff::setAnswerHook([this](QDialog *d) {
-            if (auto *dlg = qobject_cast<KMXHXDBConfirmDlg *>(d))
+            if (auto *dlg = qobject_cast<KMXHXDBConfirmDlg *>(d)) {
                 dialogs << dlg->askTitle()->text();
+                descriptions << dlg->askDesc()->text();
+            }
             return 1;
         });
         centre = std::make_unique<KMXCompareCenterWidget>(kWin, nullptr);
@@ -352,8 +355,9 @@ TEST(CompareCentre, AFailedRegistrationReachesTheFrame)
     const struct {
         const char *what;
         KWebServiceStandin::Fault fault;
-    } faults[] = {{"status 500", KWebServiceStandin::Fault::Http500},
-                  {"closed connection", KWebServiceStandin::Fault::CloseBeforeReply}};
+        const char *why;
+    } faults[] = {{"status 500", KWebServiceStandin::Fault::Http500, "服务返回了错误（HTTP 500）"},
+                  {"closed connection", KWebServiceStandin::Fault::CloseBeforeReply, "服务没有回复就中断了连接"}};
     for (const auto &f : faults) {
         Centre c;
         for (const char *id : {"a", "b", "c"})
@@ -369,7 +373,9 @@ TEST(CompareCentre, AFailedRegistrationReachesTheFrame)
         WorkerDeletions deletions;
         c.start()->click();
         ASSERT_TRUE(waitFor([&] { return !c.dialogs.isEmpty(); })) << f.what;
-        EXPECT_EQ(c.dialogs, QStringList{QStringLiteral("网络中断，计算失败")}) << f.what;
+        EXPECT_EQ(c.dialogs, QStringList{QStringLiteral("生成对比结果失败")}) << f.what;
+        EXPECT_EQ(c.descriptions, QStringList{QString::fromUtf8(f.why) + QStringLiteral("\n请确认网络连接正常后重新对比，仍然失败请联系客服")})
+            << f.what;
         ASSERT_TRUE(waitFor([&] { return deletions.seen.size() == 1; })) << f.what;
     }
     // With only one calculated project the worker refuses at once; the frame still hears it.
@@ -383,7 +389,7 @@ TEST(CompareCentre, AFailedRegistrationReachesTheFrame)
     ASSERT_EQ(c.start()->text(), QStringLiteral("查看对比结果"));
     c.dialogs.clear();
     c.start()->click();
-    EXPECT_EQ(c.dialogs, QStringList{QStringLiteral("网络中断，计算失败")});
+    EXPECT_EQ(c.dialogs, QStringList{QStringLiteral("计算成功的工程少于两个，无法对比")});
     waitFor([] { return false; }, 50);
     EXPECT_TRUE(c.posts().isEmpty());
 }

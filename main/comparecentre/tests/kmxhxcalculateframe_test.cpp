@@ -8,6 +8,7 @@
 
 #include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
+#include "global/kjobdata.h"
 #include "kwebservicestandin.h"
 #include "service/kcompareregistration.h"
 #include "noticeboard.h"
@@ -90,8 +91,13 @@ struct Frame {
     QList<KWsRecordedRequest> posts() const { return standin.requests(QStringLiteral("api/ndb!insertCompareProjids.do")); }
 };
 
-const QString kBroken = QStringLiteral("您的文件可能被破坏，无法计算|建议您更换文件重试");
-const QString kNetwork = QStringLiteral("网络中断，计算失败|请检查您的网络连接是否正常,返回重试");
+const QString kRetry = QStringLiteral("请确认网络连接正常后重新对比，仍然失败请联系客服");
+
+// The box when fewer than two projects calculated: each failed one with its reason.
+QString tooFew(const QStringList &failed)
+{
+    return QStringLiteral("计算成功的工程少于两个，无法对比|") + (failed + QStringList{QStringLiteral("建议您更换文件重试")}).join(QLatin1Char('\n'));
+}
 
 } // namespace
 
@@ -183,21 +189,21 @@ TEST(CompareCalculateFrame, TooFewFinishedEndsInTheBrokenFileDialog)
         f.fail("a", 6);
         EXPECT_TRUE(f.dialogs.isEmpty()); // b still calculates
         f.frame->updateProgress("b", 3, 100);
-        EXPECT_EQ(f.dialogs, QStringList{kBroken});
+        EXPECT_EQ(f.dialogs, QStringList{tooFew({QStringLiteral("工程 a：计算失败，该工程无法加入对比")})});
     }
     // The last project failing shows it as well.
     Frame g({"a", "b"});
     g.frame->updateProgress("a", 3, 100);
     g.fail("b", 6);
-    EXPECT_EQ(g.dialogs, QStringList{kBroken});
+    EXPECT_EQ(g.dialogs, QStringList{tooFew({QStringLiteral("工程 b：计算失败，该工程无法加入对比")})});
 }
 
 TEST(CompareCalculateFrame, NetworkErrorsShowAtOnceAndOkEndsTheComparison)
 {
     Frame f({"a", "b", "c"});
     f.clickOk = true;
-    f.fail("a", 3);
-    EXPECT_EQ(f.dialogs, QStringList{kNetwork});
+    f.fail("a", 12);
+    EXPECT_EQ(f.dialogs, QStringList{QStringLiteral("上传计算结果失败，无法对比|工程 a：上传计算结果失败\n") + kRetry});
     ASSERT_EQ(f.ends->count(), 1);
     EXPECT_EQ(f.ends->at(0).at(0).toString(), kWin);
     EXPECT_EQ(f.centreEnds->count(), 1);
@@ -206,15 +212,17 @@ TEST(CompareCalculateFrame, NetworkErrorsShowAtOnceAndOkEndsTheComparison)
     EXPECT_EQ(f.dialogs.size(), 2);
 }
 
-TEST(CompareCalculateFrame, EveryFailedRegistrationShowsTheNetworkDialog)
+// Each failed registration says what the service answered, or that it did not.
+TEST(CompareCalculateFrame, EveryFailedRegistrationSaysWhatTheServiceAnswered)
 {
     const struct {
         const char *what;
         KWebServiceStandin::Fault fault;
-    } faults[] = {{"status 500", KWebServiceStandin::Fault::Http500},
-                  {"HTML reply", KWebServiceStandin::Fault::Html},
-                  {"empty reply", KWebServiceStandin::Fault::Empty},
-                  {"closed connection", KWebServiceStandin::Fault::CloseBeforeReply}};
+        const char *why;
+    } faults[] = {{"status 500", KWebServiceStandin::Fault::Http500, "服务返回了错误（HTTP 500）"},
+                  {"HTML reply", KWebServiceStandin::Fault::Html, "服务返回了一个网页，而不是数据"},
+                  {"empty reply", KWebServiceStandin::Fault::Empty, "服务的回复是空的"},
+                  {"closed connection", KWebServiceStandin::Fault::CloseBeforeReply, "服务没有回复就中断了连接"}};
     for (const auto &c : faults) {
         Frame f({"a", "b"});
         // Qt sends a request again once when the connection closes before the reply.
@@ -222,18 +230,89 @@ TEST(CompareCalculateFrame, EveryFailedRegistrationShowsTheNetworkDialog)
         f.frame->updateProgress("a", 3, 100);
         f.frame->updateProgress("b", 3, 100);
         ASSERT_TRUE(waitFor([&] { return !f.dialogs.isEmpty(); })) << c.what;
-        EXPECT_EQ(f.dialogs, QStringList{kNetwork}) << c.what;
+        EXPECT_EQ(f.dialogs, QStringList{QStringLiteral("生成对比结果失败|%1\n%2").arg(QString::fromUtf8(c.why), kRetry)}) << c.what;
         EXPECT_EQ(f.results->count(), 0) << c.what;
     }
     // A refusal with its message, and a reply without an address.
-    for (const QJsonObject &body : {QJsonObject{{"result", "fail"}, {"msg", "no"}}, QJsonObject{{"result", "success"}}}) {
+    const struct {
+        QJsonObject body;
+        const char *why;
+    } refusals[] = {{QJsonObject{{"result", "fail"}, {"msg", "对比 <b>已满</b>"}}, "服务拒绝了请求：对比 <b>已满</b>"},
+                    {QJsonObject{{"result", "fail"}}, "服务拒绝了请求，没有说明原因"},
+                    {QJsonObject{{"result", "success"}}, "服务没有给出对比结果页的地址"}};
+    for (const auto &c : refusals) {
         Frame f({"a", "b"});
-        f.standin.addReply(QJsonObject{{"path", "api/ndb!insertCompareProjids.do"}, {"method", "POST"}, {"body", body}});
+        f.standin.addReply(QJsonObject{{"path", "api/ndb!insertCompareProjids.do"}, {"method", "POST"}, {"body", c.body}});
         f.frame->updateProgress("a", 3, 100);
         f.frame->updateProgress("b", 3, 100);
         ASSERT_TRUE(waitFor([&] { return !f.dialogs.isEmpty() || f.results->count() > 0; }));
-        EXPECT_EQ(f.dialogs, QStringList{kNetwork});
+        EXPECT_EQ(f.dialogs, QStringList{QStringLiteral("生成对比结果失败|%1\n%2").arg(QString::fromUtf8(c.why), kRetry)});
     }
+}
+
+// A failed step of a project's calculation: its row and the box say what failed and why, with
+// the project's file; only a calculation that lacks data lets the others go on.
+TEST(CompareCalculateFrame, EachFailedStepSaysWhatFailedAndWhyWithTheFile)
+{
+    const QString unit = QStringLiteral("单位工程 建筑工程A（KCE_1003.KTB）的数据已损坏，无法读取");
+    const struct {
+        int code;
+        QString detail;
+        QString row;
+        QString box; // title|description; empty: no box, the comparison goes on
+    } cases[] = {
+        {5, QStringLiteral("服务返回了错误（HTTP 500）"), QStringLiteral("读取指标模板失败：服务返回了错误（HTTP 500）"),
+         QStringLiteral("读取指标模板失败，无法计算|a.KCE5：服务返回了错误（HTTP 500）\n") + kRetry},
+        {5, QStringLiteral("服务返回了一个网页，而不是数据"), QStringLiteral("读取指标模板失败：服务返回了一个网页，而不是数据"),
+         QStringLiteral("读取指标模板失败，无法计算|a.KCE5：服务返回了一个网页，而不是数据\n") + kRetry},
+        {12, QStringLiteral("服务没有应答（连接被拒绝）"), QStringLiteral("上传计算结果失败：服务没有应答（连接被拒绝）"),
+         QStringLiteral("上传计算结果失败，无法对比|a.KCE5：服务没有应答（连接被拒绝）\n") + kRetry},
+        {8, QStringLiteral("服务拒绝了请求：工程已锁定"), QStringLiteral("上传计算结果失败：服务拒绝了请求：工程已锁定"),
+         QStringLiteral("上传计算结果失败，无法对比|a.KCE5：服务拒绝了请求：工程已锁定\n") + kRetry},
+        {9, QString(), QStringLiteral("计算结果无法上传"),
+         QStringLiteral("工程的计算结果已不在，无法上传|a.KCE5：计算结果无法上传\n请关闭对比后重新打开文件进行对比")},
+        {20, unit, unit,
+         QStringLiteral("计价文件中有工程数据已损坏，无法读取|a.KCE5：") + unit + QStringLiteral("\n请检查计价文件是否损坏，修复后重新选择")},
+        {7, QString(), QStringLiteral("指标计算失败"), QStringLiteral("指标计算失败|a.KCE5：指标计算失败\n请重新打开计价文件后再试")},
+        {6, QStringLiteral("没有读取到工程的清单和人材机数据"), QStringLiteral("计算失败，该工程无法加入对比：没有读取到工程的清单和人材机数据"),
+         QString()},
+    };
+    for (const auto &c : cases) {
+        Frame f({"a", "b", "c"});
+        auto *jobs = new KThreadDataHash;
+        auto *job = new KThreadData;
+        job->faultDetail = c.detail;
+        jobs->insert(QStringLiteral("a"), job);
+        g_pMapCompareThreadData->insert(kWin, jobs);
+        g_mapCompareFullFileNames.insert(kWin, QHash<QString, QString>{{QStringLiteral("a"), QStringLiteral("a.KCE5")}});
+        f.fail("a", c.code);
+        EXPECT_EQ(f.frame->panel()->item("a")->errorMessageLabel()->text(), c.row) << c.code;
+        EXPECT_EQ(f.dialogs, c.box.isEmpty() ? QStringList() : QStringList{c.box}) << c.code;
+        EXPECT_EQ(f.frame->states().value(QStringLiteral("a")), c.box.isEmpty() ? KMXHXCalculateFrame::Failed
+                                                                                 : KMXHXCalculateFrame::Calculating)
+            << c.code;
+        g_mapCompareFullFileNames.remove(kWin);
+        g_pMapCompareThreadData->remove(kWin);
+        delete job;
+        delete jobs;
+    }
+}
+
+// A box of the frame comes over the window its page is in, and that window is raised.
+TEST(CompareCalculateFrame, TheBoxIsOverTheWindowOfThePage)
+{
+    Frame f({"a", "b"});
+    QWidget window;
+    f.frame->setParent(&window);
+    QWidget *boxParent = nullptr;
+    kdiff::setAnswerHook([&](QDialog *d) {
+        boxParent = d->parentWidget();
+        EXPECT_TRUE(d->isWindow());
+        return 1;
+    });
+    f.fail("a", 12);
+    EXPECT_EQ(boxParent, &window);
+    f.frame->setParent(nullptr);
 }
 
 TEST(CompareConfirmDialog, ButtonsReportWithTheWindowAndParameter)
