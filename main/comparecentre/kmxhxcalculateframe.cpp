@@ -23,7 +23,7 @@ namespace {
 const QString kFrameTitle = QStringLiteral("科尔万造价罗盘");
 const QString kTooFewTitle = QStringLiteral("计算成功的工程少于两个，无法对比");
 const QString kChooseAgain = QStringLiteral("建议您更换文件重试");
-const QString kRetry = QStringLiteral("请确认网络连接正常后重新对比，仍然失败请联系客服");
+const QString kRetry = QStringLiteral("请确认网络连接正常后重新对比\n仍然失败请联系客服");
 
 KThreadData *calcJobData(const QString &windowId, const QString &projectId)
 {

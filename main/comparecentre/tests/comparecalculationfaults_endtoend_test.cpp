@@ -52,7 +52,7 @@ namespace {
 using centreapptest::waitFor;
 using ktest::answerFileDialog;
 
-const QString kRetry = QStringLiteral("请确认网络连接正常后重新对比，仍然失败请联系客服");
+const QString kRetry = QStringLiteral("请确认网络连接正常后重新对比\n仍然失败请联系客服");
 
 struct Seen {
     QString title, description; // the box

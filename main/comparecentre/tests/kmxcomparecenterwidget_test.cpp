@@ -374,7 +374,7 @@ TEST(CompareCentre, AFailedRegistrationReachesTheFrame)
         c.start()->click();
         ASSERT_TRUE(waitFor([&] { return !c.dialogs.isEmpty(); })) << f.what;
         EXPECT_EQ(c.dialogs, QStringList{QStringLiteral("生成对比结果失败")}) << f.what;
-        EXPECT_EQ(c.descriptions, QStringList{QString::fromUtf8(f.why) + QStringLiteral("\n请确认网络连接正常后重新对比，仍然失败请联系客服")})
+        EXPECT_EQ(c.descriptions, QStringList{QString::fromUtf8(f.why) + QStringLiteral("\n请确认网络连接正常后重新对比\n仍然失败请联系客服")})
             << f.what;
         ASSERT_TRUE(waitFor([&] { return deletions.seen.size() == 1; })) << f.what;
     }

@@ -91,7 +91,7 @@ struct Frame {
     QList<KWsRecordedRequest> posts() const { return standin.requests(QStringLiteral("api/ndb!insertCompareProjids.do")); }
 };
 
-const QString kRetry = QStringLiteral("请确认网络连接正常后重新对比，仍然失败请联系客服");
+const QString kRetry = QStringLiteral("请确认网络连接正常后重新对比\n仍然失败请联系客服");
 
 // The box when fewer than two projects calculated: each failed one with its reason.
 QString tooFew(const QStringList &failed)

@@ -11,12 +11,15 @@
 // EveryFaultNamedTrulyPricingScreens, ...CivilScreens, ...RebarScreens: one fault after another.
 // EveryFaultNamedTrulyComparisonScreens: the pricing sample to its result page, 横向对比 with the
 // sample and every fault: one box names each file that did not open and offers another file.
+// EveryFaultNamedTrulyComparisonCalculationScreens: 横向对比 twice, calculated while the template
+// service answers 500 and while it has gone; a damaged unit named on the first panel.
 // EveryFaultNamedTrulyDiffScreens: -diff with the sample and every fault: one box names each.
 // EveryFaultNamedTrulyKceScreens: -kce, one fault after another; the shown file stays.
 // A step that does not come within its wait fails the test with a picture of the screen.
 #include "shellwalkthrough.h"
 
 #include "comparecentre/kmxcomparecenterwidget.h"
+#include "comparecentre/kmxfirstpanelwidget.h"
 #include "comparecentre/kmxhxcalculateframe.h"
 #include "comparecentre/kmxprocesspanel.h"
 #include "flows/valuation/kmxvaluaresultwidget.h"
@@ -33,6 +36,9 @@
 #include "kmxmain.h"
 #include "kmxstartup.h"
 #include "kmxuserloadwidget.h"
+#include "flows/widgets/kmxbuildingwidget.h"
+#include "flows/widgets/kmxfacteditors.h"
+#include "kpricingcomparetab.h"
 #include "kpricingfixtures.h"
 #include "kpricingwindowuser.h"
 #include "ktaxreformsamples.h"
@@ -69,6 +75,8 @@ using shelltest::visibleTopLevel;
 
 QString g_files;
 std::function<void(int &)> g_road;
+// The program's service, which a road may make fail or go away.
+KWebServiceStandin *g_standin = nullptr;
 
 void startRoad() { watchSteps(g_road); }
 
@@ -119,6 +127,7 @@ void layOutFiles()
     const QByteArray text = QStringLiteral("这是一个文本文件，不是工程文件。\n").toUtf8();
     // The pricing road's.
     copyFixture(QString::fromUtf8(kpricing::kSample), QStringLiteral("sample.KCE5"));
+    copyFixture(QString::fromUtf8(kpricing::kSample), QStringLiteral("second.KCE5"));
     copyFixture(QString::fromUtf8(kpricing::kTextFile), QStringLiteral("text.KCE5"));
     copyFixture(QString::fromUtf8(kpricing::kTruncated), QStringLiteral("half.KCE5"));
     copyFixture(QString::fromUtf8(kpricing::kEmptyFile), QStringLiteral("empty.KCE5"));
@@ -425,6 +434,219 @@ void comparisonRoad(int &step)
     }
 }
 
+// ---- the comparison centre's calculation page ----
+
+// The pricing sample to its result page, then 横向对比 twice: first with the sample, a copy of it
+// and a file whose unit is damaged (the first panel names it), calculated while the template
+// service answers 500; then with the two, calculated while the service has gone. Each box names
+// the file and says what failed and why, over the centre's window, which is in front.
+
+// The result page's 横向对比.
+void compareFromTheResultPage(KMXValuaWidget *flow)
+{
+    later([flow] {
+        flow->raise();
+        flow->activateWindow();
+        flow->secondWebFrame()->runScript(QStringLiteral(
+            "var b = document.querySelectorAll('.kws-commands button');"
+            "for (var i = 0; i < b.length; ++i) if (b[i].textContent == '横向对比') b[i].click();"));
+    });
+}
+
+// The centre with `count` projects opened, the second renamed apart and a category chosen: its
+// start button ready.
+KMXCompareCenterWidget *centreReadyToStart(int count)
+{
+    KMXCompareCenterWidget *centre = !QApplication::activeModalWidget() ? centreShown() : nullptr;
+    if (!centre)
+        return nullptr;
+    const auto states = centre->firstPanel()->states();
+    int opened = 0;
+    for (const int v : states)
+        opened += v == KMXFirstPanelWidget::Opened ? 1 : 0;
+    if (opened != count)
+        return nullptr;
+    // The copy's name is the sample's: the user names the later one apart.
+    KMXProcessItem *same = nullptr;
+    for (KMXProcessItem *row : centre->firstPanel()->findChildren<KMXProcessItem *>())
+        if (row->hasSameName())
+            same = row;
+    if (same)
+        same->nameField()->editor()->setText(QStringLiteral("示例工程（二）"));
+    if (!centre->startButton()->isEnabled())
+        kpricing::chooseCategory(centre->categorySelector(), QStringLiteral("住宅"));
+    return centre->startButton()->isEnabled() ? centre : nullptr;
+}
+
+// The calculation page's box, once it is up, over the centre's window.
+KMXHXDBConfirmDlg *calculationBox()
+{
+    auto *box = qobject_cast<KMXHXDBConfirmDlg *>(QApplication::activeModalWidget());
+    KMXCompareCenterWidget *centre = centreShown();
+    if (!ready(box) || !centre || centre->currentPage() != 1)
+        return nullptr;
+    return box;
+}
+
+// The box's text and the failed row's, checked; the box belongs to the centre's window.
+void expectCalculationFault(KMXHXDBConfirmDlg *box, const QString &why, const QString &name)
+{
+    KMXCompareCenterWidget *centre = centreShown();
+    const QString text = box->askTitle()->text() + QLatin1Char('|') + box->askDesc()->text();
+    expectSays(text, {QStringLiteral("读取指标模板失败，无法计算"), why}, name);
+    EXPECT_FALSE(text.contains(QStringLiteral("网络中断"))) << qPrintable(text);
+    // The failed project's file named with the reason, and its row saying the same.
+    KMXHXCalculateFrame *frame = centre->calculateFrame();
+    int failedRows = 0;
+    for (const QString &id : frame->states().keys()) {
+        KMXProcessItem *row = frame->panel()->item(id);
+        if (!row || !row->hasError())
+            continue;
+        ++failedRows;
+        EXPECT_EQ(row->errorMessageLabel()->text(), QStringLiteral("读取指标模板失败：") + why);
+        const QString file = g_mapCompareFullFileNames.value(centre->compareWinId()).value(id);
+        EXPECT_TRUE(text.contains(file + QStringLiteral("：") + why)) << qPrintable(text);
+    }
+    EXPECT_EQ(failedRows, 1);
+    EXPECT_EQ(box->parentWidget(), centre->window()) << "the box over the centre's window";
+    // The page under the box, as it is drawn.
+    centre->window()->grab().save(state().shots + QLatin1Char('/') + name + QStringLiteral("-page.png"));
+}
+
+void comparisonCalculationRoad(int &step)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    KMXValuaWidget *flow = visibleTopLevel<KMXValuaWidget>();
+    switch (step) {
+    case 0:
+        if (logIn())
+            step = 1;
+        return;
+    case 1:
+        if (KYJCenterWidget *centre = homePages(mainWindowAlone())) {
+            step = 2;
+            later([centre] { QTest::mouseClick(centre->m_calculationPage->m_valuationCLabel, Qt::LeftButton); });
+        }
+        return;
+    case 2:
+        if (answerFileDialog(modal, {path(QStringLiteral("sample.KCE5"))}))
+            step = 3;
+        return;
+    case 3:
+        if (kpricing::listedTree(flow)) {
+            step = 4;
+            later([flow] { QTest::mouseClick(flow->treePage()->nextButton(), Qt::LeftButton); });
+        }
+        return;
+    case 4:
+        if (flow && flow->currentPage() == flow->confirmPage()) {
+            kpricing::typeTheArea(flow, QStringLiteral("1200"));
+            step = 5;
+            QTest::mouseClick(flow->confirmPage()->nextButton(), Qt::LeftButton);
+        }
+        return;
+    case 5:
+        if (flow && flow->resultsShown()) {
+            step = 6;
+            QTest::mouseClick(flow->resultPage()->m_resultPromptLabel, Qt::LeftButton);
+        }
+        return;
+    case 6:
+        if (flow && flow->secondWebFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("横向对比"))) {
+            step = 7;
+            compareFromTheResultPage(flow);
+        }
+        return;
+    case 7: // the sample, its copy and a file whose unit is damaged
+        if (answerFileDialog(modal, {path(QStringLiteral("sample.KCE5")), path(QStringLiteral("second.KCE5")), path(QStringLiteral("noise.KCE5"))},
+                             QStringLiteral("01-compare-chooser")))
+            step = 8;
+        return;
+    case 8: // the first panel names the damaged unit, over the centre's window in front
+        if (auto *box = qobject_cast<KMXHXDBConfirmDlg *>(modal); ready(box) && centreShown()) {
+            shot(QStringLiteral("02-damaged-unit-box"));
+            const QString text = box->askTitle()->text() + QLatin1Char('|') + box->askDesc()->text();
+            expectSays(text,
+                       {QStringLiteral("以下文件无法加入对比"),
+                        QStringLiteral("noise.KCE5：单位工程 %1（KCE_1003.KTB）的数据已损坏，无法读取").arg(QString::fromUtf8(kpricing::kUnitAName))},
+                       QStringLiteral("damaged unit"));
+            EXPECT_EQ(box->parentWidget(), centreShown()->window()) << "the box over the centre's window";
+            step = 9;
+            // 取消: the comparison goes on with the two that opened.
+            later([box] { QTest::mouseClick(box->cancelButton(), Qt::LeftButton); });
+        }
+        return;
+    case 9: // the two opened, the damaged one's row says why; the template service answers 500
+        if (KMXCompareCenterWidget *centre = centreReadyToStart(2)) {
+            shot(QStringLiteral("03-centre-before-the-start"));
+            g_standin->clearFaults();
+            g_standin->scriptFault(QStringLiteral("api/ndb!commonpbsdata.do"), KWsFault::Http500, 4);
+            step = 10;
+            later([centre] { QTest::mouseClick(centre->startButton(), Qt::LeftButton); });
+        }
+        return;
+    case 10:
+        if (KMXHXDBConfirmDlg *box = calculationBox()) {
+            QApplication::processEvents();
+            shot(QStringLiteral("04-template-500-box"));
+            expectCalculationFault(box, QStringLiteral("服务返回了错误（HTTP 500）"), QStringLiteral("04b-template-500"));
+            step = 11;
+            later([box] { QTest::mouseClick(box->okButton(), Qt::LeftButton); });
+        }
+        return;
+    case 11: // the comparison has ended; the pricing window stays: 横向对比 again
+        if (!modal && !centreShown() && flow && flow->resultsShown()) {
+            g_standin->clearFaults();
+            shot(QStringLiteral("05-after-the-500"));
+            step = 12;
+            compareFromTheResultPage(flow);
+        }
+        return;
+    case 12:
+        if (answerFileDialog(modal, {path(QStringLiteral("sample.KCE5")), path(QStringLiteral("second.KCE5"))}))
+            step = 13;
+        return;
+    case 13: // both opened: the service goes away before the start
+        if (KMXCompareCenterWidget *centre = centreReadyToStart(2)) {
+            g_standin->stop();
+            step = 14;
+            later([centre] { QTest::mouseClick(centre->startButton(), Qt::LeftButton); });
+        }
+        return;
+    case 14:
+        if (KMXHXDBConfirmDlg *box = calculationBox()) {
+            QApplication::processEvents();
+            shot(QStringLiteral("06-service-away-box"));
+            expectCalculationFault(box, QStringLiteral("服务没有应答（连接被拒绝）"), QStringLiteral("06b-service-away"));
+            // The service back on its port, for the end of the session.
+            QString error;
+            EXPECT_TRUE(g_standin->start(&error)) << qPrintable(error);
+            step = 15;
+            later([box] { QTest::mouseClick(box->okButton(), Qt::LeftButton); });
+        }
+        return;
+    case 15:
+        if (KMXMain *main = !modal && !centreShown() ? visibleTopLevel<KMXMain>() : nullptr) {
+            shot(QStringLiteral("07-after-the-service-away"));
+            step = 16;
+            later([main] {
+                QTest::mouseClick(main->m_closeButton, Qt::LeftButton);
+                say(QStringLiteral("closed"));
+            });
+        }
+        return;
+    default:
+        // Whatever the close asks the user confirms; the results are not saved.
+        if (KMXBrokenNetWidget *box = shownBox()) {
+            const bool savePrompt = box->m_popTitleLabel->text() == QStringLiteral("保存提示");
+            later([box, savePrompt] { (savePrompt ? box->m_secondBtn : box->m_firstBtn)->click(); });
+        } else if (auto *confirm = qobject_cast<KMXHXDBConfirmDlg *>(modal); ready(confirm)) {
+            later([confirm] { confirm->okButton()->click(); });
+        }
+        return;
+    }
+}
+
 // ---- -diff ----
 
 void diffRoad(int &step)
@@ -588,6 +810,7 @@ void runTheProgram(const std::function<void(int &)> &road, const char *mode)
     QDir().mkpath(g_files);
     layOutFiles();
     static KWebServiceStandin standin;
+    g_standin = &standin;
     const QString config = home->filePath(QStringLiteral("config.ini"));
     shelltest::startStandin(standin, config);
     state().onStuck = [] { standin.stop(); };
@@ -681,6 +904,13 @@ TEST(EveryFaultNamedTrulyComparisonScreens, OneBoxNamesEachFileThatDidNotOpenAnd
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     runTheProgram(comparisonRoad, "");
+}
+
+TEST(EveryFaultNamedTrulyComparisonCalculationScreens, EachFailedCalculationNamesTheFileAndTheTrueReasonOverTheCentre)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    runTheProgram(comparisonCalculationRoad, "");
 }
 
 TEST(EveryFaultNamedTrulyDiffScreens, OneBoxNamesEachFileThatDidNotOpenAndTheProjectsPageStays)
