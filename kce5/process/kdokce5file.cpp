@@ -121,6 +121,9 @@ void KDoKCE5File::slot_openKCE5File()
             Q_EMIT sig_sendCalStepNum(m_uuid, 0, int((i + 0.1) * share));
             const int previous = valuationType;
             result = OpenKTBFile(m_modelPath, file, valuationType, share, i);
+            // A unit that cannot be read is said now, not after the user has worked on the tree.
+            if (result <= 0)
+                result = checkUnits(file, i);
             if (result > 0) {
                 fail(file, result);
                 return;
@@ -394,6 +397,32 @@ int KDoKCE5File::OpenKTBFile(const QString &modelPath, const QString &file, int 
         // The model loaded whole: what it holds is not what a project's tree is read from.
         return fault({kce5::kFaultLacksData, kce5::modelUnreadableDetail(modelPath, QString())});
     }
+}
+
+int KDoKCE5File::checkUnits(const QString &file, int index)
+{
+    KThreadData *data = g_pMapThreadData->value(m_uuid);
+    const KKCEFileData *fileData = data ? data->getKCEFileData(file) : nullptr;
+    // A bid document's units are the conversion tool's, read as the query reads them.
+    if (!fileData || fileData->fileKind != 2 || file.endsWith(QLatin1String(".xml")))
+        return 0;
+    const QString folder = kce5::fileWorkFolder(m_tempDir, index);
+    for (const KBidNodeData *node : fileData->nodesInFileOrder()) {
+        if (!node || node->nodeType != 2)
+            continue;
+        const QString path = kce5::findUnitModel(folder, node->bidNodeId);
+        const QString label = kce5::unitLabel(node->nodeName, path.isEmpty() ? QStringLiteral("KCE_%1.KTB").arg(node->bidNodeId) : path);
+        if (path.isEmpty())
+            return fault({kce5::kFaultLacksData, kce5::unitAbsentDetail(label)});
+        KTBModel unit;
+        if (!getKTBModel(unit, path))
+            return fault({kce5::kFaultUnitDamaged, kce5::unitDamagedDetail(label)});
+        // The tables the query cannot read a unit without.
+        for (const char *table : {"Option", "Summary"})
+            if (unit.findTable(QStringLiteral("BusinessDB"), QString::fromLatin1(table)).isNull())
+                return fault({kce5::kFaultLacksData, kce5::unitLacksDetail(label, kce5::KMissingData(QString::fromLatin1(table)))});
+    }
+    return 0;
 }
 
 void KDoKCE5File::slot_nextGetQueryData(const QString &strUUID)

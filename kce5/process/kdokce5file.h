@@ -51,6 +51,9 @@ private:
     int Q4UnZip(QString &file, QString &workDir);
     int XmlToKtb(QString &file, QString &outDir);
     int OpenKTBFile(const QString &modelPath, const QString &file, int &valuationType, int share, int index);
+    // Every unit the tree lists read now, before the user picks among them: 0, 20 (a unit's
+    // model cannot be read) or 21 (missing, or without a table the query reads).
+    int checkUnits(const QString &file, int index);
     void GetUploadFlag();
     // The shared frame of both unpack steps; kind4 chooses the entry rules.
     int unpack(QString &file, QString &workDir, bool kind4);

@@ -197,7 +197,7 @@ TEST_F(PricingProcessor, EveryFaultIsReportedWithItsFileUnitAndReason)
     const struct {
         QString file;
         int code;
-        bool atQuery; // found when the units are read, after the tree
+        bool atQuery; // found when the units are read, after the tree (a unit's fault is said at open)
         QString detail;
     } cases[] = {
         {kpt::fixture(kTextFile), 14, false, QStringLiteral("文件内容不是计价软件保存的工程")},
@@ -205,14 +205,16 @@ TEST_F(PricingProcessor, EveryFaultIsReportedWithItsFileUnitAndReason)
         {kpt::fixture(kTruncated), 16, false, QStringLiteral("文件在结尾之前就断了，可能只复制或下载了一部分")},
         {rebar, 18, false, QStringLiteral("文件中是钢筋算量工程的数据（PROJDATA.KTB 和钢筋汇总结果）")},
         {civil, 19, false, QStringLiteral("文件中是土建算量工程的数据（ProjData.KTB 和工程量数据）")},
-        {kpt::fixture(kNoiseUnit), 20, true, unitA + QStringLiteral("的数据已损坏，无法读取")},
-        {kpt::fixture(kThirdUnit), 20, true, unitA + QStringLiteral("的数据已损坏，无法读取")},
-        {kpt::fixture(kNoSummary), 21, true, unitA + QStringLiteral("缺少费用汇总表（BusinessDB.Summary）")},
+        {kpt::fixture(kNoiseUnit), 20, false, unitA + QStringLiteral("的数据已损坏，无法读取")},
+        {kpt::fixture(kThirdUnit), 20, false, unitA + QStringLiteral("的数据已损坏，无法读取")},
+        {kpt::fixture(kNoSummary), 21, false, unitA + QStringLiteral("缺少费用汇总表（BusinessDB.Summary）")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(qPrintable(c.file));
         Opened o;
         open(o, {c.file});
+        // No tree is offered for a file that cannot be priced.
+        EXPECT_EQ(o.fileDataOk, c.atQuery ? 1 : 0);
         if (c.atQuery) {
             ASSERT_TRUE(o.errors.isEmpty()) << o.errors.value(0);
             for (KBidNodeData *node : onlyFile(o)->bidNodes)

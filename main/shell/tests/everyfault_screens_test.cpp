@@ -217,7 +217,7 @@ void expectSays(const QString &text, const QStringList &parts, const QString &na
 struct Fault {
     QString name;       // the picture's name and the file's
     QStringList says;   // what the box says of it
-    bool afterTree = false; // the pricing road lists the file's tree first, the fault after 下一步
+    bool afterTree = false; // the pricing road lists the file's tree first, the fault after 下一步 (a whole file lacking data)
 };
 
 enum class Road { Pricing, Civil, Rebar };
@@ -268,6 +268,9 @@ std::function<void(int &)> oneFileAfterAnother(Road road, const QList<Fault> &fa
             if (KMXBrokenNetWidget *box = shownBox()) {
                 shot(number + QStringLiteral("b-") + fault.name + QStringLiteral("-box"));
                 expectSays(boxText(box), fault.says, fault.name);
+                // Said before the user works on the tree: no tree was offered.
+                if (road == Road::Pricing && !fault.afterTree)
+                    EXPECT_FALSE(kpricing::listedTree(visibleTopLevel<KMXValuaWidget>())) << qPrintable(fault.name);
                 step = 5;
                 later([box] { QTest::mouseClick(box->m_firstBtn, Qt::LeftButton); });
             }
@@ -848,15 +851,15 @@ TEST(EveryFaultNamedTrulyPricingScreens, EachFileTheRoadCannotTakeIsNamedWithIts
          {QStringLiteral("noise.KCE5"),
           {QStringLiteral("计价文件中有工程数据已损坏，无法读取"),
            QStringLiteral("noise.KCE5：单位工程 %1（KCE_1003.KTB）的数据已损坏，无法读取").arg(unitA)},
-          true},
+          false},
          {QStringLiteral("third.KCE5"),
           {QStringLiteral("计价文件中有工程数据已损坏，无法读取"),
            QStringLiteral("third.KCE5：单位工程 %1（KCE_1003.KTB）的数据已损坏，无法读取").arg(unitA)},
-          true},
+          false},
          {QStringLiteral("nosummary.KCE5"),
           {QStringLiteral("计价文件缺少指标计算所需的数据"),
            QStringLiteral("nosummary.KCE5：单位工程 %1（KCE_1003.KTB）缺少费用汇总表（BusinessDB.Summary）").arg(unitA)},
-          true},
+          false},
          // Whole, and converted by the tax road: it lacks the unit amounts the pricing road reads.
          {QStringLiteral("beijing.KCE5"),
           {QStringLiteral("计价文件缺少指标计算所需的数据"),
