@@ -6,6 +6,8 @@
 #include "process/kworkfolders.h"
 
 #include "global/kglobalfuncs.h"
+#include "kvncommon/kvnfiguretext.h"
+#include "ktbtypeinterfaces.h"
 #include "ktb/ktbexceptions.h"
 #include "ktb/ktbhandles.h"
 
@@ -30,19 +32,92 @@ QString fieldText(const KTBRecord &record, const char *name)
     return !record.findField(field).isValid() || record.isNull(field) ? QString() : record.asString(field).trimmed();
 }
 
-// "code name", or whichever of the two there is.
-QString codeAndName(const KTBRecord &record, const char *nameField)
+// A record with neither code nor name is still data (a bill item may carry only its amounts):
+// it is listed by its kind, its key and the values it holds, e.g.
+// "清单项（BQItemID 1，无编码和名称）OverheadAmount 50，ProfitAmount 30". A field is named by the
+// schema's display name where the model gives one.
+QString unnamedRecord(const KTBTable &table, const KTBRecord &record, const QString &kind, const QString &missing)
+{
+    const KTBTableSchema schema = table.isNull() ? KTBTableSchema() : table.schema();
+    auto label = [&](const KTBField &field) {
+        const KTBFieldSchema fs = schema.isNull() ? KTBFieldSchema() : schema.findFieldSchema(field.fieldName());
+        const QString shown = fs.isNull() ? QString() : fs.displayName().trimmed();
+        return shown.isEmpty() ? field.fieldName() : shown;
+    };
+    auto valueText = [](const KTBField &field) {
+        switch (field.dataType()) {
+        case dtDouble:
+        case dtDecimal:
+            return plainFigureText(field.asFloat());
+        case dtBlob:
+        case dtTable:
+        case dtGUID:
+            return QString();
+        default: {
+            const QString text = field.asString().simplified();
+            return text.size() > 20 ? text.left(20) + QStringLiteral("…") : text;
+        }
+        }
+    };
+    QString key;
+    QStringList values;
+    for (int i = 0; i < record.fieldCount(); ++i) {
+        const KTBField field = record.fields(i);
+        if (field.isNull() || field.isInvalid())
+            continue;
+        if (field.fieldKind() == fkPrimaryKey) {
+            if (key.isEmpty())
+                key = label(field) + QLatin1Char(' ') + field.asString();
+            continue;
+        }
+        // Links to other records place the record; they do not tell it apart.
+        if (field.fieldKind() == fkForeignKey || field.fieldKind() == fkNestedTable)
+            continue;
+        const QString text = valueText(field);
+        if (!text.isEmpty() && values.size() < 4)
+            values << label(field) + QLatin1Char(' ') + text;
+    }
+    const QString out = kind + QStringLiteral("（") + (key.isEmpty() ? QString() : key + QStringLiteral("，")) + missing + QStringLiteral("）");
+    return values.isEmpty() ? out : out + values.join(QStringLiteral("，"));
+}
+
+// "code name", or whichever of the two there is; a record with neither as unnamedRecord says.
+QString codeAndName(const KTBTable &table, const KTBRecord &record, const char *nameField, const QString &kind)
 {
     const QString code = fieldText(record, "Code"), name = fieldText(record, nameField);
+    if (code.isEmpty() && name.isEmpty())
+        return unnamedRecord(table, record, kind, QStringLiteral("无编码和名称"));
     return code.isEmpty() ? name : name.isEmpty() ? code : code + QLatin1Char(' ') + name;
+}
+
+// The name field's text, or what identifies a record without one.
+QString nameOr(const KTBTable &table, const KTBRecord &record, const char *nameField, const QString &kind)
+{
+    const QString name = fieldText(record, nameField);
+    return name.isEmpty() ? unnamedRecord(table, record, kind, QStringLiteral("无名称")) : name;
+}
+
+// The field that identifies a table's records: `preferred` where the table has it, else its
+// primary key (a project tree keyed by BidNodeID rather than ID).
+QByteArray idFieldOf(const KTBTable &table, const char *preferred)
+{
+    if (table.isNull() || table.fieldIndex(QLatin1String(preferred)) >= 0)
+        return preferred;
+    const KTBFieldSchemas fields = table.schema().isNull() ? KTBFieldSchemas() : table.schema().fieldSchemas();
+    for (int i = 0; !fields.isNull() && i < fields.count(); ++i)
+        if (fields.items(i).fieldKind() == fkPrimaryKey)
+            return fields.items(i).fieldName().toLatin1();
+    return preferred;
 }
 
 // The records of a table as a forest by their parent field; a parent that names no record of the
 // table (null, -1, a missing id) makes a root. Each record is placed once, so a cycle cannot loop.
-QList<KProjectElement> forest(const KTBTable &table, const char *idField, const char *parentField,
+QList<KProjectElement> forest(const KTBTable &table, const char *preferredId, const char *parentField,
                               const std::function<QString(const KTBRecord &)> &nameOf,
                               const std::function<QList<KProjectElement>(const KTBRecord &)> &extra = {})
 {
+    const QByteArray id = idFieldOf(table, preferredId);
+    const char *idField = id.constData();
     const int count = table.recordCount();
     QList<KTBRecord> records;
     QHash<QString, int> byId;
@@ -91,7 +166,7 @@ QList<KProjectElement> unitElements(const KTBModel &model)
         for (int i = 0; i < items.recordCount(); ++i) {
             const KTBRecord item = items.records(i);
             const QString title = fieldText(item, "BQItemTitleID");
-            (titles.isNull() || title.isEmpty() ? untitled : itemsOfTitle[title]) << KProjectElement{codeAndName(item, "Description"), {}};
+            (titles.isNull() || title.isEmpty() ? untitled : itemsOfTitle[title]) << KProjectElement{codeAndName(items, item, "Description", QStringLiteral("清单项")), {}};
         }
     }
     if (!titles.isNull()) {
@@ -101,20 +176,20 @@ QList<KProjectElement> unitElements(const KTBModel &model)
         for (auto it = itemsOfTitle.cbegin(); it != itemsOfTitle.cend(); ++it)
             if (!titleIds.contains(it.key()))
                 untitled << it.value();
-        out << forest(titles, "BQItemTitleID", "PID", [](const KTBRecord &r) { return fieldText(r, "Description"); },
+        out << forest(titles, "BQItemTitleID", "PID", [&](const KTBRecord &r) { return nameOr(titles, r, "Description", QStringLiteral("分部")); },
                       [&](const KTBRecord &r) { return itemsOfTitle.value(fieldText(r, "BQItemTitleID")); });
     }
     out << untitled;
     const KTBTable measures = model.findTable(kBusiness, QStringLiteral("CSXM:MeasureItem"));
     if (!measures.isNull() && measures.recordCount() > 0)
         out << KProjectElement{QStringLiteral("措施项目"),
-                               forest(measures, "MeasureItemID", "PID", [](const KTBRecord &r) { return codeAndName(r, "Description"); })};
+                               forest(measures, "MeasureItemID", "PID", [&](const KTBRecord &r) { return codeAndName(measures, r, "Description", QStringLiteral("措施项")); })};
     return out;
 }
 
 QList<KProjectElement> bidElements(const KTBTable &nodes, const std::function<QList<KProjectElement>(const KTBRecord &)> &unitOf)
 {
-    return forest(nodes, "ID", "PID", [](const KTBRecord &r) { return fieldText(r, "NodeName"); }, unitOf);
+    return forest(nodes, "ID", "PID", [&](const KTBRecord &r) { return nameOr(nodes, r, "NodeName", QStringLiteral("工程节点")); }, unitOf);
 }
 
 template <class F>
@@ -140,7 +215,7 @@ QList<KProjectElement> modelElements(const KTBModel &model)
         const KTBTable elements = model.findTable(QStringLiteral("DB"), QStringLiteral("tb_pbselement"));
         if (!elements.isNull()) {
             for (int i = 0; i < elements.recordCount(); ++i)
-                out << KProjectElement{elements.records(i).asString(QStringLiteral("pbselementname")), {}};
+                out << KProjectElement{nameOr(elements, elements.records(i), "pbselementname", QStringLiteral("指标元素")), {}};
             return out;
         }
         const KTBTable nodes = model.findTable(kBusiness, QStringLiteral("BidNode"));

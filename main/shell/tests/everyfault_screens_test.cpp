@@ -31,6 +31,7 @@
 #include "kdiffeditprojview.h"
 #include "kdiffviewtest.h"
 #include "flows/modelviewer/kkcemainview.h"
+#include "flows/modelviewer/kkcetemplateview.h"
 #include "kmxcenterbasewidget.h"
 #include "kmxclicklabel.h"
 #include "kmxmain.h"
@@ -58,6 +59,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWebFrame>
 
 #include <gtest/gtest.h>
@@ -775,6 +778,21 @@ void kceRoad(int &step)
         return;
     case 30: // the viewer, ready for the next file
         if (view && !modal) {
+            // The tax sample's items have neither code nor name: opened, they show what they hold.
+            if (c.name == QLatin1String("beijing.KCE5"))
+                if (auto *page = qobject_cast<KKCETemplateView *>(view->currentPage())) {
+                    page->m_treeWidget->expandAll();
+                    QApplication::processEvents();
+                    const QStringList rows = [&] {
+                        QStringList out;
+                        for (QTreeWidgetItemIterator it(page->m_treeWidget); *it; ++it)
+                            out << (*it)->text(0);
+                        return out;
+                    }();
+                    EXPECT_TRUE(rows.contains(QStringLiteral("清单项（BQItemID 0，无编码和名称）OverheadAmount 50，ProfitAmount 30")))
+                        << qPrintable(rows.join(QLatin1Char('|')));
+                    EXPECT_FALSE(rows.contains(QString())) << "no blank row";
+                }
             shot(number + QStringLiteral("b-") + c.name + QStringLiteral("-viewer"));
             if (++at < kceCases().size()) {
                 step = 0;

@@ -231,4 +231,27 @@ TEST_F(KceViewerListsScreens, BothFilesForAPerson)
     bothFiles(shots);
 }
 
+
+
+// The tax-reform sample: a project tree keyed by BidNodeID, units whose bill and measure items
+// carry amounts but neither code nor name. Each is listed by its kind, its key and its values, as
+// the fixture writes them (no key given: the engine numbers them from 0), under its unit.
+TEST_F(KceViewerLists, ItemsWithoutCodeOrNameAreListedByTheirKindKeyAndValuesUnderTheirUnit)
+{
+    KKCEMainView view;
+    view.show();
+    KKCETemplateView *shown = open(view, view.m_openFileButton, fixture("taxreform/beijing.KCE5"));
+    ASSERT_TRUE(shown);
+    QStringList unit{QStringLiteral("清单项（BQItemID 0，无编码和名称）OverheadAmount 50，ProfitAmount 30"),
+                     QStringLiteral("清单项（BQItemID 1，无编码和名称）OverheadAmount 20，ProfitAmount 10"), QStringLiteral("措施项目"),
+                     QStringLiteral("  措施项（MeasureItemID 0，无编码和名称）LaborAmount 270，MaterialAmount 180，MachineAmount 90"),
+                     QStringLiteral("  措施项（MeasureItemID 1，无编码和名称）LaborAmount 30，MaterialAmount 20，MachineAmount 10")};
+    for (QString &line : unit)
+        line.prepend(QStringLiteral("      "));
+    const QStringList expected = QStringList{QStringLiteral("北京示例工程"), QStringLiteral("  1号楼"), QStringLiteral("    建筑工程")} + unit
+                                 + QStringList{QStringLiteral("    装饰工程")} + unit;
+    EXPECT_EQ(treeLines(shown->m_treeWidget).join('\n').toStdString(), expected.join('\n').toStdString());
+    EXPECT_EQ(m_boxes, QStringList());
+}
+
 } // namespace kceviewer_test
