@@ -198,8 +198,9 @@ void KMXFirstPanelWidget::slot_popOpenCompareFileError(const QString &strWinUuid
     // The row and the box say why: the file is no pricing file, a unit of it is damaged, or it
     // lacks data the comparison reads, with the unit named.
     const KThreadData *data = jobData(m_strWindowId, strThreadUUID);
-    const QString reason = kce5::isFileFault(nErrorType) ? kce5::faultSentence(nErrorType, data ? data->faultDetail : QString())
-                                                        : QStringLiteral("解析失败，请检查文件格式");
+    const QString reason = kce5::isFileFault(nErrorType)
+                               ? kce5::faultSentence(nErrorType, data ? data->faultDetail : QString())
+                               : getErrorCode2String(nErrorType).section(QLatin1Char('\n'), 0, 0);
     m_pPanel->showItemError(strThreadUUID, reason);
     const QString file = m_fileNames.value(strThreadUUID);
     m_untold << (file.isEmpty() ? reason : file + QStringLiteral("：") + reason);

@@ -91,7 +91,7 @@ struct First {
             Q_EMIT g_pNoticeBoard->sig_startCompareProjThread(kWin, id, id + QStringLiteral(".KCE5"), ids.size());
     }
     void finish(const QString &id) { page->updateProgress(id, 1, 100); }
-    void fail(const QString &id) { Q_EMIT g_pNoticeBoard->sig_popOpenCompareFileError(kWin, id, 0, 2); }
+    void fail(const QString &id, int code = 2) { Q_EMIT g_pNoticeBoard->sig_popOpenCompareFileError(kWin, id, 0, code); }
     KMXProcessItem *row(const QString &id) const { return page->panel()->item(id); }
 };
 
@@ -255,6 +255,17 @@ TEST(CompareFirstPanel, ConfirmedProjectsGoIntoTheMatchResults)
     QString unit;
     EXPECT_EQ(f.page->areaCaption(), categoryInfo(QString(), unit));
     EXPECT_EQ(f.page->unit(), unit);
+}
+
+// A file refused for what its units hold, not for its format: the row says that reason.
+TEST(CompareFirstPanel, AFileRefusedForItsUnitsRulesSaysSo)
+{
+    First f;
+    f.job("a", QStringLiteral("住宅楼"), {120});
+    f.open({"a", "b"});
+    f.finish("a");
+    f.fail("b", 11);
+    EXPECT_EQ(f.row("b")->errorMessageLabel()->text(), QStringLiteral("08和13清单文件不能同时导入"));
 }
 
 } // namespace kmxfirstpanelwidget_test
