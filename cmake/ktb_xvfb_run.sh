@@ -1,48 +1,57 @@
 #!/bin/sh
-# Runs a command on a virtual display of its own: Xvfb picks a free display number itself and says
-# which (-displayfd), so runs started side by side never meet on one display, as the guesses of
-# `xvfb-run -a` do under load; a cookie only this run knows guards the display. The command's exit
-# code is this script's; the display ends with it.
-# usage: ktb_xvfb_run.sh <width>x<height>x<depth> <command> [arguments...]
-screen=$1
-shift
-run=$(mktemp -d "${TMPDIR:-/tmp}/ktb-xvfb.XXXXXX") || exit 1
+# Runs a command on an X server of its own. Xvfb takes a free display number itself (-displayfd:
+# it claims the number's lock before it says which), so runs started at once never share one;
+# `xvfb-run -a` looks for a free number first and starts the server after, and two runs that look
+# together take the same number, one of them then talking to the other's server. The server has a
+# cookie only this run knows, does not reset when its last client leaves (a program connecting
+# during a reset is turned away), and ends with the run: after the command, or with this script
+# (a parent-death signal, so also when CTest kills the script). The command's status is the
+# script's.
+# usage: ktb_xvfb_run.sh [-s "server arguments"] command [argument...]
+set -u
+server_args="-screen 0 1280x1024x24"
+if [ "${1:-}" = "-s" ]; then
+  [ $# -ge 2 ] || { echo "ktb_xvfb_run: -s needs the server's arguments" >&2; exit 2; }
+  server_args=$2
+  shift 2
+fi
+[ $# -gt 0 ] || { echo "usage: ktb_xvfb_run.sh [-s \"server arguments\"] command [argument...]" >&2; exit 2; }
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/ktb-xvfb.XXXXXX") || exit 1
 xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$run"
+finish() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$dir"
 }
-trap cleanup EXIT
+trap finish EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
+trap 'exit 129' HUP
 
-cookie=$(mcookie)
-XAUTHORITY=$run/Xauthority
-export XAUTHORITY
+# The server reads every cookie of the file; the clients use the one of its number.
+export XAUTHORITY="$dir/Xauthority"
+cookie=$(mcookie) || exit 1
 : > "$XAUTHORITY"
-# The server reads every cookie of the file as it starts; the display's own is added once known.
-xauth -q -f "$XAUTHORITY" add :65535 . "$cookie"
-: > "$run/display"
-# Without -noreset the server resets whenever its last client leaves, and a program connecting
-# during a reset is turned away.
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset -auth "$XAUTHORITY" 3> "$run/display" > "$run/xvfb.log" 2>&1 &
+xauth -q -f "$XAUTHORITY" add :65535 . "$cookie" || exit 1
+mkfifo "$dir/display" || exit 1
+# The server's arguments are split into words on purpose.
+# shellcheck disable=SC2086
+setpriv --pdeathsig KILL Xvfb -displayfd 3 $server_args -nolisten tcp -noreset -auth "$XAUTHORITY" \
+  3> "$dir/display" > "$dir/xvfb.log" 2>&1 &
 xvfb_pid=$!
-number=
-i=0
-while [ $i -lt 200 ]; do
-  number=$(tr -dc 0-9 < "$run/display")
-  [ -n "$number" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.05
-  i=$((i + 1))
-done
+# The number comes once the server accepts clients; a server that ends first closes the pipe.
+number=$(head -n 1 < "$dir/display" | tr -dc 0-9)
 if [ -z "$number" ]; then
-  cat "$run/xvfb.log" >&2
+  cat "$dir/xvfb.log" >&2
   echo "ktb_xvfb_run: Xvfb did not start" >&2
   exit 1
 fi
-xauth -q -f "$XAUTHORITY" add ":$number" . "$cookie"
+xauth -q -f "$XAUTHORITY" add ":$number" . "$cookie" || exit 1
 xauth -q -f "$XAUTHORITY" remove :65535
-DISPLAY=:$number
-export DISPLAY
+export DISPLAY=":$number"
 "$@"
+status=$?
+exit $status

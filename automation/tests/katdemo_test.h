@@ -54,10 +54,12 @@ struct Demo {
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        // The X server's cookie and pipe too: the group is killed, and the folder goes with the test.
+        environment.insert(QStringLiteral("TMPDIR"), runtime.path());
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(work.path());
         process.start(QStringLiteral("setsid"),
-                      QStringList{QStringLiteral("xvfb-run"), QStringLiteral("-a"), QStringLiteral("env"),
+                      QStringList{QStringLiteral("/bin/sh"), QStringLiteral(KTB_XVFB_RUN_SCRIPT), QStringLiteral("env"),
                                   QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("QT_XCB_GL_INTEGRATION=none"),
                                   QStringLiteral("LD_PRELOAD=") + katprobe_test::preloadValue(), katprobe_test::demoProgramIn(work.path())}
                           + arguments);
