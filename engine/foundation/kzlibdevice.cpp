@@ -62,6 +62,7 @@ InflateResult inflateDevice(QIODevice *source, QIODevice *destination, const QBy
     z_stream zs{};
     if (inflateInit_(&zs, ZLIB_VERSION, int(sizeof(z_stream))) != Z_OK)
         return InflateResult::Failed;
+    karchive::countEntryInflating();
     if (!source->seek(0) && source->pos() != 0) {
         inflateEnd(&zs);
         return InflateResult::Failed;
@@ -105,6 +106,7 @@ InflateResult inflateDevice(QIODevice *source, QIODevice *destination, const QBy
                 break;
             }
             const qint64 produced = kInflateChunk - qint64(zs.avail_out);
+            karchive::countInflated(produced);
             if (maxOutput >= 0 && written + produced > maxOutput) {
                 result = InflateResult::TooLarge;
                 break;
@@ -348,6 +350,8 @@ KInflateReader::KInflateReader(QIODevice *source, qint64 length, qint64 limit) :
     d->limit = budgeted(limit);
     d->initialised = inflateInit_(&d->zs, ZLIB_VERSION, int(sizeof(z_stream))) == Z_OK;
     d->failed = !source || !d->initialised;
+    if (!d->failed)
+        karchive::countEntryInflating();
 }
 
 KInflateReader::~KInflateReader()
@@ -401,6 +405,7 @@ qint64 KInflateReader::read(char *data, qint64 maxSize)
         }
     }
     const qint64 made = qint64(room - zs.avail_out);
+    karchive::countInflated(made);
     d->produced += made;
     if (d->produced > d->limit) {
         d->failed = true;
@@ -456,6 +461,8 @@ struct KInflateDevice::Private {
             inflateEnd(&zs);
         zs = z_stream{};
         initialised = inflateInit_(&zs, ZLIB_VERSION, int(sizeof(z_stream))) == Z_OK;
+        if (initialised)
+            karchive::countEntryInflating();
         outBegin = outEnd = 0;
         produced = 0;
         sourceDone = ended = sawInput = false;
@@ -503,6 +510,7 @@ struct KInflateDevice::Private {
                 return false;
             }
             const int made = kInflateChunk - int(zs.avail_out);
+            karchive::countInflated(made);
             if (produced + made > limit) {
                 fail(InflateResult::TooLarge, qint64(zs.total_in));
                 return false;
@@ -536,6 +544,7 @@ struct KInflateDevice::Private {
         z_stream counter{};
         if (inflateInit_(&counter, ZLIB_VERSION, int(sizeof(z_stream))) != Z_OK)
             return -1;
+        karchive::countEntryInflating();
         const qint64 resume = source->pos();
         std::unique_ptr<char[]> input(new char[kInflateChunk]);
         std::unique_ptr<char[]> scratch(new char[kInflateChunk]);
@@ -567,7 +576,9 @@ struct KInflateDevice::Private {
                     result = InflateResult::Failed;
                     break;
                 }
-                total += kInflateChunk - qint64(counter.avail_out);
+                const qint64 made = kInflateChunk - qint64(counter.avail_out);
+                karchive::countInflated(made);
+                total += made;
                 if (total > limit) {
                     result = InflateResult::TooLarge;
                     break;

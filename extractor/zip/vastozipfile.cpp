@@ -238,6 +238,7 @@ QByteArray rawInflate(const QByteArray &name, const QByteArray &compressed, quin
     std::memset(&z, 0, sizeof z);
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
         raiseZlib(name, Z_MEM_ERROR, "inflateInit2");
+    karchive::countEntryInflating();
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData()));
     z.avail_in = uInt(compressed.size());
     const qint64 firstGuess = qMax<qint64>(65536, qint64(compressed.size()) * 4);
@@ -253,6 +254,7 @@ QByteArray rawInflate(const QByteArray &name, const QByteArray &compressed, quin
         z.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
         z.avail_out = uInt(out.size() - produced);
         rc = inflate(&z, Z_NO_FLUSH);
+        karchive::countInflated(out.size() - z.avail_out - produced);
         produced = out.size() - z.avail_out;
         if (rc == Z_STREAM_END || rc == Z_BUF_ERROR)
             break;
@@ -590,6 +592,7 @@ void TZipFileEntry::ExtractToLargeFile(const QString &path)
     std::memset(&z, 0, sizeof z);
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
         raiseZlib(m_name, Z_MEM_ERROR, "inflateInit2");
+    karchive::countEntryInflating();
     char out[kLargeBlock];
     qint64 offset = 0;
     qint64 written = 0;
@@ -607,6 +610,7 @@ void TZipFileEntry::ExtractToLargeFile(const QString &path)
                 if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
                     raiseZlib(m_name, rc, z.msg);
                 const qint64 produced = qint64(sizeof out - z.avail_out);
+                karchive::countInflated(produced);
                 // Data expanding past the declared size are damage, whatever the disk could take.
                 written += produced;
                 if (written > qint64(m_local.UncompressedSize))

@@ -65,6 +65,7 @@ Extract extract(QuaZip &zip, const QString &folder, const QString &name, karchiv
     // Encrypted entries and ones that cannot be opened are skipped.
     if (!entry.open(QIODevice::ReadOnly))
         return Extract::Skipped;
+    karchive::countEntryInflating();
     const QString target = folder + base;
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -81,6 +82,7 @@ Extract extract(QuaZip &zip, const QString &folder, const QString &name, karchiv
         }
         if (n == 0)
             break;
+        karchive::countInflated(n);
         total += n;
         if (total > qint64(info.uncompressedSize) || out.write(buffer, n) != n) {
             entry.close();

@@ -47,6 +47,7 @@ KExtract extractCurrent(QuaZip &archive, karchive::KArchiveBudget &budget, const
     QuaZipFile entry(&archive);
     if (!entry.open(QIODevice::ReadOnly))
         return KExtract::Skipped;
+    karchive::countEntryInflating();
     QSaveFile out(QDir(folder).filePath(target));
     if (!out.open(QIODevice::WriteOnly))
         return KExtract::Failed;
@@ -60,6 +61,7 @@ KExtract extractCurrent(QuaZip &archive, karchive::KArchiveBudget &budget, const
         }
         if (n == 0)
             break;
+        karchive::countInflated(n);
         total += n;
         if (total > declared || total > kMaxEntryBytes || out.write(piece.constData(), n) != n) {
             out.cancelWriting();

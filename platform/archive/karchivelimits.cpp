@@ -10,6 +10,8 @@ std::atomic<qint64> g_ratio{KArchiveLimits().maxRatio};
 std::atomic<qint64> g_grace{KArchiveLimits().ratioGrace};
 std::atomic<qint64> g_entry{KArchiveLimits().maxEntry};
 std::atomic<qint64> g_archive{KArchiveLimits().maxArchive};
+std::atomic<qint64> g_inflatedBytes{0};
+std::atomic<qint64> g_inflatedEntries{0};
 
 qint64 orDefault(qint64 value, qint64 fallback)
 {
@@ -45,6 +47,24 @@ void setArchiveLimits(const KArchiveLimits &limits)
     g_grace.store(orDefault(limits.ratioGrace, defaults.ratioGrace));
     g_entry.store(orDefault(limits.maxEntry, defaults.maxEntry));
     g_archive.store(orDefault(limits.maxArchive, defaults.maxArchive));
+}
+
+KInflated inflatedSoFar()
+{
+    KInflated inflated;
+    inflated.bytes = g_inflatedBytes.load(std::memory_order_relaxed);
+    inflated.entries = g_inflatedEntries.load(std::memory_order_relaxed);
+    return inflated;
+}
+
+void countInflated(qint64 bytes)
+{
+    g_inflatedBytes.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+void countEntryInflating()
+{
+    g_inflatedEntries.fetch_add(1, std::memory_order_relaxed);
 }
 
 qint64 entryExpansionLimit(qint64 compressed, const KArchiveLimits &limits)

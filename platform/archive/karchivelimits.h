@@ -33,6 +33,21 @@ enum class KVerdict {
     Bomb,         // beyond the ratio cap
 };
 
+// What the readers of this process have inflated so far, counted where each checks its output
+// against the limit: tests bound the work a refused container cost by it (what was inflated
+// before the refusal), not by the clock. Counting is one relaxed atomic add per piece.
+struct KInflated {
+    qint64 bytes = 0;   // bytes an expansion yielded
+    qint64 entries = 0; // entries and streams whose expansion began
+};
+// Every library that holds the rule exports these, so that the process counts in one place
+// (the first definition the loader finds serves them all).
+#define KARCHIVE_COUNTER __attribute__((visibility("default")))
+KARCHIVE_COUNTER KInflated inflatedSoFar();
+// Called by a reader for each piece its expansion yields, and as each entry's expansion begins.
+KARCHIVE_COUNTER void countInflated(qint64 bytes);
+KARCHIVE_COUNTER void countEntryInflating();
+
 // The entries of one archive, admitted one by one from their declared sizes before any is
 // inflated. `stored` entries are kept as they are: their size is their compressed size.
 class KArchiveBudget {

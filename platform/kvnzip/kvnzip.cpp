@@ -68,6 +68,7 @@ QByteArray unzipBytes(const QByteArray &archive, const QString &password)
                                            : file.open(QIODevice::ReadOnly, password.toLatin1().constData());
     if (!opened)
         zipFail("The zip archive is damaged");
+    karchive::countEntryInflating();
     QByteArray out;
     out.reserve(int(declared));
     char chunk[16384];
@@ -79,6 +80,7 @@ QByteArray unzipBytes(const QByteArray &archive, const QString &password)
         }
         if (n == 0)
             break;
+        karchive::countInflated(n);
         if (qint64(out.size()) + n > declared) {
             file.close();
             zipFail("The zip archive is damaged");

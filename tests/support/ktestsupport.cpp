@@ -8,7 +8,6 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -203,12 +202,6 @@ QByteArray rawZip(const QList<KRawZipEntry> &entries)
 
 namespace {
 
-qint64 nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // A "VmHWM:" or "VmRSS:" line of the process status in bytes; -1 when there is none.
 qint64 statusBytes(const char *key)
 {
@@ -220,14 +213,6 @@ qint64 statusBytes(const char *key)
             return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return -1;
-}
-
-double cpuNow()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 qint64 peakBytes()
@@ -250,18 +235,6 @@ KCostProbe::KCostProbe()
         clear.write("5"); // resets the peak to what is resident now
     const qint64 resident = statusBytes("VmRSS:");
     m_startPeak = resident >= 0 ? resident : peakBytes();
-    m_startCpu = cpuNow();
-    m_startNs = nowNs();
-}
-
-double KCostProbe::cpuSeconds() const
-{
-    return cpuNow() - m_startCpu;
-}
-
-double KCostProbe::seconds() const
-{
-    return double(nowNs() - m_startNs) / 1e9;
 }
 
 qint64 KCostProbe::peakGrowthBytes() const
@@ -300,7 +273,6 @@ KChildRun runInChild(const std::function<QByteArray()> &work)
         // Memory the parent freed but kept would be reused without showing as growth.
         malloc_trim(0);
         QByteArray out;
-        double cpu = 0;
         qint64 peak = 0;
         {
             const KCostProbe probe;
@@ -309,12 +281,10 @@ KChildRun runInChild(const std::function<QByteArray()> &work)
             } catch (...) {
                 out = "<raised>";
             }
-            cpu = probe.cpuSeconds();
             peak = probe.peakGrowthBytes();
         }
         QByteArray packet;
         packet.append(reinterpret_cast<const char *>(&peak), sizeof peak);
-        packet.append(reinterpret_cast<const char *>(&cpu), sizeof cpu);
         packet.append(out);
         for (qint64 at = 0; at < packet.size();) {
             const ssize_t n = write(fds[1], packet.constData() + at, size_t(packet.size() - at));
@@ -336,11 +306,10 @@ KChildRun runInChild(const std::function<QByteArray()> &work)
     close(fds[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    const int head = int(sizeof(qint64) + sizeof(double));
+    const int head = int(sizeof(qint64));
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && packet.size() >= head) {
         run.finished = true;
         memcpy(&run.peakGrowthBytes, packet.constData(), sizeof(qint64));
-        memcpy(&run.cpuSeconds, packet.constData() + sizeof(qint64), sizeof(double));
         run.result = packet.mid(head);
         if (underSanitizer())
             run.peakGrowthBytes = -1;

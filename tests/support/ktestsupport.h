@@ -88,20 +88,16 @@ struct KRawZipEntry {
 // The archive: local records, the central directory and the end record.
 QByteArray rawZip(const QList<KRawZipEntry> &entries);
 
-// What a piece of work costs the process: wall time, and the growth of the peak resident memory
-// over what was resident when the probe started (the peak is reset first where the kernel
-// allows it, so earlier tests of the same process do not hide the growth).
+// What a piece of work costs the process in memory: the growth of the peak resident memory over
+// what was resident when the probe started (the peak is reset first where the kernel allows it,
+// so earlier tests of the same process do not hide the growth). Never its time: a test bounds
+// the work itself (archive/karchivelimits.h counts what the readers inflated).
 class KCostProbe {
 public:
     KCostProbe();
-    double seconds() const;
-    // Processor time, user and system, from getrusage.
-    double cpuSeconds() const;
     qint64 peakGrowthBytes() const;
 
 private:
-    qint64 m_startNs = 0;
-    double m_startCpu = 0;
     qint64 m_startPeak = 0;
 };
 
@@ -113,7 +109,6 @@ struct KChildRun {
     // Growth of the child's peak resident memory during the work; -1 under the sanitizers, whose
     // shadow memory and quarantine make a peak meaningless.
     qint64 peakGrowthBytes = -1;
-    double cpuSeconds = 0;
 };
 KChildRun runInChild(const std::function<QByteArray()> &work);
 // True in a process with AddressSanitizer or ThreadSanitizer loaded (the libraries under test

@@ -31,8 +31,6 @@ Reply request(const QByteArray &method, const QString &url, const QByteArray &bo
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     if (transferTimeoutMs > 0)
         req.setTransferTimeout(transferTimeoutMs);
-    QElapsedTimer clock;
-    clock.start();
     QNetworkReply *reply = nullptr;
     if (method == "GET")
         reply = manager.get(req);
@@ -53,7 +51,6 @@ Reply request(const QByteArray &method, const QString &url, const QByteArray &bo
     out.error = reply->error();
     out.body = reply->readAll();
     out.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    out.elapsedMs = clock.elapsed();
     delete reply;
     return out;
 }

@@ -18,7 +18,6 @@ struct Reply {
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QByteArray body;
     QByteArray contentType;
-    qint64 elapsedMs = 0;
 };
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;

@@ -98,16 +98,20 @@ TEST_F(StandinFaults, FaultsLastTheirCountAndKeepToTheirPath)
 
 TEST_F(StandinFaults, DelayAndNeverEndOnTheClientSide)
 {
+    // A delay holds the reply back: a client that waits less gives up (the delay here outlasts
+    // any test), the stand-in serves the next request, and a client that waits gets its reply.
+    standin.scriptFault("api/ndb!ping.do", KWebServiceStandin::Fault::Delay, 1, 3600 * 1000);
+    const kwstest::Reply gaveUp = kwstest::get(url, {}, 200);
+    EXPECT_EQ(gaveUp.error, QNetworkReply::OperationCanceledError);
+    EXPECT_TRUE(answersNormally());
     standin.scriptFault("api/ndb!ping.do", KWebServiceStandin::Fault::Delay, 1, 400);
     const kwstest::Reply slow = kwstest::get(url);
     EXPECT_EQ(slow.status, 200);
-    EXPECT_GE(slow.elapsedMs, 380);
 
     // A client with a 200 ms transfer time-out gives up; the stand-in goes on serving.
     standin.scriptFault("api/ndb!ping.do", KWebServiceStandin::Fault::Never);
     const kwstest::Reply never = kwstest::get(url, {}, 200);
     EXPECT_EQ(never.error, QNetworkReply::OperationCanceledError);
-    EXPECT_LT(never.elapsedMs, 5000);
     EXPECT_EQ(standin.requests().last().status, 0);
     EXPECT_TRUE(answersNormally());
     const kwstest::CurlResult hung = [&] {

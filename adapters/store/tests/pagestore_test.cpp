@@ -29,6 +29,18 @@ std::string errorOf(const std::function<void()> &work)
     return std::string();
 }
 
+// Waits for what another thread does: true once it holds, false when it has not after ten seconds.
+bool comesTrue(const std::function<bool()> &holds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 struct OpenBuffer {
     QByteArray bytes;
     QBuffer buffer{&bytes};
@@ -224,14 +236,7 @@ TEST(PageStore, TheDiskWriterWritesDirtyPagesInTheBackground)
         ref.Frame()->Buffer()[500] = 7;
         ref.Frame()->SetDirty(true);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        TPageRef ref(store, page);
-        if (!ref.Frame()->Dirty())
-            break;
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    ASSERT_TRUE(comesTrue([&] { return !TPageRef(store, page).Frame()->Dirty(); }));
     EXPECT_EQ(bytes.at(int(offset) + 500), 7);
 }
 

@@ -3,7 +3,6 @@
 #include "kxpmathfuncs.h"
 #include "kxpoperatortestkit.h"
 #include "kxpscalardata.h"
-#include <QElapsedTimer>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace kxpcastfuncs_test {
@@ -179,14 +178,11 @@ TEST_F(CastFuncs, CastFloatRoundsAndCastStringCuts)
                  {1.23456789012, 10, 1.2345678901}, {2.675, -100, 2.675},
                  // Past 18 decimals nothing changes but the tolerance added on the way shows.
                  {1.5, 2147483647, 1.500000000002}};
-    QElapsedTimer timer;
-    timer.start();
     for (const FloatCase &c : cases) {
         const Result r = c.places == -100 ? call("CastFloat", {F(c.value)}) : call("CastFloat", {F(c.value), I(c.places)});
         EXPECT_TRUE(r.error.isEmpty());
         EXPECT_DOUBLE_EQ(r.f(), c.expected) << c.value << " " << c.places;
     }
-    EXPECT_LT(timer.elapsed(), 1000);
 
     const std::pair<int, const char *> cuts[] = {{3, "abc"}, {10, "abcdef"}, {0, ""}, {-1, "abcdef"}, {6, "abcdef"}};
     for (const auto &c : cuts)

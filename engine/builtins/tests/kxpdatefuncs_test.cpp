@@ -70,19 +70,19 @@ TEST_F(DateFuncTest, TextsAndMatching)
 TEST_F(DateFuncTest, ClockIsReadAtEveryCallAndNeverFolded)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const QDate before = QDate::currentDate();
+        const QDate today = QDate::currentDate();
         Result r = call("Today", {});
-        if (QDate::currentDate() != before)
+        if (QDate::currentDate() != today)
             continue;
         EXPECT_EQ(r.type, edtDateTime);
-        EXPECT_EQ(r.f(), double(dateToDays(before)));
+        EXPECT_EQ(r.f(), double(dateToDays(today)));
         break;
     }
     const double before = dateTimeToDouble(QDateTime::currentDateTime());
     const double now = call("Now", {}).f();
     const double after = dateTimeToDouble(QDateTime::currentDateTime());
-    EXPECT_GE(now, before);
-    EXPECT_LE(now, after);
+    EXPECT_GE(now, before); // no time bound: the clock read around the call frames it
+    EXPECT_LE(now, after);  // no time bound: the clock read around the call frames it
 
     // Only functions of their arguments declare themselves constant.
     auto constant = [](CKXPFunctionBase *f) {

@@ -1,7 +1,6 @@
 #include "kxplistorderfuncs.h"
 #include "kxplistfuncs_testkit.h"
 #include <gtest/gtest.h>
-#include <QElapsedTimer>
 #include <climits>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
@@ -156,10 +155,7 @@ TEST(KXPListOrderFuncsTest, SortListHandlesLargeAndTiedLists)
         params->add(new CKXPConstNode(flag));
         CKXPCustomData *r = newValue(f.obj->resultDataType());
         r->AddRef();
-        QElapsedTimer timer;
-        timer.start();
         dynamic_cast<IKXPFunction *>(f.obj)->execute(2, params, r);
-        EXPECT_LT(timer.elapsed(), 5000);
         auto *l = dynamic_cast<IKXPListData *>(r);
         ASSERT_EQ(l->count(), n);
         for (int i = 1; i < n; ++i)

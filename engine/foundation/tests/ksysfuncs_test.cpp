@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -243,9 +244,15 @@ TEST(SysMachine, FactsAndFolders)
     qputenv("USERNAME", "someone");
     EXPECT_EQ(userName(), QStringLiteral("someone"));
 
+    // Framed by a clock of the test's own: what it reports lies within what passed around it,
+    // whatever the machine's speed.
+    QElapsedTimer around;
+    around.start();
     const qint64 start = performanceCounter();
-    EXPECT_GE(elapsedMilliseconds(start), 0.0);
-    EXPECT_LT(elapsedMilliseconds(start), 10000.0);
+    const double reported = elapsedMilliseconds(start);
+    const qint64 framed = around.elapsed();
+    EXPECT_GE(reported, 0.0);                  // no time bound: a monotonic clock never runs back
+    EXPECT_LE(reported, double(framed) + 1.0); // no time bound: the test's clock frames it (whole ms)
 
     for (const QString &p : {getAppDataPath(), getCommonDocumentsPath(), getDocumentsPath(), specialFolderPath(0)})
         EXPECT_TRUE(p.endsWith("/") && !p.contains('\\')) << p.toStdString();

@@ -1,6 +1,7 @@
 // Loads that fail: the model keeps what it held, in every file form, and a container that
 // expands without end is refused fast and within the memory bound.
 #include "ktbbombimages.h"
+#include "archive/karchivelimits.h"
 #include "ktbfileforms.h"
 #include "ktbmodelfixture.h"
 #include "ktestsupport.h"
@@ -196,7 +197,7 @@ TEST_F(ModelFailedLoadKeepsTheModel, InEveryFormAndSaysWhenTheFileIsNoModel)
     EXPECT_EQ(dumpModel(model), before);
 }
 
-TEST_F(ContainerBombWithinBounds, RefusedFastAndTheModelKept)
+TEST_F(ContainerBombWithinBounds, RefusedWithinTheExpansionLimitAndTheModelKept)
 {
     const QString before = dumpModel(model);
     const QByteArray marker = QByteArray(1, '\x0D') + QByteArray("KTBModel File") + QByteArray("\x02\0\0\0", 4);
@@ -219,13 +220,16 @@ TEST_F(ContainerBombWithinBounds, RefusedFastAndTheModelKept)
         // Memory earlier tests freed goes back first: reused, it would hide the load's growth.
         malloc_trim(0);
         const ktest::KCostProbe probe;
+        const karchive::KInflated inflatedBefore = karchive::inflatedSoFar();
         const QString failure = failureOf([&] { model->loadFromFile(path("bomb.ktb")); });
-        // The work done is bounded by CPU time: the wall clock also counts the other jobs of a
-        // loaded machine.
-        const double cpu = probe.cpuSeconds();
+        const karchive::KInflated inflatedAfter = karchive::inflatedSoFar();
         const qint64 growth = probe.peakGrowthBytes();
         EXPECT_NE(failure, QStringLiteral("no exception")) << c.label;
-        EXPECT_LT(cpu, 2.0) << c.label;
+        // The work is bounded by what was inflated, never by the clock: at most the load's
+        // expansion limit (the grace size of 64 MiB, as 200 times a file of some 250 KB is less)
+        // and the few pieces of its head that telling the form reads, far below the 250 MB.
+        const qint64 inflated = inflatedAfter.bytes - inflatedBefore.bytes;
+        EXPECT_LE(inflated, (qint64(64) << 20) + (qint64(1) << 20)) << c.label << ": " << inflated << " bytes";
         // Far below the 250 MB the bomb expands to: the expansion is counted, never held. The
         // sanitizers' quarantine and shadow memory make a peak meaningless.
         if (!&__asan_init)

@@ -3,17 +3,14 @@
 
 #include "kmxtesthttpserver.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 #include <gtest/gtest.h>
 
-#include <atomic>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace kmxdatastorage_test {
@@ -124,20 +121,24 @@ TEST(ExtractorStorage, PostObjectsFailsUnlessTheServiceAccepts)
     server.reply(204, QByteArray());
     EXPECT_TRUE(storage->PostObjects(tables));
 
+    // A service that never answers: the request reaches it and is given up at its time-out.
     server.neverReply();
-    QElapsedTimer clock;
-    clock.start();
+    int asked = server.requests().size();
     EXPECT_FALSE(storage->PostObjects(tables));
-    EXPECT_GE(clock.elapsed(), 350);
+    EXPECT_EQ(server.requests().size(), asked + 1);
     EXPECT_EQ(storage->ServerGet("x.do", ""), QByteArray());
+    EXPECT_EQ(KMXHttpPost(server.baseUrl() + "x.do", "{}", 400).Error, QStringLiteral("time-out after 400 ms"));
 
-    // A cancelled task stops its request at once, long before the time-out.
-    storage->SetRequestTimeout(20000);
-    std::atomic<bool> stop{false};
-    QTimer::singleShot(200, [&] { stop = true; });
-    clock.restart();
-    EXPECT_FALSE(storage->PostObjects(tables, [&] { return stop.load(); }));
-    EXPECT_LT(clock.elapsed(), 5000);
+    // A task cancelled once its request is out stops it at once: by the cancel, never by a
+    // time-out, which here would come only after the test's own.
+    const int never = 3600 * 1000;
+    storage->SetRequestTimeout(never);
+    asked = server.requests().size();
+    EXPECT_FALSE(storage->PostObjects(tables, [&] { return server.requests().size() > asked; }));
+    EXPECT_EQ(server.requests().size(), asked + 1);
+    asked = server.requests().size();
+    EXPECT_EQ(KMXHttpPost(server.baseUrl() + "x.do", "{}", never, [&] { return server.requests().size() > asked; }).Error,
+              QStringLiteral("cancelled"));
 
     storage->SetServerUrl(QStringLiteral("http://127.0.0.1:%1/").arg(KTestHttpServer::closedPort()).toLatin1());
     EXPECT_FALSE(storage->PostObjects(tables));

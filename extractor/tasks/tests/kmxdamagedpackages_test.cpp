@@ -4,6 +4,7 @@
 #include "kmxtasktestsupport.h"
 
 #include "ktestsupport.h"
+#include "archive/karchivelimits.h"
 #include "zip/vastozipfile.h"
 
 #include <QBuffer>
@@ -149,7 +150,10 @@ class AdaptersDamageIsNotEmpty : public DamagedPackages {};
 
 } // namespace
 
-TEST_F(ExtractorZipRefusesBombs, FastAndWithinTheMemoryBound)
+// What a refusal costs is what was inflated before it, never the time it took: the directory's
+// sizes refuse the bombs before any part is inflated, and the part that lies about its size
+// inflates no more than the 1 MiB it declares.
+TEST_F(ExtractorZipRefusesBombs, BeforeInflatingAndWithinTheMemoryBound)
 {
     QList<ktest::KRawZipEntry> many;
     for (int k = 0; k < 40; ++k)
@@ -162,27 +166,31 @@ TEST_F(ExtractorZipRefusesBombs, FastAndWithinTheMemoryBound)
         const char *label;
         QList<ktest::KRawZipEntry> entries;
         int errorId;
+        qint64 mostInflated;
     } cases[] = {
         {"two parts of 1.5 GB of zeros in 3 MB, sizes declared",
          {{part(0), ktest::deflatedZeros(1500), 1500u << 20, 8, crc1500},
           {part(1), ktest::deflatedZeros(1500), 1500u << 20, 8, crc1500}},
-         5},
-        {"200 MiB of zeros at a ratio of a thousand", {{part(0), ktest::deflatedZeros(200), 200u << 20, 8, crc200}}, 5},
-        {"1.5 GB of zeros that declare 1 MiB", {{part(0), ktest::deflatedZeros(1500), 1u << 20}}, 6},
-        {"forty parts of 60 MiB, each within the grace size", many, 5},
-        {"a stored part that claims more than it holds", {{part(0), QByteArray(16, 'x'), 1u << 30, 0}}, 5},
+         5, 0},
+        {"200 MiB of zeros at a ratio of a thousand", {{part(0), ktest::deflatedZeros(200), 200u << 20, 8, crc200}}, 5, 0},
+        {"1.5 GB of zeros that declare 1 MiB", {{part(0), ktest::deflatedZeros(1500), 1u << 20}}, 6, qint64(1) << 20},
+        {"forty parts of 60 MiB, each within the grace size", many, 5, 0},
+        {"a stored part that claims more than it holds", {{part(0), QByteArray(16, 'x'), 1u << 30, 0}}, 5, 0},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {
         const QString path = writeFile(dir, QStringLiteral("bomb.KVQ9"), ktest::rawZip(c.entries));
         const ktest::KCostProbe probe;
+        const karchive::KInflated before = karchive::inflatedSoFar();
         const Outcome outcome = runCheck(path);
+        const karchive::KInflated after = karchive::inflatedSoFar();
         EXPECT_EQ(outcome.code, TaskMsgError) << c.label;
         EXPECT_EQ(outcome.errorId, c.errorId) << c.label;
         EXPECT_EQ(outcome.message, c.errorId == 5 ? QStringLiteral("压缩包的目录已损坏") : QStringLiteral("压缩包中没有工程数据 ProjData.KTB"))
             << c.label << " " << outcome.message.toStdString();
-        EXPECT_LT(probe.seconds(), 2.0) << c.label;
-        EXPECT_LT(probe.cpuSeconds(), 2.0) << c.label;
+        EXPECT_LE(after.bytes - before.bytes, c.mostInflated) << c.label;
+        if (c.mostInflated == 0)
+            EXPECT_EQ(after.entries - before.entries, 0) << c.label;
         EXPECT_LT(probe.peakGrowthBytes(), qint64(300) << 20) << c.label;
     }
 }

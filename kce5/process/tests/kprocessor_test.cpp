@@ -5,6 +5,7 @@
 #include "process/kdokce5file.h"
 #include "process/kworkfolders.h"
 
+#include "archive/karchivelimits.h"
 #include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
 #include "global/kindexrecords.h"
@@ -260,7 +261,8 @@ TEST_F(PricingProcessor, HostileEntriesStayInsideTheWorkFolder)
 }
 
 // The suite's one rule for compressed data holds for pricing files too: a container whose models
-// would expand without end cannot be read, and says so quickly and without filling the disk.
+// would expand without end cannot be read, and says so before it inflates anything (its declared
+// sizes give it away) and without filling the disk.
 TEST_F(PricingProcessor, ABombCannotBeRead)
 {
     QTemporaryDir dir;
@@ -272,9 +274,12 @@ TEST_F(PricingProcessor, ABombCannotBeRead)
                                  {"KTBFiles/KCE_1.KTB", ktest::deflatedZeros(200), 200u << 20}}));
     }
     const ktest::KCostProbe probe;
+    const karchive::KInflated before = karchive::inflatedSoFar();
     Opened o;
     open(o, {file});
-    EXPECT_LT(probe.seconds(), 2.0);
+    const karchive::KInflated after = karchive::inflatedSoFar();
+    EXPECT_EQ(after.bytes - before.bytes, 0);
+    EXPECT_EQ(after.entries - before.entries, 0);
     EXPECT_LT(probe.peakGrowthBytes(), qint64(300) << 20);
     EXPECT_EQ(o.errors, QList<int>{16});
     EXPECT_EQ(o.fileDataOk, 0);

@@ -16,7 +16,6 @@
 #include "kwebservicestandin.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -123,7 +122,6 @@ namespace {
 
 struct ProgramRun {
     QStringList lines;
-    qint64 closedToEndMs = -1;
     bool ended = false;
     int exitCode = -1;
 };
@@ -135,17 +133,10 @@ ProgramRun startTheProgram(const QTemporaryDir &dir, const QString &role, const 
     shelltest::usePrivateFolders(env, dir.path(), dir.filePath(QStringLiteral("config.ini")), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("KMX_CLOSE_E2E"), role);
     env.insert(QStringLiteral("KMX_CLOSE_E2E_ACCOUNT"), account.user + QLatin1Char('\n') + account.password);
-    QElapsedTimer sinceClose;
-    const shelltest::ChildRun child =
-        shelltest::runChildTests(env, QStringLiteral("ShellMainWindowCloseChild.*"), 60000, 50, [&](const QByteArray &all) {
-            if (!sinceClose.isValid() && all.contains("\nclosed\n"))
-                sinceClose.start();
-        });
+    const shelltest::ChildRun child = shelltest::runChildTests(env, QStringLiteral("ShellMainWindowCloseChild.*"), 60000, 50);
     ProgramRun run;
     run.ended = child.ended;
     run.exitCode = child.exitCode;
-    if (sinceClose.isValid() && run.ended)
-        run.closedToEndMs = sinceClose.elapsed();
     run.lines = child.lines();
     return run;
 }
@@ -165,8 +156,9 @@ TEST(ShellMainWindowCloseEndsTheProgram, AfterALoginTheCloseButtonEndsTheProcess
     EXPECT_TRUE(first.lines.contains(QStringLiteral("main shown"))) << qPrintable(log);
     ASSERT_TRUE(first.lines.contains(QStringLiteral("closed"))) << qPrintable(log);
     ASSERT_TRUE(first.ended) << qPrintable(log);
-    EXPECT_GE(first.closedToEndMs, 0);
     EXPECT_TRUE(first.lines.contains(QStringLiteral("exit 0"))) << qPrintable(log);
+    // The close came first, then the program's own end.
+    EXPECT_LT(first.lines.indexOf(QStringLiteral("closed")), first.lines.indexOf(QStringLiteral("exit 0"))) << qPrintable(log);
     EXPECT_EQ(first.exitCode, 0);
     EXPECT_FALSE(standin.requests(QStringLiteral("login!clientLogin.do")).isEmpty());
 

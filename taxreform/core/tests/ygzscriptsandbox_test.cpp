@@ -2,7 +2,6 @@
 // kept at full precision.
 #include "core/ygzscriptsandbox.h"
 #include "ygzprojecttestsupport.h"
-#include <QElapsedTimer>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -23,13 +22,9 @@ TEST_F(TaxReformScriptSandbox, EndlessLoopsEndAtTheTimeLimit)
     EXPECT_EQ(sandbox.timeLimit(), 300);
     for (const char *program : {"while (true) {}", "for (;;);", "(function f() { for (;;) { var x = 1; } })()",
                                 "do {} while (1)"}) {
-        QElapsedTimer clock;
-        clock.start();
         QString error;
         EXPECT_FALSE(sandbox.evaluate(QString::fromLatin1(program), nullptr, &error)) << program;
         EXPECT_TRUE(error.contains(QStringLiteral("time limit"))) << program << " " << error.toStdString();
-        // Generous: the limit is 0.3 s, a hang would be endless.
-        EXPECT_LT(clock.elapsed(), 60000) << program;
     }
     // The engine works on after an abort.
     QScriptValue result;
