@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <utility>
 
 namespace kpagecheck {
 
@@ -140,21 +141,26 @@ QStringList nameFaults(const QList<Row> &rows)
         const Row *row;
         Figure figure;
     };
+    // Per unit and in total, each kind of figure on its own: a name shows one of each.
     QHash<QString, Seen> seen;
     QStringList faults;
     for (const Row &row : rows) {
-        if (!row.per.shown)
-            continue;
-        const QString key = row.project + QLatin1Char('|') + nameOf(row);
-        const auto it = seen.constFind(key);
-        if (it == seen.constEnd()) {
-            seen.insert(key, {&row, row.per});
-            continue;
+        for (const auto &kind : {std::make_pair(&Row::per, "per unit"), std::make_pair(&Row::total, "total")}) {
+            const Figure &b = row.*kind.first;
+            if (!b.shown)
+                continue;
+            const QString key = row.project + QLatin1Char('|') + nameOf(row) + QLatin1Char('|') + QLatin1String(kind.second);
+            const auto it = seen.constFind(key);
+            if (it == seen.constEnd()) {
+                seen.insert(key, {&row, b});
+                continue;
+            }
+            const Figure &a = it->figure;
+            if (std::abs(a.value - b.value) > std::max(halfUnit(a), halfUnit(b)) + 1e-9 * std::abs(a.value))
+                faults << nameOf(row) + QStringLiteral(" of ") + row.project +
+                              QStringLiteral(" (%1): %2 at %3, %4 at %5")
+                                  .arg(QLatin1String(kind.second), text(a), where(*it->row), text(b), where(row));
         }
-        const Figure &a = it->figure, &b = row.per;
-        if (std::abs(a.value - b.value) > std::max(halfUnit(a), halfUnit(b)) + 1e-9 * std::abs(a.value))
-            faults << nameOf(row) + QStringLiteral(" of ") + row.project + QStringLiteral(": %1 at %2, %3 at %4")
-                                                                     .arg(text(a), where(*it->row), text(b), where(row));
     }
     return faults;
 }

@@ -42,7 +42,8 @@ QString nameOf(const Row &row);
 // and all of them show, in the parent's unit; figures per unit only over one basis), within
 // half a unit of the last decimal shown for each figure added.
 QStringList parentFaults(const QList<Row> &rows);
-// A name of a project shown with two figures (beyond the rounding of the coarser one).
+// A name of a project shown with two figures per unit, or two totals (beyond the rounding of the
+// coarser one).
 QStringList nameFaults(const QList<Row> &rows);
 // The rows of two runs that are not the same names in the same order, page by page.
 QStringList orderFaults(const QList<Row> &first, const QList<Row> &second);
