@@ -249,6 +249,17 @@ TEST(A, B)
     }
 }
 EOF
+  catch timed_wait <<'EOF'
+TEST(A, B)
+{
+    click();
+    QTest::qWait(300);
+    EXPECT_EQ(starts(), 1);
+}
+EOF
+  catch timed_sleep <<'EOF'
+TEST(A, B) { QTest::qSleep(50); }
+EOF
   catch header_form <<'EOF'
 inline void bounded(const QElapsedTimer &timer) { EXPECT_LT(timer.elapsed(), 10); }
 EOF
@@ -259,13 +270,14 @@ TEST(A, B)
     QElapsedTimer timer;
     timer.start();
     while (!done && timer.elapsed() < 5000)
-        QTest::qWait(10);
+        QCoreApplication::processEvents();
     ASSERT_TRUE(done);
     bool seen = false;
     while (!(seen = look()) && timer.elapsed() < 30000)
         QThread::usleep(100);
     EXPECT_TRUE(seen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(settings.timeoutMs, 300);
     EXPECT_EQ(record.seconds, 3);
     EXPECT_GT(currentTime64(), 1600000000);

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""No test asserts on the clock.
+"""No test asserts on the clock or waits for a time.
 
 A bound on wall time or processor time (EXPECT_LT(timer.elapsed(), 1000), a probe's seconds(), a
 deadline of std::chrono compared, time() taken twice) passes on a quiet machine and fails on a
 busy one, or under the sanitizers: it says how fast the machine is, not whether the code is
 right. A test bounds the work itself instead (bytes or entries inflated, steps run, requests
 sent) and waits for events, never for time. This lists every assertion of a test source whose
-expression reads a clock, or a value taken from one, and every failure raised on a condition
-that does; benchmarks (bench/) time things by design and are left out.
+expression reads a clock, or a value taken from one, every failure raised on a condition that
+does, and every wait for a time (QTest::qWait, QTest::qSleep: what comes after it looks at
+whatever happened by then); benchmarks (bench/) time things by design and are left out.
 
 A line that reads a clock without bounding the time it took (a date compared with the date the
 code wrote, a clock read before and after the call framing what it reports) says so with a
@@ -36,6 +37,8 @@ CLOCK = re.compile(
     r'|(?<![\w.>:])(?:std::)?time\s*\(\s*(?:nullptr|NULL|0|&\s*\w+)?\s*\)'  # time(nullptr)
     r'|(?<![\w.>:])(?:std::)?clock\s*\(\s*\)|\bclock_gettime\s*\(|\bgettimeofday\s*\(|\bgetrusage\s*\(')
 ASSERTION = re.compile(r'\b(?:EXPECT|ASSERT)_[A-Z0-9_]+\s*\(')
+# A wait for a time instead of an event.
+TIMED_WAIT = re.compile(r'\bQTest\s*::\s*q(?:Wait|Sleep)\s*\(')
 FAILURE = re.compile(r'\b(?:FAIL|ADD_FAILURE|GTEST_FAIL|ADD_FAILURE_AT)\s*\(')
 # A name given a clock's value: "const qint64 ms = timer.elapsed();", "auto t0 = clock::now();".
 ASSIGNED = re.compile(r'\b([A-Za-z_]\w*)\s*=(?!=)')
@@ -180,6 +183,10 @@ def findings(relative, text):
         end = closing(code, m.end() - 1)
         if reads_clock(code[m.end():end - 1]) and not escaped(m.start(), end):
             found.append((line_of(m.start()), ' '.join(code[m.start():end].split())))
+    for m in TIMED_WAIT.finditer(code):
+        end = closing(code, m.end() - 1)
+        if not escaped(m.start(), end):
+            found.append((line_of(m.start()), ' '.join(code[m.start():end].split())))
     # if (clock ...) FAIL() / ADD_FAILURE()
     for m in re.finditer(r'\bif\s*\(', code):
         end = closing(code, m.end() - 1)
@@ -214,11 +221,11 @@ def main(argv):
         return 2
     found = scan(argv[1])
     if found:
-        print('tests that assert on the clock (they pass or fail with the machine\'s speed):')
+        print('tests that assert on the clock or wait for a time (they pass or fail with the machine\'s speed):')
         for relative, line, what in found:
             print('%s:%d: %s' % (relative, line, what))
         return 1
-    print('no test asserts on the clock')
+    print('no test asserts on the clock or waits for a time')
     return 0
 
 

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+#include <atomic>
+
 namespace {
 
 QString &folderOverride()
@@ -10,6 +12,8 @@ QString &folderOverride()
     static QString folder;
     return folder;
 }
+
+std::atomic<int> g_startsAsked{0};
 
 } // namespace
 
@@ -30,5 +34,11 @@ QString KMXMainStarter::mainProgramPath()
 
 bool KMXMainStarter::start()
 {
+    ++g_startsAsked;
     return QProcess::startDetached(mainProgramPath(), QStringList(), programFolder());
+}
+
+int KMXMainStarter::startsAsked()
+{
+    return g_startsAsked.load();
 }

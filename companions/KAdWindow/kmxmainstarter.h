@@ -11,4 +11,7 @@ public:
     static QString mainProgramPath();
     // False when it could not be started; nobody is told.
     static bool start();
+    // How many starts this process has asked for (tests count a click's starts by it: a started
+    // program's own record comes at a time of its own).
+    static int startsAsked();
 };

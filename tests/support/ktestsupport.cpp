@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -57,6 +59,20 @@ bool deleteApplicationAfterTests()
 }
 
 void beforeDeletingApplication(std::function<void()> stop) { stopsBeforeDeleting().push_back(std::move(stop)); }
+
+bool afterPostedEvents()
+{
+    // Events processed here, not in an event loop of its own: once a test has told the
+    // application to exit, every new loop ends at once.
+    QObject marker;
+    bool ran = false;
+    QMetaObject::invokeMethod(&marker, [&ran] { ran = true; }, Qt::QueuedConnection);
+    for (QDeadlineTimer guard(20000); !ran && !guard.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // What was left to deleteLater before, as QTest::qWaitFor does.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return ran;
+}
 
 namespace detail {
 

@@ -18,6 +18,11 @@ bool deleteApplicationAfterTests();
 // Runs `stop` once the tests have run, just before the application is deleted (what must end while
 // it still lives: a timer's thread, objects left to deleteLater). In the order asked.
 void beforeDeletingApplication(std::function<void()> stop);
+// Processes this thread's events until a call posted now has run: everything posted before it (a
+// queued signal, a zero-time timer's call, a window system event) has had its turn, and what was
+// left to deleteLater is deleted. How a test shows that something did not happen: its chance
+// came, and went. False when the call did not come within 20 s.
+bool afterPostedEvents();
 
 // Where a GUI application draws: offscreen unless QT_QPA_PLATFORM names a platform (the
 // walkthroughs set xcb for their pictures), or offscreen whatever it names (text measured alike on

@@ -34,7 +34,11 @@ inline QString emptiedScreensFolder()
     if (shots.isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
         return QString();
     QDir(shots).removeRecursively();
-    EXPECT_TRUE(QDir().mkpath(shots)) << qPrintable(shots);
+    if (!QDir().mkpath(shots)) {
+        // Failed, and the walk that asked does not start.
+        ADD_FAILURE() << "no folder for the pictures: " << qPrintable(shots);
+        return QString();
+    }
     return shots;
 }
 

@@ -37,6 +37,7 @@ class KAdWindowShow : public ::testing::Test {
 protected:
     QTemporaryDir root;
     QString record;
+    int askedBefore = 0; // the starter's count as the test, or its case, began
 
     void SetUp() override
     {
@@ -47,6 +48,7 @@ protected:
         record = root.path() + "/main.jsonl";
         qputenv("KTB_STANDIN_RECORD", record.toUtf8());
         KMXMainStarter::setProgramFolder(root.path());
+        askedBefore = KMXMainStarter::startsAsked();
     }
 
     void TearDown() override
@@ -58,12 +60,16 @@ protected:
 
     int starts() const { return ktest::recordsOf(record, "start").size(); }
 
-    // Waits for a start, then a little longer for any second one.
+    // The starts the click asked for, counted once what it posted has run; each is waited for
+    // until the program it started has recorded itself (so the tear-down ends it).
     int startsAfterClick()
     {
-        ktest::waitForRecord(record, [](const QJsonObject &r) { return r.value("event") == "start"; }, 5000);
-        QTest::qWait(300);
-        return starts();
+        EXPECT_TRUE(ktest::afterPostedEvents());
+        const int asked = KMXMainStarter::startsAsked() - askedBefore;
+        askedBefore = KMXMainStarter::startsAsked();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return starts() >= asked; }, 10000)) << asked << " asked, " << starts() << " started";
+        EXPECT_EQ(starts(), asked);
+        return asked;
     }
 
     static void release(KAdWindow *window, Qt::MouseButton button)
@@ -185,8 +191,7 @@ TEST_F(KAdWindowShow, AReleaseDuringTheFadeDoesNothing)
     window.slot_onShow();
     window.slot_onHide();
     release(&window, Qt::LeftButton);
-    QTest::qWait(300);
-    EXPECT_EQ(starts(), 0);
+    EXPECT_EQ(startsAfterClick(), 0);
     EXPECT_TRUE(window.isVisible());
 }
 

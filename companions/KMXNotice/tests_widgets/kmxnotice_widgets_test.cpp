@@ -52,6 +52,7 @@ class Folder : public ::testing::Test {
 protected:
     QTemporaryDir root;
     QString record;
+    int askedBefore = 0; // the starter's count as the test began
 
     void SetUp() override
     {
@@ -60,6 +61,7 @@ protected:
         record = root.path() + "/main.jsonl";
         qputenv("KTB_STANDIN_RECORD", record.toUtf8());
         KMXMainStarter::setProgramFolder(root.path());
+        askedBefore = KMXMainStarter::startsAsked();
     }
 
     void TearDown() override
@@ -68,11 +70,17 @@ protected:
             ::kill(pid_t(s.value("pid").toInt()), SIGKILL);
     }
 
+    // The starts asked for since the test began, counted once what the click posted has run;
+    // each is waited for until the program it started has recorded itself (so the tear-down
+    // ends it).
     int startsAfterWaiting()
     {
-        ktest::waitForRecord(record, [](const QJsonObject &r) { return r.value("event") == "start"; }, 5000);
-        QTest::qWait(300);
-        return ktest::recordsOf(record, "start").size();
+        EXPECT_TRUE(ktest::afterPostedEvents());
+        const int asked = KMXMainStarter::startsAsked() - askedBefore;
+        const auto started = [this] { return ktest::recordsOf(record, "start").size(); };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return started() >= asked; }, 10000)) << asked << " asked, " << started() << " started";
+        EXPECT_EQ(started(), asked);
+        return asked;
     }
 };
 
@@ -177,8 +185,7 @@ TEST_F(KMXNoticeDialog, TheCloseButtonEndsWithZeroAndStartsNothing)
     QTimer::singleShot(3000, &loop, [&loop] { loop.exit(7); });
     EXPECT_EQ(loop.exec(), 0);
     EXPECT_FALSE(dialog.isVisible());
-    QTest::qWait(300);
-    EXPECT_TRUE(ktest::recordsOf(record, "start").isEmpty());
+    EXPECT_EQ(startsAfterWaiting(), 0);
 }
 
 // The real program, from a folder of its own, with its data and run-time folders in the test's.

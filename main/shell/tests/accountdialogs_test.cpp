@@ -15,7 +15,7 @@
 #include "kwebservicestandin.h"
 #include "noticeboard.h"
 
-#include <QElapsedTimer>
+#include <QNetworkReply>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -259,15 +259,12 @@ TEST_F(AccountDialogsTest, ShellAccountDialogsPasswordChangeLinkFromTheTokenRepl
         standin.clearRequests();
         auto *notice = new KMXOfflineDlg(0);
         notice->slot_findPassw();
-        // The request goes out from this thread's event loop, so wait on it rather than block.
-        QElapsedTimer timer;
-        timer.start();
-        while (standin.requests(QStringLiteral("login!logintokenid.do")).isEmpty() && timer.elapsed() < 5000)
-            QTest::qWait(20);
-        ASSERT_FALSE(standin.requests(QStringLiteral("login!logintokenid.do")).isEmpty());
-        timer.restart();
-        while (timer.elapsed() < 300 && (c.token.isEmpty() || opened.isEmpty()))
-            QTest::qWait(20);
+        // The request goes out and its reply comes back on this thread's event loop: once the
+        // reply is gone (the notice frees it when it has read it), the notice has answered.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return !standin.requests(QStringLiteral("login!logintokenid.do")).isEmpty() &&
+                   notice->findChildren<QNetworkReply *>().isEmpty();
+        }, 10000));
         EXPECT_EQ(notice->token(), c.token) << c.reply.body.constData();
         ASSERT_EQ(opened.size(), c.token.isEmpty() ? 0 : 1) << c.reply.body.constData();
         if (!opened.isEmpty()) {

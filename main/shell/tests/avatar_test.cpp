@@ -18,7 +18,6 @@
 #include "service/kservicesettings.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -35,14 +34,7 @@ namespace avatar_test {
 
 namespace {
 
-bool spinUntil(const std::function<bool()> &done, int ms = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
+bool spinUntil(const std::function<bool()> &done, int ms = 20000) { return QTest::qWaitFor(done, ms); }
 
 using shelltest::typeInto;
 using shelltest::visibleTopLevel;

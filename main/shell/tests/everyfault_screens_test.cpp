@@ -88,13 +88,13 @@ QString fixture(const QString &relative) { return QStringLiteral(KMX_PRICING_FIX
 void copyFixture(const QString &relative, const QString &name)
 {
     QFile::remove(g_files + QLatin1Char('/') + name);
-    EXPECT_TRUE(QFile::copy(fixture(relative), g_files + QLatin1Char('/') + name)) << qPrintable(relative);
+    ASSERT_TRUE(QFile::copy(fixture(relative), g_files + QLatin1Char('/') + name)) << qPrintable(relative);
 }
 
 void writeBytes(const QString &name, const QByteArray &bytes)
 {
     QFile file(g_files + QLatin1Char('/') + name);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()) << qPrintable(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()) << qPrintable(name);
 }
 
 QByteArray readBytes(const QString &path)
@@ -120,11 +120,12 @@ void changedPackage(const QString &relative, const QString &entry, const QString
 {
     const QString target = g_files + QLatin1Char('/') + name;
     QFile::remove(target);
-    EXPECT_TRUE(ktaxreform::changedCopy(fixture(relative), target, entry, change)) << qPrintable(name);
-    EXPECT_NE(readBytes(target), readBytes(fixture(relative))) << qPrintable(name);
+    ASSERT_TRUE(ktaxreform::changedCopy(fixture(relative), target, entry, change)) << qPrintable(name);
+    ASSERT_NE(readBytes(target), readBytes(fixture(relative))) << qPrintable(name);
 }
 
-// The files every road is walked with, under the names the user chooses.
+// The files every road is walked with, under the names the user chooses. A file it cannot lay out
+// stops the walk: ASSERT_NO_FATAL_FAILURE(layOutFiles()).
 void layOutFiles()
 {
     const QByteArray text = QStringLiteral("这是一个文本文件，不是工程文件。\n").toUtf8();
@@ -828,12 +829,12 @@ void runTheProgram(const std::function<void(int &)> &road, const char *mode)
     std::atexit([] { delete home; });
     shelltest::usePrivateFoldersHere(home->path());
     g_files = home->filePath(QStringLiteral("files"));
-    QDir().mkpath(g_files);
-    layOutFiles();
+    ASSERT_TRUE(QDir().mkpath(g_files));
+    ASSERT_NO_FATAL_FAILURE(layOutFiles());
     static KWebServiceStandin standin;
     g_standin = &standin;
     const QString config = home->filePath(QStringLiteral("config.ini"));
-    shelltest::startStandin(standin, config);
+    ASSERT_NO_FATAL_FAILURE(shelltest::startStandin(standin, config));
     state().onStuck = [] { standin.stop(); };
     qputenv("KMX_CONFIG_FILE", QFile::encodeName(config));
     g_road = road;

@@ -22,7 +22,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QThread>
 
 #include "widgets/kmxbrokennetwidget.h"
@@ -416,19 +418,22 @@ TEST_F(MainWindowTest, AccountPopUpStaysWhileThePointerMovesOntoIt)
     EXPECT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->pos(), window.pos() + QPoint(34, 90));
     QCoreApplication::sendEvent(window.m_avatarArea, &leave);
-    ASSERT_NE(window.pendingCloseTimer(), nullptr);
+    const QPointer<QTimer> closing = window.pendingCloseTimer();
+    ASSERT_NE(closing, nullptr);
     QCoreApplication::sendEvent(popup, &enter);
     EXPECT_EQ(window.pendingCloseTimer(), nullptr);
-    QTest::qWait(300);
+    // The close it had pending goes with its timer: nothing is left that could close the pop-up.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, 10000));
     EXPECT_TRUE(popup->isVisible());
     QCoreApplication::sendEvent(popup, &leave);
     EXPECT_FALSE(popup->isVisible());
 
-    // Leaving the avatar without reaching the pop-up closes it after 200 ms.
+    // Leaving the avatar without reaching the pop-up closes it, once its timer has run.
     QCoreApplication::sendEvent(window.m_avatarArea, &enter);
     QCoreApplication::sendEvent(window.m_avatarArea, &leave);
-    QTest::qWait(300);
-    EXPECT_FALSE(popup->isVisible());
+    ASSERT_NE(window.pendingCloseTimer(), nullptr);
+    EXPECT_EQ(window.pendingCloseTimer()->interval(), 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }, 10000));
     EXPECT_EQ(window.pendingCloseTimer(), nullptr);
     g_pUserInfo->m_bLoginSuccess = false;
 }

@@ -18,7 +18,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QNetworkProxy>
 #include <QPushButton>
@@ -318,11 +317,7 @@ TEST(ShellLoginUiAgainstTheStandin, DemoAccountWrongPasswordAndNoService)
         type(login->m_passwordEdit, password);
         QTest::keyClick(login->m_passwordEdit, Qt::Key_Return);
         EXPECT_EQ(login->loginPage(), 1);
-        QElapsedTimer timer;
-        timer.start();
-        while (login->isWaitingForLogin() && timer.elapsed() < 15000)
-            QTest::qWait(20);
-        EXPECT_FALSE(login->isWaitingForLogin());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !login->isWaitingForLogin(); }, 15000));
         return login;
     };
 

@@ -145,13 +145,26 @@ void clickPageButton(WebFrame *frame, const QString &label)
 void startStandinHere(KWebServiceStandin &standin, const QString &config)
 {
     QString error;
-    EXPECT_TRUE(standin.start(&error)) << qPrintable(error);
-    EXPECT_TRUE(shelltest::writeStandinConfig(config, standin));
+    ASSERT_TRUE(standin.start(&error)) << qPrintable(error);
+    ASSERT_TRUE(shelltest::writeStandinConfig(config, standin));
+}
+
+// The files the roads are walked with.
+void layOutFiles()
+{
+    ASSERT_TRUE(QDir().mkpath(g_files));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), g_files + QStringLiteral("/sample.KCE5")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../taxreform/beijing.KCE5"), g_files + QStringLiteral("/beijing.KCE5")));
+    // A text a user renamed: no project file of any kind.
+    QFile text(g_files + QStringLiteral("/x.KCE5"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly) && text.write("这是一个文本文件，不是工程文件。\n") > 0);
 }
 
 // The program in this process: the files under a private root, the configuration written by the
 // stand-in (a program of its own as make run starts it, or the one given, in this process), the
-// road played from the first window on. The program's exit code.
+// road played from the first window on. The program's exit code; -1 (with the test failed) when
+// its set-up failed, which the road then does not walk.
 int runTheProgram(const std::function<void(int &)> &road, KWebServiceStandin *inProcess = nullptr)
 {
     state().shots = shelltest::emptiedScreensFolder();
@@ -163,19 +176,16 @@ int runTheProgram(const std::function<void(int &)> &road, KWebServiceStandin *in
     QTemporaryDir &root = *home;
     shelltest::usePrivateFoldersHere(root.path());
     g_files = root.filePath(QStringLiteral("files"));
-    QDir().mkpath(g_files);
-    EXPECT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), g_files + QStringLiteral("/sample.KCE5")));
-    EXPECT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")));
-    EXPECT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../taxreform/beijing.KCE5"), g_files + QStringLiteral("/beijing.KCE5")));
-    // A text a user renamed: no project file of any kind.
-    QFile text(g_files + QStringLiteral("/x.KCE5"));
-    EXPECT_TRUE(text.open(QIODevice::WriteOnly) && text.write("这是一个文本文件，不是工程文件。\n") > 0);
-    text.close();
+    layOutFiles();
+    if (::testing::Test::HasFatalFailure())
+        return -1;
 
     const QString config = root.filePath(QStringLiteral("config.ini"));
     qint64 standinPid = 0;
     if (inProcess) {
         startStandinHere(*inProcess, config);
+        if (::testing::Test::HasFatalFailure())
+            return -1;
     } else {
         standinPid = shelltest::startStandinProgram(root.path(), config, QStringLiteral(KMX_MAIN_PROGRAM));
         EXPECT_GT(standinPid, 0);

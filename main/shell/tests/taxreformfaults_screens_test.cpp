@@ -279,8 +279,9 @@ void walkTheChoices(bool spanFirst, bool checkFigures)
 {
     QTemporaryDir root;
     Walk walk;
-    if (!prepare(root, walk))
+    if (!onADisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    ASSERT_NO_FATAL_FAILURE(prepare(root, walk));
     const Unit units[] = {{500, 100, true, 9, 3}, {200, 50, false, 6, 2}};
     const auto span = [] {
         ViewYGZMain *view = visibleMainView();
@@ -379,13 +380,14 @@ void walkTheChoices(bool spanFirst, bool checkFigures)
 }
 
 // A copy of the sample whose 装饰工程 model is cut to a third.
-QString cutUnitSample(QTemporaryDir &root, const Walk &walk)
+// The sample with its 装饰工程 model cut to a third, as *damaged; call it as
+// ASSERT_NO_FATAL_FAILURE(cutUnitSample(root, walk, &damaged)).
+void cutUnitSample(QTemporaryDir &root, const Walk &walk, QString *damaged)
 {
-    const QString damaged = root.filePath(QStringLiteral("files/damaged/beijing.KCE5"));
-    QDir().mkpath(QFileInfo(damaged).absolutePath());
-    EXPECT_TRUE(ktaxreform::changedCopy(walk.sample, damaged, QStringLiteral("KTBFiles/KCE_32.KTB"),
+    *damaged = root.filePath(QStringLiteral("files/damaged/beijing.KCE5"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(*damaged).absolutePath()));
+    ASSERT_TRUE(ktaxreform::changedCopy(walk.sample, *damaged, QStringLiteral("KTBFiles/KCE_32.KTB"),
                                         [](const QByteArray &bytes) { return bytes.left(bytes.size() / 3); }));
-    return damaged;
 }
 
 const QString kCutUnitLines = QStringLiteral("计价文件中有单位工程无法读取\nbeijing.KCE5：装饰工程：模型文件 KCE_32.KTB 不完整或已损坏\n"
@@ -395,9 +397,11 @@ TEST(TaxReformDamagedUnitNamedScreens, ACutUnitIsNamedWithItsReasonAndTheUserCho
 {
     QTemporaryDir root;
     Walk walk;
-    if (!prepare(root, walk))
+    if (!onADisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
-    const QString damaged = cutUnitSample(root, walk);
+    ASSERT_NO_FATAL_FAILURE(prepare(root, walk));
+    QString damaged;
+    ASSERT_NO_FATAL_FAILURE(cutUnitSample(root, walk, &damaged));
     g_script = {message("01-unit-cannot-be-read", [](const QString &text) { EXPECT_EQ(text, kCutUnitLines); }),
                 stoppedPage("the stopped page", ViewYGZMain::OpenProgress, "02-stopped-with-the-reason",
                             QStringLiteral("装饰工程：模型文件 KCE_32.KTB 不完整或已损坏"),
@@ -410,9 +414,11 @@ TEST(UnitsTheConversionCannotTakeScreens, TheResultSaysUnderItsBannerWhichUnitIt
 {
     QTemporaryDir root;
     Walk walk;
-    if (!prepare(root, walk))
+    if (!onADisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
-    const QString damaged = cutUnitSample(root, walk);
+    ASSERT_NO_FATAL_FAILURE(prepare(root, walk));
+    QString damaged;
+    ASSERT_NO_FATAL_FAILURE(cutUnitSample(root, walk, &damaged));
     const QString lacking = QStringLiteral("营改增转换结果不完整：不含以下单位工程，各表的单项工程与合计只是其余单位工程之和\n"
                                            "装饰工程：模型文件 KCE_32.KTB 不完整或已损坏");
     const auto banner = [] {
@@ -463,8 +469,9 @@ TEST(EveryFaultNamedTrulyTaxReformScreens, ATextFileIsNamedAndTheUserChoosesAgai
 {
     QTemporaryDir root;
     Walk walk;
-    if (!prepare(root, walk))
+    if (!onADisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    ASSERT_NO_FATAL_FAILURE(prepare(root, walk));
     const QString text = root.filePath(QStringLiteral("files/text.KCE5"));
     {
         QFile file(text);
@@ -496,8 +503,9 @@ TEST(EveryFaultNamedTrulyTaxReformWorkbenchScreens, ATextFileOpenedFromTheWorkbe
 {
     QTemporaryDir root;
     Walk walk;
-    if (!prepare(root, walk))
+    if (!onADisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    ASSERT_NO_FATAL_FAILURE(prepare(root, walk));
     const QString text = root.filePath(QStringLiteral("files/text.KCE5"));
     {
         QFile file(text);
@@ -536,8 +544,9 @@ TEST(SpanOutsideItsTableScreens, ASpanOutsideItsBandIsRefusedWithTheRangeForAPer
 {
     QTemporaryDir root;
     Walk walk;
-    if (!prepare(root, walk))
+    if (!onADisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    ASSERT_NO_FATAL_FAILURE(prepare(root, walk));
     const auto span = [] {
         QWidget *page = visiblePage(visibleMainView());
         return page ? page->findChild<QLineEdit *>(QStringLiteral("edtKd")) : nullptr;
@@ -587,10 +596,11 @@ TEST(TaxReformWrongFileScreens, ARebarFileNamedAsAPricingFileIsRefusedInChineseW
 {
     QTemporaryDir root;
     Walk walk;
-    if (!prepare(root, walk))
+    if (!onADisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    ASSERT_NO_FATAL_FAILURE(prepare(root, walk));
     const QString wrong = root.filePath(QStringLiteral("files/wrong/x.KCE5"));
-    QDir().mkpath(QFileInfo(wrong).absolutePath());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(wrong).absolutePath()));
     ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../extractor/project.KRB"), wrong));
     g_script = {message("01-no-project-data",
                         [](const QString &text) {
@@ -606,8 +616,9 @@ TEST(TaxReformMissingFeeArchiveScreens, TheMissingFeeFilesAreNamedAndNoResultIsS
 {
     QTemporaryDir root;
     Walk walk;
-    if (!prepare(root, walk))
+    if (!onADisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    ASSERT_NO_FATAL_FAILURE(prepare(root, walk));
     ASSERT_TRUE(QFile::remove(walk.demo + QStringLiteral("/Beijing.zip")));
     const QString library = QStringLiteral("libBeijing.so");
     g_script = {beijingPage("01-beijing-page", QStringLiteral("城区"), QStringLiteral("住宅")), pressStart("start"),
@@ -641,8 +652,9 @@ TEST(TaxReformRateCheckDisabledScreens, TheRateCheckIsShownDisabledAndAClickChan
 {
     QTemporaryDir root;
     Walk walk;
-    if (!prepare(root, walk))
+    if (!onADisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    ASSERT_NO_FATAL_FAILURE(prepare(root, walk));
     const QString rates = walk.demo + QStringLiteral("/Heilongjiang/CostRate.KTB");
     QFile file(rates);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -453,8 +453,9 @@ void walkTheSwitch(bool workbench)
     g_workbench = workbench;
     QTemporaryDir root;
     Walk walk;
-    if (!prepare(root, walk))
+    if (!onADisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    ASSERT_NO_FATAL_FAILURE(prepare(root, walk));
     g_sample = walk.sample;
     runTheProgram<&playTheUser>(walk, workbench ? "-w" : "-ygz", workbench ? QString() : g_sample);
 }

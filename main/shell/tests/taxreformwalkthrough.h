@@ -99,21 +99,25 @@ struct Walk {
     QString sample;
 };
 
-// The pictures' folder, the program's private folders, the sample and the demonstration folder
-// under root; false (the walkthrough is skipped) off a display.
-inline bool prepare(QTemporaryDir &root, Walk &walk)
+// The pictures' folder, emptied; false (the walkthrough is skipped) off a display.
+inline bool onADisplay()
 {
     shellwalk::state().shots = shelltest::emptiedScreensFolder();
-    if (shellwalk::state().shots.isEmpty())
-        return false;
+    return !shellwalk::state().shots.isEmpty();
+}
+
+// The program's private folders, the sample and the demonstration folder under root. A set-up
+// that fails stops the walkthrough: call it as ASSERT_NO_FATAL_FAILURE(prepare(root, walk)).
+inline void prepare(QTemporaryDir &root, Walk &walk)
+{
+    ASSERT_TRUE(root.isValid());
     shelltest::usePrivateFoldersHere(root.path());
-    QDir().mkpath(root.filePath(QStringLiteral("files")));
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("files"))));
     walk.root = root.path();
     walk.sample = root.filePath(QStringLiteral("files/beijing.KCE5"));
-    EXPECT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../taxreform/beijing.KCE5"), walk.sample));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../taxreform/beijing.KCE5"), walk.sample));
     walk.demo = root.filePath(QStringLiteral("taxreform-demo"));
-    EXPECT_TRUE(shelltest::layOutTaxReformDemo(walk.demo, QStringLiteral(KMX_MAIN_PROGRAM)));
-    return true;
+    ASSERT_TRUE(shelltest::layOutTaxReformDemo(walk.demo, QStringLiteral(KMX_MAIN_PROGRAM)));
 }
 
 // make run's stand-in, then the program's own start with the switch and the file (none: the

@@ -1,5 +1,6 @@
 // The pop-up's frameless base, its message box, feedback and contact copies and its page base,
 // in the pricing program's start ("KCE") and in any other.
+#include "ktestsupport.h"
 #include "shelltestsupport.h"
 
 #include "about/kmxiderawidget.h"
@@ -172,7 +173,8 @@ TEST_F(FlowsPopupBaseUi, TitleBarDragsAlsoWhileMaximisedAndNeverWithoutAButton)
 
     window.slot_Maxmized();
     ASSERT_TRUE(window.isZoomed());
-    QTest::qWait(50);
+    // The window system's answer to the maximising comes as an event: the move below comes after it.
+    ASSERT_TRUE(ktest::afterPostedEvents());
     window.move(50, 50);
     const QPoint before = window.pos();
     const QPoint global = before + window.m_titleBar->mapTo(&window, press);
@@ -216,7 +218,8 @@ TEST_F(FlowsPopupBaseUi, PopupBoxDragsByItsStripAlsoWhileItsBaseIsMaximised)
     EXPECT_FALSE(box.isDragging());
 
     box.slot_Maxmized();
-    QTest::qWait(50);
+    // The window system's answer to the maximising comes as an event: the move below comes after it.
+    ASSERT_TRUE(ktest::afterPostedEvents());
     box.move(40, 60);
     ASSERT_TRUE(box.isZoomed());
     const QPoint before = box.pos();

@@ -4,6 +4,7 @@
 #include "flows/valuation/kmxvaluaresultwidget.h"
 #include "flows/valuation/kmxvaluawidget.h"
 #include "kmxclicklabel.h"
+#include "ktestsupport.h"
 #include "kvaltestapp.h"
 #include "kwebservicestandin.h"
 #include "readconfigfile.h"
@@ -20,6 +21,7 @@
 #include "noticeboard/noticeboard.h"
 
 #include <QCheckBox>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedLayout>
@@ -94,6 +96,10 @@ TEST(FlowsValuaWidgetSave, DontSaveWithTheBoxTickedPostsAutoSaveAndCloses)
         box->m_secondBtn->click(); // don't save
         return 0;
     });
+    const auto posting = [&window] {
+        return window.findChildren<QNetworkAccessManager *>(QString(), Qt::FindDirectChildrenOnly).size();
+    };
+    const int managers = posting();
     QTest::mouseClick(window.m_closeBtn, Qt::LeftButton);
     EXPECT_EQ(titles, QStringList{QStringLiteral("保存提示")});
     EXPECT_TRUE(window.isAutoSaved());
@@ -106,8 +112,10 @@ TEST(FlowsValuaWidgetSave, DontSaveWithTheBoxTickedPostsAutoSaveAndCloses)
     EXPECT_EQ(post.body.formValue(QStringLiteral("tenantid")), QStringLiteral("tenant-1"));
     EXPECT_EQ(post.body.formValue(QStringLiteral("popupwindowstyle")), QStringLiteral("2"));
     EXPECT_TRUE(g_pUserInfo->m_bAutoSave);
-    // After the reply nothing opens.
-    QTest::qWait(100);
+    // After the reply nothing opens: the window has handled it once the post's manager, which
+    // it frees there, is gone.
+    ASSERT_TRUE(waitFor([&] { return posting() == managers; }));
+    ASSERT_TRUE(ktest::afterPostedEvents());
     EXPECT_FALSE(window.saveDialog());
 }
 
@@ -209,9 +217,12 @@ TEST(FlowsValuaWidgetSave, CardsLoadTheirPagesOnceAndTokensTravelOnlyInTheHeader
     QTest::mouseClick(window.resultTitle()->m_rightBtn, Qt::LeftButton);
     EXPECT_EQ(window.currentPage(), window.tradeListView());
     ASSERT_TRUE(waitFor([&] { return job.standin.requests(tradeList).size() == 1; }));
+    QSignalSpy reloaded(window.firstWebFrame()->view(), &QWebView::loadStarted);
     QTest::mouseClick(window.resultTitle()->m_rightBtn, Qt::LeftButton);
     EXPECT_EQ(window.currentPage(), window.firstWebFrame());
-    QTest::qWait(200);
+    // A reload would start at the click or from what it posted.
+    ASSERT_TRUE(ktest::afterPostedEvents());
+    EXPECT_EQ(reloaded.count(), 0);
     EXPECT_EQ(job.standin.requests(reExamine).size(), 1);
 
     // The index results in the second frame, its first visit told to the page.

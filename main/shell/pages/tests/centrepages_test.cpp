@@ -2,6 +2,7 @@
 // the stand-in and the real job opener.
 #include "shelltestsupport.h"
 #include "shellwebtestsupport.h"
+#include "ktestsupport.h"
 
 #include "flows/kopenprojfile.h"
 #include "kmxmain.h"
@@ -33,6 +34,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWebFrame>
+#include <QWebView>
 #include <gtest/gtest.h>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
@@ -297,8 +299,13 @@ TEST_F(ShellCentrePagesUiStack, OkOnTheMyIndicesPageBeforeAnyRefreshRunsTheLogge
 
     // A request for the help page while my indices show is not this page's.
     const int before = standin->requests().size();
+    QSignalSpy help(centre->m_helpFrame->view(), &QWebView::loadStarted);
+    QSignalSpy navigation(centre->m_navigationFrame->view(), &QWebView::loadStarted);
+    QSignalSpy personalLoad(centre->m_personalFrame->view(), &QWebView::loadStarted);
     centre->slot_webChanged(2, standin->productUrl() + "member/index.html");
-    QTest::qWait(200);
+    // A load would start at the call or from what it posted.
+    ASSERT_TRUE(ktest::afterPostedEvents());
+    EXPECT_EQ(help.count() + navigation.count() + personalLoad.count(), 0);
     EXPECT_EQ(standin->requests().size(), before);
     EXPECT_EQ(centre->currentPage(), 1);
 }

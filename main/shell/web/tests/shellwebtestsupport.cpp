@@ -9,7 +9,6 @@
 #include "global/kglobalvars.h"
 
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -104,14 +103,7 @@ QString evaluate(WebFrame &frame, const QString &script)
 
 bool spinUntil(const std::function<bool()> &done, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
+    return QTest::qWaitFor(done, timeoutMs);
 }
 
 ModalLog::ModalLog(std::function<int(QWidget *)> answer)

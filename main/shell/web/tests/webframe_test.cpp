@@ -2,6 +2,7 @@
 // hand-off, downloads and what a page of a foreign host can (not) do.
 #include "shelltestsupport.h"
 #include "shellwebtestsupport.h"
+#include "ktestsupport.h"
 
 #include "kshellwindows.h"
 #include "web/kmxsavecomfirmdlg.h"
@@ -80,7 +81,8 @@ protected:
     {
         ASSERT_TRUE(load(*frame, page(name))) << name.toStdString();
         clickElement(*frame, "#kws-send");
-        QTest::qWait(20);
+        // The page's script sends in the click; what the frame relays after it has had its turn.
+        ASSERT_TRUE(ktest::afterPostedEvents());
     }
 
     std::unique_ptr<KWebServiceStandin> standin;
@@ -149,7 +151,7 @@ TEST_F(ShellWebBridge, EachCommandPageSendsItsSignalsAndTheCentreRelaysThem)
     QSignalSpy relayed(g_pNoticeBoard, &NoticeBoard::sig_saveIndex);
     for (const auto &c : cases) {
         FrameSignals sent(*frame);
-        send(QLatin1String(c.page));
+        ASSERT_NO_FATAL_FAILURE(send(QLatin1String(c.page)));
         EXPECT_EQ(sent.log, c.expected) << c.page;
         EXPECT_EQ(evaluate(*frame, "GetPopUrl()").isEmpty(), false) << c.page;
     }
@@ -159,7 +161,7 @@ TEST_F(ShellWebBridge, EachCommandPageSendsItsSignalsAndTheCentreRelaysThem)
     EXPECT_EQ(relayed.at(0).at(0).toString(), QString("p1"));
 
     g_pUserInfo->m_bLoginSuccess = false;
-    send("login");
+    ASSERT_NO_FATAL_FAILURE(send("login"));
     EXPECT_EQ(modal.classes, QStringList{"KMXUserLoadWidget"});
     qDeleteAll(modal.windows);
 }
@@ -185,7 +187,7 @@ TEST_F(ShellWebBridge, TheScriptSeesOnlyTheBridgeAndAForeignHostSeesNothing)
     EXPECT_EQ(evaluate(*frame, "GetPopUrl()"), QString("success|@||@|p1"));
     // Even a call that reached the frame would not act for that page.
     frame->slot_popQtWin();
-    QTest::qWait(20);
+    ASSERT_TRUE(ktest::afterPostedEvents());
     EXPECT_TRUE(sent.log.isEmpty()) << sent.log.join(',').toStdString();
 
     ASSERT_TRUE(load(*frame, page("success")));
@@ -247,7 +249,7 @@ TEST_F(ShellWebBridge, APopCommandDownloadsTheCutAddressUnderTheProposedNameAndS
     QTemporaryDir dir;
     SaveAnswer save{QString(), dir.filePath("report.xls")};
     ModalLog modal([&](QWidget *w) { return save(w); });
-    send("pop");
+    ASSERT_NO_FATAL_FAILURE(send("pop"));
     EXPECT_EQ(save.proposed, QString("一号楼"));
     ASSERT_TRUE(spinUntil([&] { return !frame->isDownloading(); }));
     QFile file(save.path);
@@ -270,13 +272,13 @@ TEST_F(ShellWebBridge, APopCommandDownloadsTheCutAddressUnderTheProposedNameAndS
 
     // Cancelling the dialog fetches nothing.
     save.path.clear();
-    send("pop");
+    ASSERT_NO_FATAL_FAILURE(send("pop"));
     EXPECT_FALSE(frame->isDownloading());
     EXPECT_EQ(standin->requests("bridge/report.xls").size(), 1);
 
     // A workbook by default: a name typed without extension is saved as ".xlsx".
     save.path = dir.filePath("second");
-    send("pop");
+    ASSERT_NO_FATAL_FAILURE(send("pop"));
     ASSERT_TRUE(spinUntil([&] { return !frame->isDownloading(); }));
     ASSERT_FALSE(save.filters.isEmpty());
     EXPECT_TRUE(save.filters.first().contains("(*.xlsx)")) << save.filters.first().toStdString();
@@ -309,7 +311,7 @@ TEST_F(ShellWebBridge, AFailedDownloadLeavesNoFileAndSaysSo)
         SaveAnswer save{QString(), dir.filePath("report.xls")};
         ModalLog modal([&](QWidget *w) { return save(w); });
         c.arrange();
-        send(QLatin1String(c.page));
+        ASSERT_NO_FATAL_FAILURE(send(QLatin1String(c.page)));
         ASSERT_TRUE(spinUntil([&] { return !frame->isDownloading(); })) << c.what;
         EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << c.what;
         EXPECT_EQ(boxLines(modal), (QStringList{"下载失败", "请检查网络连接后重试"})) << c.what;
@@ -436,9 +438,12 @@ TEST_F(ShellWebBridge, APageTheServiceDoesNotAnswerSaysSoInChineseAndItsButtonsA
     // A service page cannot reach the program through the failure page's addresses.
     ASSERT_TRUE(load(*frame, page("pop")));
     sent.log.clear();
-    frame->runScript("location.href = 'kmxcommand:ReFreshTab1%7C%40%7C'");
-    QTest::qWait(50);
-    EXPECT_EQ(sent.log, QStringList());
+    // The navigation is decided before a timer the page starts after asking for it: once the
+    // page's own signal from that timer comes, the address has had its chance.
+    frame->runScript("location.href = 'kmxcommand:ReFreshTab1%7C%40%7C';"
+                     "setTimeout(function () { QtWindow.sig_valuaNoSave('after'); }, 0);");
+    ASSERT_TRUE(spinUntil([&] { return !sent.log.isEmpty(); }));
+    EXPECT_EQ(sent.log, QStringList{"noSave:after"});
 }
 
 } // namespace webframe_test

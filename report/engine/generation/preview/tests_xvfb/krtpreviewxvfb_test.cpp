@@ -83,8 +83,12 @@ TEST(ReportPreviewXvfb, ThePreviewShowsPagedPagesInAWindowOfTheXServer)
     preview->pageNext();
     EXPECT_EQ(preview->pageIndex(), 1);
     EXPECT_GE(pages.calls, 2);
-    QTest::qWait(0);
-    const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
+    // The X server shows the page once the window has painted it: waited for on the screen.
+    QImage screen;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        screen = window.screen()->grabWindow(window.winId()).toImage();
+        return whitePixels(screen) > 30000;
+    }, 10000));
     const QString shots = qEnvironmentVariable("KMX_SHOT_DIR");
     if (!shots.isEmpty())
         screen.save(QDir(shots).filePath("preview-xvfb.png"));
