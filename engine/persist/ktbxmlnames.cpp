@@ -324,7 +324,9 @@ void KTBXmlNameCheck::open(const QXmlStreamReader &reader)
     if (parent == KTBXmlLevel::Document) {
         // Read as the readers read it; a version that is none they refuse themselves.
         const QStringView version = reader.attributes().value(QLatin1String("DataFormatVersion"));
-        const QVector<QStringRef> parts = version.toString().splitRef(QLatin1Char('.'));
+        // The parts refer into the text: it lives as long as they do.
+        const QString versionText = version.toString();
+        const QVector<QStringRef> parts = versionText.splitRef(QLatin1Char('.'));
         int number = 0;
         for (int i = 0; i < 3; ++i)
             number = number * 256 + (i < parts.size() ? parts[i].toInt() : 0);
