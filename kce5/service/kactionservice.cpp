@@ -56,9 +56,15 @@ KActionService *KActionService::getInstance()
         return m_pInstance;
     static KActionServiceInstance instance;
     // A worker that asks first may end, and its event loop with it: the replies would never come.
-    if (QCoreApplication *app = QCoreApplication::instance())
+    if (QCoreApplication *app = QCoreApplication::instance()) {
         if (instance.thread() != app->thread())
             instance.moveToThread(app->thread());
+        static const bool ending = [] {
+            qAddPostRoutine(&KActionService::endNetwork);
+            return true;
+        }();
+        Q_UNUSED(ending);
+    }
     // A manager belongs to the thread that makes it, with objects of its own that no move takes
     // along: elsewhere it is made at its first use on the service's thread.
     if (instance.thread() == QThread::currentThread())
@@ -81,6 +87,23 @@ bool KActionService::handedOver(std::function<void()> call)
         return false;
     QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
     return true;
+}
+
+void KActionService::endNetwork()
+{
+    KActionService *service = existingInstance();
+    if (!service || service->thread() != QThread::currentThread())
+        return;
+    if (service->m_pProbe) {
+        service->m_pProbe->stop();
+        delete service->m_pProbe;
+        service->m_pProbe = nullptr;
+    }
+    // The actions hold the manager's replies: they go first.
+    qDeleteAll(service->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly));
+    QMutexLocker lock(&m_oMutex);
+    delete service->m_pManager;
+    service->m_pManager = nullptr;
 }
 
 KActionService *KActionService::existingInstance()

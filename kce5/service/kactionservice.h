@@ -66,6 +66,10 @@ protected:
 
 private:
     void start(KActionBase *action);
+    // Ends what the service does on the network while the application still lives: the actions
+    // under way, the probe, then the manager (a post routine of the application; left to the
+    // static destructors, the manager's HTTP thread would run while Qt's globals are destroyed).
+    static void endNetwork();
     // True when called on another thread than the service's: the call is then queued to it.
     bool handedOver(std::function<void()> call);
 
