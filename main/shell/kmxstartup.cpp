@@ -36,6 +36,7 @@
 
 #include "kqttranslator.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopWidget>
@@ -396,6 +397,14 @@ int startNormal(QApplication &app)
     const int result = app.exec();
     freeActionService();
     login.reset();
+    // The main window a login made is kept when closed: it goes while the application lives, or
+    // its pages' network managers would run their threads on under the static destructors.
+    QList<QPointer<KMXMain>> mainWindows;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *main = qobject_cast<KMXMain *>(widget))
+            mainWindows << main;
+    for (const QPointer<KMXMain> &main : qAsConst(mainWindows))
+        delete main.data();
     return result;
 }
 

@@ -261,7 +261,10 @@ void saveUserSetting(const QString &key, const QString &value)
 {
     if (key.isEmpty())
         return;
-    auto *manager = new QNetworkAccessManager;
+    // It outlives no application: a post still under way when the program ends goes with it,
+    // or its HTTP thread would run on under the static destructors.
+    QCoreApplication *app = QCoreApplication::instance();
+    auto *manager = new QNetworkAccessManager(app && app->thread() == QThread::currentThread() ? app : nullptr);
     QNetworkRequest request(QUrl(g_strServerUrl + QLatin1String("api/ndb!KMXUserSetting.do"), QUrl::TolerantMode));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(30000);

@@ -27,6 +27,7 @@
 #include "process/kfilefaults.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -701,7 +702,9 @@ void KMXValuaWidget::postAutoSaveSetting()
         {{QStringLiteral("tenantid"), g_pUserInfo ? g_pUserInfo->m_strTenantId : QString()},
          {QStringLiteral("popupwindowstyle"), QString::number(g_pUserInfo ? g_pUserInfo->popupwindowstyle : 0)},
          {QStringLiteral("autosaveproject"), m_bAutoSaveChoice ? QStringLiteral("1") : QStringLiteral("0")}});
-    auto *manager = new QNetworkAccessManager(this);
+    // The application's, not the window's: the post still goes out when the window closes at
+    // once, and ends with the application, whose exit often follows.
+    auto *manager = new QNetworkAccessManager(QCoreApplication::instance());
     QNetworkReply *reply = manager->post(request, body);
     writeTxtFile(g_strLogPathFileName, {QStringLiteral("自动保存url : ") + address.toString()});
     connect(reply, &QNetworkReply::finished, this, [this, manager, reply] {

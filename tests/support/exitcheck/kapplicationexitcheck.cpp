@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <unistd.h>
 
 namespace kapplicationexitcheck {
@@ -25,18 +27,53 @@ public:
     void TearDown() override { g_testsEnded = true; }
 };
 
+// The threads of the process whose name begins so (a network manager's HTTP thread is
+// "QNetworkAccessManager thread", cut to "QNetworkAccessM").
+int threadsNamed(const char *prefix)
+{
+    int count = 0;
+    if (DIR *tasks = opendir("/proc/self/task")) {
+        while (const dirent *task = readdir(tasks)) {
+            if (task->d_name[0] == '.')
+                continue;
+            char path[64];
+            std::snprintf(path, sizeof path, "/proc/self/task/%s/comm", task->d_name);
+            if (FILE *comm = std::fopen(path, "r")) {
+                char name[32] = {};
+                if (std::fgets(name, sizeof name, comm) && std::strncmp(name, prefix, std::strlen(prefix)) == 0)
+                    ++count;
+                std::fclose(comm);
+            }
+        }
+        closedir(tasks);
+    }
+    return count;
+}
+
 // Made before main, so destroyed after it has returned and after every static made later.
 struct ApplicationGoneAtExit {
     ~ApplicationGoneAtExit()
     {
-        if (!g_testsEnded || !QCoreApplication::instance())
+        if (!g_testsEnded)
             return;
-        std::fprintf(stderr,
-                     "%s: the application object outlived main: make it with "
-                     "ktest::application()\n",
-                     program_invocation_short_name);
-        std::fflush(stderr);
-        _exit(1);
+        if (QCoreApplication::instance()) {
+            std::fprintf(stderr,
+                         "%s: the application object outlived main: make it with "
+                         "ktest::application()\n",
+                         program_invocation_short_name);
+            std::fflush(stderr);
+            _exit(1);
+        }
+        // A network manager that outlives the application runs its HTTP thread on while the
+        // static destructors tear down Qt's globals under it.
+        if (const int managers = threadsNamed("QNetworkAccessM")) {
+            std::fprintf(stderr,
+                         "%s: %d network manager thread(s) still run after the application was deleted: "
+                         "end the manager with the application\n",
+                         program_invocation_short_name, managers);
+            std::fflush(stderr);
+            _exit(1);
+        }
     }
 };
 

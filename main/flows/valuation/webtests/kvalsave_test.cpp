@@ -21,6 +21,7 @@
 #include "noticeboard/noticeboard.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -96,11 +97,12 @@ TEST(FlowsValuaWidgetSave, DontSaveWithTheBoxTickedPostsAutoSaveAndCloses)
         box->m_secondBtn->click(); // don't save
         return 0;
     });
-    const auto posting = [&window] {
-        return window.findChildren<QNetworkAccessManager *>(QString(), Qt::FindDirectChildrenOnly).size();
+    const auto posting = [] {
+        return QCoreApplication::instance()->findChildren<QNetworkAccessManager *>(QString(), Qt::FindDirectChildrenOnly).size();
     };
     const int managers = posting();
     QTest::mouseClick(window.m_closeBtn, Qt::LeftButton);
+    ASSERT_EQ(posting(), managers + 1);
     EXPECT_EQ(titles, QStringList{QStringLiteral("保存提示")});
     EXPECT_TRUE(window.isAutoSaved());
     EXPECT_FALSE(window.isVisible());
