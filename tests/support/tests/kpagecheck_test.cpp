@@ -101,7 +101,7 @@ TEST(PageCheckFindsFaults, AParentThatIsNotTheSumOfItsParts)
         {"a level below that does not", {row(a, "100.00"), row(b, "60.00"), row(bx, "50.00"), row(c, "40.00")}, 1, "A / b"},
         {"shares that make 60.00% + 30.00% = 90%",
          {row(a, "100.00", QString(), "100.00%"), row(b, "60.00", QString(), "60.00%"), row(c, "40.00", QString(), "30.00%")},
-         1, "shares add to 90.000%"},
+         1, "its parts' shares add to"},
         {"shares that make the whole", {row(a, "100.00"), row(b, "60.00", QString(), "60.00%"), row(c, "40.00", QString(), "40.00%")}, 0,
          ""},
         // Rows of another table between the parts are not its parts; the table's own still add up.
