@@ -655,8 +655,13 @@ void KUploadResult::slot_modelReturn()
     const kwebreq::Reply read = kwebreq::read(reply);
     if (reply)
         reply->deleteLater();
-    if (!kwebreq::tellsNothing(read, m_account))
+    if (!kwebreq::tellsNothing(read, m_account)) {
         evaluate(read);
+        return;
+    }
+    // Its session has ended: no signal comes that its owner frees it on, so it goes itself, with
+    // its manager (whose thread would otherwise run on into the program's exit).
+    deleteLater();
 }
 
 void KUploadResult::evaluate(const kwebreq::Reply &reply)
