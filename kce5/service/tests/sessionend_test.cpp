@@ -254,6 +254,7 @@ TEST(SessionEndsWhole, AJobsThreadAbortsItsRequestAsItEndsAndTheAbortTellsNothin
     kwebreq::abortRequestsWhenEnded(&thread);
     auto *upload = new KUploadResult(job.uuid(), job.data());
     upload->moveToThread(&thread);
+    QPointer<KUploadResult> alive(upload);
     QObject here;
     QStringList told;
     QObject::connect(upload, &KUploadResult::sig_CompareError, &here, [&told](const QString &, int, int e) { told << QString::number(e); });
@@ -275,7 +276,10 @@ TEST(SessionEndsWhole, AJobsThreadAbortsItsRequestAsItEndsAndTheAbortTellsNothin
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(told, QStringList());
     EXPECT_EQ(ending.load(), 1);
-    delete upload;
+    // Told nothing, the upload frees itself with its thread's last deferred deletions: nothing
+    // else would.
+    EXPECT_TRUE(alive.isNull());
+    delete alive.data();
     service->clearFaults();
 }
 
