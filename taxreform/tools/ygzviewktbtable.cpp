@@ -339,24 +339,89 @@ bool KTBDataSource::applyChangesToFeeFile(QString *failure)
         said = feeFailure(tableTr("文件未能读取：") + kreason::engineReason(why));
         return false;
     }
+    // Every changed line is carried over or none: a fee file with only some of them would hold
+    // bases naming a cost code that a renamed line no longer has.
     const KTBTable lines = fee.isNull() ? KTBTable() : fee.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary"));
+    if (lines.isNull()) {
+        said = feeFailure(tableTr("文件中没有费用汇总表 BusinessDB.Summary") + QLatin1Char('\n') + tableTr("一行修改也没有写入费用文件"));
+        return false;
+    }
+    // The fee file's field each carried column goes to; none for the others (the Amount).
+    const auto feeField = [this](int column) {
+        if (column < 0)
+            return QString();
+        if (column == m_code)
+            return QStringLiteral("CostCode");
+        if (column == m_description)
+            return QStringLiteral("Description");
+        if (column == m_base)
+            return QStringLiteral("BaseAmount");
+        if (column == m_ratio)
+            return QStringLiteral("CostRatio");
+        return QString();
+    };
+    QStringList feeFields;
+    const KTBFieldSchemas schemas = lines.schema().fieldSchemas();
+    for (int i = 0; i < schemas.count(); ++i)
+        feeFields << schemas.items(i).fieldName();
+    QStringList needed{QStringLiteral("SummaryID")};
+    for (const ChangedCell &cell : qAsConst(m_changes))
+        if (!feeField(cell.column).isEmpty() && !needed.contains(feeField(cell.column)))
+            needed << feeField(cell.column);
+    QStringList missingFields;
+    for (const QString &field : qAsConst(needed))
+        if (!feeFields.contains(field))
+            missingFields << field;
+    if (!missingFields.isEmpty()) {
+        said = feeFailure(tableTr("文件的费用汇总表 BusinessDB.Summary 没有字段 %1").arg(missingFields.join(QStringLiteral("、"))) +
+                          QLatin1Char('\n') + tableTr("一行修改也没有写入费用文件"));
+        return false;
+    }
+    QVector<int> checked;
+    QStringList lacking;
     for (const ChangedCell &cell : qAsConst(m_changes)) {
-        if (lines.isNull())
-            break;
         const int line = cell.row - 1;
-        const KTBRecord record = lines.locate(QStringLiteral("SummaryID"), lineText(line, m_feeId).toInt());
-        if (m_feeId < 0 || record.isNull())
+        if (feeField(cell.column).isEmpty() || checked.contains(line))
             continue;
-        const QString text = lineText(line, cell.column);
-        // The recomputed Amount stays in the conversion model; the fee file computes its own.
-        if (cell.column == m_code)
-            record.setAsString(QStringLiteral("CostCode"), text);
-        else if (cell.column == m_description)
-            record.setAsString(QStringLiteral("Description"), text);
-        else if (cell.column == m_base)
-            record.setAsString(QStringLiteral("BaseAmount"), text);
-        else if (cell.column == m_ratio)
-            record.setAsFloat(QStringLiteral("CostRatio"), summaryNumber(text));
+        checked << line;
+        const QString feeId = lineText(line, m_feeId).trimmed();
+        bool isId = false;
+        const int id = feeId.toInt(&isId);
+        if (m_feeId >= 0 && isId && !lines.locate(QStringLiteral("SummaryID"), id).isNull())
+            continue;
+        const QString code = lineText(line, m_code);
+        const QString name = code.isEmpty() ? QStringLiteral("SummaryID %1").arg(lineText(line, m_id)) : tableTr("费用代号 %1").arg(code);
+        lacking << (feeId.isEmpty() ? tableTr("%1（没有 SummaryID_YF）").arg(name) : tableTr("%1（SummaryID_YF %2）").arg(name, feeId));
+    }
+    if (!lacking.isEmpty()) {
+        // A box of reasonable height however many lines lack their record.
+        constexpr int named = 5;
+        QString which = lacking.mid(0, named).join(QStringLiteral("、"));
+        if (lacking.size() > named)
+            which += tableTr(" 等 %1 行").arg(lacking.size());
+        said = feeFailure(tableTr("文件的费用汇总表中没有这些修改行的记录：") + which + QLatin1Char('\n') +
+                          tableTr("一行修改也没有写入费用文件"));
+        return false;
+    }
+    // The recomputed Amount stays in the conversion model; the fee file computes its own. The
+    // fee model is written to its file only once every cell is in it.
+    try {
+        for (const ChangedCell &cell : qAsConst(m_changes)) {
+            const QString field = feeField(cell.column);
+            if (field.isEmpty())
+                continue;
+            const int line = cell.row - 1;
+            const KTBRecord record = lines.locate(QStringLiteral("SummaryID"), lineText(line, m_feeId).trimmed().toInt());
+            const QString text = lineText(line, cell.column);
+            if (cell.column == m_ratio)
+                record.setAsFloat(field, summaryNumber(text));
+            else
+                record.setAsString(field, text);
+        }
+    } catch (const KVNException &e) {
+        qDebug().noquote() << "table view: carrying the changes into" << path << "failed:" << e.message();
+        said = feeFailure(tableTr("修改未能写入：") + kreason::engineReason(e) + QLatin1Char('\n') + tableTr("一行修改也没有写入费用文件"));
+        return false;
     }
     // The marks go only once the fee file holds the changes.
     if (!saveSummaryModel(fee, path, &why)) {
@@ -459,8 +524,14 @@ void YGZViewKTBTable::on_clicked(const QModelIndex &index)
         const int answer = kmodal::messageBox(nullptr, QMessageBox::Question, QStringLiteral("KMX"), tableTr("是否保存修改?"),
                                               QMessageBox::Yes | QMessageBox::No);
         QString failure;
-        if (answer == QMessageBox::Yes && !m_source->applyChangesToFeeFile(&failure))
+        if (answer == QMessageBox::Yes && !m_source->applyChangesToFeeFile(&failure)) {
+            // The unit with the changes that did not go stays, marks and all, to be saved again.
             kmodal::messageBox(nullptr, QMessageBox::Warning, QStringLiteral("KMX"), failure);
+            for (int row = 0; row < m_units.size(); ++row)
+                if (m_units.at(row).id == m_bidNodeId)
+                    m_list->setCurrentRow(row);
+            return;
+        }
     }
     showBidNode(m_rateType, id);
 }
@@ -492,8 +563,8 @@ void YGZViewKTBTable::on_save()
     QString reason, failure;
     if (!saveSummaryModel(project()->ygzModel(), project()->ygzModelPath(), &reason))
         failure = modelSaveFailure(project()->ygzModelPath(), reason);
-    else
-        m_source->applyChangesToFeeFile(&failure);
+    else if (!m_source->applyChangesToFeeFile(&failure))
+        failure += QLatin1Char('\n') + tableTr("（转换模型已保存）");
     if (!failure.isEmpty())
         kmodal::messageBox(this, QMessageBox::Warning, QStringLiteral("KMX"), failure);
 }

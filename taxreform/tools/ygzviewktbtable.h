@@ -22,8 +22,9 @@ public:
     bool hasChanges() const { return !m_changes.isEmpty(); }
     int changeCount() const { return m_changes.size(); }
     bool isChanged(int row, int column) const;
-    // False when the fee file is missing, does not load or cannot be saved, with what the box
-    // says of it in *failure (the file and the reason); the marks then stay.
+    // False when the fee file is missing, does not load, lacks its Summary table, a field or the
+    // record of a changed line, or cannot be saved, with what the box says of it in *failure (the
+    // unit, the file and what it lacks); the marks then stay and no line is carried over.
     bool applyChangesToFeeFile(QString *failure = nullptr);
     // The column of a Summary field; -1 when the table has none.
     int columnOf(const QString &field) const { return m_headers.indexOf(field); }

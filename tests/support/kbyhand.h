@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <string>
+#include <type_traits>
 
 namespace kbyhand {
 
@@ -128,6 +129,53 @@ inline QString product(const QString &a, const QString &b, int places)
         return QStringLiteral("(no product: %1 x %2)").arg(a, b);
     return ratio(x.negative != y.negative, x.digits * y.digits, tenTo(x.decimals + y.decimals), places);
 }
+
+// An exact fraction of integers, for expectations that divide by a tax factor or an area and
+// add the quotients: 2500 / 1.17 is 250000/117, held whole and rounded once at the end. Kept
+// reduced; the figures of a test's sample stay far inside 128 bits.
+struct Fraction {
+    __int128 n = 0;
+    __int128 d = 1; // > 0
+    Fraction() = default;
+    template <class Whole, std::enable_if_t<std::is_integral_v<Whole>, int> = 0> Fraction(Whole whole) : n(whole) {}
+    // Never from a double: its binary value is not the figure written.
+    Fraction(double) = delete;
+    Fraction(__int128 numerator, __int128 denominator) : n(numerator), d(denominator)
+    {
+        if (d < 0) {
+            n = -n;
+            d = -d;
+        }
+        __int128 a = n < 0 ? -n : n, b = d;
+        while (b != 0) {
+            const __int128 r = a % b;
+            a = b;
+            b = r;
+        }
+        if (a > 1) {
+            n /= a;
+            d /= a;
+        }
+    }
+    // A decimal text ("1.0341", "-2.5"); a text that is no plain decimal gives 0 and *ok false.
+    static Fraction of(const QString &decimal, bool *ok = nullptr)
+    {
+        const Decimal x = decimalOf(decimal);
+        if (ok)
+            *ok = x.ok;
+        return x.ok ? Fraction(x.negative ? -x.digits : x.digits, tenTo(x.decimals)) : Fraction();
+    }
+};
+
+inline Fraction operator+(const Fraction &a, const Fraction &b) { return Fraction(a.n * b.d + b.n * a.d, a.d * b.d); }
+inline Fraction operator-(const Fraction &a, const Fraction &b) { return Fraction(a.n * b.d - b.n * a.d, a.d * b.d); }
+inline Fraction operator*(const Fraction &a, const Fraction &b) { return Fraction(a.n * b.n, a.d * b.d); }
+inline Fraction operator/(const Fraction &a, const Fraction &b) { return Fraction(a.n * b.d, a.d * b.n); }
+inline bool operator==(const Fraction &a, const Fraction &b) { return a.n == b.n && a.d == b.d; }
+inline bool operator!=(const Fraction &a, const Fraction &b) { return !(a == b); }
+
+// The fraction rounded half away from zero to `places` decimals: 250000/117 at 2 is "2136.75".
+inline QString rounded(const Fraction &f, int places) { return ratio(f.n < 0, f.n < 0 ? -f.n : f.n, f.d, places); }
 
 // A figure's text without trailing zeros or a bare point: "160.0000" is "160".
 inline QString withoutTrailingZeros(QString text)

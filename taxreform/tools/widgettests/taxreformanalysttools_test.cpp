@@ -49,6 +49,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
@@ -80,11 +81,19 @@ struct Seam {
     QStringList boxes;
     QStringList choices;
     int boxAnswer = QMessageBox::Ok;
+    QString picture; // the next box's, when the run asks for pictures
     Seam()
     {
         kmodal::setModalAnswerer([this](QWidget *window) -> int {
             if (auto *box = qobject_cast<QMessageBox *>(window)) {
                 boxes << box->windowTitle() + QLatin1Char('|') + box->text();
+                const QByteArray folder = qgetenv("KTR_SCREENSHOT_DIR");
+                if (!picture.isEmpty() && !folder.isEmpty()) {
+                    box->show();
+                    box->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + picture + QStringLiteral(".png"));
+                    box->hide();
+                    picture.clear();
+                }
                 return boxAnswer;
             }
             if (auto *dialog = qobject_cast<QFileDialog *>(window)) {
@@ -1029,25 +1038,214 @@ TEST_F(TaxReformAnalystToolsUi, TableViewSaveFailuresNameTheFileAndTheReason)
               QStringLiteral("AB"));
 }
 
-TEST_F(TaxReformAnalystToolsUi, TableViewSavesOverAFeeFileWithoutSummaryAndShowsNothingWithoutAProject)
+// A refused save carries no line into the fee file, leaves its bytes as they were and keeps
+// every mark; the unit with the refused changes stays shown.
+class RefusedInputKeepsWhatIsHeldFeeTable : public TaxReformAnalystToolsUi {
+protected:
+    static QByteArray bytesOf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+    }
+    // The cells a user edited, still painted as changed.
+    static void expectMarked(KTBDataSource *source, const QList<QPair<int, int>> &cells)
+    {
+        for (const auto &cell : cells)
+            EXPECT_EQ(source->data(source->index(cell.first, cell.second), Qt::BackgroundRole).value<QColor>(), QColor(255, 85, 127))
+                << cell.first << "," << cell.second;
+    }
+};
+
+TEST_F(RefusedInputKeepsWhatIsHeldFeeTable, AFeeFileWithoutItsSummaryTableIsRefusedAndNothingShowsWithoutAProject)
 {
     YGZProject *p = project({});
-    addFeeUnit(app, p->ygzModel(), 100, "单位", {{"A", "", "", "1"}, {"B", "A", "", "0"}});
+    const FeeUnit unit = addFeeUnit(app, p->ygzModel(), 100, "单位", {{"A", "", "", "1"}, {"B", "A", "", "0"}});
     ASSERT_TRUE(app.write(description({{"fees/unit100.FY", model("BusinessDB", {table("Other", {field("ID", "key")}, {}, {})})}})));
+    const QByteArray before = bytesOf(unit.feeFile);
     Seam seam;
+    seam.picture = QStringLiteral("table-view-no-summary");
     YGZViewKTBTable view;
     view.setAttribute(Qt::WA_DeleteOnClose, false);
     view.setProject(p);
     view.showTemplate(0);
-    ASSERT_NE(view.source(), nullptr);
-    EXPECT_TRUE(view.source()->setData(view.source()->index(2, view.source()->columnOf(QStringLiteral("Description"))), QStringLiteral("新")));
+    KTBDataSource *source = view.source();
+    ASSERT_NE(source, nullptr);
+    const int description = source->columnOf(QStringLiteral("Description"));
+    EXPECT_TRUE(source->setData(source->index(2, description), QStringLiteral("新")));
     click(view, "pushButton_save");
-    // The fee file holds no Summary: nothing to carry, the file is still the model's own.
-    EXPECT_FALSE(view.source()->hasChanges());
+    // Said with the file, the unit and what the file lacks; the working file holds the edit.
+    EXPECT_EQ(seam.boxes, QStringList{QStringLiteral("KMX|保存失败：单位工程 单位 的费用文件 %1\n文件中没有费用汇总表 BusinessDB.Summary\n"
+                                                     "一行修改也没有写入费用文件\n（转换模型已保存）")
+                                          .arg(QDir::toNativeSeparators(unit.feeFile))});
+    EXPECT_TRUE(source->hasChanges());
+    expectMarked(source, {{2, description}});
+    EXPECT_EQ(source->data(source->index(2, description)).toString(), QStringLiteral("新"));
+    EXPECT_EQ(bytesOf(unit.feeFile), before);
+    EXPECT_EQ(dbTable(reload(p->ygzModelPath()), "Summary")
+                  .locate(QStringLiteral("SummaryID"), unit.summaryIds[1])
+                  .asString(QStringLiteral("Description")),
+              QStringLiteral("新"));
     YGZViewKTBTable none;
     none.setAttribute(Qt::WA_DeleteOnClose, false);
     none.showTemplate(0);
     EXPECT_EQ(none.source(), nullptr);
+}
+
+// Two lines edited, one of them without its record (or a field) in the fee file: neither goes,
+// on the save button and on the question when another unit is chosen; once the fee file holds
+// what it lacked, both go.
+TEST_F(RefusedInputKeepsWhatIsHeldFeeTable, AChangedLineMissingFromTheFeeFileRefusesTheWholeSave)
+{
+    YGZProject *p = project({});
+    const KTBModel ygz = p->ygzModel();
+    const FeeUnit unit = addFeeUnit(app, ygz, 100, "单位一", {{"A", "", "", "10"}, {"B", "A", "", "0"}, {"C", "A+B", "", "0"}});
+    addFeeUnit(app, ygz, 101, "单位二", {{"Q", "", "", "1"}});
+    const KTBTable summary = dbTable(ygz, "Summary");
+    const KTBRecord lineB = summary.locate(QStringLiteral("SummaryID"), unit.summaryIds[1]);
+    const KTBRecord lineC = summary.locate(QStringLiteral("SummaryID"), unit.summaryIds[2]);
+    const QByteArray whole = bytesOf(unit.feeFile);
+    const auto writeFee = [&](const QByteArray &bytes) {
+        QFile::remove(unit.feeFile);
+        QFile out(unit.feeFile);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    };
+    // The unit's fee file with lines A, B and C under these ids, every field there.
+    const auto feeWith = [&](int a, int b, int c) {
+        ASSERT_TRUE(app.write(description({{"fees/unit100.FY",
+            model("BusinessDB", {table("Summary", {field("SummaryID", "key"), field("CostRatio", "double"), field("BaseAmount", "string"),
+                                                   field("CostCode", "string"), field("Description", "string")},
+                                       {"SummaryID", "CostRatio", "BaseAmount", "CostCode", "Description"},
+                                       {QJsonArray{a, 0.0, "", "A", "说明"}, QJsonArray{b, 0.0, "A", "B", "说明"},
+                                        QJsonArray{c, 0.0, "A+B", "C", "说明"}})})}})));
+    };
+    const QString file = QStringLiteral("单位工程 单位一 的费用文件 ") + QDir::toNativeSeparators(unit.feeFile);
+    const QString none = QStringLiteral("一行修改也没有写入费用文件");
+    const struct {
+        const char *name;
+        std::function<void()> fault, undo;
+        std::function<void()> mend; // the fee file given what it lacked; none where only the model can mend it
+        int b, c;                   // then the ids of B and C in the fee file
+        QString reason;             // the box's lines after the file's
+    } cases[] = {
+        {"line C's record is not in the fee file", [&] { lineC.setAsInteger(QStringLiteral("SummaryID_YF"), 4711); },
+         [&] { lineC.setAsInteger(QStringLiteral("SummaryID_YF"), 1002); }, [&] { feeWith(1000, 1001, 4711); }, 1001, 4711,
+         QStringLiteral("文件的费用汇总表中没有这些修改行的记录：费用代号 C（SummaryID_YF 4711）\n") + none},
+        {"both lines' records are not in it",
+         [&] {
+             lineB.setAsInteger(QStringLiteral("SummaryID_YF"), 4710);
+             lineC.setAsInteger(QStringLiteral("SummaryID_YF"), 4711);
+         },
+         [&] {
+             lineB.setAsInteger(QStringLiteral("SummaryID_YF"), 1001);
+             lineC.setAsInteger(QStringLiteral("SummaryID_YF"), 1002);
+         },
+         [&] { feeWith(1000, 4710, 4711); }, 4710, 4711,
+         QStringLiteral("文件的费用汇总表中没有这些修改行的记录：费用代号 B（SummaryID_YF 4710）、费用代号 C（SummaryID_YF 4711）\n") + none},
+        {"line C has no SummaryID_YF", [&] { lineC.setIsNull(QStringLiteral("SummaryID_YF")); },
+         [&] { lineC.setAsInteger(QStringLiteral("SummaryID_YF"), 1002); }, nullptr, 0, 0,
+         QStringLiteral("文件的费用汇总表中没有这些修改行的记录：费用代号 C（没有 SummaryID_YF）\n") + none},
+        {"the fee file's Summary has no BaseAmount",
+         [&] {
+             ASSERT_TRUE(app.write(description({{"fees/unit100.FY",
+                 model("BusinessDB", {table("Summary", {field("SummaryID", "key"), field("CostCode", "string"), field("Description", "string")},
+                                            {"SummaryID", "CostCode", "Description"},
+                                            {QJsonArray{1000, "A", "说明"}, QJsonArray{1001, "B", "说明"}, QJsonArray{1002, "C", "说明"}})})}})));
+         },
+         [] {}, [&] { writeFee(whole); }, 1001, 1002, QStringLiteral("文件的费用汇总表 BusinessDB.Summary 没有字段 BaseAmount\n") + none},
+    };
+    Seam seam;
+    YGZViewKTBTable view;
+    view.setAttribute(Qt::WA_DeleteOnClose, false);
+    view.show();
+    view.setProject(p);
+    QListWidget *list = child<QListWidget>(view, "listWidget");
+    int edit = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.fault());
+        const QByteArray before = bytesOf(unit.feeFile);
+        view.showTemplate(0);
+        KTBDataSource *source = view.source();
+        ASSERT_NE(source, nullptr);
+        const int code = source->columnOf(QStringLiteral("CostCode"));
+        const int base = source->columnOf(QStringLiteral("BaseAmount"));
+        const int amount = source->columnOf(QStringLiteral("Amount"));
+        // B's description and C's base (with its recomputed amount).
+        const QString described = QStringLiteral("说明%1").arg(++edit);
+        const QString based = QStringLiteral("A*%1").arg(edit + 1);
+        ASSERT_TRUE(source->setData(source->index(2, source->columnOf(QStringLiteral("Description"))), described));
+        ASSERT_TRUE(source->setData(source->index(3, base), based));
+        const QList<QPair<int, int>> marked{{2, source->columnOf(QStringLiteral("Description"))}, {3, base}, {3, amount}};
+        const QStringList shown = columnTexts(source, base) + columnTexts(source, code) + columnTexts(source, amount);
+        const QString box = QStringLiteral("KMX|保存失败：") + file + QLatin1Char('\n') + c.reason;
+        // The save button.
+        seam.boxes.clear();
+        seam.picture = edit == 1 ? QStringLiteral("table-view-line-missing") : QString();
+        click(view, "pushButton_save");
+        seam.picture.clear();
+        EXPECT_EQ(seam.boxes, QStringList{box + QStringLiteral("\n（转换模型已保存）")});
+        EXPECT_EQ(view.source(), source);
+        EXPECT_EQ(source->changeCount(), 3);
+        expectMarked(source, marked);
+        EXPECT_EQ(columnTexts(source, base) + columnTexts(source, code) + columnTexts(source, amount), shown);
+        EXPECT_EQ(bytesOf(unit.feeFile), before);
+        if (edit == 1) {
+            child<QTableView>(view, "tableView")->scrollTo(source->index(3, base));
+            grabWindow(view, "table-view-after-refusal");
+        }
+        // The question when another unit is chosen, answered yes: said, and the unit stays.
+        seam.boxes.clear();
+        seam.boxAnswer = QMessageBox::Yes;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        seam.boxAnswer = QMessageBox::Ok;
+        EXPECT_EQ(seam.boxes, (QStringList{QStringLiteral("KMX|是否保存修改?"), box}));
+        EXPECT_EQ(view.currentBidNodeId(), 100);
+        EXPECT_EQ(view.source(), source);
+        EXPECT_EQ(list->currentRow(), 0);
+        expectMarked(source, marked);
+        EXPECT_EQ(bytesOf(unit.feeFile), before);
+        // The fee file given what it lacked, the same edits go whole and the marks go.
+        if (c.mend) {
+            ASSERT_NO_FATAL_FAILURE(c.mend());
+            seam.boxes.clear();
+            click(view, "pushButton_save");
+            EXPECT_TRUE(seam.boxes.isEmpty()) << seam.boxes.join(QLatin1Char('|')).toStdString();
+            EXPECT_FALSE(source->hasChanges());
+            const KTBTable fee = reload(unit.feeFile).findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary"));
+            ASSERT_FALSE(fee.isNull());
+            EXPECT_EQ(fee.locate(QStringLiteral("SummaryID"), c.b).asString(QStringLiteral("Description")), described);
+            EXPECT_EQ(fee.locate(QStringLiteral("SummaryID"), c.c).asString(QStringLiteral("BaseAmount")), based);
+        }
+        c.undo();
+        ASSERT_NO_FATAL_FAILURE(writeFee(whole));
+    }
+
+    // However many lines lack their record, the box names five and counts them all.
+    QList<QStringList> seven;
+    for (const char *c : {"K1", "K2", "K3", "K4", "K5", "K6", "K7"})
+        seven << QStringList{QString::fromLatin1(c), "", "", "1"};
+    const FeeUnit many = addFeeUnit(app, ygz, 102, "单位三", seven);
+    for (int i = 0; i < 7; ++i)
+        summary.locate(QStringLiteral("SummaryID"), many.summaryIds[i]).setAsInteger(QStringLiteral("SummaryID_YF"), 5000 + i);
+    const QByteArray before = bytesOf(many.feeFile);
+    view.showTemplate(0);
+    ASSERT_EQ(list->count(), 3);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    ASSERT_EQ(view.currentBidNodeId(), 102);
+    KTBDataSource *source = view.source();
+    const int description = source->columnOf(QStringLiteral("Description"));
+    for (int row = 1; row <= 7; ++row)
+        ASSERT_TRUE(source->setData(source->index(row, description), QStringLiteral("新")));
+    seam.boxes.clear();
+    click(view, "pushButton_save");
+    EXPECT_EQ(seam.boxes,
+              QStringList{QStringLiteral("KMX|保存失败：单位工程 单位三 的费用文件 %1\n文件的费用汇总表中没有这些修改行的记录：费用代号 K1（SummaryID_YF 5000）、"
+                                         "费用代号 K2（SummaryID_YF 5001）、费用代号 K3（SummaryID_YF 5002）、费用代号 K4（SummaryID_YF 5003）、"
+                                         "费用代号 K5（SummaryID_YF 5004） 等 7 行\n一行修改也没有写入费用文件\n（转换模型已保存）")
+                              .arg(QDir::toNativeSeparators(many.feeFile))});
+    EXPECT_EQ(source->changeCount(), 7);
+    EXPECT_EQ(bytesOf(many.feeFile), before);
 }
 
 // ---- Report view and report item editor ----
