@@ -65,6 +65,7 @@ namespace taxreformfaults_screens_test {
 namespace {
 
 using namespace taxreformwalk;
+using kbyhand::Fraction;
 
 // A widget inside a window, shown on the screen.
 bool onScreen(QWidget *w) { return w && w->isVisible() && ready(w->window()); }
@@ -262,15 +263,22 @@ Step message(const char *picture, std::function<void(const QString &)> check)
 // profit 20 (建筑工程 prices them item by item: its materials and machines lose 17 %); other items
 // and levies 500 + 100 and 200 + 50. Under VAT 管理费 = 1000 x the overhead rate; 安全文明施工费
 // = 分部分项工程费 x the safety rate, in 措施项目费.
+// Held as exact fractions and rounded once, to the cent: 建筑工程 at 郊区 and 单层厂房 (9 %, 3 %)
+// costs 7170 x 1.0341 / 500 = 14.828994, 14.83, with business tax; under VAT 分部分项 is
+// 3260 + 2500 / 1.17 = 5396.752136..., 措施 660 - 300 + 300 / 1.17 + 3 % of it = 778.312835...,
+// so (5396.752136 + 778.312835 + 600) x 1.11 / 500 = 15.040644..., 15.04.
 struct Unit {
-    double qtxm, gf;
+    int qtxm, gf;
     bool itemisedMeasures;
-    double overheadRate, safeRate;
-    double hj() const { return (1000 + 3630 + 1170 + 70 + 40 + 660 + qtxm + gf) * 1.0341; }
-    double zglf() const { return 1000 * overheadRate / 100; }
-    double zfbfx() const { return 1000 + 2500 / 1.17 + 1130 + 1170 / 1.17 + zglf() + 40; }
-    double zcsxm() const { return 300 + (itemisedMeasures ? 300 / 1.17 : 300) + 40 + 20 + zfbfx() * safeRate / 100; }
-    double zhj() const { return (zfbfx() + zcsxm() + qtxm + gf) * 1.11; }
+    int overheadRate, safeRate;
+    Fraction hj() const { return Fraction(1000 + 3630 + 1170 + 70 + 40 + 660 + qtxm + gf) * exact("1.0341"); }
+    Fraction zglf() const { return Fraction(1000 * overheadRate, 100); }
+    Fraction zfbfx() const { return Fraction(1000) + 2500 / exact("1.17") + 1130 + 1170 / exact("1.17") + zglf() + 40; }
+    Fraction zcsxm() const
+    {
+        return Fraction(300) + (itemisedMeasures ? 300 / exact("1.17") : Fraction(300)) + 40 + 20 + zfbfx() * Fraction(safeRate, 100);
+    }
+    Fraction zhj() const { return (zfbfx() + zcsxm() + qtxm + gf) * exact("1.11"); }
 };
 
 // The sample with its page's choices, to the result's tabs; with checkFigures, the VAT side of
@@ -336,7 +344,7 @@ void walkTheChoices(bool spanFirst, bool checkFigures)
                              const QList<QStringList> rows = shownRows(view);
                              const struct {
                                  const char *name;
-                                 double yys, zzs;
+                                 Fraction yys, zzs;
                              } expected[] = {{"单项工程", (units[0].hj() + units[1].hj()) / 500, (units[0].zhj() + units[1].zhj()) / 500},
                                              {"建筑工程", units[0].hj() / 500, units[0].zhj() / 500},
                                              {"装饰工程", units[1].hj() / 500, units[1].zhj() / 500}};
@@ -356,7 +364,7 @@ void walkTheChoices(bool spanFirst, bool checkFigures)
                              const QList<QStringList> rows = shownRows(view);
                              const struct {
                                  const char *label;
-                                 double zzs;
+                                 Fraction zzs;
                              } expected[] = {{"4", (units[0].zglf() + units[1].zglf()) / 500},
                                              {"二", (units[0].zcsxm() + units[1].zcsxm()) / 500},
                                              {"七", (units[0].zhj() + units[1].zhj()) / 500}};

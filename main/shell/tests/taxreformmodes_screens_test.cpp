@@ -55,6 +55,7 @@ namespace taxreformmodes_screens_test {
 namespace {
 
 using namespace taxreformwalk;
+using kbyhand::Fraction;
 
 QString g_sample;
 bool g_workbench = false;
@@ -73,31 +74,41 @@ QList<QLabel *> tabEntries(QWidget *root)
 // One unit of the sample on both sides, as the demonstration fee files compute it (the tile's
 // figures): business tax yys_1.FY, VAT zzs_1_qtcs.FY where the measures are priced item by item
 // (1200 and 1204 differ: 建筑工程) and zzs_1_aqwm.FY where they are not (装饰工程).
+// Held as exact fractions and rounded once, to the cent: 建筑工程's cost before tax is 5910 + 660
+// + 500 + 100 = 7170, with business tax 7170 x 1.0341 = 7414.497, 14.828994 per m2, 14.83; under
+// VAT 分部分项 is 1000 + 2500 / 1.17 + 1130 + 1170 / 1.17 + 80 + 40 = 5386.752136..., 措施 360 +
+// 300 / 1.17 + 2.5 % of 分部分项 = 751.079059..., so (5386.752136 + 751.079059 + 600) x 1.11 / 500
+// = 14.957985..., 14.96.
 struct Unit {
-    double rgf, clf, jxf, glf, lr;      // bills: labour 100 x 10, steel 50 x 50 + sand 20 x 56.5, machines 10 x 117, overhead, profit
-    double csrgf, csclf, csjxf, csglf, cslr; // the measures' root title
-    double qtxm, gf;                    // other items and levies (lines 1300 and 800)
+    int rgf, clf, jxf, glf, lr;      // bills: labour 100 x 10, steel 50 x 50 + sand 20 x 56.5, machines 10 x 117, overhead, profit
+    int csrgf, csclf, csjxf, csglf, cslr; // the measures' root title
+    int qtxm, gf;                    // other items and levies (lines 1300 and 800)
     bool itemisedMeasures;
-    double overheadRate, safeRate;      // % under VAT, as the Beijing page chose them for the unit's trade
-    double fbfx() const { return rgf + clf + jxf + glf + lr; }
-    double csxm() const { return csrgf + csclf + csjxf + csglf + cslr; }
-    double sqzj() const { return fbfx() + csxm() + qtxm + gf; }
-    double hj() const { return sqzj() * 1.0341; }
+    const char *overheadRate, *safeRate; // % under VAT, as the Beijing page chose them for the unit's trade
+    Fraction fbfx() const { return Fraction(rgf + clf + jxf + glf + lr); }
+    Fraction csxm() const { return Fraction(csrgf + csclf + csjxf + csglf + cslr); }
+    Fraction sqzj() const { return fbfx() + csxm() + qtxm + gf; }
+    Fraction hj() const { return sqzj() * exact("1.0341"); }
     // VAT: steel without its 17 %, sand (not deductible) with its tax, machines without 17 %;
     // 管理费 the labour at the overhead rate; 措施项目费 with 安全文明施工费, 分部分项 at the safety rate.
-    double zfbfx() const { return rgf + 2500 / 1.17 + 1130 + 1170 / 1.17 + rgf * overheadRate / 100 + lr; }
-    double zcsxm() const
+    Fraction zfbfx() const
     {
-        return (itemisedMeasures ? csrgf + csclf / 1.17 + csjxf / 1.17 + csglf + cslr : csxm()) + zfbfx() * safeRate / 100;
+        return Fraction(rgf) + 2500 / exact("1.17") + 1130 + 1170 / exact("1.17") + rgf * exact(overheadRate) / 100 + lr;
     }
-    double zsqzj() const { return zfbfx() + zcsxm() + qtxm + gf; }
-    double zhj() const { return zsqzj() * 1.11; }
+    Fraction zcsxm() const
+    {
+        const Fraction measures =
+            itemisedMeasures ? Fraction(csrgf) + csclf / exact("1.17") + csjxf / exact("1.17") + csglf + cslr : csxm();
+        return measures + zfbfx() * exact(safeRate) / 100;
+    }
+    Fraction zsqzj() const { return zfbfx() + zcsxm() + qtxm + gf; }
+    Fraction zhj() const { return zsqzj() * exact("1.11"); }
 };
 
 // 城区 and 住宅: 建筑工程 8 % overhead and 2.5 % safety; 装饰工程 6 % and 2 % whatever is chosen.
-const Unit kUnits[] = {{1000, 3630, 1170, 70, 40, 300, 200, 100, 40, 20, 500, 100, true, 8, 2.5},
-                       {1000, 3630, 1170, 70, 40, 300, 200, 100, 40, 20, 200, 50, false, 6, 2}};
-constexpr double kArea = 500;
+const Unit kUnits[] = {{1000, 3630, 1170, 70, 40, 300, 200, 100, 40, 20, 500, 100, true, "8", "2.5"},
+                       {1000, 3630, 1170, 70, 40, 300, 200, 100, 40, 20, 200, 50, false, "6", "2"}};
+constexpr int kArea = 500;
 
 // 造价汇总对比表: per m2 the business-tax cost, the VAT cost and their difference, for the single
 // project and each unit.
@@ -106,7 +117,7 @@ void checkSummary(QWidget *result)
     const QList<QStringList> rows = shownRows(result);
     const struct {
         const char *name;
-        double yys, zzs;
+        Fraction yys, zzs;
     } expected[] = {{"单项工程", (kUnits[0].hj() + kUnits[1].hj()) / kArea, (kUnits[0].zhj() + kUnits[1].zhj()) / kArea},
                     {"建筑工程", kUnits[0].hj() / kArea, kUnits[0].zhj() / kArea},
                     {"装饰工程", kUnits[1].hj() / kArea, kUnits[1].zhj() / kArea}};
@@ -123,16 +134,16 @@ void checkSummary(QWidget *result)
 void checkComposition(QWidget *result)
 {
     const QList<QStringList> rows = shownRows(result);
-    const auto both = [](double (Unit::*figure)() const) {
+    const auto both = [](Fraction (Unit::*figure)() const) {
         return ((kUnits[0].*figure)() + (kUnits[1].*figure)()) / kArea;
     };
     const struct {
         const char *label;
-        double yys, zzs;
+        Fraction yys, zzs;
     } expected[] = {{"一", both(&Unit::fbfx), both(&Unit::zfbfx)},
                     {"二", both(&Unit::csxm), both(&Unit::zcsxm)},
-                    {"三", 700 / kArea, 700 / kArea},
-                    {"四", 150 / kArea, 150 / kArea},
+                    {"三", Fraction(700, kArea), Fraction(700, kArea)},
+                    {"四", Fraction(150, kArea), Fraction(150, kArea)},
                     {"五", both(&Unit::sqzj), both(&Unit::zsqzj)},
                     {"七", both(&Unit::hj), both(&Unit::zhj)}};
     for (const auto &e : expected) {
@@ -152,9 +163,12 @@ void checkNonDeductible(QWidget *result)
         if (row.size() > 4 && row.at(1) == QStringLiteral("砂"))
             sand = row;
     ASSERT_FALSE(sand.isEmpty());
+    // 2260 / 1.03 = 226000 / 103 = 2194.174757..., 2194.17; its tax 2260 - 2194.174757 = 65.825242...,
+    // 65.83.
     EXPECT_EQ(sand.at(2), cents(2 * 1130));
-    EXPECT_EQ(sand.at(3), cents(2 * 1130 / 1.03));
-    EXPECT_EQ(sand.at(4), cents(2 * (1130 - 1130 / 1.03)));
+    EXPECT_EQ(sand.at(3), cents(2 * 1130 / exact("1.03")));
+    EXPECT_EQ(sand.at(4), cents(2 * (1130 - 1130 / exact("1.03"))));
+    EXPECT_EQ(QStringList({sand.at(2), sand.at(3), sand.at(4)}), (QStringList{"2260.00", "2194.17", "65.83"}));
 }
 
 ViewYGZMain *currentView()
@@ -259,7 +273,7 @@ void checkAnalysis(QWidget *analysis)
     EXPECT_EQ(cellsOf(sums, 0), (QStringList{"类别", "分部分项", "措施项目"}));
     const struct {
         const char *kind;
-        double bills, measures;
+        int bills, measures;
     } expected[] = {{"人工", unit.rgf, unit.csrgf}, {"材料", unit.clf, unit.csclf}, {"机械", unit.jxf, unit.csjxf}};
     for (const auto &e : expected) {
         QStringList row;

@@ -4,6 +4,7 @@
 // pictures of shellwalkthrough.h with the stand-in stopped when a walkthrough is stuck, and the
 // conversion's windows, pages and shown rows as the user sees them. The library exports only its
 // main view; its other windows are known by their class names.
+#include "kbyhand.h"
 #include "kmxstartup.h"
 #include "shellprogramrun.h"
 #include "shellwalkthrough.h"
@@ -88,8 +89,12 @@ inline QStringList rowStarting(const QList<QStringList> &rows, const QString &fi
     return {};
 }
 
-// A figure as the result's tabs show it.
-inline QString cents(double value) { return QString::number(value, 'f', 2); }
+// A figure as the result's tabs show it: the exact figure rounded half away from zero to the cent.
+// A double has no overload: its binary value is not the figure worked out.
+inline QString cents(const kbyhand::Fraction &value) { return kbyhand::rounded(value, 2); }
+
+// A tax factor or a rate as written ("1.0341" is 10341/10000), for exact expectations.
+inline kbyhand::Fraction exact(const char *decimal) { return kbyhand::Fraction::of(QString::fromLatin1(decimal)); }
 
 // The folders of a walkthrough: the test's own root, make run's demonstration folder in it and a
 // copy of the kit's Beijing sample.

@@ -10,6 +10,7 @@
 #include "core/ygzproject.h"
 #include "core/ygzresources.h"
 #include "global/kglobalvars.h"
+#include "kbyhand.h"
 #include "ktaxreformfixtures.h"
 #include "result/reportitemdata.h"
 #include "result/viewygzresult.h"
@@ -58,6 +59,7 @@ using taxreformseam::currentPage;
 using taxreformseam::ViewAccess;
 
 using taxreformseam::Seam;
+using kbyhand::Fraction;
 
 template <typename T> T *child(QWidget *parent, const char *name)
 {
@@ -91,31 +93,40 @@ QStringList rowStarting(const QAbstractItemModel *model, const QString &first)
 // rate; other items and levies 500 and 100, and 200 and 50. Under VAT 管理费 is the labour at the
 // overhead rate the Beijing page chose (城区 and 住宅: 8 % for 建筑工程, 6 % for 装饰工程), and
 // 措施项目费 holds 安全文明施工费, 分部分项工程费 at the safety rate (2.5 % and 2 %).
+//
+// Held as exact fractions and rounded once, to the cent: 建筑工程's cost before business tax is
+// 1000 + 2500 + 1130 + 1170 + 70 + 40 + 300 + 200 + 100 + 40 + 20 + 500 + 100 = 7170, with it
+// 7170 x 1.0341 / 500 = 14.828994, 14.83; before VAT 1000 + 2500 / 1.17 + 1130 + 1170 / 1.17 +
+// 80 + 40 = 5386.752136... of bills, 300 + 300 / 1.17 + 60 + 2.5 % of the bills = 751.079059...
+// of measures and 600, 6737.831196... / 500 = 13.475662..., 13.48; the difference -1.353331...,
+// -1.35.
 struct Unit {
     const char *name;
-    double qtxm, gf;
+    int qtxm, gf;
     bool itemisedMeasures;
-    double overheadRate, safeRate;
-    double rgf() const { return 100 * 10; }
-    double steel() const { return 50 * 50; }
-    double sand() const { return 20 * 56.5; }
-    double machines() const { return 10 * 117; }
-    double csclf() const { return 50 * 4; }
-    double csjxf() const { return 10 * 10; }
-    double sqzj() const { return rgf() + steel() + sand() + machines() + 70 + 40 + 100 * 3 + csclf() + csjxf() + 40 + 20 + qtxm + gf; }
-    double hj() const { return sqzj() * 1.0341; }
-    double zsqzj() const
+    const char *overheadRate, *safeRate;
+    static Fraction exact(const char *decimal) { return Fraction::of(QString::fromLatin1(decimal)); }
+    Fraction rgf() const { return 100 * 10; }
+    Fraction steel() const { return 50 * 50; }
+    Fraction sand() const { return 20 * exact("56.5"); }
+    Fraction machines() const { return 10 * 117; }
+    Fraction csclf() const { return 50 * 4; }
+    Fraction csjxf() const { return 10 * 10; }
+    Fraction sqzj() const { return rgf() + steel() + sand() + machines() + 70 + 40 + 100 * 3 + csclf() + csjxf() + 40 + 20 + qtxm + gf; }
+    Fraction hj() const { return sqzj() * exact("1.0341"); }
+    Fraction zsqzj() const
     {
-        const double measures = itemisedMeasures ? (csclf() + csjxf()) / 1.17 : csclf() + csjxf();
-        const double bills = rgf() + steel() / 1.17 + sand() + machines() / 1.17 + rgf() * overheadRate / 100 + 40;
-        return bills + 100 * 3 + measures + 40 + 20 + bills * safeRate / 100 + qtxm + gf;
+        const Fraction measures = itemisedMeasures ? (csclf() + csjxf()) / exact("1.17") : csclf() + csjxf();
+        const Fraction bills = rgf() + steel() / exact("1.17") + sand() + machines() / exact("1.17") + rgf() * exact(overheadRate) / 100 + 40;
+        return bills + 100 * 3 + measures + 40 + 20 + bills * exact(safeRate) / 100 + qtxm + gf;
     }
-    double zhj() const { return zsqzj() * 1.11; }
+    Fraction zhj() const { return zsqzj() * exact("1.11"); }
 };
-const Unit kUnits[] = {{"建筑工程", 500, 100, true, 8, 2.5}, {"装饰工程", 200, 50, false, 6, 2}};
-constexpr double kArea = 500;
+const Unit kUnits[] = {{"建筑工程", 500, 100, true, "8", "2.5"}, {"装饰工程", 200, 50, false, "6", "2"}};
+constexpr int kArea = 500;
 
-QString cents(double value) { return QString::number(value, 'f', 2); }
+// A figure as the tabs show it: the exact figure rounded half away from zero to the cent.
+QString cents(const Fraction &value) { return kbyhand::rounded(value, 2); }
 
 class TaxReformModesAnalystTools : public ::testing::Test {
 protected:
@@ -277,15 +288,15 @@ TEST_F(TaxReformModesAnalystTools, ReportEditorListsTheBeijingDefinitionsAndASav
     // The tab that reads the report: 增值税下 is now each unit's VAT cost before tax per m2, the
     // difference follows; 营业税下 stays the cost with business tax.
     const QHash<QString, QStringList> summary = rowsOf(tablesAs(QStringLiteral("河北")).at(0));
-    double yys = 0, zzs = 0;
+    Fraction yys, zzs;
     for (const Unit &u : kUnits) {
         const QStringList row = summary.value(QString::fromUtf8(u.name));
         ASSERT_GE(row.size(), 4) << u.name;
         EXPECT_EQ(row.at(1), cents(u.hj() / kArea)) << u.name;
         EXPECT_EQ(row.at(2), cents(u.zsqzj() / kArea)) << u.name;
         EXPECT_EQ(row.at(3), cents((u.zsqzj() - u.hj()) / kArea)) << u.name;
-        yys += u.hj();
-        zzs += u.zsqzj();
+        yys = yys + u.hj();
+        zzs = zzs + u.zsqzj();
     }
     EXPECT_EQ(summary.value(QStringLiteral("单项工程")).value(2), cents(zzs / kArea));
     // The Beijing tab keeps its fixed rows: the cost with VAT.
