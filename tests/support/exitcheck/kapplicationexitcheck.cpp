@@ -65,8 +65,16 @@ struct ApplicationGoneAtExit {
             _exit(1);
         }
         // A network manager that outlives the application runs its HTTP thread on while the
-        // static destructors tear down Qt's globals under it.
-        if (const int managers = threadsNamed("QNetworkAccessM")) {
+        // static destructors tear down Qt's globals under it. A manager deleted in time has seen
+        // its thread finish, but Qt's threads are detached and leave the process a moment later,
+        // longer on a loaded machine: such a thread is waited for until it has gone; one that
+        // still runs its event loop never goes, and the guard only bounds the wait for it.
+        int managers = threadsNamed("QNetworkAccessM");
+        for (int waited = 0; managers > 0 && waited < 200; ++waited) {
+            usleep(10000);
+            managers = threadsNamed("QNetworkAccessM");
+        }
+        if (managers > 0) {
             std::fprintf(stderr,
                          "%s: %d network manager thread(s) still run after the application was deleted: "
                          "end the manager with the application\n",
