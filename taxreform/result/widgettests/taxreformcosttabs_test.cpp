@@ -6,6 +6,7 @@
 #include "core/ygzproject.h"
 #include "core/yprojecthandler.h"
 #include "global/kglobalvars.h"
+#include "kbyhand.h"
 #include "kfixturedescription.h"
 #include "ktaxreformbeijing.h"
 #include "ktaxreformfixtures.h"
@@ -37,6 +38,7 @@ QApplication *application()
                                              [] { qputenv("XDG_DATA_HOME", QFile::encodeName(home.path())); });
 }
 
+using kbyhand::Fraction;
 // The shared two-unit Beijing conversion.
 using ktaxreform::addRow;
 using ktaxreform::confirmBeijing;
@@ -207,14 +209,19 @@ protected:
 };
 
 // A summary row of the 500 m2 as worked out by hand: business tax a and VAT b per m2, their
-// difference and its rate, c over a, and d over e.
-QStringList summaryRow(const char *name, double a, double b, double c, double d, double e)
+// difference and its rate, c over a, and d over e; each held exact and rounded once.
+QStringList summaryRow(const char *name, const Fraction &a, const Fraction &b, const Fraction &c, const Fraction &d, const Fraction &e)
 {
-    const auto money = [](double v) { return QString::number(v, 'f', 2); };
-    const auto percent = [](double v) { return QString::number(v * 100, 'f', 2) + QLatin1Char('%'); };
+    const auto money = [](const Fraction &v) { return kbyhand::rounded(v, 2); };
+    const auto percent = [](const Fraction &v) { return kbyhand::rounded(v * 100, 2) + QLatin1Char('%'); };
     return QStringList{QString::fromUtf8(name), money(a / 500), money(b / 500), money((b - a) / 500),
                        percent((b - a) / a), percent(c / a), percent(d / e)};
 }
+
+// A tax factor as written ("1.0341" is 10341/10000).
+Fraction exact(const char *decimal) { return Fraction::of(QString::fromLatin1(decimal)); }
+
+double approximately(const Fraction &f) { return double(f.n) / double(f.d); }
 
 // Converted by the whole road (北京 the kit's two-unit file, 重庆 the kit's Chongqing sample), both
 // provinces' tables as the golden files hold them.
@@ -243,12 +250,13 @@ TEST_F(TaxReformCostTabsUi, ConvertedProjectsMatchTheirGoldenTables)
             // rate the input tax (deductible: what the 17 % took from steel, machines and the
             // measures; not deductible: 300 - 300 / 1.13) over the materials and machines under
             // VAT. Over the single project's 500 m2.
-            const double bills = 1000 + 2500 / 1.17 + 300 + 1170 / 1.17 + 110;
-            const double a1 = (5080 + 660 + 600) * 1.0341, a2 = (5080 + 660 + 250) * 1.0341;
-            const double b1 = (bills + 300 + 200 / 1.17 + 100 / 1.17 + 60 + 600) * 1.11, b2 = (bills + 660 + 250) * 1.11;
-            const double billsInput = (2500 - 2500 / 1.17) + (1170 - 1170 / 1.17) + (300 - 300 / 1.13);
-            const double d1 = billsInput + (200 - 200 / 1.17) + (100 - 100 / 1.17), d2 = billsInput;
-            const double e1 = 2500 / 1.17 + 300 + 1170 / 1.17 + 200 / 1.17 + 100 / 1.17, e2 = 2500 / 1.17 + 300 + 1170 / 1.17 + 300;
+            const Fraction v = exact("1.17"), tax = exact("1.0341"), vat = exact("1.11");
+            const Fraction bills = 1000 + 2500 / v + 300 + 1170 / v + 110;
+            const Fraction a1 = (5080 + 660 + 600) * tax, a2 = (5080 + 660 + 250) * tax;
+            const Fraction b1 = (bills + 300 + 200 / v + 100 / v + 60 + 600) * vat, b2 = (bills + 660 + 250) * vat;
+            const Fraction billsInput = (2500 - 2500 / v) + (1170 - 1170 / v) + (300 - 300 / exact("1.13"));
+            const Fraction d1 = billsInput + (200 - 200 / v) + (100 - 100 / v), d2 = billsInput;
+            const Fraction e1 = 2500 / v + 300 + 1170 / v + 200 / v + 100 / v, e2 = 2500 / v + 300 + 1170 / v + 300;
             QAbstractItemModel *m = summary.tableView()->model();
             EXPECT_EQ(rowTexts(m, 2), summaryRow("单项工程", a1 + a2, b1 + b2, 2 * 4270, d1 + d2, e1 + e2));
             EXPECT_EQ(rowTexts(m, 3), summaryRow("  建筑工程", a1, b1, 4270, d1, e1));
@@ -257,8 +265,8 @@ TEST_F(TaxReformCostTabsUi, ConvertedProjectsMatchTheirGoldenTables)
                       (QStringList{"单项工程", "25.50", "24.91", "-0.59", "-2.32%", "66.98%", "15.87%"}));
             double yys = 0, zzs = 0;
             summary.getUnitAmount(yys, zzs);
-            EXPECT_NEAR(yys, (a1 + a2) / 500, 1e-9);
-            EXPECT_NEAR(zzs, (b1 + b2) / 500, 1e-9);
+            EXPECT_NEAR(yys, approximately((a1 + a2) / 500), 1e-9);
+            EXPECT_NEAR(zzs, approximately((b1 + b2) / 500), 1e-9);
         }
         if (QString::fromUtf8(c.province) == QStringLiteral("重庆")) {
             // The kit's Chongqing sample: per unit 5910 for the bills, 300 + 460 for the
@@ -267,10 +275,12 @@ TEST_F(TaxReformCostTabsUi, ConvertedProjectsMatchTheirGoldenTables)
             // machines the reader's 14.53 %, the measures' steel 17 %) and adds 11 %. The share is
             // the materials and machines at market amounts (2500 + 1130 + 1170 + 200 = 5000) over
             // the cost; the composite rate the input tax over them without their tax.
-            const double input = (2500 - 2500 / 1.17) + (1130 - 1130 / 1.03) + (1170 - 1170 / 1.1453) + (200 - 200 / 1.17);
-            const double e = 2500 / 1.17 + 1130 / 1.03 + 1170 / 1.1453 + 200 / 1.17;
-            const double s1 = 5910 + 760 + 600, s2 = 5910 + 760 + 250;
-            const double a1 = s1 * 1.0341, a2 = s2 * 1.0341, b1 = (s1 - input) * 1.11, b2 = (s2 - input) * 1.11;
+            const Fraction v = exact("1.17"), sand = exact("1.03"), machines = exact("1.1453");
+            const Fraction input = (2500 - 2500 / v) + (1130 - 1130 / sand) + (1170 - 1170 / machines) + (200 - 200 / v);
+            const Fraction e = 2500 / v + 1130 / sand + 1170 / machines + 200 / v;
+            const int s1 = 5910 + 760 + 600, s2 = 5910 + 760 + 250;
+            const Fraction a1 = s1 * exact("1.0341"), a2 = s2 * exact("1.0341"), b1 = (s1 - input) * exact("1.11"),
+                           b2 = (s2 - input) * exact("1.11");
             QAbstractItemModel *m = summary.tableView()->model();
             EXPECT_EQ(rowTexts(m, 2), summaryRow("单项工程", a1 + a2, b1 + b2, 2 * 5000, 2 * input, 2 * e));
             EXPECT_EQ(rowTexts(m, 3), summaryRow("  建筑工程", a1, b1, 5000, input, e));
