@@ -152,31 +152,44 @@ void KGetProjCategory::evaluate(const kwebreq::Reply &reply)
         m_nStatus = 2;
         return;
     }
+    // The tree is built whole from this answer and then replaces the held one: a second load gives
+    // the same tables, and an answer without one first-level category leaves them as they were.
+    QMap<QString, QStringList> tree;
+    QMap<QString, QString> level1, level2;
     int position = 0;
-    forEachObject(document.array(), [&position](const QJsonObject &entry) {
+    forEachObject(document.array(), [&](const QJsonObject &entry) {
         const QString code1 = kwebreq::text(entry, QStringLiteral("categorycode1"));
         const QString code2 = kwebreq::text(entry, QStringLiteral("categorycode2"));
         const QString name = kwebreq::text(entry, QStringLiteral("categoryname"));
         const int level = kwebreq::integer(entry, QStringLiteral("level"));
         if (level == 1) {
             const QString key = QString::number(position) + QLatin1Char('-') + name;
-            if (g_mapProjCategory.insertIfAbsent(key, QStringList())) {
-                g_mapProjCategoryLevel1.insert(code1, name);
+            if (!tree.contains(key)) {
+                tree.insert(key, QStringList());
+                level1.insert(code1, name);
                 ++position;
             }
         } else if (level == 2) {
-            if (g_mapProjCategoryLevel1.contains(code1)) {
-                const QString parent = g_mapProjCategoryLevel1.value(code1);
+            if (level1.contains(code1)) {
+                const QString parent = level1.value(code1);
                 // Only the keys whose name is the parent's own: a name that merely ends with it
                 // belongs to another category.
-                for (const QString &key : g_mapProjCategory.keys()) {
-                    if (key.section(QLatin1Char('-'), 1) == parent)
-                        g_mapProjCategory.update(key, [&name](QStringList &names) { names.append(name); });
+                for (auto it = tree.begin(); it != tree.end(); ++it) {
+                    if (it.key().section(QLatin1Char('-'), 1) == parent)
+                        it.value().append(name);
                 }
             }
-            g_mapProjCategoryLevel2.insertIfAbsent(code2, name);
+            if (!level2.contains(code2))
+                level2.insert(code2, name);
         }
     });
+    if (tree.isEmpty()) {
+        m_nStatus = 2;
+        return;
+    }
+    g_mapProjCategory.replaceAll(tree);
+    g_mapProjCategoryLevel1.replaceAll(level1);
+    g_mapProjCategoryLevel2.replaceAll(level2);
     m_nStatus = 1;
 }
 

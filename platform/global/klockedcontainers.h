@@ -121,6 +121,12 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_data;
     }
+    // Replaces everything held with data, in one step.
+    void replaceAll(Container data)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_data = std::move(data);
+    }
 
 private:
     mutable QMutex m_mutex;

@@ -10,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSignalSpy>
 
@@ -330,6 +331,74 @@ TEST(ServiceReferenceDataEndToEnd, EveryTableFromTheStandin)
     EXPECT_EQ(service->requests("api/ndb!keywordlist.do").front().queryValue("usessource"), "0");
     // The category-feature path begins with a slash and is appended as it is.
     EXPECT_TRUE(service->requests("api/ndb!getKmxCategoryFeature.do").front().rawPath.endsWith("/kmx//api/ndb!getKmxCategoryFeature.do"));
+}
+
+// The category tree loaded twice from the stand-in, as a second sign-in in one session does: the
+// second answer gives the same three tables, not the second-level names again under shifted keys.
+// By hand from ndb-categorylist.json: three first-level categories at positions 0, 1, 2.
+TEST(ServiceReferenceDataEndToEnd, ASecondCategoryLoadGivesTheSameTables)
+{
+    kst::Service service;
+    ASSERT_TRUE(service.ok()) << service.error().toStdString();
+    kst::Centre centre;
+    kst::clearReferenceTables();
+    const QMap<QString, QStringList> tree{{"0-居住建筑", {"住宅", "别墅"}}, {"1-公共建筑", {"办公楼", "学校"}}, {"2-市政工程", {"道路"}}};
+    const QMap<QString, QString> level1{{"101", "居住建筑"}, {"102", "公共建筑"}, {"103", "市政工程"}};
+    const QMap<QString, QString> level2{{"101001", "住宅"}, {"101002", "别墅"}, {"102001", "办公楼"}, {"102002", "学校"}, {"103001", "道路"}};
+    QNetworkAccessManager manager;
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(testing::Message() << "load " << load);
+        KGetProjCategory action(&manager, nullptr);
+        QSignalSpy finished(&action, &KActionBase::finished);
+        action.onStart();
+        ASSERT_TRUE(kst::waitFor([&] { return finished.count() == 1; }));
+        EXPECT_EQ(action.status(), 1);
+        EXPECT_EQ(service->requests("api/ndb!categorylist.do").size(), load);
+        EXPECT_EQ(g_mapProjCategory.snapshot(), tree);
+        EXPECT_EQ(g_mapProjCategoryLevel1.snapshot(), level1);
+        EXPECT_EQ(g_mapProjCategoryLevel2.snapshot(), level2);
+    }
+}
+
+// A second answer that fails, in every way an answer can, keeps the tables of the first whole.
+TEST(ServiceReferenceData, AFailedSecondCategoryAnswerKeepsTheFirst)
+{
+    kst::app();
+    kst::clearReferenceTables();
+    categories(R"([{"categorycode1": "1", "categoryname": "建筑", "level": 1},
+                   {"categorycode1": "1", "categorycode2": "1001", "categoryname": "住宅", "level": 2},
+                   {"categorycode1": "2", "categoryname": "市政", "level": 1}])");
+    const QString first = tables();
+    ASSERT_TRUE(first.contains(QStringLiteral("cat:0-建筑=住宅;1-市政=;"))) << first.toStdString();
+    struct Case {
+        const char *name;
+        kwebreq::Reply reply;
+        int status; // of the action afterwards
+    };
+    const QByteArray second = R"([{"categorycode1": "7", "categoryname": "新", "level": 1}])";
+    const std::vector<Case> cases = {
+        {"transport failure", kwebreq::Reply::failed(), 2},
+        {"status 500 with a tree", kwebreq::Reply::ok(second, 500), 2},
+        {"web page", kwebreq::Reply::ok("<html><body>502</body></html>"), 2},
+        {"cut JSON", kwebreq::Reply::ok(second.left(second.size() / 2)), 2},
+        {"an object", kwebreq::Reply::ok(R"({"categorycode1": "7", "categoryname": "新", "level": 1})"), 2},
+        {"an empty array", kwebreq::Reply::ok("[]"), 2},
+        {"second-level names only", kwebreq::Reply::ok(R"([{"categorycode1": "1", "categorycode2": "1002", "categoryname": "别墅", "level": 2}])"), 2},
+        {"no objects", kwebreq::Reply::ok("[1, \"a\", null]"), 2},
+        {"empty body", kwebreq::Reply::ok(""), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KGetProjCategory action(nullptr, nullptr);
+        action.evaluate(c.reply);
+        EXPECT_EQ(action.status(), c.status);
+        EXPECT_EQ(tables(), first);
+    }
+    // A good answer after them replaces the tree.
+    categories(second);
+    EXPECT_EQ(g_mapProjCategory.keys(), QStringList{"0-新"});
+    EXPECT_EQ(g_mapProjCategoryLevel1.snapshot(), (QMap<QString, QString>{{"7", "新"}}));
+    EXPECT_TRUE(g_mapProjCategoryLevel2.isEmpty());
 }
 
 // The comparison-model lookup outliving what it reports to: observers removed or freed, and the
