@@ -309,10 +309,7 @@ int KDoKCE5File::OpenKTBFile(const QString &modelPath, const QString &file, int 
         KThreadData *data = g_pMapThreadData->value(m_uuid);
         KKCEFileData *fileData = data ? data->getKCEFileData(file) : nullptr;
         const QString db = QStringLiteral("BusinessDB");
-        KTBTable option = model.findTable(db, QStringLiteral("Option"));
-        // The bid model the XML conversion tool writes names its option table "BidOption".
-        if (option.isNull() && fileData && fileData->fileKind == 2)
-            option = model.findTable(db, QStringLiteral("BidOption"));
+        const KTBTable option = model.findTable(db, QStringLiteral("Option"));
         if (option.isNull())
             return lacks(QStringLiteral("Option"));
         if (fileData && option.recordCount() > 0) {
@@ -403,8 +400,7 @@ int KDoKCE5File::checkUnits(const QString &file, int index)
 {
     KThreadData *data = g_pMapThreadData->value(m_uuid);
     const KKCEFileData *fileData = data ? data->getKCEFileData(file) : nullptr;
-    // A bid document's units are the conversion tool's, read as the query reads them.
-    if (!fileData || fileData->fileKind != 2 || file.endsWith(QLatin1String(".xml")))
+    if (!fileData || fileData->fileKind != 2)
         return 0;
     const QString folder = kce5::fileWorkFolder(m_tempDir, index);
     for (const KBidNodeData *node : fileData->nodesInFileOrder()) {

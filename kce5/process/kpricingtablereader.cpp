@@ -665,7 +665,8 @@ QString projectInfoContent(const KTBModel &model, const QString &description, bo
     if (found)
         *found = false;
     const KTBTable t = table(model, "ProjectInfo");
-    if (t.isNull())
+    // A project information of another form (fields instead of described rows) holds none of them.
+    if (t.isNull() || t.fieldIndex(QStringLiteral("Description")) < 0 || t.fieldIndex(QStringLiteral("Content")) < 0)
         return QString();
     const KTBRecord r = t.locate(QStringLiteral("Description"), description);
     if (r.isNull())

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace extractor_test {
 
@@ -170,8 +172,7 @@ TEST(CompareExtractor, ArchiveCases)
 
 // A bid XML document goes through the conversion tool into the work folder, whose Bid.KTB is then
 // read as the main model; a conversion failure passes its code on and reads nothing, and -1 says
-// that the tool is missing. The tool's bid model has no "Option" table (its options are in
-// "BidOption"), so the read refuses the converted sample for the table it lacks (21) after opening it.
+// that the tool is missing. The converted sample is whole: its bid model and every unit are read.
 TEST(CompareXmlFileThroughTheConverter, ConvertsThenReadsTheBidModel)
 {
     QTemporaryDir root;
@@ -187,7 +188,7 @@ TEST(CompareXmlFileThroughTheConverter, ConvertsThenReadsTheBidModel)
         bool converted;
     };
     const Case cases[] = {
-        {"the sample bid document", QStringLiteral(KMX_BIN_DIR), xml, 21, true},
+        {"the sample bid document", QStringLiteral(KMX_BIN_DIR), xml, 0, true},
         {"a document that is not there", QStringLiteral(KMX_BIN_DIR), noTools.filePath("missing.xml"), 1, false},
         {"no conversion tool beside the program", noTools.path(), xml, -1, false},
     };
@@ -197,8 +198,16 @@ TEST(CompareXmlFileThroughTheConverter, ConvertsThenReadsTheBidModel)
         OpenRun run(c.path);
         EXPECT_EQ(run.result, c.result);
         EXPECT_EQ(run.finishedCount, 1);
-        // The model is read only after a conversion that succeeded.
-        EXPECT_EQ(run.progress, c.converted ? (QList<int>{0, 10, 100}) : QList<int>{0});
+        // The models are read only after a conversion that succeeded: the bid model, then each
+        // unit, up to 100.
+        if (c.converted) {
+            ASSERT_GE(run.progress.size(), 3);
+            EXPECT_EQ(run.progress.mid(0, 2), (QList<int>{0, 10}));
+            EXPECT_EQ(run.progress.last(), 100);
+            EXPECT_TRUE(std::is_sorted(run.progress.begin(), run.progress.end()));
+        } else {
+            EXPECT_EQ(run.progress, QList<int>{0});
+        }
         const KKCEFileData *file = run.source.getFileData();
         EXPECT_EQ(file->fileName, QFileInfo(c.path).fileName());
         EXPECT_TRUE(file->valid);

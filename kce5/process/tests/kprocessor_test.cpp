@@ -353,6 +353,102 @@ TEST_F(PricingProcessor, TheBidXmlDocument)
     g_strAppPath = previous;
 }
 
+// Whole bid documents through the real conversion tool, the tree and the query, as the pricing
+// flow reads them: the sample tender (bills without prices' totals, no options, no summaries) and
+// a priced bid with options and cost summaries. Nothing of them is refused. By hand for the priced
+// bid: 1000 x 3.25 = 3250, 420.5 x 24.6 = 10344.3, 36.8 x 455 = 16744 (unit 2001, 30338.3 in all);
+// 310 x 24.6 = 7626, 28.4 x 455 = 12922 (unit 2002, 20548); floor areas 1000 + 800.
+TEST_F(PricingProcessor, AWholeBidDocumentIsReadThroughItsQuery)
+{
+    const QString previous = g_strAppPath;
+    g_strAppPath = QStringLiteral(KMX_BIN_DIR);
+    struct Case {
+        const char *fixture;
+        QString project;
+        QStringList units;          // the unit nodes' names, in record order
+        double buildArea;
+        QMap<QString, double> bills; // "unit name|code" -> amount
+        QMap<QString, double> costs; // unit name -> its summary's type-1 amount
+    };
+    const Case cases[] = {
+        {"bid.xml", QStringLiteral("某市综合楼工程"),
+         {QStringLiteral("土建工程"), QStringLiteral("安装工程"), QStringLiteral("室外工程")}, 0,
+         {{QStringLiteral("土建工程|010101001001"), 1250 * 4.37}, {QStringLiteral("室外工程|050102001001"), 36 * 650}}, {}},
+        {"bid-priced.xml", QStringLiteral("滨河小区投标报价"), {QStringLiteral("1号楼土建"), QStringLiteral("2号楼土建")}, 1800,
+         {{QStringLiteral("1号楼土建|010101001001"), 3250},
+          {QStringLiteral("1号楼土建|010101002001"), 10344.3},
+          {QStringLiteral("1号楼土建|010501001001"), 16744},
+          {QStringLiteral("2号楼土建|010101002001"), 7626},
+          {QStringLiteral("2号楼土建|010501001001"), 12922}},
+         {{QStringLiteral("1号楼土建"), 30338.3}, {QStringLiteral("2号楼土建"), 20548}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        Opened o;
+        open(o, {QStringLiteral(KMX_SOURCE_DIR "/tests/fixtures/interchange/") + QLatin1String(c.fixture)});
+        ASSERT_TRUE(o.errors.isEmpty()) << o.data->faultDetail.toStdString();
+        KKCEFileData *f = o.data->fileDatas.cbegin().value();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->projectName, c.project);
+        EXPECT_EQ(f->valuationType, 0); // priced by bills
+        EXPECT_DOUBLE_EQ(f->buildArea, c.buildArea);
+        QStringList units;
+        int root = -2;
+        for (const KBidNodeData *node : f->nodesInFileOrder()) {
+            if (node->nodeType == 0)
+                root = node->recordId;
+            if (node->nodeType == 2)
+                units << node->nodeName;
+        }
+        EXPECT_EQ(units, c.units);
+        // Every node but the bid's own hangs under another one of the tree.
+        for (const KBidNodeData *node : f->nodesInFileOrder()) {
+            SCOPED_TRACE(node->nodeName.toStdString());
+            if (node->nodeType == 0) {
+                EXPECT_EQ(node->parentId, -1);
+                continue;
+            }
+            bool found = false;
+            for (const KBidNodeData *other : f->nodesInFileOrder())
+                found = found || other->recordId == node->parentId;
+            EXPECT_TRUE(found);
+            if (node->nodeType == 2 && f->bidNodes.size() == 3)
+                EXPECT_EQ(node->parentId, root);
+        }
+        for (KBidNodeData *node : f->bidNodes)
+            node->checked = true;
+        int queried = 0;
+        QObject::connect(o.worker.get(), &KDoKCE5File::sig_getQueryDataOK, [&](const QString &) { ++queried; });
+        o.worker->slot_nextGetQueryData(o.worker->uuid());
+        ASSERT_EQ(queried, 1) << o.data->faultDetail.toStdString();
+        EXPECT_TRUE(o.errors.isEmpty());
+        const KQueryKCEData *q = o.data->queryData;
+        ASSERT_EQ(q->bidNodeRecords.size(), c.units.size());
+        QMap<QString, QString> unitOf;
+        for (const KBidnodeRecord *r : q->bidNodeRecords) {
+            unitOf.insert(r->uuid, r->nodeName);
+            EXPECT_EQ(r->estiType, 1);
+            EXPECT_DOUBLE_EQ(r->amount, c.costs.value(r->nodeName));
+        }
+        for (auto it = c.bills.cbegin(); it != c.bills.cend(); ++it) {
+            SCOPED_TRACE(it.key().toStdString());
+            int seen = 0;
+            for (const KBQItemRecord *b : q->billItems)
+                if (unitOf.value(b->bidNodeUuid) + QLatin1Char('|') + b->code == it.key()) {
+                    ++seen;
+                    EXPECT_NEAR(b->amount, it.value(), 1e-9);
+                }
+            EXPECT_EQ(seen, 1);
+        }
+        QMap<QString, double> costs;
+        for (const KSummaryRecord *s : q->summaries)
+            if (s->grossRateTypeId == QLatin1String("1"))
+                costs.insert(unitOf.value(s->bidNodeUuid), s->amount);
+        EXPECT_EQ(costs, c.costs);
+    }
+    g_strAppPath = previous;
+}
+
 TEST_F(PricingProcessor, TheUploadFlagAndOtherJobs)
 {
     Opened o;
