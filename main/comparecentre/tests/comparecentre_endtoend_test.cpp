@@ -101,8 +101,7 @@ TEST(CompareCentreToResultAddressEndToEnd, ThreeFilesAreComparedAndTheResultAddr
     ASSERT_NO_FATAL_FAILURE(centreapptest::startStandin(standin, centreapptest::StandinConfig::Pages));
     ASSERT_TRUE(kglobal::checkNetNow());
     g_pUserInfo->m_strTenantId = QStringLiteral("t-1");
-    // Loaded once in the process, as the program does: a second answer would add its names to
-    // those an earlier test of the process left.
+    // Loaded when the categories are missing, as the program does.
     if (!g_mapProjCategoryLevel2.contains(QStringLiteral("101001")))
         KActionService::getInstance()->loadCategory();
     ASSERT_TRUE(waitFor([] { return g_mapProjCategoryLevel2.contains(QStringLiteral("101001")); }, 10000));
