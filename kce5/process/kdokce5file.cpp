@@ -109,6 +109,9 @@ void KDoKCE5File::slot_openKCE5File()
                 // reason, not a damaged model.
                 if (result == -1)
                     result = fault({1, QStringLiteral("程序目录中没有招标文件的转换工具（XMLParser），无法读取 .xml 文件")});
+                // The tool says only that it failed: the document tells why.
+                else if (result > 0 && m_faultDetail.isEmpty())
+                    result = fault(kce5::bidDocumentFault(file));
             } else if (file.contains(QLatin1String(".KCE5"))) {
                 result = UnZip(file, m_tempDir);
             } else {

@@ -4,7 +4,9 @@
 #include "global/kglobalfuncs.h"
 #include "ktb/ktbhandles.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QXmlStreamReader>
 #include <QHash>
 
 #include <quazip/quazip.h>
@@ -64,6 +66,28 @@ KFault containerFault(const QString &path)
         break;
     }
     return {kFaultCut, QStringLiteral("压缩包的目录已损坏")};
+}
+
+KFault bidDocumentFault(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {1, QStringLiteral("文件不存在或无法读取")};
+    if (file.size() == 0)
+        return {kFaultEmpty, QStringLiteral("文件里一个字节也没有")};
+    QXmlStreamReader xml(&file);
+    bool element = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement)
+            element = true;
+    }
+    if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && element)
+        return {1, QStringLiteral("招标文件在第 %1 行之后就断了，可能只复制或下载了一部分").arg(xml.lineNumber())};
+    if (xml.hasError() && !element)
+        return {kFaultNotPricing, QStringLiteral("文件内容不是招标文件的 XML 文档")};
+    if (xml.hasError())
+        return {1, QStringLiteral("招标文件第 %1 行的内容不是完整的 XML，无法转换").arg(xml.lineNumber())};
+    return {kFaultLacksData, QStringLiteral("招标文件中没有能转换为计价工程的招标项目及其单位工程")};
 }
 
 KFault otherKindFault(const QStringList &entryNames)

@@ -38,6 +38,9 @@ struct KFault {
 // A file that could not be opened as a zip container, judged by its bytes: 1 (no file that can be
 // read), 15, 14 or 16.
 KDOKCE5FILE_EXPORT KFault containerFault(const QString &path);
+// Why the conversion tool could not convert a bid document, judged by the document itself: 1
+// (missing, or cut short), 15, 14 (no XML at all) or 21 (whole XML without a bid to convert).
+KDOKCE5FILE_EXPORT KFault bidDocumentFault(const QString &path);
 // A container of another product by its entry names: 18 or 19; 0 for anything else.
 KDOKCE5FILE_EXPORT KFault otherKindFault(const QStringList &entryNames);
 // Either of the two for a path: what keeps it from being read as a pricing-file container at all

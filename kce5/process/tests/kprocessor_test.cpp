@@ -449,6 +449,49 @@ TEST_F(PricingProcessor, AWholeBidDocumentIsReadThroughItsQuery)
     g_strAppPath = previous;
 }
 
+// Bid documents the conversion tool cannot convert are refused with the document's own reason,
+// never as a damaged pricing file; a whole one is kept (the test above).
+TEST_F(PricingProcessor, ABidDocumentTheToolCannotConvertIsNamedWithItsReason)
+{
+    const QString previous = g_strAppPath;
+    g_strAppPath = QStringLiteral(KMX_BIN_DIR);
+    QFile whole(QStringLiteral(KMX_SOURCE_DIR "/tests/fixtures/interchange/bid-priced.xml"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bid = whole.readAll();
+    const int cut = bid.indexOf("<Bill Code=\"010501001001\"");
+    ASSERT_GT(cut, 0);
+    const int cutLine = bid.left(cut).count('\n') + 1;
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        int code;
+        QString detail;
+    };
+    const Case cases[] = {
+        {"cut.xml", bid.left(cut + 10), 1, QStringLiteral("招标文件在第 %1 行之后就断了，可能只复制或下载了一部分").arg(cutLine)},
+        {"empty.xml", QByteArray(), 15, QStringLiteral("文件里一个字节也没有")},
+        {"text.xml", "工程量清单\r\n平整场地 1000 m2\r\n", 14, QStringLiteral("文件内容不是招标文件的 XML 文档")},
+        {"nobid.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Report><Row Name=\"x\"/></Report>\n", 21,
+         QStringLiteral("招标文件中没有能转换为计价工程的招标项目及其单位工程")},
+    };
+    const QString folder = kpt::freshDir(QStringLiteral("bid-documents"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(c.name);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+        out.close();
+        Opened o;
+        open(o, {path});
+        EXPECT_EQ(o.errors, QList<int>{c.code});
+        EXPECT_EQ(o.errorFiles, QStringList{path});
+        EXPECT_EQ(o.data->faultDetail, c.detail);
+        EXPECT_EQ(o.fileDataOk, 0);
+    }
+    g_strAppPath = previous;
+}
+
 TEST_F(PricingProcessor, TheUploadFlagAndOtherJobs)
 {
     Opened o;

@@ -124,6 +124,14 @@ void changedPackage(const QString &relative, const QString &entry, const QString
     ASSERT_NE(readBytes(target), readBytes(fixture(relative))) << qPrintable(name);
 }
 
+// A priced bid document cut at its middle, and the line it ends on.
+QByteArray halfBid()
+{
+    const QByteArray bid = readBytes(QStringLiteral(KMX_SOURCE_DIR "/tests/fixtures/interchange/bid-priced.xml"));
+    return bid.left(bid.size() / 2);
+}
+int halfBidLastLine() { return halfBid().count('\n') + 1; }
+
 // The files every road is walked with, under the names the user chooses. A file it cannot lay out
 // stops the walk: ASSERT_NO_FATAL_FAILURE(layOutFiles()).
 void layOutFiles()
@@ -141,6 +149,7 @@ void layOutFiles()
     copyFixture(QStringLiteral("taxreform/beijing.KCE5"), QStringLiteral("beijing.KCE5"));
     copyFixture(QStringLiteral("extractor/project.KRB"), QStringLiteral("project.KRB"));
     copyFixture(QStringLiteral("extractor/civil.KVQ9"), QStringLiteral("civil.KVQ9"));
+    writeBytes(QStringLiteral("half.xml"), halfBid());
     // The civil-works road's.
     writeBytes(QStringLiteral("text.KVQ9"), text);
     copyFixture(QStringLiteral("extractor/project.KRB"), QStringLiteral("rebar.KVQ9"));
@@ -867,6 +876,10 @@ TEST(EveryFaultNamedTrulyPricingScreens, EachFileTheRoadCannotTakeIsNamedWithIts
          {QStringLiteral("civil.KVQ9"), {QStringLiteral("这是土建算量工程文件，不是计价文件"), QStringLiteral("civil.KVQ9：文件中是土建算量工程的数据")}},
          {QStringLiteral("half.KCE5"), {QStringLiteral("计价文件不完整或已损坏，无法解压"), QStringLiteral("half.KCE5：文件在结尾之前就断了")}},
          {QStringLiteral("empty.KCE5"), {QStringLiteral("计价文件是空的"), QStringLiteral("empty.KCE5：文件里一个字节也没有")}},
+         // A bid document cut short: the conversion tool refuses it, the document says why.
+         {QStringLiteral("half.xml"),
+          {QStringLiteral("计价文件无法打开"),
+           QStringLiteral("half.xml：招标文件在第 %1 行之后就断了，可能只复制或下载了一部分").arg(halfBidLastLine())}},
          {QStringLiteral("noise.KCE5"),
           {QStringLiteral("计价文件中有工程数据已损坏，无法读取"),
            QStringLiteral("noise.KCE5：单位工程 %1（KCE_1003.KTB）的数据已损坏，无法读取").arg(unitA)},
