@@ -1,6 +1,29 @@
 #include "service/kactionbase.h"
 
+#include <QMutex>
 #include <QNetworkReply>
+#include <QSet>
+#include <QThread>
+
+namespace {
+// Every action alive, so that the network's end can free the ones under way.
+QMutex g_actionsMutex;
+QSet<KActionBase *> g_actions;
+} // namespace
+
+void KActionBase::deleteActionsOf(QNetworkAccessManager *manager)
+{
+    QList<QPointer<KActionBase>> ours;
+    {
+        QMutexLocker lock(&g_actionsMutex);
+        for (KActionBase *action : qAsConst(g_actions))
+            if (action->m_pManager == manager && action->thread() == QThread::currentThread())
+                ours.append(action);
+    }
+    // Freeing one may free others (its children): each is checked when its turn comes.
+    for (const QPointer<KActionBase> &action : qAsConst(ours))
+        delete action.data();
+}
 
 IActonObserver::~IActonObserver() = default;
 
@@ -18,10 +41,16 @@ KActionBase::KActionBase(QNetworkAccessManager *manager, QObject *parent)
     : QObject(parent)
     , m_pManager(manager)
 {
+    QMutexLocker lock(&g_actionsMutex);
+    g_actions.insert(this);
 }
 
 KActionBase::~KActionBase()
 {
+    {
+        QMutexLocker lock(&g_actionsMutex);
+        g_actions.remove(this);
+    }
     // A reply still in flight belongs to the manager; stop it so it cannot outlive its purpose.
     // Its finished signal comes at once from abort, and must not reach this half-destroyed action.
     if (m_pReply) {

@@ -48,6 +48,9 @@ public:
     // The manager is not owned; it carries the request.
     KActionBase(QNetworkAccessManager *manager, QObject *parent);
     ~KActionBase() override;
+    // Frees every action of this thread that still uses the manager: at the network's end no
+    // reply will come that would free them.
+    static void deleteActionsOf(QNetworkAccessManager *manager);
 
     virtual void setObservers(const QList<IActonObserver *> &observers);
     virtual void addObserver(IActonObserver *observer);

@@ -101,6 +101,7 @@ void KActionService::endNetwork()
     }
     // The actions hold the manager's replies: they go first.
     qDeleteAll(service->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly));
+    KActionBase::deleteActionsOf(service->m_pManager);
     QMutexLocker lock(&m_oMutex);
     delete service->m_pManager;
     service->m_pManager = nullptr;
