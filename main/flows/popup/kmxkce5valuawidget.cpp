@@ -667,10 +667,12 @@ void KMXKCE5ValuaWidget::slot_popOpenKCE5FileError(QString uuid, QString file, i
     if (uuid != m_strUuid)
         return;
     log(QStringLiteral("Error Type : ") + QString::number(type));
-    // A refused login: the main window says that the login has expired and ends the session; a
-    // failure box of the job would say it again, wrongly. The job ends as after its box.
-    if (kglobal::credentialRefused()) {
-        QMetaObject::invokeMethod(this, "slot_closeThread", Qt::QueuedConnection);
+    // A refused login: the main window says over this window that the login has expired, then
+    // ends the session with this window and its job; a failure box of the job would say it again,
+    // wrongly. Until then the window stays as it is. Without a login there is none to end, and
+    // the job's own box says what failed.
+    if (kglobal::credentialRefused() && isLoginSuccess()) {
+        log(QStringLiteral("登录已过期：服务拒绝了本次登录的凭证"));
         return;
     }
     showBoxC(type, file);

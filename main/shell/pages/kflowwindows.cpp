@@ -28,8 +28,8 @@ QList<QPointer<QWidget>> &jobWindows()
 
 bool holdsSessionJob(FlowKind kind)
 {
-    return kind == FlowKind::Pricing || kind == FlowKind::CivilWorks || kind == FlowKind::Rebar
-           || kind == FlowKind::Comparison;
+    return kind == FlowKind::Pricing || kind == FlowKind::PopupPricing || kind == FlowKind::CivilWorks
+           || kind == FlowKind::Rebar || kind == FlowKind::Comparison;
 }
 
 const char *whatOf(FlowKind kind)
