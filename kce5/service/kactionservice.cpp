@@ -152,13 +152,15 @@ void KActionService::startNetworkDectect()
     start(m_pProbe);
 }
 
-void KActionService::loadMergeData()
+void KActionService::loadMergeData(std::function<void(const kwebreq::ReplyFault &fault)> done)
 {
-    if (handedOver([this] { loadMergeData(); }))
+    if (handedOver([this, done] { loadMergeData(done); }))
         return;
     auto *action = new KGetMergeAction(networkManager(), nullptr);
     action->setStatus(0);
     kcentre::relay(action, SIGNAL(sig_popOpenActionError(int)), SIGNAL(sig_popOpenActionError(int)));
+    if (done)
+        connect(action, &KActionBase::finished, this, [action, done](int) { done(action->fault()); });
     // Freed once its reply is handled.
     connect(action, &KActionBase::finished, action, &QObject::deleteLater);
     start(action);

@@ -19,6 +19,9 @@ class QNetworkAccessManager;
 class KNetworkAvailableAction;
 class KCompareDataSource;
 class KLoadCompareModel;
+namespace kwebreq {
+struct ReplyFault;
+}
 
 class KDOKCE5FILE_EXPORT KActionService : public QObject {
     Q_OBJECT
@@ -34,7 +37,8 @@ public:
     // 3 comparison); the kind comes back with the answer.
     void statusCheck(int nType);
     void startNetworkDectect();
-    void loadMergeData();
+    // done (on the service's thread) hears why the merge data did not come, or an empty reason.
+    void loadMergeData(std::function<void(const kwebreq::ReplyFault &fault)> done = {});
     void loadCategory();
     void loadKeyword();
     void loadCity();

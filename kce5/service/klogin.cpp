@@ -148,6 +148,9 @@ void KGetLoadToken::slot_loginStatus(bool bLoginStatus)
     }
     g_pUserInfo->m_strUserName.clear();
     g_pUserInfo->m_strPassword.clear();
+    // The fallback named a location for a login that did not come: an account check must not
+    // ask the service about it.
+    g_pUserInfo->m_strLoginLocation.clear();
     g_pUserInfo->m_bLoginSuccess = false;
     m_nStatus = 2;
     notifyLogin();

@@ -96,17 +96,16 @@ void KGetMergeAction::onReplyFinished()
 
 void KGetMergeAction::evaluate(const kwebreq::Reply &reply)
 {
+    m_fault = kwebreq::replyFault(reply);
     if (reply.transportFailure()) {
         m_nStatus = 2;
         Q_EMIT sig_popOpenActionError(10);
         return;
     }
-    if (reply.isEmpty())
+    if (!m_fault.reason.isEmpty())
         return;
     bool ok = false;
     const QJsonDocument document = kwebreq::parse(reply.body, &ok);
-    if (!ok || !document.isObject())
-        return;
     const QJsonObject merge = document.object();
     bool number = false;
     const int version = kwebreq::text(merge, QStringLiteral("popupversion")).toInt(&number, 10);

@@ -17,9 +17,14 @@ public:
     void onReplyFinished() override;
     // The reply handler (also the test hook).
     void evaluate(const kwebreq::Reply &reply);
+    // Why the last reply brought no merge data (empty reason: it did).
+    const kwebreq::ReplyFault &fault() const { return m_fault; }
 
 Q_SIGNALS:
     void sig_popOpenActionError(int code);
+
+private:
+    kwebreq::ReplyFault m_fault{false, QStringLiteral("没有收到服务的回复")};
 };
 
 class KDOKCE5FILE_EXPORT KGetProjCategory : public KActionBase {

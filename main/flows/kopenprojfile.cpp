@@ -242,11 +242,18 @@ void KOpenProjFile::continueOpen(int nType, bool fromCityEntry)
         if (g_mapProjCity.isEmpty()) {
             if (fromCityEntry)
                 service->loadCity();
-            service->loadMergeData();
-            // The merge data end without a notice, and a handed-over file has no user to ask
-            // again: its open goes on once the area list has arrived.
-            if (!m_strHandedOverFile.isEmpty())
-                waitForAreas(nType, 300);
+            if (m_strHandedOverFile.isEmpty()) {
+                service->loadMergeData();
+                return;
+            }
+            // A handed-over file has no user to ask again: its open goes on once the merge data
+            // have come, and when they cannot come the program says why.
+            const QPointer<KOpenProjFile> self(this);
+            const QString path = m_strHandedOverFile;
+            service->loadMergeData([self, path](const kwebreq::ReplyFault &fault) {
+                if (self)
+                    self->areasAnswered(path, fault);
+            });
             return;
         }
         if (g_mapProjCategory.count() < 1)
@@ -273,14 +280,22 @@ void KOpenProjFile::slot_ProjSpecialBQItem()
     slot_openKCE5File();
 }
 
-void KOpenProjFile::waitForAreas(int nType, int triesLeft)
+void KOpenProjFile::areasAnswered(const QString &path, const kwebreq::ReplyFault &fault)
 {
-    QTimer::singleShot(100, this, [this, nType, triesLeft] {
-        if (!g_mapProjCity.isEmpty())
-            continueOpen(nType, false);
-        else if (triesLeft > 1)
-            waitForAreas(nType, triesLeft - 1);
-    });
+    // Another file was handed over meanwhile: its own answer decides.
+    if (path != m_strHandedOverFile)
+        return;
+    if (!fault.reason.isEmpty() && g_mapProjCity.isEmpty()) {
+        writeLog(QStringLiteral("%1 没有打开：无法取得科尔万指标服务的基础数据（%2）：%3").arg(path, g_strServerUrl, fault.reason));
+        Q_EMIT sig_handedOverFileNotOpened(path, g_strServerUrl, fault.reason, fault.answered);
+        return;
+    }
+    // The service answered without an area list: regions stay as the file names them.
+    if (g_mapProjCity.isEmpty())
+        writeLog(QStringLiteral("KOpenProjFile: no area list from the service; regions stay as the files name them"));
+    if (g_mapProjCategory.count() < 1)
+        KActionService::getInstance()->loadCategory();
+    slot_openKCE5File();
 }
 
 void KOpenProjFile::checkAndOpenKCE5File(const QString &path) { checkAndOpenFile(path, 0); }

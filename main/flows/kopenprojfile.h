@@ -51,6 +51,10 @@ void setStoredFolder(int kind, const QString &folder);
 
 } // namespace kflows
 
+namespace kwebreq {
+struct ReplyFault;
+}
+
 class KOpenProjFile : public QObject, public IStatusCheckerObserver {
     Q_OBJECT
 public:
@@ -101,6 +105,10 @@ Q_SIGNALS:
                                      const QString &strFileName);
     void sig_openCompareSingleFileFailed(const QString &strCompareWinID);
     void sig_isRunningTread(const QString &strCompareWinID, bool bRunning);
+    // A handed-over pricing file did not open: the service's reference data could not be had.
+    // The address asked and why, in Chinese (answered: the service answered, but not with them);
+    // the file opens when it is handed over again.
+    void sig_handedOverFileNotOpened(const QString &path, const QString &address, const QString &reason, bool answered);
 
 public Q_SLOTS:
     void slot_openKVQFile();
@@ -138,8 +146,9 @@ private:
     bool noJobLeft() const;
     void requestQuit();
     void continueOpen(int nType, bool fromCityEntry);
-    // Polls every 100 ms for the area list, then goes on with the open.
-    void waitForAreas(int nType, int triesLeft);
+    // The merge data asked for a handed-over pricing file have come or failed: the open goes on,
+    // or sig_handedOverFileNotOpened says why it cannot.
+    void areasAnswered(const QString &path, const kwebreq::ReplyFault &fault);
     void emitFinalQuitWhenDone();
 
     QLibrary *m_hExtractorLib = nullptr;

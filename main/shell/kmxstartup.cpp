@@ -32,7 +32,9 @@
 #include "text/kgbkcodec.h"
 #include "text/ksecretmask.h"
 
+#include "flows/kopenprojfile.h"
 #include "flows/modelviewer/kkcemainview.h"
+#include "widgets/kmxbrokennetwidget.h"
 
 #include "kqttranslator.h"
 
@@ -45,10 +47,13 @@
 #include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -165,7 +170,12 @@ void installExtractorMessageFilter()
 // the file goes to the account check at once.
 class KRememberedLogin final : public ILoginActionObserver {
 public:
-    explicit KRememberedLogin(QString path) : m_path(std::move(path)) {}
+    // The account as the configuration remembers it: a failed login forgets the account's name,
+    // and a second try needs it.
+    explicit KRememberedLogin(QString path)
+        : m_path(std::move(path)), m_user(g_pUserInfo->m_strUserName), m_remembered(g_strRememberPass.toInt() == 1)
+    {
+    }
     ~KRememberedLogin() override
     {
         if (m_listening)
@@ -174,9 +184,9 @@ public:
 
     void start()
     {
-        const QString user = g_pUserInfo->m_strUserName;
+        const QString user = m_user;
         QString password;
-        const bool remembered = g_strRememberPass.toInt() == 1 && !user.isEmpty()
+        const bool remembered = m_remembered && !user.isEmpty()
                                 && KPasswordStore::instance()->read(user, &password) == KPasswordStore::Result::Ok
                                 && !password.isEmpty();
         if (remembered) {
@@ -202,8 +212,68 @@ public:
 
 private:
     QString m_path;
+    QString m_user;
+    bool m_remembered = false;
     bool m_listening = false;
 };
+
+// The pricing program's file could not be opened because the service gave no reference data:
+// the box says so, naming the file, the address and the reason, with 重试 (the remembered login
+// and the file's open again) and 关闭 (the program ends: this start has nothing else to show).
+void showFileNotOpened(KRememberedLogin *start, const QString &path, const QString &address, const QString &reason,
+                       bool answered)
+{
+    auto *box = new KMXBrokenNetWidget;
+    box->setObjectName(QStringLiteral("serviceAwayBox"));
+    box->setTitle(answered ? QStringLiteral("科尔万造价罗盘") : QStringLiteral("断网通知"));
+    // What failed, why, the file and where the service was asked, a row each; a row wider than
+    // the box is shortened in its middle, the whole text in its tip.
+    box->setTextPos(30, 10);
+    const int room = box->m_textFrame->width() - 2 * 30;
+    box->setTextList({answered ? QStringLiteral("科尔万指标服务出错") : QStringLiteral("无法连接科尔万指标服务"), reason});
+    const QString fileRow = QStringLiteral("%1 没有打开").arg(QFileInfo(path).fileName());
+    const QString addressRow = QStringLiteral("地址：") + address;
+    int y = 70;
+    for (const QString &row : {fileRow, addressRow}) {
+        auto *label = new QLabel(box->m_textFrame);
+        label->setObjectName(QStringLiteral("warnLabel"));
+        label->setStyleSheet(QStringLiteral("QLabel{font: 9pt; color: rgb(89, 89, 89);font-family:微软雅黑;}"));
+        label->ensurePolished();
+        label->setText(label->fontMetrics().elidedText(row, Qt::ElideMiddle, room));
+        label->setToolTip(row == fileRow ? QDir::toNativeSeparators(path) : address);
+        label->adjustSize();
+        label->move(30, y);
+        y += 24;
+    }
+    box->setButtonCount(2);
+    box->setButtonPos(50, 128);
+    box->m_firstBtn->setStyleSheet(QStringLiteral("QPushButton{border-image:url(:/images/Resources/tryagain.png);}"
+                                                  "QPushButton:hover{border-image:url(:/images/Resources/tryagain-hover.png);}"));
+    box->m_secondBtn->setStyleSheet(QStringLiteral("QPushButton{border-image:url(:/images/Resources/closepro.png);}"
+                                                   "QPushButton:hover{border-image:url(:/images/Resources/closepro-hover.png);}"));
+    box->m_firstBtn->setFixedSize(107, 35);
+    box->m_secondBtn->setFixedSize(107, 35);
+    // Each answer after the box has gone. The cross closes the program as 关闭 does: a box
+    // gone with nothing behind it would leave the program running unseen.
+    QObject::connect(box->m_firstBtn, &QPushButton::clicked, qApp, [start] {
+        QTimer::singleShot(0, qApp, [start] {
+            // What the start asked of the service before the file failed it as well.
+            loadPricingReferenceData();
+            start->start();
+        });
+    });
+    auto close = [] {
+        QTimer::singleShot(0, qApp, [] {
+            if (g_pNoticeBoard)
+                Q_EMIT g_pNoticeBoard->sig_quitApp();
+        });
+    };
+    QObject::connect(box->m_secondBtn, &QPushButton::clicked, qApp, close);
+    QObject::connect(box->m_popCloseBtn, &QPushButton::clicked, qApp, close);
+    const QRect desktop = QApplication::desktop()->geometry();
+    box->move((desktop.width() - box->width()) / 2, (desktop.height() - box->height()) / 2);
+    runModal(box);
+}
 
 // Without a job opener no job thread can run, so a quit request is the final quit.
 void quitWithoutOpener(QApplication &app)
@@ -425,6 +495,11 @@ int startBesidePricingProgram(QApplication &app, const QStringList &arguments)
     auto window = std::make_unique<KMXMain>();
     window->hide();
     KRememberedLogin remembered(g_pFromOtherAppArg->m_strFilePath);
+    if (KOpenProjFile *opener = KOpenProjFile::instance())
+        QObject::connect(opener, &KOpenProjFile::sig_handedOverFileNotOpened, &app,
+                         [&remembered](const QString &path, const QString &address, const QString &reason, bool answered) {
+                             showFileNotOpened(&remembered, path, address, reason, answered);
+                         });
     remembered.start();
     setQ5KMXCost();
     setQ5KMXStructor();

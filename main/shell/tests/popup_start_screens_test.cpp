@@ -7,8 +7,8 @@
 // has expired and the login window follows, saying so too.
 // ServiceAwayPopupStartScreens: no service listens where the configuration points: the program's
 // box says in Chinese that the service cannot be reached, naming its address and the file, with
-// 重试 and 关闭程序; 重试 while it is still away says it again; once the service is back 重试 logs
-// the remembered account in and the file reaches its results. A second road ends with 关闭程序.
+// 重试 and 关闭; 重试 while it is still away says it again; once the service is back 重试 logs
+// the remembered account in and the file reaches its results. A second road ends with 关闭.
 #include "shellwalkthrough.h"
 
 #include "flows/popup/kmxkce5valuaconfirmframe.h"
@@ -59,7 +59,12 @@ QString g_file;
 // Every box of the program's, as it came on the screen: its title and lines.
 QStringList g_boxesShown;
 
-void startRoad() { watchSteps(g_road); }
+void startRoad()
+{
+    QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_popOpenKCE5FileError, qApp,
+                     [](const QString &, const QString &, int type) { say(QStringLiteral("the job's error %1").arg(type)); });
+    watchSteps(g_road);
+}
 
 KMXBrokenNetWidget *shownBox()
 {
@@ -73,7 +78,7 @@ QString boxText(KMXBrokenNetWidget *box)
 {
     QStringList parts{box->m_popTitleLabel->text()};
     parts << box->textList();
-    // A line of its own below the two (the address).
+    // The rows of their own below the two (the file, the address).
     for (QLabel *label : box->m_textFrame->findChildren<QLabel *>(QStringLiteral("warnLabel"), Qt::FindDirectChildrenOnly))
         parts << label->text();
     return parts.join(QLatin1Char('|'));
@@ -246,7 +251,7 @@ std::function<void(int &)> expiredLoginRoad()
 
 QString awayBoxText()
 {
-    return QStringLiteral("断网通知|无法连接科尔万指标服务，house.KCE5 没有打开|服务没有应答（连接被拒绝）|地址：%1")
+    return QStringLiteral("断网通知|无法连接科尔万指标服务|服务没有应答（连接被拒绝）|house.KCE5 没有打开|地址：%1")
         .arg(g_standin->productUrl());
 }
 
@@ -302,7 +307,7 @@ std::function<void(int &)> awayThenBackRoad()
     };
 }
 
-// 关闭程序: the program ends with nothing left on the screen.
+// 关闭: the program ends.
 std::function<void(int &)> awayThenCloseRoad()
 {
     return [](int &step) {
