@@ -3,6 +3,7 @@
 #include "kmxmain.h"
 #include "flows/popup/kmxkce5valuawidget.h"
 #include "kmxuserloadwidget.h"
+#include "pages/kflowwindows.h"
 #include "kpasswordstore.h"
 #include "kshellservices.h"
 #include "kshellwindows.h"
@@ -506,6 +507,13 @@ int startBesidePricingProgram(QApplication &app, const QStringList &arguments)
     const int result = app.exec();
     freeActionService();
     window.reset();
+    // The pricing window may still be open when the tray's 退出 ends the program: it goes while
+    // the application lives, with its pages' network managers.
+    QList<QPointer<QWidget>> jobWindows;
+    for (QWidget *w : sessionJobWindows())
+        jobWindows << w;
+    for (const QPointer<QWidget> &w : qAsConst(jobWindows))
+        delete w.data();
     return result;
 }
 
