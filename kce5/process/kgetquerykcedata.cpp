@@ -183,14 +183,9 @@ int KGetQueryKCEData::readBidNodes(const QStringList &checkedIds, KTBModel &mode
         record->nodeType = nodeType;
         record->uuid = setCommonUuid();
         record->bidNodeId = bidNodeId;
-        // A field without a value (a bid document gives no amount for a unit) reads as empty.
-        const auto empty = [&row](const char *field) {
-            const QString name = QString::fromLatin1(field);
-            return row.isNull(name) || row.isInvalid(name);
-        };
-        record->parentId = empty("PID") ? QString() : row.asString(QStringLiteral("PID"));
-        record->nodeName = empty("NodeName") ? QString() : row.asString(QStringLiteral("NodeName"));
-        record->amount = empty("Amount") ? 0.0 : row.asFloat(QStringLiteral("Amount"));
+        record->parentId = row.asString(QStringLiteral("PID"));
+        record->nodeName = row.asString(QStringLiteral("NodeName"));
+        record->amount = row.asFloat(QStringLiteral("Amount"));
         if (!released) {
             model = KTBModel();
             released = true;
