@@ -354,8 +354,8 @@ TEST_F(PricingProcessor, TheBidXmlDocument)
 }
 
 // Whole bid documents through the real conversion tool, the tree and the query, as the pricing
-// flow reads them: the sample tender (bills without prices' totals, no options, no summaries) and
-// a priced bid with options and cost summaries. Nothing of them is refused. By hand for the priced
+// flow reads them: the sample tender (sections, bills with prices, no unit options, no cost
+// summaries) and a priced bid whose units lie right under it, with options and cost summaries. Nothing of them is refused. By hand for the priced
 // bid: 1000 x 3.25 = 3250, 420.5 x 24.6 = 10344.3, 36.8 x 455 = 16744 (unit 2001, 30338.3 in all);
 // 310 x 24.6 = 7626, 28.4 x 455 = 12922 (unit 2002, 20548); floor areas 1000 + 800.
 TEST_F(PricingProcessor, AWholeBidDocumentIsReadThroughItsQuery)
@@ -369,18 +369,19 @@ TEST_F(PricingProcessor, AWholeBidDocumentIsReadThroughItsQuery)
         double buildArea;
         QMap<QString, double> bills; // "unit name|code" -> amount
         QMap<QString, double> costs; // unit name -> its summary's type-1 amount
+        bool unitsUnderBid;          // no sections between the bid and its units
     };
     const Case cases[] = {
         {"bid.xml", QStringLiteral("某市综合楼工程"),
          {QStringLiteral("土建工程"), QStringLiteral("安装工程"), QStringLiteral("室外工程")}, 0,
-         {{QStringLiteral("土建工程|010101001001"), 1250 * 4.37}, {QStringLiteral("室外工程|050102001001"), 36 * 650}}, {}},
+         {{QStringLiteral("土建工程|010101001001"), 1250 * 4.37}, {QStringLiteral("室外工程|050102001001"), 36 * 650}}, {}, false},
         {"bid-priced.xml", QStringLiteral("滨河小区投标报价"), {QStringLiteral("1号楼土建"), QStringLiteral("2号楼土建")}, 1800,
          {{QStringLiteral("1号楼土建|010101001001"), 3250},
           {QStringLiteral("1号楼土建|010101002001"), 10344.3},
           {QStringLiteral("1号楼土建|010501001001"), 16744},
           {QStringLiteral("2号楼土建|010101002001"), 7626},
           {QStringLiteral("2号楼土建|010501001001"), 12922}},
-         {{QStringLiteral("1号楼土建"), 30338.3}, {QStringLiteral("2号楼土建"), 20548}}},
+         {{QStringLiteral("1号楼土建"), 30338.3}, {QStringLiteral("2号楼土建"), 20548}}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -412,7 +413,7 @@ TEST_F(PricingProcessor, AWholeBidDocumentIsReadThroughItsQuery)
             for (const KBidNodeData *other : f->nodesInFileOrder())
                 found = found || other->recordId == node->parentId;
             EXPECT_TRUE(found);
-            if (node->nodeType == 2 && f->bidNodes.size() == 3)
+            if (node->nodeType == 2 && c.unitsUnderBid)
                 EXPECT_EQ(node->parentId, root);
         }
         for (KBidNodeData *node : f->bidNodes)
