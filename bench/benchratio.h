@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,6 +72,16 @@ public:
         const int n = std::snprintf(text, sizeof text, "%.9g;", value == 0 ? 0.0 : value);
         return bytes(text, size_t(n));
     }
+    // A figure at its own precision: the decimals it is shown or stored with (cents: 2), so that
+    // a figure that differs in its last place differs here, however large it is.
+    Digest &fixed(double value, int decimals)
+    {
+        char text[400];
+        int n = std::snprintf(text, sizeof text, "%.*f;", decimals, value);
+        if (text[0] == '-' && std::strspn(text + 1, "0.") == size_t(n - 2)) // -0.00 is 0.00
+            std::memmove(text, text + 1, size_t(n--));
+        return bytes(text, size_t(n));
+    }
     Digest &integer(long long value) { return bytes(&value, sizeof value); }
     // A figure both sides read from the same store, not computed: its bits.
     Digest &exact(double value) { return bytes(&value, sizeof value); }
@@ -118,22 +129,92 @@ inline void agree(const std::string &side, const std::string &caseName, const st
     results()[caseName][side] = result;
 }
 
+// What a case must give, worked out apart from every side (from the rows, texts or figures the
+// case was made from): each side that ran is compared with it, so that no side's check waits on
+// another side having run.
+inline void expect(const std::string &caseName, const std::string &result) { agree("expected", caseName, result); }
+
+// Every side of a case against what was expected of it, else against the engine's (or the
+// first side's) result. A side that ran alone, with nothing expected to compare it with, fails:
+// its check would pass whatever it computed.
 inline void compareResults()
 {
     for (const auto &entry : results()) {
-        const auto engine = entry.second.find("engine");
+        auto reference = entry.second.find("expected");
+        if (reference == entry.second.end())
+            reference = entry.second.find("engine");
+        if (reference == entry.second.end())
+            reference = entry.second.begin();
         for (const auto &side : entry.second)
-            if (engine != entry.second.end() && side.first != "engine")
-                require(side.second == engine->second, entry.first + ": engine " + engine->second + ", " + side.first +
-                                                           " " + side.second);
-        if (engine == entry.second.end() && entry.second.size() > 1) {
-            const auto &first = *entry.second.begin();
-            for (const auto &side : entry.second)
-                require(side.second == first.second, entry.first + ": " + first.first + " " + first.second + ", " +
-                                                         side.first + " " + side.second);
-        }
+            if (side.first != reference->first)
+                require(side.second == reference->second, entry.first + ": " + reference->first + " " +
+                                                               reference->second + ", " + side.first + " " + side.second);
+        if (entry.second.size() == 1 && reference->first != "expected")
+            require(false, entry.first + ": " + reference->first + " ran with nothing to check it against");
     }
 }
+
+// True on the last iteration of a run: the one whose results a side keeps for its check.
+class LastRun {
+public:
+    explicit LastRun(const benchmark::State &state) : m_left(state.max_iterations) {}
+    bool operator()() { return --m_left == 0; }
+
+private:
+    benchmark::IterationCount m_left;
+};
+
+// Work on what a timed iteration computed (a digest of it, a copy to check), the timing paused.
+template <class Work> void paused(benchmark::State &state, Work work)
+{
+    state.PauseTiming();
+    work();
+    state.ResumeTiming();
+}
+
+// An exact running digest cheap enough to take inside a timed loop where a side reads values it
+// would otherwise only add up: 64-bit words mixed in order.
+class Mix {
+public:
+    Mix &word(unsigned long long w)
+    {
+        m_hash = (m_hash ^ w) * 0x9e3779b97f4a7c15ull;
+        m_hash ^= m_hash >> 29;
+        return *this;
+    }
+    Mix &exact(double value)
+    {
+        unsigned long long bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return word(bits);
+    }
+    Mix &bytes(const void *data, size_t size)
+    {
+        const unsigned char *p = static_cast<const unsigned char *>(data);
+        word(size);
+        for (; size >= 8; p += 8, size -= 8) {
+            unsigned long long w;
+            std::memcpy(&w, p, 8);
+            word(w);
+        }
+        if (size) {
+            unsigned long long w = 0;
+            std::memcpy(&w, p, size);
+            word(w);
+        }
+        return *this;
+    }
+    unsigned long long value() const { return m_hash; }
+    std::string hex() const
+    {
+        char text[24];
+        std::snprintf(text, sizeof text, "%016llx", m_hash);
+        return text;
+    }
+
+private:
+    unsigned long long m_hash = 0x243f6a8885a308d3ull;
+};
 
 // The peer run "<peer>:<peerCase>" also stands beside "engine:<engineCase>".
 inline std::vector<std::pair<std::string, std::string>> &sharedPeers()

@@ -1,7 +1,9 @@
 // The civil index calculation's summary (V), formwork (F) and floor-pivot (T) steps over 50,000
 // quantity rows with 200 summary index rows and 30 floors, beside SQLite computing the same sums
-// with GROUP BY over the same rows. Both run several times, and the floor pivot's cells must add
-// up to the sums SQLite gives per floor and quantity type.
+// with GROUP BY over the same rows. Outside the timing every figure the last timed run of the
+// steps wrote (each summary and formwork row's fields, every cell of both floor pivots) and every
+// group's sums of SQLite's last run are compared with the figures worked out from the rows in
+// exact hundredths.
 #include "benchratio.h"
 #include "civil/kvqindexcalculator.h"
 #include "ktbmodelinterfaces.h"
@@ -16,7 +18,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -127,30 +134,182 @@ void clearPivots(IKTBModel *index)
     }
 }
 
-// The quantity and bill quantity sums of the floor pivot's floor-by-type cells (rows 2.., columns
-// 2..6: the five quantity types).
-double pivotSum(IKTBModel *index)
+// Every figure the steps write: each summary row's and formwork row's fields ("-" where a step
+// left one unset) and every cell of both floor pivots, by row and column, with the pivot's size.
+struct CivilFigures {
+    benchratio::Digest summary, formwork, pivot;
+    void agree(const char *side) const
+    {
+        benchratio::agree(side, "civil_V", summary.hex());
+        benchratio::agree(side, "civil_F", formwork.hex());
+        benchratio::agree(side, "civil_T", pivot.hex());
+    }
+};
+
+const char *const kSummaryFields[] = {"measurevalue", "billmeasurevalue", "unitqty", "billunitqty", "denominatorvalue"};
+const char *const kFormworkFields[] = {"concretequantity", "billconcretequantity", "templatequantity", "billtemplatequantity",
+                                       "denominatorvalue",  "concreteunitqty",      "billconcreteunitqty", "templateunitqty",
+                                       "billtemplateunitqty", "templateratio",      "billtemplateratio"};
+
+// A stored figure to the four decimals the steps round to.
+std::string fourDecimals(IKTBRecord *r, const char *field)
 {
-    double total = 0;
-    for (const char *name : {"tb_pivottablecell", "tb_pivotbillcell"}) {
-        IKTBTable *t = table(index, name);
+    const QString name = QString::fromLatin1(field);
+    if (r->isNull(name))
+        return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f", r->asFloat(name));
+    return text;
+}
+
+// One pivot table's cells sorted by row and column (a cell written twice shows twice).
+void addPivotCells(IKTBModel *index, const char *name, benchratio::Digest &digest)
+{
+    std::vector<std::tuple<int, int, std::string>> cells;
+    IKTBTable *t = table(index, name);
+    for (int i = 0; i < t->recordCount(); ++i) {
+        IKTBRecord *r = t->records(i);
+        cells.emplace_back(r->asInteger(QStringLiteral("row")), r->asInteger(QStringLiteral("col")),
+                           r->asString(QStringLiteral("value")).toStdString());
+        r->Release();
+    }
+    t->Release();
+    std::sort(cells.begin(), cells.end());
+    digest.integer(static_cast<long long>(cells.size()));
+    for (const auto &c : cells)
+        digest.integer(std::get<0>(c)).integer(std::get<1>(c)).text(std::get<2>(c));
+}
+
+// What the last timed run of the steps left in the index model.
+CivilFigures engineFigures(IKTBModel *index)
+{
+    CivilFigures f;
+    for (const auto &step : {std::make_pair("tb_projqtyelement", &f.summary), std::make_pair("tb_sctqtyelement", &f.formwork)}) {
+        IKTBTable *t = table(index, step.first);
+        const bool summary = step.second == &f.summary;
+        step.second->integer(t->recordCount());
         for (int i = 0; i < t->recordCount(); ++i) {
             IKTBRecord *r = t->records(i);
-            const int row = r->asInteger(QStringLiteral("row")), col = r->asInteger(QStringLiteral("col"));
-            if (row >= 2 && col >= 2 && col <= 6)
-                total += r->asString(QStringLiteral("value")).toDouble();
+            if (summary)
+                for (const char *field : kSummaryFields)
+                    step.second->text(fourDecimals(r, field));
+            else
+                for (const char *field : kFormworkFields)
+                    step.second->text(fourDecimals(r, field));
             r->Release();
         }
         t->Release();
     }
-    return total;
+    IKTBTable *pivots = table(index, "tb_pivottable");
+    f.pivot.integer(pivots->recordCount());
+    for (int i = 0; i < pivots->recordCount(); ++i) {
+        IKTBRecord *r = pivots->records(i);
+        f.pivot.integer(r->asInteger(QStringLiteral("rowcount"))).integer(r->asInteger(QStringLiteral("colcount")));
+        r->Release();
+    }
+    pivots->Release();
+    addPivotCells(index, "tb_pivottablecell", f.pivot);
+    addPivotCells(index, "tb_pivotbillcell", f.pivot);
+    return f;
 }
 
-// The floor pivot's sums as SQLite gives them; set by the peer.
-double &floorSums()
+// The quantities in hundredths, so that every sum below is exact; a bill quantity is half its
+// quantity.
+long long hundredths(int i) { return (i % 97) * 37 + 100; }
+
+// num / den to places decimals, the half away from zero (num, den >= 0), as the steps show it.
+std::string decimal(long long num, long long den, int places)
 {
-    static double sums = -1;
-    return sums;
+    long long scale = 1;
+    for (int p = 0; p < places; ++p)
+        scale *= 10;
+    const long long units = (2 * num * scale + den) / (2 * den);
+    char text[64];
+    std::snprintf(text, sizeof text, "%lld.%0*lld", units / scale, places, units % scale);
+    return text;
+}
+
+// The rows' sums by hand, in hundredths: per element and quantity type, and per floor and type.
+struct Sums {
+    std::map<std::pair<int, int>, std::pair<long long, int>> byElement, byFloor; // (quantity, rows)
+    Sums()
+    {
+        for (int i = 0; i < kRows; ++i) {
+            auto &e = byElement[{i % kElementNames, (i / 3) % 5}];
+            e.first += hundredths(i), ++e.second;
+            auto &f = byFloor[{(i / 7) % kFloors, (i / 3) % 5}];
+            f.first += hundredths(i), ++f.second;
+        }
+    }
+};
+
+const Sums &sums()
+{
+    static const Sums s;
+    return s;
+}
+
+// The figures the steps must write, worked out from the rows: the building area 3,000 is every
+// row's denominator.
+CivilFigures expectedFigures()
+{
+    const Sums &s = sums();
+    const long long area = 3000;
+    CivilFigures f;
+    const auto group = [](const std::map<std::pair<int, int>, std::pair<long long, int>> &groups, int key, int type) {
+        const auto it = groups.find({key, type});
+        return it == groups.end() ? std::make_pair(0LL, 0) : it->second;
+    };
+    f.summary.integer(kIndexRows);
+    for (int i = 0; i < kIndexRows; ++i) {
+        const auto g = group(s.byElement, i % kElementNames, i % 5);
+        if (g.second == 0)
+            f.summary.text("-").text("-").text("-").text("-");
+        else
+            f.summary.text(decimal(g.first, 100, 4)).text(decimal(g.first, 200, 4)).text(decimal(g.first, 100 * area, 4))
+                .text(decimal(g.first, 200 * area, 4));
+        f.summary.text(decimal(area, 1, 4));
+    }
+    f.formwork.integer(kElementNames);
+    for (int e = 0; e < kElementNames; ++e) {
+        const auto c = group(s.byElement, e, 0), t = group(s.byElement, e, 1); // 混凝土, 模板
+        const auto present = [](std::pair<long long, int> g, long long den) { return g.second ? decimal(g.first, den, 4) : std::string("-"); };
+        f.formwork.text(present(c, 100)).text(present(c, 200)).text(present(t, 100)).text(present(t, 200));
+        f.formwork.text(decimal(area, 1, 4));
+        f.formwork.text(present(c, 100 * area)).text(present(c, 200 * area)).text(present(t, 100 * area)).text(present(t, 200 * area));
+        if (c.first == 0)
+            f.formwork.text(t.second ? "0.0000" : "-").text(t.second ? "0.0000" : "-");
+        else
+            f.formwork.text(decimal(t.first, c.first, 4)).text(decimal(t.first, 2 * c.first, 4));
+    }
+    // One pivot of 30 floors by 5 types: captions, then per floor its name, area, each type's sum
+    // and the sum over the floor's area ("-" where no row is of that floor and type).
+    f.pivot.integer(1).integer(kFloors + 1).integer(2 * 5 + 2);
+    for (int bill = 0; bill < 2; ++bill) {
+        std::vector<std::tuple<int, int, std::string>> cells;
+        cells.emplace_back(1, 1, "楼层");
+        cells.emplace_back(1, 5 + 2, "计算口径值");
+        for (int g = 0; g < 5; ++g) {
+            cells.emplace_back(1, g + 2, kTypes[g]);
+            cells.emplace_back(1, 5 + 3 + g, kTypes[g]);
+        }
+        for (int j = 0; j < kFloors; ++j) {
+            const long long floorArea = 100 + j;
+            cells.emplace_back(j + 2, 1, floorName(j).toStdString());
+            cells.emplace_back(j + 2, 5 + 2, decimal(floorArea, 1, 4));
+            for (int g = 0; g < 5; ++g) {
+                const auto q = group(s.byFloor, j, g);
+                const long long den = bill ? 200 : 100;
+                cells.emplace_back(j + 2, g + 2, q.second ? decimal(q.first, den, 4) : "-");
+                cells.emplace_back(j + 2, 5 + 3 + g, q.second ? decimal(q.first, den * floorArea, 4) : "-");
+            }
+        }
+        std::sort(cells.begin(), cells.end());
+        f.pivot.integer(static_cast<long long>(cells.size()));
+        for (const auto &c : cells)
+            f.pivot.integer(std::get<0>(c)).integer(std::get<1>(c)).text(std::get<2>(c));
+    }
+    return f;
 }
 
 void BM_Engine(benchmark::State &state)
@@ -170,11 +329,8 @@ void BM_Engine(benchmark::State &state)
         calculator.FormworkValues();
         calculator.PivotTables();
     }
-    const double sums = pivotSum(m.index);
-    state.counters["floor_sums"] = sums;
-    // The cells hold rounded texts: half a hundredth each at most.
-    if (floorSums() >= 0 && std::fabs(sums - floorSums()) > 0.005 * 2 * kFloors * 5)
-        state.SkipWithError("the floor pivot's cells do not add up to SQLite's sums");
+    // The last run's figures, every one, against those worked out from the rows.
+    engineFigures(m.index).agree("engine");
 }
 
 sqlite3 *database()
@@ -204,41 +360,84 @@ sqlite3 *database()
     return db;
 }
 
+// One group's row of a GROUP BY: its two keys and its two sums.
+struct GroupRow {
+    std::string key, type;
+    double quantity, bill;
+};
+
 // Kept out of line so that callgrind can count the queries alone (--toggle-collect).
-[[gnu::noinline]] double sumAll(sqlite3 *db, const char *sql)
+[[gnu::noinline]] void sumAll(sqlite3 *db, const char *sql, std::vector<GroupRow> &rows)
 {
     sqlite3_stmt *s = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-    double total = 0;
+    rows.clear();
     while (sqlite3_step(s) == SQLITE_ROW)
-        total += sqlite3_column_double(s, 2) + sqlite3_column_double(s, 3);
+        rows.push_back({reinterpret_cast<const char *>(sqlite3_column_text(s, 0)),
+                        reinterpret_cast<const char *>(sqlite3_column_text(s, 1)), sqlite3_column_double(s, 2),
+                        sqlite3_column_double(s, 3)});
     sqlite3_finalize(s);
-    return total;
+}
+
+// Every group's sums to four decimals, by its keys.
+std::string groupsDigest(const std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> &groups)
+{
+    benchratio::Digest d;
+    d.integer(static_cast<long long>(groups.size()));
+    for (const auto &g : groups)
+        d.text(g.first.first).text(g.first.second).text(g.second.first).text(g.second.second);
+    return d.hex();
+}
+
+std::string peerDigest(const std::vector<GroupRow> &rows)
+{
+    std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> groups;
+    for (const GroupRow &r : rows) {
+        char q[64], b[64];
+        std::snprintf(q, sizeof q, "%.4f", r.quantity);
+        std::snprintf(b, sizeof b, "%.4f", r.bill);
+        groups[{r.key, r.type}] = {q, b};
+    }
+    return groupsDigest(groups);
+}
+
+// The sums each GROUP BY must give, from the rows by hand.
+std::string expectedGroups(bool floors)
+{
+    std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> groups;
+    for (const auto &g : floors ? sums().byFloor : sums().byElement)
+        groups[{(floors ? floorName(g.first.first) : elementName(g.first.first)).toStdString(), kTypes[g.first.second]}] = {
+            decimal(g.second.first, 100, 4), decimal(g.second.first, 200, 4)};
+    return groupsDigest(groups);
 }
 
 void BM_Sqlite(benchmark::State &state)
 {
     sqlite3 *db = database();
+    std::vector<GroupRow> elements, floors;
     for (auto _ : state) {
         // V and F: sums per element and quantity type; T: sums per floor and quantity type.
-        double total = sumAll(db, "select elementtypename, qtytypename, sum(quantity), sum(billquantity) from q "
-                                  "group by elementtypename, qtytypename");
-        const double floors = sumAll(db, "select floorname, qtytypename, sum(quantity), sum(billquantity) from q "
-                                         "group by floorname, qtytypename");
-        total += floors;
-        floorSums() = floors;
-        benchmark::DoNotOptimize(total);
+        sumAll(db, "select elementtypename, qtytypename, sum(quantity), sum(billquantity) from q "
+                   "group by elementtypename, qtytypename", elements);
+        sumAll(db, "select floorname, qtytypename, sum(quantity), sum(billquantity) from q "
+                   "group by floorname, qtytypename", floors);
+        benchmark::DoNotOptimize(elements.data());
+        benchmark::DoNotOptimize(floors.data());
     }
-    state.counters["floor_sums"] = floorSums();
+    // The last run's groups, every one, against the sums by hand.
+    benchratio::agree("sqlite", "civil sums: elements", peerDigest(elements));
+    benchratio::agree("sqlite", "civil sums: floors", peerDigest(floors));
 }
 
 } // namespace
 
-// The peer first, so that the engine's sums are checked against its.
 BENCHMARK(BM_Sqlite)->Name("sqlite:civil_V_F_T")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 BENCHMARK(BM_Engine)->Name("engine:civil_V_F_T")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 
 int main(int argc, char **argv)
 {
+    expectedFigures().agree("expected");
+    benchratio::expect("civil sums: elements", expectedGroups(false));
+    benchratio::expect("civil sums: floors", expectedGroups(true));
     return benchratio::main(argc, argv);
 }

@@ -1,7 +1,8 @@
 // One million stored values shown by the unit parsers (metre with grouping, square metre, feet
 // and fractional inches) through the conversion manager, beside QLocale writing the same values
 // with two decimals and grouping: what the rounding, symbol and separator road costs over a plain
-// number-to-text. Both sides' texts of every value are compared once, before the timing.
+// number-to-text. Outside the timing every text each side's last timed run wrote is compared
+// with its value worked out apart, in exact integers.
 #include "benchratio.h"
 #include "kuvfuncmgr.h"
 #include "kuvmgr.h"
@@ -11,7 +12,6 @@
 #include <QRegularExpression>
 #include <QString>
 #include <benchmark/benchmark.h>
-#include <tuple>
 #include <cmath>
 #include <vector>
 
@@ -89,82 +89,123 @@ void settings()
     (void)done;
 }
 
+// The values are n / 7 for whole n, so every figure a side shows is a fraction worked out here
+// in integers: n / 7,000 m, n / 7,000,000 m2 and 10 n / 1,778 inches.
+long long numeratorOf(double v) { return std::llround(v * 7); }
+
+// num / den (both >= 0) to the nearest whole, the half away from zero; *tie when it is a half.
+long long nearest(long long num, long long den, bool *tie = nullptr)
+{
+    if (tie)
+        *tie = (2 * num) % (2 * den) == den;
+    return (2 * num + den) / (2 * den);
+}
+
+// Hundredths as both sides group them: "14,285.71".
+QString grouped(long long hundredths)
+{
+    QString whole = QString::number(hundredths / 100);
+    for (int at = whole.size() - 3; at > 0; at -= 3)
+        whole.insert(at, QLatin1Char(','));
+    return whole + QStringLiteral(".%1").arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+}
+
+// Feet, inches and a fraction of an inch in its lowest terms ("11000' 11 7/8\"") in sixteenths;
+// -1 when not so.
+long long shownSixteenths(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d+)' (\\d+)(?: (\\d+)/(\\d+))?\"$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return -1;
+    const long long inches = m.captured(2).toLongLong();
+    long long fraction = 0;
+    if (!m.captured(3).isEmpty()) {
+        const long long top = m.captured(3).toLongLong(), bottom = m.captured(4).toLongLong();
+        if (bottom <= 1 || bottom > 16 || 16 % bottom != 0 || top <= 0 || top >= bottom || top % 2 == 0)
+            return -1;
+        fraction = top * (16 / bottom);
+    }
+    return inches >= 12 ? -1 : (m.captured(1).toLongLong() * 12 + inches) * 16 + fraction;
+}
+
+// Empty when the text shows v as the side must (its figure rounded by hand; at a half the peer
+// rounds the binary value, which lies on either side of it), else what is wrong.
+std::string wrongText(const std::string &side, int code, double v, const QString &text)
+{
+    const long long n = numeratorOf(v);
+    const bool engine = side == "engine";
+    bool tie = false;
+    QString want, other;
+    if (code == 3 && engine) {
+        const long long sixteenths = nearest(80 * n, 889);
+        if (shownSixteenths(text) == sixteenths)
+            return std::string();
+        want = QStringLiteral("%1 sixteenths of an inch").arg(sixteenths);
+    } else if (code == 3) {
+        want = grouped(nearest(500 * n, 889));
+    } else {
+        const long long hundredths = nearest(n, code == 0 ? 70 : 70000, &tie);
+        const QString unit = !engine ? QString() : QString::fromUtf8(code == 0 ? " m" : " m\xc2\xb2");
+        want = grouped(hundredths) + unit;
+        if (tie)
+            other = grouped(hundredths - 1) + unit;
+    }
+    if (text == want || (tie && text == other))
+        return std::string();
+    return "shows " + std::to_string(v) + " as \"" + text.toStdString() + "\", not \"" + want.toStdString() + "\"";
+}
+
+void agreeTexts(const std::string &side, int code, const std::vector<QString> &texts)
+{
+    const std::vector<double> &list = values();
+    std::string result = std::to_string(list.size()) + " texts right";
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string wrong = wrongText(side, code, list[i], texts[i]);
+        if (!wrong.empty()) {
+            result = wrong;
+            break;
+        }
+    }
+    benchratio::agree(side, "code " + std::to_string(code), result);
+}
+
+// Each side's timed loop writes every text it makes into its slot, so that the check reads the
+// texts that were timed; a slot keeps its text until the next run replaces it.
 void engineCase(benchmark::State &state, int code)
 {
     settings();
     KUV::KUVFuncMgr *funcs = getKUVFuncMgr();
     const std::vector<double> &list = values();
+    std::vector<QString> texts(list.size());
     for (auto _ : state) {
-        size_t length = 0;
-        for (double v : list)
-            length += size_t(funcs->storeToDisplay(code, v, -1, false, false, false, false, false).size());
-        benchmark::DoNotOptimize(length);
+        for (size_t i = 0; i < list.size(); ++i)
+            texts[i] = funcs->storeToDisplay(code, list[i], -1, false, false, false, false, false);
+        benchmark::DoNotOptimize(texts.data());
     }
+    agreeTexts("engine", code, texts);
 }
 
-void localeCase(benchmark::State &state, double divisor)
+void localeCase(benchmark::State &state, int code)
 {
+    const double divisor = code == 0 ? 1000 : code == 1 ? 1000000 : 25.4;
     const QLocale locale(QLocale::English, QLocale::UnitedStates);
     const std::vector<double> &list = values();
+    std::vector<QString> texts(list.size());
     for (auto _ : state) {
-        size_t length = 0;
-        for (double v : list)
-            length += size_t(locale.toString(v / divisor, 'f', 2).size());
-        benchmark::DoNotOptimize(length);
+        for (size_t i = 0; i < list.size(); ++i)
+            texts[i] = locale.toString(list[i] / divisor, 'f', 2);
+        benchmark::DoNotOptimize(texts.data());
     }
-}
-
-// Outside the timing, every value's two texts must show the same number: the engine's with its
-// unit symbol, rounded to its increment (half up, where the peer rounds the binary value, so
-// a tie may go either way), feet and inches in sixteenths against the peer's inches.
-double shownNumber(const QString &text)
-{
-    QString digits = text;
-    return digits.remove(QLatin1Char(',')).toDouble();
-}
-
-// Feet, inches and a fraction of an inch ("11000' 11 7/8\"") in inches; NaN when not so.
-double shownInches(const QString &text)
-{
-    static const QRegularExpression form(QStringLiteral("^(-?\\d+)' (\\d+)(?: (\\d+)/(\\d+))?\"$"));
-    const QRegularExpressionMatch m = form.match(text);
-    if (!m.hasMatch())
-        return std::nan("");
-    const double fraction = m.captured(3).isEmpty() ? 0 : m.captured(3).toDouble() / m.captured(4).toDouble();
-    return m.captured(1).toDouble() * 12 + m.captured(2).toDouble() + fraction;
-}
-
-std::string firstDifference(int code, double divisor, const char *symbol)
-{
-    settings();
-    KUV::KUVFuncMgr *funcs = getKUVFuncMgr();
-    const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    const QString unit = QString::fromUtf8(symbol);
-    for (double v : values()) {
-        const QString engine = funcs->storeToDisplay(code, v, -1, false, false, false, false, false);
-        const QString peer = locale.toString(v / divisor, 'f', 2);
-        const double exact = v / divisor;
-        bool same;
-        if (code == 3) {
-            // Within half a sixteenth of the value the peer shows to a hundredth.
-            same = std::abs(shownInches(engine) - shownNumber(peer)) <= 1.0 / 32 + 0.005 + 1e-9;
-        } else {
-            same = engine == peer + unit ||
-                   (engine.endsWith(unit) && std::abs(shownNumber(engine.chopped(unit.size())) - exact) <= 0.005 + 1e-9 &&
-                    std::abs(shownNumber(peer) - exact) <= 0.005 + 1e-9);
-        }
-        if (!same)
-            return std::to_string(v) + ": engine \"" + engine.toStdString() + "\", qlocale \"" + peer.toStdString() + "\"";
-    }
-    return std::string();
+    agreeTexts("qlocale", code, texts);
 }
 
 void BM_engine_metre(benchmark::State &state) { engineCase(state, 0); }
 void BM_engine_area(benchmark::State &state) { engineCase(state, 1); }
 void BM_engine_feet(benchmark::State &state) { engineCase(state, 3); }
-void BM_qlocale_metre(benchmark::State &state) { localeCase(state, 1000); }
-void BM_qlocale_area(benchmark::State &state) { localeCase(state, 1000000); }
-void BM_qlocale_feet(benchmark::State &state) { localeCase(state, 25.4); }
+void BM_qlocale_metre(benchmark::State &state) { localeCase(state, 0); }
+void BM_qlocale_area(benchmark::State &state) { localeCase(state, 1); }
+void BM_qlocale_feet(benchmark::State &state) { localeCase(state, 3); }
 
 } // namespace
 
@@ -177,9 +218,7 @@ BENCHMARK(BM_qlocale_feet)->Name("qlocale:feet")->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char **argv)
 {
-    for (const auto &c : {std::make_tuple(0, 1000.0, " m"), std::make_tuple(1, 1000000.0, " m\xc2\xb2"), std::make_tuple(3, 25.4, "")}) {
-        const std::string difference = firstDifference(std::get<0>(c), std::get<1>(c), std::get<2>(c));
-        benchratio::require(difference.empty(), "code " + std::to_string(std::get<0>(c)) + ": " + difference);
-    }
+    for (int code : {0, 1, 3})
+        benchratio::expect("code " + std::to_string(code), std::to_string(values().size()) + " texts right");
     return benchratio::main(argc, argv);
 }

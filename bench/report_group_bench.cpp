@@ -1,6 +1,7 @@
 // 100,000 report records grouped by City, each group indexed on Amount and searched 10,000
 // times for the run of one amount, beside a std::stable_sort of the same (city, amount) values
-// and std::equal_range over them. Both count the records the searches find.
+// and std::equal_range over them. Outside the timing the records each search of the last timed
+// run found are compared, record by record, with those of its city and amount.
 #include "benchratio.h"
 #include "krtgroup.h"
 #include "krtmemorydatasource.h"
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <algorithm>
+#include <tuple>
 #include <benchmark/benchmark.h>
 #include <utility>
 #include <vector>
@@ -29,8 +31,8 @@ struct Fixture {
     // (city, amount) of each search: some amounts are missing from their city.
     std::vector<std::pair<QString, double>> keys;
     std::vector<QVariant> keyValues;
-    // What every search together must find, counted by a plain tally.
-    long expected = 0;
+    // The records each search must find, by their numbers: those of its city and amount.
+    std::string expected;
 
     Fixture()
     {
@@ -43,14 +45,25 @@ struct Fixture {
         table->setName(QStringLiteral("Orders"));
         table->addIndexedFieldName(QStringLiteral("Amount"));
         source->Release();
-        QHash<QPair<QString, double>, int> tally;
+        QHash<QPair<QString, double>, std::vector<int>> records;
         for (int i = 0; i < kRecords; ++i)
-            ++tally[qMakePair(cityName((i * 31) % 97), amountOf(i))];
+            records[qMakePair(cityName((i * 31) % 97), amountOf(i))].push_back(i);
+        benchratio::Digest digest;
         for (int k = 0; k < kSearches; ++k) {
             keys.emplace_back(cityName(k * 13), double((k * 389) % 4100) / 4.0);
             keyValues.emplace_back(keys.back().second);
-            expected += tally.value(qMakePair(keys.back().first, keys.back().second));
+            foundDigest(digest, records.value(qMakePair(keys.back().first, keys.back().second)));
         }
+        expected = digest.hex();
+    }
+
+    // One search's records by number, in ascending order, however a side orders a run.
+    static void foundDigest(benchratio::Digest &digest, std::vector<int> numbers)
+    {
+        std::sort(numbers.begin(), numbers.end());
+        digest.integer(static_cast<long long>(numbers.size()));
+        for (int n : numbers)
+            digest.integer(n);
     }
 };
 
@@ -63,9 +76,14 @@ Fixture &fixture()
 void engineGroups(benchmark::State &state)
 {
     Fixture &f = fixture();
-    long found = 0;
+    QHash<const CKRTRecord *, int> numbers;
+    for (int i = 0; i < kRecords; ++i)
+        numbers.insert(f.source->recordObjs(i), i);
+    // Each search's run of positions in its group's index: first and last, or none.
+    std::vector<std::pair<int, int>> runs(kSearches);
+    std::string found;
+    benchratio::LastRun last(state);
     for (auto _ : state) {
-        found = 0;
         QHash<QString, CKRTGroup *> groups;
         for (int i = 0; i < kRecords; ++i) {
             CKRTRecord *record = f.source->recordObjs(i);
@@ -81,39 +99,70 @@ void engineGroups(benchmark::State &state)
         for (int k = 0; k < kSearches; ++k) {
             CKRTGroup *group = groups.value(f.keys[size_t(k)].first);
             CKRTGroupIndexFile *file = group->findIndexFile(f.amount);
-            int first = 0, last = 0;
-            if (file->findValue(f.keyValues[size_t(k)], 0, first) && file->findValue(f.keyValues[size_t(k)], 1, last))
-                found += last - first + 1;
+            int first = 0, end = 0;
+            if (file->findValue(f.keyValues[size_t(k)], 0, first) && file->findValue(f.keyValues[size_t(k)], 1, end))
+                runs[size_t(k)] = {first, end};
+            else
+                runs[size_t(k)] = {0, -1};
         }
+        if (last())
+            benchratio::paused(state, [&] {
+                // The records of each run, read from the index before the groups go.
+                benchratio::Digest digest;
+                for (int k = 0; k < kSearches; ++k) {
+                    CKRTGroupIndexFile *file = groups.value(f.keys[size_t(k)].first)->findIndexFile(f.amount);
+                    std::vector<int> records;
+                    for (int at = runs[size_t(k)].first; at <= runs[size_t(k)].second; ++at)
+                        records.push_back(at >= 0 && at < file->recordCount() ? numbers.value(file->recordAt(at), -1) : -1);
+                    Fixture::foundDigest(digest, records);
+                }
+                found = digest.hex();
+            });
         for (CKRTGroup *group : groups)
             group->Release();
     }
-    state.counters["found"] = double(found);
-    if (found != f.expected)
-        state.SkipWithError("the searches found other records");
+    benchratio::agree("engine", "group", found);
 }
 
 void stdSort(benchmark::State &state)
 {
     Fixture &f = fixture();
-    long found = 0;
+    // Each value carries its record's number, as a group's index carries its record.
+    struct Value {
+        QString city;
+        double amount;
+        int number;
+    };
+    const auto byKey = [](const Value &a, const Value &b) { return std::tie(a.city, a.amount) < std::tie(b.city, b.amount); };
+    std::vector<std::pair<long, long>> runs(kSearches);
+    std::string found;
+    benchratio::LastRun last(state);
     for (auto _ : state) {
-        found = 0;
-        std::vector<std::pair<QString, double>> values;
+        std::vector<Value> values;
         values.reserve(kRecords);
         for (int i = 0; i < kRecords; ++i) {
             CKRTRecord *record = f.source->recordObjs(i);
-            values.emplace_back(record->asString(f.city), record->asFloat(f.amount));
+            values.push_back({record->asString(f.city), record->asFloat(f.amount), i});
         }
-        std::stable_sort(values.begin(), values.end());
+        std::stable_sort(values.begin(), values.end(), byKey);
         for (int k = 0; k < kSearches; ++k) {
-            const auto range = std::equal_range(values.begin(), values.end(), f.keys[size_t(k)]);
-            found += long(range.second - range.first);
+            const Value key{f.keys[size_t(k)].first, f.keys[size_t(k)].second, 0};
+            const auto range = std::equal_range(values.begin(), values.end(), key, byKey);
+            runs[size_t(k)] = {long(range.first - values.begin()), long(range.second - values.begin())};
         }
+        if (last())
+            benchratio::paused(state, [&] {
+                benchratio::Digest digest;
+                for (const auto &run : runs) {
+                    std::vector<int> records;
+                    for (long at = run.first; at < run.second; ++at)
+                        records.push_back(values[size_t(at)].number);
+                    Fixture::foundDigest(digest, records);
+                }
+                found = digest.hex();
+            });
     }
-    state.counters["found"] = double(found);
-    if (found != f.expected)
-        state.SkipWithError("the searches found other records");
+    benchratio::agree("stdsort", "group", found);
 }
 
 } // namespace
@@ -121,4 +170,8 @@ void stdSort(benchmark::State &state)
 BENCHMARK(engineGroups)->Name("engine:group")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(stdSort)->Name("stdsort:group")->Unit(benchmark::kMillisecond)->Iterations(5);
 
-int main(int argc, char **argv) { return benchratio::main(argc, argv); }
+int main(int argc, char **argv)
+{
+    benchratio::expect("group", fixture().expected);
+    return benchratio::main(argc, argv);
+}
