@@ -1,7 +1,8 @@
 // The comparison result pages over 10 projects × 3,000 MatchResult records: one load of the
 // single-project table and one trade switch of the bill-item table, beside SQLite running the
-// pages' per-cell statements with an index on (MciProjPbsElementID, PbsElementCode). Both sides
-// must give the same figures (the engine's pages run first and keep theirs).
+// pages' per-cell statements with an index on (MciProjPbsElementID, PbsElementCode). Outside the
+// timing every figure of the page each side's last timed load made, and of the first timed page
+// of each trade, is compared with the figures the records give, worked out apart.
 #include "benchratio.h"
 
 #include "kdiffdatasource.h"
@@ -66,50 +67,80 @@ double valueOf(int p, size_t r)
     return 10.0 + p + double(r % 97) / 4;
 }
 
-// The figures of a page, row by row: the engine's as its cells show them, the peer's rounded to
-// the same three decimals.
+// A page's rows of figures: the engine's as its cells show them, the peer's as its statements
+// give them, and the rows the records make, worked out apart.
 using Figures = std::vector<double>;
+using Table = std::vector<Figures>;
 
-Figures &engineFigures(const char *page)
+Table shownFigures(const QAbstractItemModel &model, int firstColumn, int columns)
 {
-    static std::map<std::string, Figures> figures;
-    return figures[page];
-}
-
-Figures shownFigures(const QAbstractItemModel &model, int firstColumn, int columns)
-{
-    Figures out;
-    for (int r = 0; r < model.rowCount(); ++r)
+    Table out;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        Figures row;
         for (int c = firstColumn; c < firstColumn + columns; ++c)
-            out.push_back(model.data(model.index(r, c)).toString().toDouble());
+            row.push_back(model.data(model.index(r, c)).toString().toDouble());
+        out.push_back(std::move(row));
+    }
     return out;
 }
 
-// Empty when the peer's table shows the engine's rows of figures (in any order: the page places
-// its remainder row in its own way), else what differs.
-std::string sameFigures(const char *page, const std::vector<std::vector<double>> &table)
+// Every figure of every row at the pages' three decimals, the rows in sorted order (the page
+// places its remainder row in its own way).
+std::string tableDigest(const Table &table)
 {
-    const Figures &mine = engineFigures(page);
-    if (mine.empty() || table.empty())
-        return std::string();
-    const size_t width = table.front().size();
-    std::vector<Figures> ours, theirs;
-    for (size_t i = 0; i + width <= mine.size(); i += width)
-        ours.emplace_back(mine.begin() + long(i), mine.begin() + long(i + width));
-    for (const auto &row : table) {
-        Figures rounded;
+    std::vector<std::string> rows;
+    for (const Figures &row : table) {
+        benchratio::Digest d;
+        d.integer(static_cast<long long>(row.size()));
         for (double v : row)
-            rounded.push_back(std::round(v * 1000) / 1000);
-        theirs.push_back(std::move(rounded));
+            d.fixed(v, 3);
+        rows.push_back(d.hex());
     }
-    if (mine.size() != ours.size() * width || ours.size() != theirs.size())
-        return std::to_string(mine.size()) + " figures beside the peer's " + std::to_string(theirs.size()) + " rows";
-    std::sort(ours.begin(), ours.end());
-    std::sort(theirs.begin(), theirs.end());
-    for (size_t i = 0; i < ours.size(); ++i)
-        if (ours[i] != theirs[i])
-            return "the rows differ from row " + std::to_string(i) + " of the sorted pages";
-    return std::string();
+    std::sort(rows.begin(), rows.end());
+    benchratio::Digest all;
+    all.integer(static_cast<long long>(rows.size()));
+    for (const std::string &r : rows)
+        all.text(r);
+    return all.hex();
+}
+
+std::string tradeCase(int trade) { return "fbfx_trade_switch " + std::to_string(trade); }
+
+// The single-project page: 001, its 20 children and their first child's 100 children, each
+// project's unit index and share; and the remainder row under 001001: its unit index less its
+// children's, its share of 100 less theirs. In quarters, so every figure is exact.
+Table expectedDxgc()
+{
+    Table table;
+    for (size_t r = 0; r <= size_t(kSecond + kThird); ++r) {
+        Figures row;
+        for (int p = 0; p < kProjects; ++p)
+            row.push_back(valueOf(p, r)), row.push_back(1);
+        table.push_back(row);
+    }
+    Figures rest;
+    for (int p = 0; p < kProjects; ++p) {
+        long long quarters = std::llround(valueOf(p, 1) * 4);
+        for (size_t r = 1 + kSecond; r <= size_t(kSecond + kThird); ++r)
+            quarters -= std::llround(valueOf(p, r) * 4);
+        rest.push_back(double(quarters) / 4), rest.push_back(100 - kThird);
+    }
+    table.push_back(rest);
+    return table;
+}
+
+// A trade's page: each of its items' unit index in each project.
+Table expectedFbfx(int trade)
+{
+    Table table;
+    const size_t first = 1 + kSecond + kThird + size_t(trade - 2) * kItems;
+    for (size_t r = first + 1; r < first + kItems; ++r) {
+        Figures row;
+        for (int p = 0; p < kProjects; ++p)
+            row.push_back(valueOf(p, r));
+        table.push_back(row);
+    }
+    return table;
 }
 
 // The window's data source with the records written through the wrapper.
@@ -158,8 +189,8 @@ void BM_EngineDxgc(benchmark::State &state)
         header.loadData(e.source.get());
         benchmark::DoNotOptimize(model.rowCount());
     }
-    // Each project's unit index and share, after the code and name.
-    engineFigures("dxgc") = shownFigures(model, 2, 2 * kProjects);
+    // The last timed load's page: each project's unit index and share, after the code and name.
+    benchratio::agree("engine", "dxgc_load", tableDigest(shownFigures(model, 2, 2 * kProjects)));
     state.SetLabel(std::to_string(model.rowCount()) + " rows");
 }
 
@@ -169,16 +200,19 @@ void BM_EngineFbfx(benchmark::State &state)
     FBFXData model;
     FBFXHeaderData header;
     int trade = 2;
+    std::map<int, std::string> seen;
     for (auto _ : state) {
         const QString code = QStringLiteral("%1").arg(trade, 3, 10, QLatin1Char('0'));
         model.loadData(e.source.get(), code);
         header.loadData(e.source.get(), code);
         benchmark::DoNotOptimize(model.rowCount());
+        // The first timed load of each trade's page: each project's unit index, after the name.
+        if (!seen.count(trade))
+            benchratio::paused(state, [&] { seen[trade] = tableDigest(shownFigures(model, 1, kProjects)); });
         trade = trade == 1 + kTrades ? 2 : trade + 1;
     }
-    // The first trade's page: each project's unit index, after the name.
-    model.loadData(e.source.get(), QStringLiteral("002"));
-    engineFigures("fbfx") = shownFigures(model, 1, kProjects);
+    for (const auto &page : seen)
+        benchratio::agree("engine", tradeCase(page.first), page.second);
     state.SetLabel(std::to_string(model.rowCount()) + " rows");
 }
 
@@ -315,9 +349,7 @@ void BM_SqliteDxgc(benchmark::State &state)
         benchmark::DoNotOptimize(table.data());
         lastTable = std::move(table);
     }
-    const std::string wrong = sameFigures("dxgc", lastTable);
-    if (!wrong.empty())
-        state.SkipWithError(wrong.c_str());
+    benchratio::agree("sqlite", "dxgc_load", tableDigest(lastTable));
     state.SetLabel(std::to_string(rowCount) + " rows");
 }
 
@@ -326,7 +358,7 @@ void BM_SqliteFbfx(benchmark::State &state)
     Peer &db = peer();
     int trade = 2;
     size_t rowCount = 0;
-    std::vector<std::vector<double>> firstTrade;
+    std::map<int, std::string> seen;
     for (auto _ : state) {
         char code[8];
         std::snprintf(code, sizeof code, "%03d", trade);
@@ -345,13 +377,12 @@ void BM_SqliteFbfx(benchmark::State &state)
         db.projects();
         rowCount = table.size();
         benchmark::DoNotOptimize(table.data());
-        if (trade == 2)
-            firstTrade = std::move(table);
+        if (!seen.count(trade))
+            benchratio::paused(state, [&] { seen[trade] = tableDigest(table); });
         trade = trade == 1 + kTrades ? 2 : trade + 1;
     }
-    const std::string wrong = sameFigures("fbfx", firstTrade);
-    if (!wrong.empty())
-        state.SkipWithError(wrong.c_str());
+    for (const auto &page : seen)
+        benchratio::agree("sqlite", tradeCase(page.first), page.second);
     state.SetLabel(std::to_string(rowCount) + " rows");
 }
 
@@ -368,5 +399,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     QApplication app(argc, argv);
+    benchratio::expect("dxgc_load", tableDigest(expectedDxgc()));
+    for (int trade = 2; trade < 2 + kTrades; ++trade)
+        benchratio::expect(tradeCase(trade), tableDigest(expectedFbfx(trade)));
     return benchratio::main(argc, argv);
 }

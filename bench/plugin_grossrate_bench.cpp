@@ -3,7 +3,8 @@
 // function's cache of scratch models, beside the same recalculation with every bill item naming
 // its template differently, so that each call builds its model anew. Norm hashes: the hash texts
 // of 5,000 norm items with three resource lines each, beside SHA-1 alone over the XML bytes the
-// hash digests. Both pairs check that they computed the same results.
+// hash digests. Outside the timing every bill item's detail and every norm item's hash of each
+// side's last timed run is compared with the figures and hashes worked out apart.
 #include "benchratio.h"
 #include "functions/kce4normitemhashfunctions.h"
 #include "kfixturedescription.h"
@@ -16,8 +17,11 @@
 #include "shared/kwrz1normitemhashutils.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -100,6 +104,20 @@ IKTBTable *tableOf(const KTBModel &model, const char *name)
     return model.intf()->findTable(QStringLiteral("Project"), QString::fromLatin1(name));
 }
 
+// Each bill item's detail by hand: bill item n names template t = (n - 1) % 20 + 1 at
+// RGF = 1 + n / 3 (whole), CLF 4 and JXF 3: A = RGF * t; B = (A * 2 + CLF) at 50 %, A + 2;
+// C = JXF; D = A + B + C at 10 %; summed by rate type: 1 holds A, 2 holds B + C = A + 5, 3 holds D.
+std::string expectedGrossRates()
+{
+    benchratio::Digest digest;
+    digest.integer(kBillItems);
+    for (int n = 1; n <= kBillItems; ++n) {
+        const long long a = (1 + n / 3) * ((n - 1) % kTemplates + 1);
+        digest.integer(3).integer(1).fixed(double(a), 6).integer(2).fixed(double(a + 5), 6).integer(3).fixed(double(2 * a + 5) / 10, 6);
+    }
+    return digest.hex();
+}
+
 // A full recalculation computes every bill item's detail.
 void runGrossRates(benchmark::State &state, bool sharedNames)
 {
@@ -112,15 +130,21 @@ void runGrossRates(benchmark::State &state, bool sharedNames)
         model.setMode(mDesign);
         model.setMode(mOperating);
     }
-    // Bill item 1 names template 1 at RGF 1: A = 1, B = (2 + 4) / 2, C = 3, D = 10 % of 7.
+    // Every bill item's detail as the last timed recalculation left it.
     IKTBTable *items = tableOf(model, "BQItem");
-    IKTBRecord *first = items->records(0);
-    TCostItemArr detail;
-    TKCE4CostItemArrayUtils::StrToCostItems(CostTextBytes(first->asString(QStringLiteral("GrossRateDetail"))), detail);
-    first->Release();
+    benchratio::Digest digest;
+    digest.integer(items->recordCount());
+    for (int i = 0; i < items->recordCount(); ++i) {
+        IKTBRecord *item = items->records(i);
+        TCostItemArr detail;
+        TKCE4CostItemArrayUtils::StrToCostItems(CostTextBytes(item->asString(QStringLiteral("GrossRateDetail"))), detail);
+        item->Release();
+        digest.integer(static_cast<long long>(detail.size()));
+        for (const TCostItem &part : detail)
+            digest.integer(part.ID).fixed(part.Value, 6);
+    }
     items->Release();
-    if (detail.size() != 3 || detail[0].Value != 1 || detail[1].Value != 6 || detail[2].Value != 0.7)
-        state.SkipWithError("bill item 1 has not the detail of its template");
+    benchratio::agree(sharedNames ? "engine" : "rebuilt", "grossrate", digest.hex());
     state.counters["items"] = kBillItems;
 }
 
@@ -159,6 +183,48 @@ QString digestText(const QByteArray &bytes)
     return text;
 }
 
+std::string hashesDigest(const std::vector<QString> &hashes)
+{
+    benchratio::Digest digest;
+    digest.integer(static_cast<long long>(hashes.size()));
+    for (const QString &h : hashes)
+        digest.text(h.toStdString());
+    return digest.hex();
+}
+
+// Each norm item's hash worked out apart: its lines (line j, from 0, belongs to item
+// 1 + (j + 1) / 3 and takes resource [1, 5, 9, 13, 17, 2, 6, 10, 14, 18, 3][j % 11] at the usage
+// [0.5, 1.25, 3][j % 3] with 2 % wastage, to two decimals) written as the hash writes them, in
+// the order of their root codes, and SHA-1 of that text by Qt's own digest.
+std::string expectedHashes()
+{
+    static const int kResources[] = {1, 5, 9, 13, 17, 2, 6, 10, 14, 18, 3};
+    static const char *const kUsages[] = {"0.51", "1.28", "3.06"}; // 0.51, 1.275 and 3.06 to cents
+    std::vector<std::vector<std::string>> lines(size_t(kNormItems) + 1);
+    for (int j = 0; j < kNormItems * 3 - 1; ++j) {
+        const int r = kResources[j % 11];
+        char text[160];
+        // The resource's budget rate is 1 + r / 2; its cost type cycles 1, 2, 3.
+        std::snprintf(text, sizeof text, "<LMMDetail RootCode=\"R%03d\" Usage=\"%s\" CostType=\"%d\" BudgetRate=\"%s\"/>", r,
+                      kUsages[j % 3], (r - 1) % 3 + 1, QString::number(1 + r / 2.0).toLatin1().constData());
+        lines[size_t(1 + (j + 1) / 3)].push_back(text);
+    }
+    std::vector<QString> hashes;
+    for (int n = 1; n <= kNormItems; ++n) {
+        std::vector<std::string> &item = lines[size_t(n)];
+        std::sort(item.begin(), item.end());
+        QByteArray xml = "<NormItem>";
+        for (const std::string &line : item)
+            xml += line.c_str();
+        xml += "</NormItem>";
+        QString text;
+        for (const char b : QCryptographicHash::hash(xml, QCryptographicHash::Sha1))
+            text += QLatin1Char('_') + QString::number(quint8(b));
+        hashes.push_back(text);
+    }
+    return hashesDigest(hashes);
+}
+
 void BM_engine_normhash(benchmark::State &state)
 {
     NormModel m;
@@ -166,14 +232,12 @@ void BM_engine_normhash(benchmark::State &state)
         state.SkipWithError("the model could not be built");
         return;
     }
-    QString last;
+    // Each item's hash text, kept in its slot by the timed loop for the check.
+    std::vector<QString> hashes(m.items.size());
     for (auto _ : state)
-        for (IKTBRecord *item : m.items)
-            CalcNormItemHash(item, last, nullptr, nullptr);
-    TNormItemEntity entity;
-    TKCE4NormHashUtils::BuildNormItemEntity(entity, m.items.back(), nullptr, nullptr, QStringLiteral("BudgetRate"), true);
-    if (last.isEmpty() || last != digestText(TKWRZ1NormItemHashHandler::HashXML(entity)))
-        state.SkipWithError("the hash is not the digest of the item's XML");
+        for (size_t i = 0; i < m.items.size(); ++i)
+            CalcNormItemHash(m.items[i], hashes[i], nullptr, nullptr);
+    benchratio::agree("engine", "normhash", hashesDigest(hashes));
     state.counters["items"] = kNormItems;
 }
 
@@ -191,14 +255,11 @@ void BM_sha1_normhash(benchmark::State &state)
         TKCE4NormHashUtils::BuildNormItemEntity(entity, item, nullptr, nullptr, QStringLiteral("BudgetRate"), true);
         texts.push_back(TKWRZ1NormItemHashHandler::HashXML(entity));
     }
-    QString last;
+    std::vector<QString> hashes(texts.size());
     for (auto _ : state)
-        for (const QByteArray &text : texts)
-            last = digestText(text);
-    QString expected;
-    CalcNormItemHash(m.items.back(), expected, nullptr, nullptr);
-    if (last != expected)
-        state.SkipWithError("the digest differs from the hash text");
+        for (size_t i = 0; i < texts.size(); ++i)
+            hashes[i] = digestText(texts[i]);
+    benchratio::agree("sha1", "normhash", hashesDigest(hashes));
     state.counters["items"] = kNormItems;
 }
 
@@ -215,5 +276,7 @@ BENCHMARK(BM_sha1_normhash)->Name("sha1:normhash")->Unit(benchmark::kMillisecond
 
 int main(int argc, char **argv)
 {
+    benchratio::expect("grossrate", expectedGrossRates());
+    benchratio::expect("normhash", expectedHashes());
     return benchratio::main(argc, argv);
 }

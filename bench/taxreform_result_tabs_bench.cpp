@@ -2,6 +2,8 @@
 // both over 10, 100 and 500 unit projects with 50 fee-summary lines per unit and rate type, each
 // report expression in its own sandbox over the unit's lines; beside the same line sums from one
 // indexed SQLite query per unit and rate type and the same expressions in one reused script engine.
+// Outside the timing every cell of both tabs the engine's last timed run wrote, and every figure
+// of the peer's, is compared with the figures worked out in whole yuan from the summary lines.
 #include "benchratio.h"
 #include "core/ygzproject.h"
 #include "ktaxreformfixtures.h"
@@ -13,7 +15,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScriptEngine>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 #include <map>
 #include <memory>
 #ifdef KTB_BENCH_SQLITE
@@ -125,22 +130,87 @@ Fixture &fixture(int units)
     return *slot;
 }
 
-// The business-tax total of the group row in whole yuan: the units' HJ lines added.
-qint64 groupYysTotal(int units)
+// num / den to two decimals, the half away from zero (den > 0), as the tabs show a figure.
+QString hundredthsText(qint64 num, qint64 den)
 {
-    qint64 sum = 0;
-    for (int u = 0; u < units; ++u)
-        sum += wholeAmountOf(u, 0, 0);
-    return sum;
+    const bool negative = (num < 0) != (den < 0);
+    num = num < 0 ? -num : num;
+    den = den < 0 ? -den : den;
+    const qint64 hundredths = (num * 200 + den) / (2 * den);
+    const QString text = QStringLiteral("%1.%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+    return negative && hundredths != 0 ? QLatin1Char('-') + text : text;
 }
 
-// The group row's figure per m2 as shown: the total over the area in cents, the half rounded away
-// from zero (10 units: 10,135 / 1,000 = 10.135, shown 10.14).
-QString expectedGroupYysText(int units)
+QString percentText(qint64 num, qint64 den) { return hundredthsText(num * 100, den) + QLatin1Char('%'); }
+
+// Both tabs' rows as they must show, worked out in whole yuan from the summary lines: the cost
+// summary's group row and one row per unit (per m2 under business tax and VAT, the change, its
+// rate, the business tax's material and machine share, the VAT rate), then the cost change's
+// rows (the change rate of each row's expression for the group and for each unit).
+QJsonArray expectedSummary(int units)
 {
-    const qint64 cents = (groupYysTotal(units) * 100 * 2 + kArea) / (2 * kArea);
-    return QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
+    const auto line = [](int u, int rateType, int l) { return wholeAmountOf(u, rateType, l); };
+    QJsonArray rows;
+    qint64 a = 0, b = 0, c = 0, d = 0, e = 0;
+    for (int u = 0; u < units; ++u)
+        a += line(u, 0, 0), b += line(u, 1, 0), c += line(u, 0, 1), d += line(u, 1, 2), e += line(u, 1, 1);
+    const auto row = [](const QString &name, qint64 a, qint64 b, qint64 c, qint64 d, qint64 e) {
+        return QJsonArray{name, hundredthsText(a, kArea), hundredthsText(b, kArea), hundredthsText(b - a, kArea),
+                          percentText(b - a, a), percentText(c, a), percentText(d, e)};
+    };
+    rows.append(row(QStringLiteral("单项工程"), a, b, c, d, e));
+    for (int u = 0; u < units; ++u)
+        rows.append(row(QStringLiteral("  单位%1").arg(u), line(u, 0, 0), line(u, 1, 0), line(u, 0, 1), line(u, 1, 2), line(u, 1, 1)));
+    return rows;
 }
+
+// Row r's expression C(3 + r) + C(20 + r) * 2 of a unit and rate type.
+qint64 changeValue(int u, int rateType, int r) { return wholeAmountOf(u, rateType, 3 + r) + 2 * wholeAmountOf(u, rateType, 20 + r); }
+
+QJsonArray expectedChange(int units)
+{
+    QJsonArray rows;
+    for (int r = 0; r < kChangeRows; ++r) {
+        QJsonArray row{QString::number(r + 1), QStringLiteral("行%1").arg(r)};
+        qint64 x = 0, y = 0;
+        for (int u = 0; u < units; ++u)
+            x += changeValue(u, 0, r), y += changeValue(u, 1, r);
+        row.append(percentText(y - x, x));
+        for (int u = 0; u < units; ++u)
+            row.append(percentText(changeValue(u, 1, r) - changeValue(u, 0, r), changeValue(u, 0, r)));
+        rows.append(row);
+    }
+    return rows;
+}
+
+// Each row and cell of a tab's data, in order.
+std::string rowsDigest(const QJsonArray &rows)
+{
+    benchratio::Digest d;
+    d.integer(rows.size());
+    for (const QJsonValue &row : rows) {
+        d.integer(row.toArray().size());
+        for (const QJsonValue &cell : row.toArray())
+            d.text(cell.toString().toStdString());
+    }
+    return d.hex();
+}
+
+// The first cell where two tabs' data differ, for the message.
+std::string firstDifference(const QJsonArray &got, const QJsonArray &want)
+{
+    for (int r = 0; r < std::max(got.size(), want.size()); ++r) {
+        const QJsonArray g = got.at(r).toArray(), w = want.at(r).toArray();
+        for (int c = 0; c < std::max(g.size(), w.size()); ++c)
+            if (g.at(c).toString() != w.at(c).toString())
+                return " (row " + std::to_string(r) + ", column " + std::to_string(c) + ": \"" + g.at(c).toString().toStdString() +
+                       "\", not \"" + w.at(c).toString().toStdString() + "\")";
+    }
+    return std::string();
+}
+
+std::string summaryCase(int units) { return "tabs/" + std::to_string(units) + ": cost summary"; }
+std::string changeCase(int units) { return "tabs/" + std::to_string(units) + ": cost change"; }
 
 void engineTabs(benchmark::State &state)
 {
@@ -152,19 +222,20 @@ void engineTabs(benchmark::State &state)
     }
     TabZJHZ summary;
     TabZJBF change;
-    QString shown;
+    QJsonObject summaryJson, changeJson;
     for (auto _ : state) {
-        QJsonObject summaryJson, changeJson;
+        summaryJson = QJsonObject(), changeJson = QJsonObject();
         summary.setProject(f.project.get());
         summary.toJson(summaryJson);
         change.setProject(f.project.get());
         change.toJson(changeJson);
-        shown = summaryJson.value(QLatin1String("data")).toArray().at(0).toArray().at(1).toString();
         benchmark::DoNotOptimize(changeJson);
     }
-    if (shown != expectedGroupYysText(units))
-        state.SkipWithError(
-            QStringLiteral("the group row shows %1, not %2").arg(shown, expectedGroupYysText(units)).toUtf8().constData());
+    // Every cell of both tabs the last timed run wrote.
+    const QJsonArray summaryRows = summaryJson.value(QLatin1String("data")).toArray();
+    const QJsonArray changeRows = changeJson.value(QLatin1String("data")).toArray();
+    benchratio::agree("engine", summaryCase(units), rowsDigest(summaryRows) + firstDifference(summaryRows, expectedSummary(units)));
+    benchratio::agree("engine", changeCase(units), rowsDigest(changeRows) + firstDifference(changeRows, expectedChange(units)));
 }
 BENCHMARK(engineTabs)->Name("engine:tabs")->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions());
 
@@ -200,11 +271,15 @@ void sqliteTabs(benchmark::State &state)
     for (int r = 0; r < kChangeRows; ++r)
         changes << changeExpression(r);
     double groupYys = 0;
+    // Each unit's figures of both rate types, kept in place by the timed loop for the check.
+    using UnitValues = std::array<std::array<double, 4 + kChangeRows>, 2>;
+    std::vector<UnitValues> unitValues(static_cast<size_t>(units));
+    std::vector<double> rates;
     for (auto _ : state) {
         groupYys = 0;
-        std::vector<double> rates;
+        rates.clear();
         for (int u = 0; u < units; ++u) {
-            double values[2][4 + kChangeRows] = {};
+            auto &values = unitValues[size_t(u)];
             for (int rateType = 0; rateType < 2; ++rateType) {
                 QScriptValue global = engine.globalObject();
                 sqlite3_bind_int(lines, 1, 100 + u);
@@ -214,26 +289,63 @@ void sqliteTabs(benchmark::State &state)
                                        sqlite3_column_double(lines, 1));
                 sqlite3_reset(lines);
                 for (int k = 0; k < 4; ++k)
-                    values[rateType][k] = engine.evaluate(summaryExpressions().at(k)).toNumber();
+                    values[size_t(rateType)][size_t(k)] = engine.evaluate(summaryExpressions().at(k)).toNumber();
                 for (int r = 0; r < kChangeRows; ++r)
-                    values[rateType][4 + r] = engine.evaluate(changes.at(r)).toNumber();
+                    values[size_t(rateType)][size_t(4 + r)] = engine.evaluate(changes.at(r)).toNumber();
             }
             groupYys += values[0][0] / kArea;
             for (int r = 0; r < kChangeRows; ++r)
-                rates.push_back(values[0][4 + r] == 0 ? 0 : (values[1][4 + r] - values[0][4 + r]) / values[0][4 + r]);
+                rates.push_back(values[0][size_t(4 + r)] == 0 ? 0 : (values[1][size_t(4 + r)] - values[0][size_t(4 + r)]) / values[0][size_t(4 + r)]);
         }
-        benchmark::DoNotOptimize(rates);
+        benchmark::DoNotOptimize(rates.data());
     }
     sqlite3_finalize(lines);
     sqlite3_close(db);
-    // The peer adds doubles of whole yuan over 1,000: within a millionth of a yuan of the total.
-    if (std::fabs(groupYys * kArea - double(groupYysTotal(units))) > 1e-6)
-        state.SkipWithError(QStringLiteral("the peer's group figure %1 is not %2 / %3")
-                                .arg(groupYys, 0, 'g', 17).arg(groupYysTotal(units)).arg(kArea).toUtf8().constData());
+    // Every figure of the last timed run against its fraction of whole yuan, to the last few
+    // places of a double: the lines' amounts, the summary ratios, each change row's value and
+    // rate, and the group's amount per m2.
+    std::string wrong;
+    long figures = 0;
+    const auto check = [&](const char *what, int u, int k, double got, qint64 num, qint64 den) {
+        ++figures;
+        const double want = double(num) / double(den);
+        if (wrong.empty() && !(std::fabs(got - want) <= 1e-12 * std::max(1.0, std::fabs(want))))
+            wrong = std::string(what) + " of unit " + std::to_string(u) + " (" + std::to_string(k) + ") is " +
+                    QString::number(got, 'g', 17).toStdString() + ", not " + std::to_string(num) + " / " + std::to_string(den);
+    };
+    const auto line = [](int u, int rateType, int l) { return wholeAmountOf(u, rateType, l); };
+    qint64 group = 0;
+    for (int u = 0; u < units; ++u) {
+        group += line(u, 0, 0);
+        for (int t = 0; t < 2; ++t) {
+            const auto &v = unitValues[size_t(u)][size_t(t)];
+            check("HJ", u, t, v[0], line(u, t, 0), 1);
+            check("HJ", u, t, v[1], line(u, t, 0), 1);
+            check("CJ/HJ", u, t, v[2], line(u, t, 1), line(u, t, 0));
+            check("JX/CJ", u, t, v[3], line(u, t, 2), line(u, t, 1));
+            for (int r = 0; r < kChangeRows; ++r)
+                check("a change row", u, r, v[size_t(4 + r)], changeValue(u, t, r), 1);
+        }
+        for (int r = 0; r < kChangeRows; ++r)
+            check("a change rate", u, r, rates.size() > size_t(u * kChangeRows + r) ? rates[size_t(u * kChangeRows + r)] : -1,
+                  changeValue(u, 1, r) - changeValue(u, 0, r), changeValue(u, 0, r));
+    }
+    check("the group's amount per m2", -1, 0, groupYys, group, kArea);
+    benchratio::agree("sqlite", "tabs/" + std::to_string(units) + ": peer figures",
+                      wrong.empty() ? std::to_string(figures) + " figures right" : wrong);
 }
 BENCHMARK(sqliteTabs)->Name("sqlite:tabs")->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions());
 #endif
 
 } // namespace
 
-int main(int argc, char **argv) { return benchratio::main(argc, argv); }
+int main(int argc, char **argv)
+{
+    for (int units : {10, 100, 500}) {
+        benchratio::expect(summaryCase(units), rowsDigest(expectedSummary(units)));
+        benchratio::expect(changeCase(units), rowsDigest(expectedChange(units)));
+        benchratio::expect("tabs/" + std::to_string(units) + ": peer figures",
+                           std::to_string(units * (2 * (4 + kChangeRows) + kChangeRows) + 1) + " figures right");
+    }
+    return benchratio::main(argc, argv);
+}
