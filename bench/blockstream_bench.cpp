@@ -1,7 +1,7 @@
 // Writing a block memory stream in 60 KiB pieces, beside appending the same pieces to a
 // QByteArray. The sizes run from 64 MiB to 512 MiB: with linear growth the throughput stays flat
 // across them and the engine stays within a small factor of the byte array. After the last write
-// of each size, outside the timing, the bytes both sides hold are compared.
+// of each size, outside the timing, the bytes each side holds are compared with the pieces written.
 #include "benchratio.h"
 #include "kmemorystream.h"
 #include <QByteArray>
@@ -87,8 +87,22 @@ void byteArrayWrite(benchmark::State &state)
 
 } // namespace
 
+// The bytes of a size as written: the piece again and again, the last one cut.
+std::string expectedBytes(qint64 size)
+{
+    benchratio::Digest digest;
+    for (qint64 done = 0; done < size; done += kPiece)
+        digest.bytes(piece().constData(), size_t(std::min(kPiece, size - done)));
+    return digest.hex();
+}
+
 // QByteArray holds at most 2 GiB, so 512 MiB is the largest common size.
 BENCHMARK(engineWrite)->Name("engine:write")->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(byteArrayWrite)->Name("qbytearray:write")->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char **argv) { return benchratio::main(argc, argv); }
+int main(int argc, char **argv)
+{
+    for (int size : {64, 128, 256, 512})
+        benchratio::expect("write/" + std::to_string(size), expectedBytes(qint64(size) * 1024 * 1024));
+    return benchratio::main(argc, argv);
+}

@@ -1,8 +1,9 @@
 // Opening a package of about 50 MB and reading the data of all its entries through the zip
 // container, beside zlib reading the same file, finding its deflate streams by their local
 // headers and inflating them straight into buffers of the right size, checking each entry's CRC
-// as the container does. The container adds the record scan and the growing output. Both must
-// read back every entry whole.
+// as the container does. The container adds the record scan and the growing output. Each side's
+// last timed run looks at what it read (the timing paused): every entry's bytes, in order, against
+// the data the package was written with.
 #include "benchratio.h"
 #include "zip/vastozipfile.h"
 
@@ -130,7 +131,8 @@ void setLabel(benchmark::State &state)
 void BM_Container(benchmark::State &state)
 {
     const QString path = packagePath();
-    qint64 total = 0;
+    std::string read;
+    benchratio::LastRun last(state);
     for (auto _ : state) {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
@@ -138,25 +140,35 @@ void BM_Container(benchmark::State &state)
         buffer.setData(file.readAll());
         buffer.open(QIODevice::ReadOnly);
         TIntf<IZipFile> zip = OpenZipStream(&buffer);
-        total = 0;
-        for (int i = 0; i < zip->Count(); ++i)
-            total += zip->Entries(i)->Data().size();
+        const bool look = last();
+        benchratio::Digest digest;
+        qint64 total = 0;
+        for (int i = 0; i < zip->Count(); ++i) {
+            const QByteArray data = zip->Entries(i)->Data();
+            total += data.size();
+            if (look)
+                benchratio::paused(state, [&] { digest.text(data.toStdString()); });
+        }
         benchmark::DoNotOptimize(total);
+        if (look)
+            read = digest.hex();
     }
-    if (total != qint64(kEntries) * kEntryBytes)
-        state.SkipWithError("the package did not read back whole");
+    benchratio::agree("engine", "package", read);
     setLabel(state);
 }
 
 void BM_Zlib(benchmark::State &state)
 {
     const QString path = packagePath();
-    qint64 total = 0;
+    std::string read;
+    benchratio::LastRun last(state);
     for (auto _ : state) {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         const QByteArray bytes = file.readAll();
-        total = 0;
+        const bool look = last();
+        benchratio::Digest digest;
+        qint64 total = 0;
         for (const Stream &s : localStreams(bytes)) {
             std::vector<char> out(s.size);
             z_stream z;
@@ -170,11 +182,16 @@ void BM_Zlib(benchmark::State &state)
             inflateEnd(&z);
             if (whole && crc32(0, reinterpret_cast<const Bytef *>(out.data()), uInt(out.size())) == s.crc)
                 total += qint64(z.total_out);
+            else
+                out.clear();
+            if (look)
+                benchratio::paused(state, [&] { digest.text(std::string(out.data(), out.size())); });
         }
         benchmark::DoNotOptimize(total);
+        if (look)
+            read = digest.hex();
     }
-    if (total != qint64(kEntries) * kEntryBytes)
-        state.SkipWithError("the package did not read back whole");
+    benchratio::agree("zlib", "package", read);
     setLabel(state);
 }
 
@@ -189,5 +206,9 @@ int main(int argc, char **argv)
     file.open(QIODevice::ReadOnly);
     benchratio::require(localStreams(file.readAll()) == streams(),
                         "package: the local headers do not point at the container's entries");
+    benchratio::Digest written;
+    for (int i = 0; i < kEntries; ++i)
+        written.text(entryData(i).toStdString());
+    benchratio::expect("package", written.hex());
     return benchratio::main(argc, argv);
 }

@@ -3,7 +3,7 @@
 // the number of bills), beside pugixml doing the same work on the same file. The peak memory of
 // a load, measured in a child process, is reported against the file size. Outside the timing
 // each side's loaded document, and each side's saved file read back, is compared element by
-// element (names, attributes, child counts).
+// element (names, attributes, child counts) with the document as it was generated.
 #include "benchpeakmemory.h"
 #include "benchratio.h"
 #include "text/kgbkcodec.h"
@@ -130,6 +130,48 @@ std::string documentDigest(IXMLDocument *doc)
     return digest.hex();
 }
 
+// The generated document's elements in document order, as documentDigest reads them.
+std::string expectedDocument()
+{
+    const char *names[] = {"平整场地", "挖一般土方", "回填方", "现浇混凝土基础", "砌块墙", "钢筋制作安装"};
+    const char *units[] = {"m2", "m3", "t", "m"};
+    const int unitWorks = 20, perUnit = kBills / unitWorks;
+    benchratio::Digest digest;
+    const auto attribute = [&](const char *name, const QByteArray &value) { digest.text(name).text(value.toStdString()); };
+    digest.text("JingJiBiao");
+    attribute("Name", "某市综合楼工程");
+    attribute("Code", "ZB-2024-001");
+    digest.integer(2);
+    for (int u = 0; u < unitWorks; ++u) {
+        if (u % 10 == 0) {
+            digest.text("Section");
+            attribute("Name", "第" + QByteArray::number(u / 10 + 1) + "标段");
+            digest.integer(10);
+        }
+        digest.text("UnitWork");
+        attribute("Name", "单位工程" + QByteArray::number(u));
+        attribute("ID", "{7C3A" + QByteArray::number(u).rightJustified(4, '0') + "-1B2C-4D5E-8F90-A1B2C3D4E5F6}");
+        digest.integer(perUnit);
+        for (int b = 0; b < perUnit; ++b) {
+            const int k = u * perUnit + b;
+            digest.text("Bill");
+            attribute("Code", "0101" + QByteArray::number(100000000 + k));
+            attribute("Name", names[k % 6]);
+            attribute("Unit", units[k % 4]);
+            attribute("Qty", QByteArray::number(1 + (k % 997) * 1.25));
+            attribute("Price", QByteArray::number(10 + (k % 113) * 0.37));
+            digest.integer(3);
+            for (int n = 0; n < 3; ++n) {
+                digest.text("Norm");
+                attribute("Code", "A" + QByteArray::number(n + 1) + "-" + QByteArray::number(k % 50));
+                attribute("Qty", QByteArray::number(0.25 * (n + 1)));
+                digest.integer(0);
+            }
+        }
+    }
+    return digest.hex();
+}
+
 void BM_OursLoad(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -250,4 +292,9 @@ BENCHMARK(BM_PugiLoad)->Name("pugixml:load")->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_PugiSave)->Name("pugixml:save")->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
 
-int main(int argc, char **argv) { return benchratio::main(argc, argv); }
+int main(int argc, char **argv)
+{
+    benchratio::expect("load", expectedDocument());
+    benchratio::expect("save", expectedDocument());
+    return benchratio::main(argc, argv);
+}

@@ -1,6 +1,7 @@
 // Saving and loading a report bundle of one source with 100,000 records of 10 fields, beside
 // the model library saving and loading the same temporary table alone. Goal: at most 1.5x the
-// peer each way. Outside the timing the records each side's file loads back as are compared.
+// peer each way. Outside the timing the records of each side's last timed save, loaded back, and
+// of its last timed load are compared with the records the source was made of, value by value.
 #include "benchratio.h"
 #include "krtengineloader.h"
 #include "krtktbdatasource.h"
@@ -10,6 +11,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <memory>
 
 namespace {
 
@@ -63,20 +65,60 @@ KTBTable &peerTable()
 
 QString peerPath() { return folder().filePath(QStringLiteral("peer.xml")); }
 
-// Every record's ten values as texts, in order.
+// Every record's ten values in order, each as its type holds it.
+class RecordsDigest {
+public:
+    explicit RecordsDigest(int records) { m_digest.integer(records); }
+    void id(int value) { m_digest.integer(value); }
+    void text(const QString &value) { m_digest.text(value.toStdString()); }
+    void number(double value) { m_digest.exact(value); }
+    std::string hex() const { return m_digest.hex(); }
+
+private:
+    benchratio::Digest m_digest;
+};
+
 std::string tableDigest(const KTBTable &table)
 {
-    benchratio::Digest digest;
-    digest.integer(table.recordCount());
-    QStringList names{QStringLiteral("ID")};
-    for (int f = 1; f < kFields; ++f)
-        names << QStringLiteral("F%1").arg(f);
+    RecordsDigest digest(table.recordCount());
     for (int i = 0; i < table.recordCount(); ++i) {
         const KTBRecord record = table.records(i);
-        for (const QString &name : names)
-            digest.text(record.asString(name).toStdString());
+        digest.id(record.asInteger(QStringLiteral("ID")));
+        for (int f = 1; f < kFields; ++f) {
+            const QString name = QStringLiteral("F%1").arg(f);
+            if (f % 3 == 0)
+                digest.text(record.asString(name));
+            else if (f % 3 == 1)
+                digest.number(record.asFloat(name));
+            else
+                digest.id(record.asInteger(name));
+        }
     }
     return digest.hex();
+}
+
+// The records as the source was made: ID r + 1, then by field a text, a quarter figure or a whole.
+std::string expectedRecords()
+{
+    RecordsDigest digest(kRecords);
+    for (int r = 0; r < kRecords; ++r) {
+        digest.id(r + 1);
+        for (int f = 1; f < kFields; ++f) {
+            if (f % 3 == 0)
+                digest.text(QStringLiteral("项目%1").arg(r % 977));
+            else if (f % 3 == 1)
+                digest.number(r * 0.25 + f);
+            else
+                digest.id(r % 1000 + f);
+        }
+    }
+    return digest.hex();
+}
+
+std::string storeDigest(CKRTReportBuilder &builder)
+{
+    KRTDataSource source = builder.dataStore().items(0).dataSource();
+    return tableDigest(dynamic_cast<CKRTKTBDataSource *>(static_cast<IKRTDataSource *>(source))->view().table());
 }
 
 // The records of a bundle file as the engine loads it.
@@ -84,8 +126,7 @@ std::string bundleDigest()
 {
     CKRTReportBuilder builder;
     builder.loadFromFile(bundlePath());
-    KRTDataSource source = builder.dataStore().items(0).dataSource();
-    return tableDigest(dynamic_cast<CKRTKTBDataSource *>(static_cast<IKRTDataSource *>(source))->view().table());
+    return storeDigest(builder);
 }
 
 // The records of the peer's file as the model library loads it.
@@ -126,13 +167,12 @@ BENCHMARK(BM_peer_save)->Name("ktbtable:save")->Unit(benchmark::kMillisecond)->R
 void BM_engine_load(benchmark::State &state)
 {
     peerTable();
+    std::unique_ptr<CKRTReportBuilder> loaded;
     for (auto _ : state) {
-        CKRTReportBuilder builder;
-        builder.loadFromFile(bundlePath());
-        if (builder.dataStore().items(0).dataSource().recordCount() != kRecords)
-            state.SkipWithError("records lost");
+        loaded = std::make_unique<CKRTReportBuilder>();
+        loaded->loadFromFile(bundlePath());
     }
-    benchratio::agree("engine", "load", bundleDigest());
+    benchratio::agree("engine", "load", storeDigest(*loaded));
 }
 BENCHMARK(BM_engine_load)->Name("engine:load")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions())->UseRealTime();
 
@@ -144,15 +184,14 @@ void BM_peer_load(benchmark::State &state)
         KTBTablePersistent(peerTable()).saveToDevice(&file);
     }
     const KTBEngine engine = ktbEngine();
+    KTBTable table;
     for (auto _ : state) {
-        KTBTable table = engine.createTempTable(QString(), engine.createModel(false), KXPEngine());
+        table = engine.createTempTable(QString(), engine.createModel(false), KXPEngine());
         QFile file(peerPath());
         file.open(QIODevice::ReadOnly);
         KTBTablePersistent(table).loadFromDevice(&file);
-        if (table.recordCount() != kRecords)
-            state.SkipWithError("records lost");
     }
-    benchratio::agree("ktbtable", "load", peerFileDigest());
+    benchratio::agree("ktbtable", "load", tableDigest(table));
 }
 BENCHMARK(BM_peer_load)->Name("ktbtable:load")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions())->UseRealTime();
 
@@ -160,5 +199,7 @@ BENCHMARK(BM_peer_load)->Name("ktbtable:load")->Unit(benchmark::kMillisecond)->R
 
 int main(int argc, char **argv)
 {
+    benchratio::expect("save", expectedRecords());
+    benchratio::expect("load", expectedRecords());
     return benchratio::main(argc, argv);
 }

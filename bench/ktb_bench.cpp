@@ -1,5 +1,6 @@
 // Reading records through the wrapper's handles beside the same reads through the engine's raw
-// interfaces: five fields by name for each of 50,000 records.
+// interfaces: five fields by name for each of 50,000 records. Each side's timed loop keeps every
+// value it reads in its slot; outside the timing they are compared with the records as made.
 #include "benchratio.h"
 #include "ktb/ktb.h"
 #include "ktbdatabaseinterfaces.h"
@@ -8,6 +9,7 @@
 #include "ktbschemainterfaces.h"
 #include "ktbtableinterfaces.h"
 #include <QStringList>
+#include <vector>
 
 namespace {
 
@@ -72,28 +74,60 @@ const QStringList &names()
     return list;
 }
 
+// The values a side read: three texts and two figures a record.
+struct Reads {
+    std::vector<QString> texts = std::vector<QString>(size_t(kRecords) * 3);
+    std::vector<double> figures = std::vector<double>(size_t(kRecords) * 2);
+    int count = 0;
+};
+
+std::string readsDigest(const std::vector<QString> &texts, const std::vector<double> &figures, int count)
+{
+    benchratio::Digest digest;
+    digest.integer(count);
+    for (size_t i = 0; i < size_t(count) && i < size_t(kRecords); ++i) {
+        for (size_t t = 0; t < 3; ++t)
+            digest.text(texts[i * 3 + t].toStdString());
+        digest.exact(figures[i * 2]).exact(figures[i * 2 + 1]);
+    }
+    return digest.hex();
+}
+
+std::string readsDigest(const Reads &r) { return readsDigest(r.texts, r.figures, r.count); }
+
+// The records as the model was filled.
+std::string expectedReads()
+{
+    std::vector<QString> texts;
+    std::vector<double> figures;
+    for (int i = 0; i < kRecords; ++i) {
+        texts.push_back(QStringLiteral("010101%1").arg(i, 6, 10, QLatin1Char('0')));
+        texts.push_back(QStringLiteral("item %1").arg(i));
+        texts.push_back(QStringLiteral("m3"));
+        figures.push_back(1.5 * i);
+        figures.push_back(10.25 + i % 100);
+    }
+    return readsDigest(texts, figures, kRecords);
+}
+
 void BM_Wrapper(benchmark::State &state)
 {
     const KTBTable table = model().findTable(QStringLiteral("DB"), QStringLiteral("Bill"));
     const QStringList &n = names();
-    double total = 0;
-    int texts = 0;
+    Reads reads;
     for (auto _ : state) {
-        double sum = 0;
-        int chars = 0;
         const int count = table.recordCount();
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count && i < kRecords; ++i) {
             const KTBRecord r = table.records(i);
-            chars += r.asString(n[0]).size() + r.asString(n[1]).size() + r.asString(n[2]).size();
-            sum += r.asFloat(n[3]) + r.asFloat(n[4]);
+            for (int t = 0; t < 3; ++t)
+                reads.texts[size_t(i) * 3 + size_t(t)] = r.asString(n[t]);
+            reads.figures[size_t(i) * 2] = r.asFloat(n[3]);
+            reads.figures[size_t(i) * 2 + 1] = r.asFloat(n[4]);
         }
-        if (count != kRecords || chars == 0 || sum <= 0)
-            state.SkipWithError("wrong reads");
-        benchmark::DoNotOptimize(sum);
-        total = sum, texts = chars;
+        reads.count = count;
+        benchmark::DoNotOptimize(reads.figures.data());
     }
-    // Both sides read the same characters and the same sum.
-    benchratio::agree("engine", "read5fields", std::to_string(texts) + " characters, sum " + std::to_string(total));
+    benchratio::agree("engine", "read5fields", readsDigest(reads));
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
@@ -101,25 +135,21 @@ void BM_Raw(benchmark::State &state)
 {
     IKTBTable *table = model().findTable(QStringLiteral("DB"), QStringLiteral("Bill")).intf();
     const QStringList &n = names();
-    double total = 0;
-    int texts = 0;
+    Reads reads;
     for (auto _ : state) {
-        double sum = 0;
-        int chars = 0;
         const int count = table->recordCount();
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count && i < kRecords; ++i) {
             IKTBRecord *r = table->records(i);
-            chars += r->asString(n[0]).size() + r->asString(n[1]).size() + r->asString(n[2]).size();
-            sum += r->asFloat(n[3]) + r->asFloat(n[4]);
+            for (int t = 0; t < 3; ++t)
+                reads.texts[size_t(i) * 3 + size_t(t)] = r->asString(n[t]);
+            reads.figures[size_t(i) * 2] = r->asFloat(n[3]);
+            reads.figures[size_t(i) * 2 + 1] = r->asFloat(n[4]);
             r->Release();
         }
-        if (count != kRecords || chars == 0 || sum <= 0)
-            state.SkipWithError("wrong reads");
-        benchmark::DoNotOptimize(sum);
-        total = sum, texts = chars;
+        reads.count = count;
+        benchmark::DoNotOptimize(reads.figures.data());
     }
-    // Both sides read the same characters and the same sum.
-    benchratio::agree("raw", "read5fields", std::to_string(texts) + " characters, sum " + std::to_string(total));
+    benchratio::agree("raw", "read5fields", readsDigest(reads));
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
@@ -131,5 +161,6 @@ BENCHMARK(BM_Raw)->Name("raw:read5fields")->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     model(); // built before either side is timed
+    benchratio::expect("read5fields", expectedReads());
     return benchratio::main(argc, argv);
 }

@@ -1,8 +1,10 @@
 // Containers that inflate to a gigabyte of blanks behind the head of a model document, of the
 // streaming reader's version and of the document reader's: how long the load takes to refuse
-// them and how far it grows the resident memory (the bomb rule: within 2 s and 300 MB).
+// them and how far it grows the resident memory (the bomb rule: within 2 s and 300 MB). Every
+// load, timed or measured, must refuse its bomb.
 #include "../engine/persist/tests/ktbbombimages.h"
 #include "benchpeakmemory.h"
+#include "benchratio.h"
 #include "ktbengineinterfaces.h"
 #include "ktbenginesvr.h"
 #include "ktbmodel.h"
@@ -69,7 +71,16 @@ void BM_Refuse(benchmark::State &state)
 void BM_RefusePeak(benchmark::State &state)
 {
     const QString path = bombFile(int(state.range(0)));
-    benchmem::reportPeakMB(state, [&] { refused(path); });
+    // A child that loads the bomb ends without its figures.
+    double mb = 0;
+    for (auto _ : state)
+        mb = benchmem::peakGrowthMB([&] {
+            if (!refused(path))
+                _exit(3);
+        });
+    state.counters["ratio_MB"] = mb;
+    if (mb < 0)
+        state.SkipWithError("the bomb loaded in the measuring child");
 }
 
 } // namespace
@@ -77,4 +88,5 @@ void BM_RefusePeak(benchmark::State &state)
 // Argument 0: the streaming reader's head; 1: the document reader's.
 BENCHMARK(BM_Refuse)->Name("bomb:refuse")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefusePeak)->Name("bomb:peak")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+// A failed refusal fails the program.
+int main(int argc, char **argv) { return benchratio::main(argc, argv); }

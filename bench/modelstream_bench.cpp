@@ -2,7 +2,9 @@
 // beside SQLite reading the same rows from a file database and SQLite copying that database into
 // ":memory:" (when it is linked, KTB_BENCH_SQLITE). Each case runs twice: "load" repeats the work
 // in this process, "load-fresh" runs it once in a new process of this program, whose heap and
-// caches have seen nothing yet. Every load is checked (record count and sample values). In fresh
+// caches have seen nothing yet. Every load is checked: each record's ID, name and amount against the
+// records written (the engine's after its load, SQLite's read through a running digest of every
+// row's values, the copy's read back after it). In fresh
 // processes too: "heap per record" compares the heap the loaded records hold with the SQLite
 // copy's, and "first load of one record" the load of a one-record file (the fixed cost).
 // KTB_BENCH_RECORDS in the environment changes the number of records.
@@ -34,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <malloc.h>
 #include <string>
 #include <sys/wait.h>
@@ -133,9 +136,7 @@ std::string checkModel(CKTBModel *model, int records)
     if (table->recordCount() != records)
         return "record count " + std::to_string(table->recordCount()) + " instead of " + std::to_string(records);
     CKTBTableSchema *schema = table->schema();
-    for (int i : {0, records / 2, records - 1}) {
-        if (i < 0)
-            continue;
+    for (int i = 0; i < records; ++i) {
         CKTBRecord *r = table->recordAt(i);
         if (r->fieldAsInteger(schema->fieldSchemaAt(0)) != i + 1 || r->fieldAsString(schema->fieldSchemaAt(1)) != itemName(i) ||
             r->fieldAsFloat(schema->fieldSchemaAt(2)) != i * 0.5)
@@ -177,6 +178,41 @@ LoadResult loadEngine(const QString &path, int records)
 }
 
 #ifdef KTB_BENCH_SQLITE
+// A row's values into a running digest, in row order.
+void mixRow(benchratio::Mix &mix, int64_t id, const char *name, int nameBytes, double amount)
+{
+    mix.word(uint64_t(id)).bytes(name, size_t(nameBytes)).exact(amount);
+}
+
+// The digest of the rows written, worked out once per count.
+std::string expectedRows(int records)
+{
+    static std::map<int, std::string> byCount;
+    std::string &digest = byCount[records];
+    if (digest.empty()) {
+        benchratio::Mix mix;
+        for (int i = 0; i < records; ++i) {
+            const QByteArray name = itemName(i).toUtf8();
+            mixRow(mix, i + 1, name.constData(), name.size(), i * 0.5);
+        }
+        digest = mix.hex();
+    }
+    return digest;
+}
+
+// Every row of a database's table, in ID order, into a digest.
+std::string rowsDigest(sqlite3 *db)
+{
+    sqlite3_stmt *select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT ID, Name, Amount FROM Bill ORDER BY ID", -1, &select, nullptr);
+    benchratio::Mix mix;
+    while (sqlite3_step(select) == SQLITE_ROW)
+        mixRow(mix, sqlite3_column_int64(select, 0), reinterpret_cast<const char *>(sqlite3_column_text(select, 1)),
+               sqlite3_column_bytes(select, 1), sqlite3_column_double(select, 2));
+    sqlite3_finalize(select);
+    return mix.hex();
+}
+
 void writeSqlite(const QString &file, int records)
 {
     sqlite3 *db = nullptr;
@@ -208,7 +244,8 @@ QString sqliteFile()
     return path;
 }
 
-// Reads every row with its three values; the sums and samples check them.
+// Reads every row with its three values into a running digest (the values' own bits: a few
+// multiplications a row), compared with the rows written after the timing.
 LoadResult readSqlite(const QByteArray &path, int records)
 {
     LoadResult result;
@@ -217,28 +254,15 @@ LoadResult readSqlite(const QByteArray &path, int records)
     sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *select = nullptr;
     sqlite3_prepare_v2(db, "SELECT ID, Name, Amount FROM Bill", -1, &select, nullptr);
-    int64_t rows = 0, sumId = 0, textBytes = 0;
-    double sumAmount = 0;
-    bool samples = true;
-    const int middle = records / 2;
-    while (sqlite3_step(select) == SQLITE_ROW) {
-        sumId += sqlite3_column_int(select, 0);
-        const char *name = reinterpret_cast<const char *>(sqlite3_column_text(select, 1));
-        textBytes += sqlite3_column_bytes(select, 1);
-        sumAmount += sqlite3_column_double(select, 2);
-        if (rows == 0 || rows == middle || rows == records - 1)
-            samples = samples && name && itemName(int(rows)).toUtf8() == name;
-        ++rows;
-    }
+    benchratio::Mix mix;
+    while (sqlite3_step(select) == SQLITE_ROW)
+        mixRow(mix, sqlite3_column_int64(select, 0), reinterpret_cast<const char *>(sqlite3_column_text(select, 1)),
+               sqlite3_column_bytes(select, 1), sqlite3_column_double(select, 2));
     sqlite3_finalize(select);
     sqlite3_close(db);
     result.seconds = now() - start;
-    const double n = records;
-    if (rows != records)
-        result.wrong = "row count " + std::to_string(rows) + " instead of " + std::to_string(records);
-    else if (!samples || sumId != int64_t(records) * (records + 1) / 2 ||
-             std::fabs(sumAmount - 0.25 * n * (n - 1)) > 1e-9 * std::max(1.0, n * n) || textBytes <= 0)
-        result.wrong = "the rows hold other values";
+    if (mix.hex() != expectedRows(records))
+        result.wrong = "the rows read are not the rows written";
     return result;
 }
 
@@ -259,14 +283,7 @@ LoadResult copySqlite(const QByteArray &path, int records)
     sqlite3_close(file);
     result.seconds = now() - start;
     result.heapBytes = heapInUse() - before;
-    sqlite3_stmt *check = nullptr;
-    sqlite3_prepare_v2(memory, "SELECT count(*), sum(ID), (SELECT Name FROM Bill WHERE ID = ?) FROM Bill", -1, &check,
-                       nullptr);
-    sqlite3_bind_int(check, 1, records);
-    const bool ok = sqlite3_step(check) == SQLITE_ROW && sqlite3_column_int64(check, 0) == records &&
-                    sqlite3_column_int64(check, 1) == int64_t(records) * (records + 1) / 2 &&
-                    itemName(records - 1).toUtf8() == reinterpret_cast<const char *>(sqlite3_column_text(check, 2));
-    sqlite3_finalize(check);
+    const bool ok = rowsDigest(memory) == expectedRows(records);
     sqlite3_close(memory);
     if (!ok)
         result.wrong = "the copy holds other rows";

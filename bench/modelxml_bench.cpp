@@ -1,8 +1,9 @@
 // XML model documents: saving and loading a model of one table with ten fields of mixed types
 // (1M records; KTB_XML_BENCH_RECORDS changes the count) in the plain form (record lines) and the
 // compressed form (chunked record blocks), beside a bare QXmlStreamReader pass over the same
-// files; over the compressed form the bare pass also decodes and inflates every record block, as
-// the engine must. Each load is checked (record count and sample values). The ratios of the
+// files, which takes each record line's text; over the compressed form the pass also decodes and
+// inflates every record block, as the engine must. Each load is checked outside its timing: every record's ten values against the
+// records written. The ratios of the
 // streaming reader's load to the bare pass are printed at the end, and for the compressed form
 // also to the engine's binary load of the same records.
 #include "benchratio.h"
@@ -19,12 +20,14 @@
 #include "ktbxmlreader.h"
 #include "ktbxmlwriter.h"
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -126,13 +129,15 @@ std::string checkModel(CKTBModel *model)
     if (t->recordCount() != kRecords)
         return "record count " + std::to_string(t->recordCount()) + " instead of " + std::to_string(kRecords);
     CKTBFieldSchemas *list = t->schema()->fieldSchemaList();
-    for (int i : {0, kRecords / 2, kRecords - 1}) {
+    const QString note = QStringLiteral("note, with 'quotes' & more");
+    for (int i = 0; i < kRecords; ++i) {
         CKTBRecord *r = t->recordAt(i);
-        const bool note = i % 3 == 0;
+        const bool noted = i % 3 == 0;
         if (r->fieldAsInteger(list->fieldAt(0)) != i + 1 || r->fieldAsString(list->fieldAt(1)) != codeOf(i) ||
-            r->isFieldNull(list->fieldAt(2)) == note || r->fieldAsFloat(list->fieldAt(3)) != i * 0.5 ||
-            r->fieldAsFloat(list->fieldAt(4)) != 12.25 || r->fieldAsBoolean(list->fieldAt(5)) != bool(i & 1) ||
-            r->fieldAsByteArray(list->fieldAt(6)) != QByteArray("blob") || r->fieldAsInteger(list->fieldAt(7)) != i % 3 ||
+            r->isFieldNull(list->fieldAt(2)) == noted || (noted && r->fieldAsString(list->fieldAt(2)) != note) ||
+            r->fieldAsFloat(list->fieldAt(3)) != i * 0.5 || r->fieldAsFloat(list->fieldAt(4)) != 12.25 ||
+            r->fieldAsBoolean(list->fieldAt(5)) != bool(i & 1) || r->fieldAsByteArray(list->fieldAt(6)) != QByteArray("blob") ||
+            r->fieldAsInteger(list->fieldAt(7)) != i % 3 || r->fieldAsFloat(list->fieldAt(8)) != 45000.25 ||
             r->fieldAsInt64(list->fieldAt(9)) != int64_t(i) << 20)
             return "record " + std::to_string(i) + " holds other values";
     }
@@ -176,45 +181,113 @@ bool inflateBlock(const QByteArray &packed, QByteArray &out)
         used = out.size() - z.avail_out;
     }
     inflateEnd(&z);
+    out.resize(int(used));
     return status == Z_STREAM_END;
 }
 
-// One token pass; with decode, the text of every record block element is Base64-decoded and
-// inflated. inflated: the number of inflated bytes, or -1 when a block is broken.
-double barePass(const QString &path, bool decode, qint64 &inflated)
+// One token pass that keeps what a load must take from it: over the plain form each record
+// line's text (a string list reused from run to run), over the compressed form the text of every
+// record block element Base64-decoded and inflated, its bytes folded into a running CRC-32.
+// inflated: the number of inflated bytes, or -1 when a block is broken.
+struct PassResult {
+    std::vector<QString> lines;
+    qint64 inflated = 0;
+    uLong crc = 0;
+};
+
+double barePass(const QString &path, bool decode, PassResult &out)
 {
     const auto start = std::chrono::steady_clock::now();
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     QXmlStreamReader reader(&file);
     reader.setNamespaceProcessing(false);
-    qint64 tokens = 0;
-    inflated = 0;
-    bool inBlock = false;
+    size_t lines = 0;
+    out.inflated = 0;
+    out.crc = crc32(0, nullptr, 0);
+    bool inRecord = false, inBlock = false;
     QString text;
     QByteArray plain;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType t = reader.readNext();
-        ++tokens;
-        if (!decode)
-            continue;
         if (t == QXmlStreamReader::StartElement) {
             const QStringRef name = reader.qualifiedName();
-            inBlock = name == QLatin1String("o:Record") || name == QLatin1String("o:Records");
+            const bool record = name == QLatin1String("o:Record");
+            inRecord = !decode && record;
+            inBlock = decode && (record || name == QLatin1String("o:Records"));
             text.clear();
-        } else if (t == QXmlStreamReader::Characters && inBlock) {
+        } else if (t == QXmlStreamReader::Characters && (inRecord || inBlock)) {
             text += reader.text();
         } else if (t == QXmlStreamReader::EndElement && inBlock) {
-            inBlock = false;
+            inBlock = inRecord = false;
             if (!inflateBlock(QByteArray::fromBase64(text.toLatin1()), plain)) {
-                inflated = -1;
+                out.inflated = -1;
                 break;
             }
-            inflated += plain.size();
+            out.crc = crc32(out.crc, reinterpret_cast<const Bytef *>(plain.constData()), uInt(plain.size()));
+            out.inflated += plain.size();
+        } else if (t == QXmlStreamReader::EndElement && inRecord) {
+            inRecord = false;
+            if (lines == out.lines.size())
+                out.lines.emplace_back();
+            out.lines[lines++] = text;
         }
     }
-    benchmark::DoNotOptimize(tokens);
+    out.lines.resize(lines);
+    benchmark::DoNotOptimize(out.crc);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The record lines of the plain form as the records were written: ID, code, note (quotes
+// doubled) or nothing, quantity, price, done, the blob in Base64, kind, the date of 45000.25, big.
+std::string expectedLines()
+{
+    benchratio::Digest digest;
+    digest.integer(kRecords);
+    for (int i = 0; i < kRecords; ++i) {
+        const QString line = QStringLiteral("%1,'%2',%3,%4,12.25,%5,YmxvYg==,%6,2023-03-15 06:00:00,%7")
+                                 .arg(i + 1)
+                                 .arg(codeOf(i))
+                                 .arg(i % 3 == 0 ? QStringLiteral("'note, with ''quotes'' & more'") : QStringLiteral("''"))
+                                 .arg(QString::number(i * 0.5, 'g', QLocale::FloatingPointShortest))
+                                 .arg(i & 1)
+                                 .arg(i % 3)
+                                 .arg(qint64(i) << 20);
+        digest.text(line.toStdString());
+    }
+    return digest.hex();
+}
+
+std::string linesDigest(const std::vector<QString> &lines)
+{
+    benchratio::Digest digest;
+    digest.integer(static_cast<long long>(lines.size()));
+    for (const QString &line : lines)
+        digest.text(line.toStdString());
+    return digest.hex();
+}
+
+// The record blocks of the compressed form found by their tags in the file's bytes, decoded and
+// inflated in one call each: their size and CRC-32.
+std::string expectedBlocks(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    qint64 size = 0;
+    uLong crc = crc32(0, nullptr, 0);
+    for (const QByteArray &tag : {QByteArray("o:Record>"), QByteArray("o:Records>")})
+        for (int at = bytes.indexOf("<" + tag); at >= 0; at = bytes.indexOf("<" + tag, at + 1)) {
+            const int begin = at + tag.size() + 1, end = bytes.indexOf("</" + tag, begin);
+            const QByteArray packed = QByteArray::fromBase64(bytes.mid(begin, end - begin));
+            std::vector<Bytef> plain(size_t(packed.size()) * 64 + 1024);
+            uLongf length = uLongf(plain.size());
+            if (end < 0 || uncompress(plain.data(), &length, reinterpret_cast<const Bytef *>(packed.constData()), uLong(packed.size())) != Z_OK)
+                return "a block that does not inflate";
+            crc = crc32(crc, plain.data(), uInt(length));
+            size += qint64(length);
+        }
+    return std::to_string(size) + " bytes, CRC " + std::to_string(crc);
 }
 
 void BM_Save(benchmark::State &state)
@@ -265,17 +338,18 @@ void BM_BareQXmlStreamReader(benchmark::State &state)
 {
     const int form = int(state.range(0));
     Files &f = files();
-    qint64 inflated = 0;
+    PassResult result;
     for (auto _ : state) {
-        const double s = barePass(form ? f.compressed() : f.plain(), form != 0, inflated);
+        const double s = barePass(form ? f.compressed() : f.plain(), form != 0, result);
         state.SetIterationTime(s);
     }
-    if (form && inflated <= 0) {
-        state.SkipWithError("the record blocks do not inflate");
-        return;
-    }
+    // What the last timed pass took from the file.
+    if (form)
+        benchratio::agree("qxmlstreamreader", "load/1 blocks", std::to_string(result.inflated) + " bytes, CRC " + std::to_string(result.crc));
+    else
+        benchratio::agree("qxmlstreamreader", "load/0 lines", linesDigest(result.lines));
     state.SetItemsProcessed(state.iterations() * kRecords);
-    state.SetLabel(form ? "compressed, blocks decoded and inflated" : "plain");
+    state.SetLabel(form ? "compressed, blocks decoded and inflated" : "plain, each record's line taken");
 }
 
 BENCHMARK(BM_Save)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -288,5 +362,7 @@ BENCHMARK(BM_BinaryLoad)->Name("binaryload:load")->Arg(1)->Iterations(3)->UseMan
 
 int main(int argc, char **argv)
 {
+    benchratio::expect("load/0 lines", expectedLines());
+    benchratio::expect("load/1 blocks", expectedBlocks(files().compressed()));
     return benchratio::main(argc, argv);
 }
