@@ -1,5 +1,6 @@
 // Reading a whole 10,000 x 20 table through the grid commands beside reading its cells straight
-// from the model.
+// from the model. Outside the timing the reply and the texts of each side's last timed run are
+// compared, cell by cell, with the table's texts worked out apart.
 #include "benchratio.h"
 #include "kattableadapters.h"
 
@@ -66,32 +67,54 @@ QStringList modelTexts(const Cells &model)
     return texts;
 }
 
-void checkSameTexts()
+// The table's texts by column, as the model is made: row r, column c shows r * 20 + c.
+QMap<QString, QStringList> expectedColumns()
 {
-    Table &t = table();
-    KATQTableViewAdapter adapter(&t.view);
-    const QMap<QString, QStringList> reply = columnsOfReply(adapter.getCellAllValue());
-    const QStringList texts = modelTexts(t.model);
-    QMap<QString, QStringList> expected;
-    for (int c = 0; c < kColumns; ++c)
-        expected.insert(QStringLiteral("Col:%1").arg(c + 1), texts.mid(c * kRows, kRows)); // the view shows no captions
-    benchratio::require(reply == expected, "getCellAllValue: the engine's reply is not the model's texts by column");
+    QMap<QString, QStringList> columns;
+    for (int c = 0; c < kColumns; ++c) {
+        QStringList &texts = columns[QStringLiteral("Col:%1").arg(c + 1)]; // the view shows no captions
+        for (int r = 0; r < kRows; ++r)
+            texts.append(QString::number(r * kColumns + c));
+    }
+    return columns;
+}
+
+std::string columnsDigest(const QMap<QString, QStringList> &columns)
+{
+    benchratio::Digest digest;
+    digest.integer(columns.size());
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+        digest.text(it.key().toStdString()).integer(it.value().size());
+        for (const QString &text : it.value())
+            digest.text(text.toStdString());
+    }
+    return digest.hex();
 }
 
 void engineAllValues(benchmark::State &state)
 {
     Table &t = table();
+    QString reply;
     for (auto _ : state) {
         KATQTableViewAdapter adapter(&t.view);
-        benchmark::DoNotOptimize(adapter.getCellAllValue());
+        reply = adapter.getCellAllValue();
+        benchmark::DoNotOptimize(reply.size());
     }
+    benchratio::agree("engine", "getCellAllValue", columnsDigest(columnsOfReply(reply)));
 }
 
 void modelAllValues(benchmark::State &state)
 {
     Table &t = table();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(modelTexts(t.model));
+    QStringList texts;
+    for (auto _ : state) {
+        texts = modelTexts(t.model);
+        benchmark::DoNotOptimize(texts.size());
+    }
+    QMap<QString, QStringList> columns;
+    for (int c = 0; c < kColumns; ++c)
+        columns.insert(QStringLiteral("Col:%1").arg(c + 1), texts.mid(c * kRows, kRows));
+    benchratio::agree("model", "getCellAllValue", columnsDigest(columns));
 }
 
 } // namespace
@@ -107,6 +130,6 @@ int main(int argc, char **argv)
     static char *qtArgv[] = {name, nullptr};
     static QApplication *app = new QApplication(qtArgc, qtArgv);
     (void)app;
-    checkSameTexts();
+    benchratio::expect("getCellAllValue", columnsDigest(expectedColumns()));
     return benchratio::main(argc, argv);
 }

@@ -1,8 +1,9 @@
 // The query library's parse and check of a 1 MB script of expression statements, beside SQLite
 // preparing the same number of statements of like size; and the parse and write-back of a 1 MB
-// script that mixes every statement kind, beside SQLite preparing a like mix. Both sides must
-// make every statement: the counts are compared, and the script written back must read back as the
-// same statements.
+// script that mixes every statement kind, beside SQLite preparing a like mix. Outside the timing
+// every statement each side's last timed run made is compared with the statement it was given:
+// the engine's statements as they write back (spaces aside, letters in one case), the script
+// written back read again, and SQLite's each statement prepared with the columns it gives.
 #include "benchratio.h"
 #include "kqy/kqycommentstatement.h"
 #include "kqy/kqyparser.h"
@@ -11,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 
 namespace {
@@ -45,31 +47,70 @@ const QString &script()
     return text;
 }
 
+// A statement's text with its spaces left out and its letters in upper case: the writer lays a
+// statement out in its own way.
+std::string bare(const QString &text)
+{
+    QString out;
+    for (const QChar c : text)
+        if (!c.isSpace())
+            out += c.toUpper();
+    return out.toStdString();
+}
+
+// Each statement of a list (comments aside) as it writes back, bare, in order.
+std::string statementsDigest(const TKQYStatements &statements)
+{
+    benchratio::Digest digest;
+    int count = 0;
+    for (int i = 0; i < statements.Count(); ++i)
+        if (!dynamic_cast<const TKQYCommentStatement *>(statements.Statement(i))) {
+            digest.text(bare(statements.Statement(i)->GetText(0)));
+            ++count;
+        }
+    return std::to_string(count) + " statements " + digest.hex();
+}
+
+std::string textsDigest(const std::vector<QString> &texts)
+{
+    benchratio::Digest digest;
+    for (const QString &text : texts)
+        digest.text(bare(text));
+    return std::to_string(texts.size()) + " statements " + digest.hex();
+}
+
 void BM_Engine(benchmark::State &state)
 {
     const QString &text = script();
     TKQYParser::ExpressionEngine();
-    int count = 0;
+    std::unique_ptr<TKQYStatements> statements;
     for (auto _ : state) {
-        std::unique_ptr<TKQYStatements> statements(TKQYParser::Parse(text));
+        statements.reset(TKQYParser::Parse(text));
         statements->Check(QString(), nullptr, nullptr);
-        benchmark::DoNotOptimize(count = statements->Count());
+        benchmark::DoNotOptimize(statements->Count());
     }
-    benchratio::agree("engine", "parse", std::to_string(count) + " statements");
+    benchratio::agree("engine", "parse", statementsDigest(*statements));
     state.SetLabel(std::to_string(statementCount()) + " statements");
 }
 
-// The statements SQLite prepares: each must compile.
-int prepareAll(sqlite3 *db, const std::vector<std::string> &statements)
+// The statements SQLite prepares: each must compile; the timed loop keeps each one's number of
+// result columns (-1 when it did not compile) for the check.
+void prepareAll(sqlite3 *db, const std::vector<std::string> &statements, std::vector<int> &columns)
 {
-    int prepared = 0;
-    for (const std::string &sql : statements) {
+    for (size_t i = 0; i < statements.size(); ++i) {
+        const std::string &sql = statements[i];
         sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &s, nullptr) == SQLITE_OK && s)
-            ++prepared;
+        columns[i] = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &s, nullptr) == SQLITE_OK && s ? sqlite3_column_count(s) : -1;
         sqlite3_finalize(s);
     }
-    return prepared;
+}
+
+std::string columnsDigest(const std::vector<int> &columns)
+{
+    benchratio::Digest digest;
+    for (int c : columns)
+        digest.integer(c);
+    return std::to_string(columns.size()) + " statements " + digest.hex();
 }
 
 void BM_Sqlite(benchmark::State &state)
@@ -81,10 +122,13 @@ void BM_Sqlite(benchmark::State &state)
     for (int i = 0; i < statementCount(); ++i)
         statements.push_back("select abs(qty * 1.5) + random() * price - (" + std::to_string(i % 13) +
                              " + n) / 7 from t where n = " + std::to_string(i % 97));
-    int prepared = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(prepared = prepareAll(db, statements));
-    benchratio::agree("sqlite", "parse", std::to_string(prepared) + " statements");
+    std::vector<int> columns(statements.size());
+    for (auto _ : state) {
+        prepareAll(db, statements, columns);
+        benchmark::DoNotOptimize(columns.data());
+    }
+    // Each a query of one column.
+    benchratio::agree("sqlite", "parse: sqlite", columnsDigest(columns));
     sqlite3_close(db);
     state.SetLabel(std::to_string(statementCount()) + " statements");
 }
@@ -131,15 +175,6 @@ int mixedCount()
     return count;
 }
 
-// A comment is a statement of its own, kept for the writing back: not one SQLite counts.
-int codeStatements(const TKQYStatements &statements)
-{
-    int count = 0;
-    for (int i = 0; i < statements.Count(); ++i)
-        count += dynamic_cast<const TKQYCommentStatement *>(statements.Statement(i)) ? 0 : 1;
-    return count;
-}
-
 void BM_EngineAll(benchmark::State &state)
 {
     static const QString text = [] {
@@ -150,19 +185,22 @@ void BM_EngineAll(benchmark::State &state)
         return s;
     }();
     QString written;
+    std::unique_ptr<TKQYStatements> statements;
     for (auto _ : state) {
-        std::unique_ptr<TKQYStatements> statements(TKQYParser::Parse(text));
+        statements.reset(TKQYParser::Parse(text));
         written = statements->GetText(0);
         benchmark::DoNotOptimize(written.size());
     }
-    std::unique_ptr<TKQYStatements> statements(TKQYParser::Parse(text));
-    benchratio::agree("engine", "parseall", std::to_string(codeStatements(*statements)) + " statements");
-    // The script written back lays the statements out anew: read again, it holds as many and
-    // writes back as itself.
-    std::unique_ptr<TKQYStatements> again(TKQYParser::Parse(written));
-    benchratio::require(written == statements->GetText(0) && codeStatements(*again) == codeStatements(*statements) &&
-                            again->GetText(0) == written,
-                        "parseall: the script written back does not read back as the same statements");
+    // The last timed run's statements, and its script written back read again: the same
+    // statements, and it writes back as itself.
+    benchratio::agree("engine", "parseall", statementsDigest(*statements));
+    try {
+        std::unique_ptr<TKQYStatements> again(TKQYParser::Parse(written));
+        benchratio::agree("engine, written back", "parseall", statementsDigest(*again));
+        benchratio::require(again->GetText(0) == written, "parseall: the script written back does not write back as itself");
+    } catch (...) {
+        benchratio::require(false, "parseall: the script written back does not read back");
+    }
     state.SetLabel(std::to_string(mixedCount()) + " statements");
 }
 
@@ -175,10 +213,12 @@ void BM_SqliteAll(benchmark::State &state)
     std::vector<std::string> statements;
     for (int i = 0; i < mixedCount(); ++i)
         statements.push_back(kSqliteMix[i % mix]);
-    int prepared = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(prepared = prepareAll(db, statements));
-    benchratio::agree("sqlite", "parseall", std::to_string(prepared) + " statements");
+    std::vector<int> columns(statements.size());
+    for (auto _ : state) {
+        prepareAll(db, statements, columns);
+        benchmark::DoNotOptimize(columns.data());
+    }
+    benchratio::agree("sqlite", "parseall: sqlite", columnsDigest(columns));
     sqlite3_close(db);
     state.SetLabel(std::to_string(mixedCount()) + " statements");
 }
@@ -190,7 +230,57 @@ BENCHMARK(BM_Sqlite)->Name("sqlite:parse")->Repetitions(benchratio::repetitions(
 BENCHMARK(BM_EngineAll)->Name("engine:parseall")->Repetitions(benchratio::repetitions())->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteAll)->Name("sqlite:parseall")->Repetitions(benchratio::repetitions())->Unit(benchmark::kMillisecond);
 
+// The statements the writer lays out in its own form: a loop's body and a block's last statement
+// within BEGIN ... END with semicolons, a list in parentheses, UNIQUE after the index name, an
+// index without its table after a dot.
+const char *writtenForm(const QString &statement)
+{
+    static const std::map<QString, const char *> forms{
+        {QStringLiteral("WHILE @a < 10 DO @a := @a + 1"), "WHILE @a < 10 DO BEGIN @a := @a + 1; END"},
+        {QStringLiteral("FOR @i := 1 TO 10 DO @s := @s + @i"), "FOR @i := 1 TO 10 DO BEGIN @s := @s + @i; END"},
+        {QStringLiteral("DECLARE @l: IntegerList = 1, 2"), "DECLARE @l: IntegerList = (1, 2)"},
+        {QStringLiteral("DECLARE SUBMODEL S1(a, b) BEGIN @x := 1 END"), "DECLARE SUBMODEL S1(a, b) BEGIN @x := 1; END"},
+        {QStringLiteral("CREATE INDEX IX1 ON T (A, B DESC) UNIQUE INCLUDE (C)"), "CREATE INDEX IX1 UNIQUE ON T (A, B DESC) INCLUDE (C)"},
+        {QStringLiteral("CREATE FUNCTION G(@v: Float): Integer BEGIN IF @v > 1 THEN EXIT; @r := 1 END"),
+         "CREATE FUNCTION G(@v: Float): Integer BEGIN IF @v > 1 THEN EXIT; @r := 1; END"},
+        {QStringLiteral("CREATE PROCEDURE Q BEGIN @a := 1 END"), "CREATE PROCEDURE Q BEGIN @a := 1; END"},
+        {QStringLiteral("DROP INDEX T.IX1, IX2"), "DROP INDEX T.IX1, .IX2"},
+        {QStringLiteral("TRY @a := 1; TRY @b := 2 EXCEPT @c := 3 END EXCEPT RAISE @e END"),
+         "TRY @a := 1; TRY @b := 2; EXCEPT @c := 3; END; EXCEPT RAISE @e; END"}};
+    const auto it = forms.find(statement);
+    return it == forms.end() ? nullptr : it->second;
+}
+
+// What each case must give: every statement as it was written into the script (in the writer's
+// form, spaces aside); SQLite's
+// queries one column each, its other statements none.
+void expectStatements()
+{
+    std::vector<QString> expressions, mixed;
+    for (int i = 0; i < statementCount(); ++i)
+        expressions.push_back(expression(i));
+    benchratio::expect("parse", textsDigest(expressions));
+    benchratio::expect("parse: sqlite", columnsDigest(std::vector<int>(size_t(statementCount()), 1)));
+    for (int i = 0; i < mixedCount(); ++i) {
+        // A comment before a statement is a statement of its own, which the check leaves out.
+        QString text = QString::fromLatin1(kMixedStatements[i % kMixedKinds]);
+        if (text.startsWith(QLatin1String("//")))
+            text = text.mid(text.indexOf(QLatin1String("\r\n")) + 2);
+        else if (text.startsWith(QLatin1String("/*")))
+            text = text.mid(text.indexOf(QLatin1String("*/")) + 2);
+        const char *form = writtenForm(text);
+        mixed.push_back(form ? QString::fromLatin1(form) : text);
+    }
+    benchratio::expect("parseall", textsDigest(mixed));
+    const int mix = int(sizeof(kSqliteMix) / sizeof(kSqliteMix[0]));
+    std::vector<int> columns;
+    for (int i = 0; i < mixedCount(); ++i)
+        columns.push_back(std::strncmp(kSqliteMix[i % mix], "select", 6) == 0 ? 1 : 0);
+    benchratio::expect("parseall: sqlite", columnsDigest(columns));
+}
+
 int main(int argc, char **argv)
 {
+    expectStatements();
     return benchratio::main(argc, argv);
 }

@@ -1,7 +1,8 @@
 // Query statements over one table of (ID, Cat, Qty, Price) in the engine, beside SQLite in
 // memory with the same rows and statements; the ratios between the two are the figures to beat.
-// Both sides read every value of every result row in the timed loop and check the rows against
-// figures computed from the source rows; a wrong result fails the benchmark. Cat mixes letter
+// Both sides read every value of every result row in the timed loop into a cheap digest of each
+// row (its values' bits), and the rows and groups are compared with those the source rows give;
+// a wrong result fails the benchmark. Cat mixes letter
 // cases and is compared without case on both sides (the engine's text fields ignore case, the
 // SQLite column is declared COLLATE NOCASE).
 #include "benchratio.h"
@@ -119,20 +120,44 @@ std::string folded(const char *text, size_t size)
     return out;
 }
 
-// What a result amounts to: every value of every row enters it.
+// A text's characters (ASCII here) into a row's digest, eight to a word, alike from the engine's
+// 16-bit characters and SQLite's bytes.
+template <class Char> void mixText(benchratio::Mix &mix, const Char *text, size_t size)
+{
+    mix.word(size);
+    for (size_t at = 0; at < size; at += 8) {
+        unsigned long long w = 0;
+        for (size_t k = 0; k < 8 && at + k < size; ++k)
+            w |= (unsigned long long)(static_cast<unsigned char>(text[at + k])) << (8 * k);
+        mix.word(w);
+    }
+}
+inline void mixText(benchratio::Mix &mix, const QString &text)
+{
+    const QChar *c = text.constData();
+    mix.word(size_t(text.size()));
+    for (int at = 0; at < text.size(); at += 8) {
+        unsigned long long w = 0;
+        for (int k = 0; k < 8 && at + k < text.size(); ++k)
+            w |= (unsigned long long)(c[at + k].unicode() & 0xff) << (8 * k);
+        mix.word(w);
+    }
+}
+
+// What a result amounts to: every value of every row, each row's values in a digest of its own
+// (the figures as their bits, the texts as they are) and the rows as a bag, since a lookup gives
+// its rows in its index's order; groups by their folded key; and whether the rows came in the
+// order asked for.
 struct Digest {
     int64_t rows = 0;
-    int64_t sumId = 0;
-    int64_t sumQty = 0;
-    double sumPrice = 0;
-    int64_t textBytes = 0;
+    unsigned long long bag = 0;
     bool ordered = true;
     int64_t lastQty = -1;
     std::map<std::string, std::pair<int64_t, int64_t>> groups; // folded Cat -> (sum, count)
 
+    void row(const benchratio::Mix &values) { bag += values.value(); }
     void qty(int64_t q)
     {
-        sumQty += q;
         ordered = ordered && q >= lastQty;
         lastQty = q;
     }
@@ -144,7 +169,21 @@ struct Digest {
     }
 };
 
-// The figures each statement must give, from the source rows.
+// The row digests both sides make, from a row's values in the order of its columns.
+struct RowMix {
+    benchratio::Mix mix;
+    RowMix &integer(int64_t v) { return mix.word(uint64_t(v)), *this; }
+    RowMix &figure(double v) { return mix.exact(v), *this; }
+    // A computed figure at its own precision, cents: the engine works it out in decimals, SQLite
+    // in binary, and both are the same figure.
+    RowMix &cents(double v) { return mix.word(uint64_t(std::llround(v * 100))), *this; }
+    RowMix &cents(long long v) { return mix.word(uint64_t(v)), *this; }
+    template <class Char> RowMix &text(const Char *t, size_t n) { return mixText(mix, t, n), *this; }
+    RowMix &text(const QString &t) { return mixText(mix, t), *this; }
+    RowMix &text(const std::string &t) { return mixText(mix, t.data(), t.size()), *this; }
+};
+
+// The rows each statement must give, from the source rows.
 Digest expected(Kind kind, int rows)
 {
     Digest d;
@@ -154,10 +193,7 @@ Digest expected(Kind kind, int rows)
         case Filter:
             if (r.qty > 900) {
                 ++d.rows;
-                d.sumId += r.id;
-                d.sumQty += r.qty;
-                d.sumPrice += r.price;
-                d.textBytes += int64_t(r.cat.size());
+                d.row(RowMix().integer(r.id).text(r.cat).integer(r.qty).figure(r.price).mix);
             }
             break;
         case Group:
@@ -169,18 +205,17 @@ Digest expected(Kind kind, int rows)
         case FilterOrder:
             if (r.qty > 500) {
                 ++d.rows;
-                d.sumQty += r.qty;
-                d.textBytes += int64_t(r.cat.size());
+                d.row(RowMix().text(r.cat).integer(r.qty).mix);
             }
             break;
         case Computed:
             ++d.rows;
-            d.sumPrice += r.qty * 2 + r.price;
+            d.row(RowMix().cents(r.qty * 200 + std::llround(r.price * 100)).mix);
             break;
         case ComputedFilter:
             if (r.qty > 500) {
                 ++d.rows;
-                d.sumQty += r.qty + 1;
+                d.row(RowMix().integer(r.qty + 1).mix);
             }
             break;
         case CountGroup:
@@ -197,29 +232,9 @@ Digest expected(Kind kind, int rows)
             if (!lookupMatches(kind, r))
                 return;
             ++d.rows;
-            d.sumId += r.id;
-            d.sumQty += r.qty;
-            d.sumPrice += r.price;
-            d.textBytes += int64_t(r.code.size() + r.cat.size());
+            d.row(RowMix().integer(r.id).text(r.code).text(r.cat).integer(r.qty).figure(r.price).mix);
         });
     return d;
-}
-
-// Empty when the price sum is the one the statement must give, else what differs. A scan of the
-// table adds the same doubles in the table's order on every side, so its sum must be the same
-// double. A lookup's rows come in its index's order: two sums of the same n positive values in
-// other orders differ by at most n * epsilon of their sum (twice that is allowed; 3e-8 for the
-// 1,250 rows found among a million), so a price changed by a cent still fails.
-std::string priceMismatch(Kind kind, const Digest &got, const Digest &want)
-{
-    const bool tableOrder = kind != ByCode && kind != ByCatQty;
-    const double allowed = tableOrder ? 0.0 : 2.0 * double(want.rows) * DBL_EPSILON * std::fabs(want.sumPrice);
-    if (std::fabs(got.sumPrice - want.sumPrice) <= allowed)
-        return std::string();
-    char text[160];
-    std::snprintf(text, sizeof text, "price sum %.17g instead of %.17g (%s)", got.sumPrice, want.sumPrice,
-                  tableOrder ? "both added in the table's order" : "beyond the rounding of another order");
-    return text;
 }
 
 // Empty when the digest is what the statement must give, else what differs.
@@ -227,32 +242,12 @@ std::string mismatch(Kind kind, const Digest &got, const Digest &want)
 {
     if (got.rows != want.rows)
         return "row count " + std::to_string(got.rows) + " instead of " + std::to_string(want.rows);
-    switch (kind) {
-    case Filter:
-    case ByCode:
-    case ByCatQty:
-        if (got.sumId != want.sumId || got.sumQty != want.sumQty || got.textBytes != want.textBytes)
-            return "values differ from the source rows";
-        return priceMismatch(kind, got, want);
-    case Group:
-    case Distinct:
-    case CountGroup:
-        if (got.groups != want.groups)
-            return "groups differ from the source rows";
-        break;
-    case FilterOrder:
-        if (got.sumQty != want.sumQty || got.textBytes != want.textBytes)
-            return "values differ from the source rows";
-        if (!got.ordered)
-            return "rows are not in the order asked for";
-        break;
-    case Computed:
-        return priceMismatch(kind, got, want);
-    case ComputedFilter:
-        if (got.sumQty != want.sumQty)
-            return "values differ from the source rows";
-        break;
-    }
+    if (got.bag != want.bag)
+        return "rows whose values differ from the source rows'";
+    if (got.groups != want.groups)
+        return "groups differ from the source rows";
+    if (kind == FilterOrder && !got.ordered)
+        return "rows are not in the order asked for";
     return std::string();
 }
 
@@ -355,10 +350,8 @@ __attribute__((noinline)) void digestEngine(Kind kind, CKTBTable *result, Digest
         CKTBFieldSchema *id = field("ID"), *cat = field("Cat"), *qty = field("Qty"), *price = field("Price");
         for (int i = 0; i < n; ++i) {
             CKTBRecord *r = result->recordAt(i);
-            d.sumId += r->fieldAsInteger(id);
-            d.textBytes += r->fieldAsString(cat).size();
-            d.sumQty += r->fieldAsInteger(qty);
-            d.sumPrice += r->fieldAsFloat(price);
+            d.row(RowMix().integer(r->fieldAsInteger(id)).text(r->fieldAsString(cat)).integer(r->fieldAsInteger(qty))
+                      .figure(r->fieldAsFloat(price)).mix);
         }
         break;
     }
@@ -368,10 +361,8 @@ __attribute__((noinline)) void digestEngine(Kind kind, CKTBTable *result, Digest
                         *price = field("Price");
         for (int i = 0; i < n; ++i) {
             CKTBRecord *r = result->recordAt(i);
-            d.sumId += r->fieldAsInteger(id);
-            d.textBytes += r->fieldAsString(code).size() + r->fieldAsString(cat).size();
-            d.sumQty += r->fieldAsInteger(qty);
-            d.sumPrice += r->fieldAsFloat(price);
+            d.row(RowMix().integer(r->fieldAsInteger(id)).text(r->fieldAsString(code)).text(r->fieldAsString(cat))
+                      .integer(r->fieldAsInteger(qty)).figure(r->fieldAsFloat(price)).mix);
         }
         break;
     }
@@ -396,21 +387,22 @@ __attribute__((noinline)) void digestEngine(Kind kind, CKTBTable *result, Digest
         CKTBFieldSchema *cat = field("Cat"), *qty = field("Qty");
         for (int i = 0; i < n; ++i) {
             CKTBRecord *r = result->recordAt(i);
-            d.textBytes += r->fieldAsString(cat).size();
-            d.qty(r->fieldAsInteger(qty));
+            const int64_t q = r->fieldAsInteger(qty);
+            d.row(RowMix().text(r->fieldAsString(cat)).integer(q).mix);
+            d.qty(q);
         }
         break;
     }
     case Computed: {
         CKTBFieldSchema *v = field("V");
         for (int i = 0; i < n; ++i)
-            d.sumPrice += result->recordAt(i)->fieldAsFloat(v);
+            d.row(RowMix().cents(result->recordAt(i)->fieldAsFloat(v)).mix);
         break;
     }
     case ComputedFilter: {
         CKTBFieldSchema *v = field("V");
         for (int i = 0; i < n; ++i)
-            d.sumQty += result->recordAt(i)->fieldAsInt64(v);
+            d.row(RowMix().integer(result->recordAt(i)->fieldAsInt64(v)).mix);
         break;
     }
     case CountGroup: {
@@ -468,31 +460,37 @@ struct SqliteData {
 // Steps through the rows and reads every column of each; not inlined either.
 __attribute__((noinline)) void digestSqlite(Kind kind, sqlite3_stmt *statement, Digest &d)
 {
-    // The text is asked for first, so that the byte count is that of its UTF-8 form.
-    auto textBytes = [statement](int column) {
-        benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
-        return int64_t(sqlite3_column_bytes(statement, column));
+    auto textOf = [statement](int column) {
+        return reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
     };
-    auto text = [statement](int column) {
-        const char *t = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        return std::string(t ? t : "", size_t(sqlite3_column_bytes(statement, column)));
+    // The text is asked for first, so that the byte count is that of its UTF-8 form.
+    auto bytesOf = [statement](int column) { return size_t(sqlite3_column_bytes(statement, column)); };
+    auto text = [&](int column) {
+        const char *t = textOf(column);
+        return std::string(t ? t : "", bytesOf(column));
     };
     while (sqlite3_step(statement) == SQLITE_ROW) {
         ++d.rows;
         switch (kind) {
-        case Filter:
-            d.sumId += sqlite3_column_int(statement, 0);
-            d.textBytes += textBytes(1);
-            d.sumQty += sqlite3_column_int(statement, 2);
-            d.sumPrice += sqlite3_column_double(statement, 3);
+        case Filter: {
+            RowMix row;
+            row.integer(sqlite3_column_int(statement, 0));
+            const char *cat = textOf(1);
+            row.text(cat, bytesOf(1)).integer(sqlite3_column_int(statement, 2)).figure(sqlite3_column_double(statement, 3));
+            d.row(row.mix);
             break;
+        }
         case ByCode:
-        case ByCatQty:
-            d.sumId += sqlite3_column_int(statement, 0);
-            d.textBytes += textBytes(1) + textBytes(2);
-            d.sumQty += sqlite3_column_int(statement, 3);
-            d.sumPrice += sqlite3_column_double(statement, 4);
+        case ByCatQty: {
+            RowMix row;
+            row.integer(sqlite3_column_int(statement, 0));
+            const char *code = textOf(1);
+            row.text(code, bytesOf(1));
+            const char *cat = textOf(2);
+            row.text(cat, bytesOf(2)).integer(sqlite3_column_int(statement, 3)).figure(sqlite3_column_double(statement, 4));
+            d.row(row.mix);
             break;
+        }
         case Group: {
             const std::string cat = text(0);
             d.group(folded(cat.data(), cat.size()), sqlite3_column_int64(statement, 1), sqlite3_column_int(statement, 2));
@@ -503,15 +501,20 @@ __attribute__((noinline)) void digestSqlite(Kind kind, sqlite3_stmt *statement, 
             d.group(folded(cat.data(), cat.size()), 0, 0);
             break;
         }
-        case FilterOrder:
-            d.textBytes += textBytes(0);
-            d.qty(sqlite3_column_int(statement, 1));
+        case FilterOrder: {
+            RowMix row;
+            const char *cat = textOf(0);
+            row.text(cat, bytesOf(0));
+            const int64_t q = sqlite3_column_int(statement, 1);
+            d.row(row.integer(q).mix);
+            d.qty(q);
             break;
+        }
         case Computed:
-            d.sumPrice += sqlite3_column_double(statement, 0);
+            d.row(RowMix().cents(sqlite3_column_double(statement, 0)).mix);
             break;
         case ComputedFilter:
-            d.sumQty += sqlite3_column_int64(statement, 0);
+            d.row(RowMix().integer(sqlite3_column_int64(statement, 0)).mix);
             break;
         case CountGroup: {
             const std::string cat = text(0);

@@ -1,7 +1,8 @@
 // Recalculation after one field change: detail records with five calculated fields read their
 // master through a foreign key; one master value changes. The time of the change follows the
 // number of dependent records (1, 10, 100), not the number of records in the model (100k, 1M).
-// After the run the dependents of the changed master must hold the values of its last change.
+// After the run every calculated field of the dependents of the changed master must hold the
+// values of its last change.
 // Beside it, a large refresh (one change reaching 100000 calculated fields, and the full refresh
 // of them) on one thread and on two, with the model's threading options off and on; both print
 // the two-thread speed-up and check every value.
@@ -125,6 +126,18 @@ struct Chain {
 // (bench/callgrind_recalc.sh).
 [[gnu::noinline]] void changeMaster(CKTBRecord *master, int value) { master->setValue(QStringLiteral("V"), value); }
 
+// C1 .. C5 of a detail, each twice the one before, C1 the master's value and the quantity.
+bool chainHolds(CKTBRecord *detail, int c1)
+{
+    int want = c1;
+    for (const char *field : {"C1", "C2", "C3", "C4", "C5"}) {
+        if (detail->asInteger(QString::fromLatin1(field)) != want)
+            return false;
+        want *= 2;
+    }
+    return true;
+}
+
 void BM_OneMasterChange(benchmark::State &state)
 {
     const int records = int(state.range(0));
@@ -143,15 +156,13 @@ void BM_OneMasterChange(benchmark::State &state)
         first->setValue(QStringLiteral("V"), --value);
     for (auto _ : state)
         changeMaster(first, ++value);
-    // Details 0 .. dependents - 1 belong to master 0 and have Qty equal to their position.
-    for (int i : {0, dependents - 1}) {
-        CKTBRecord *detail = chain.detail->recordAt(i);
-        const int c1 = detail->asInteger(QStringLiteral("C1")), c5 = detail->asInteger(QStringLiteral("C5"));
-        if (c1 != value + i || c5 != c1 * 16) {
-            state.SkipWithError("the dependents do not follow the change");
+    // Details 0 .. dependents - 1 belong to master 0 and have Qty equal to their position: every
+    // calculated field of each follows the last change; the next master's first detail does not.
+    for (int i = 0; i <= dependents && i < records; ++i)
+        if (!chainHolds(chain.detail->recordAt(i), (i < dependents ? value : i / dependents) + i)) {
+            state.SkipWithError(("detail " + std::to_string(i) + " does not hold the values of the last change").c_str());
             return;
         }
-    }
     state.counters["dependents"] = dependents;
 }
 // The large cases: 20000 details with five calculated fields each, 100000 fields in all. With
@@ -172,8 +183,7 @@ bool detailsHold(Chain &chain, int dependents, int masterValueOfFirst)
     for (int i = 0; i < kLargeDetails; ++i) {
         CKTBRecord *detail = chain.detail->recordAt(i);
         const int master = dependents == kLargeDetails ? masterValueOfFirst : i / dependents;
-        const int c1 = detail->asInteger(QStringLiteral("C1")), c5 = detail->asInteger(QStringLiteral("C5"));
-        if (c1 != master + i || c5 != c1 * 16)
+        if (!chainHolds(detail, master + i))
             return false;
     }
     return true;

@@ -63,6 +63,19 @@ void check(const char *side, const std::vector<double> &rounded, bool engine)
     benchratio::agree(side, "round/" + std::to_string(kFigures), digest.hex());
 }
 
+// The figures by hand where the naive rounding is right by hand: what both sides must give there.
+std::string expectedWhereNaiveIsRight()
+{
+    const Figures &f = figures();
+    benchratio::Digest digest;
+    for (size_t i = 0; i < f.computed.size(); ++i) {
+        const double byHand = double(f.cents[i]) / 100;
+        if (std::round(f.computed[i] * 100) / 100 == byHand)
+            digest.exact(byHand);
+    }
+    return digest.hex();
+}
+
 void engineRound(benchmark::State &state)
 {
     const std::vector<double> &in = figures().computed;
@@ -101,4 +114,8 @@ void naiveRound(benchmark::State &state)
 BENCHMARK(engineRound)->Name("engine:round")->Arg(kFigures)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions());
 BENCHMARK(naiveRound)->Name("naive:round")->Arg(kFigures)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions());
 
-int main(int argc, char **argv) { return benchratio::main(argc, argv); }
+int main(int argc, char **argv)
+{
+    benchratio::expect("round/" + std::to_string(kFigures), expectedWhereNaiveIsRight());
+    return benchratio::main(argc, argv);
+}
