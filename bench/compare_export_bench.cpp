@@ -1,7 +1,9 @@
 // The comparison workbook of 10 projects × 3,000 match records: the export through the
-// workbook layer beside raw libxlsxwriter writing the same cells with the same formats. Both
-// workbooks must hold the same texts, and the same figure in each number cell.
+// workbook layer beside raw libxlsxwriter writing the same cells with the same formats. Outside the
+// timing the workbook each side's last timed run wrote is read back cell by cell: every cell of
+// the comparison's sheets at its address, a figure as a number cell, and the footer, no other.
 #include "benchratio.h"
+#include "benchworkbook.h"
 
 #include "kdiffexceldatasource.h"
 
@@ -105,65 +107,37 @@ Data &data()
     return d;
 }
 
-// The distinct cell texts of a workbook (shared or inline), read back with unzip.
-QSet<QString> cellTexts(const QString &path)
-{
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/sharedStrings.xml"),
-                                          QStringLiteral("xl/worksheets/sheet*.xml")});
-    unzip.waitForFinished(-1);
-    const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
-    static const QRegularExpression text(QStringLiteral("<t(?: [^>]*)?>([^<]*)</t>"));
-    QSet<QString> texts;
-    // A carriage return has two spellings in a workbook's XML.
-    for (auto m = text.globalMatch(xml); m.hasNext();)
-        texts.insert(m.next().captured(1).replace(QLatin1String("_x000D_"), QLatin1String("&#13;")));
-    return texts;
-}
+// The figures' digits compared: the peer writes 16 significant digits, whose last moves the 15th
+// of the figure read back; a figure shown with two decimals is far coarser.
+constexpr int kDigits = 12;
 
-// The number cells of a workbook, by reference ("B2") and sheet; shared-string, Boolean and
-// inline cells carry a type and are left out.
-QMap<QString, double> cellNumbers(const QString &path)
+// What a workbook of the comparison must hold: each sheet's cell (r, c) at column c + 1, row
+// r + 1 from 0 (the first at B2), a figure as a number, an empty text left out; and two rows below
+// each sheet the footer's words and the site's address.
+QMap<QString, QString> expectedCells(KDiffExcelDatasource &src)
 {
-    QMap<QString, double> numbers;
-    for (int sheet = 1;; ++sheet) {
-        QProcess unzip;
-        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheet)});
-        unzip.waitForFinished(-1);
-        const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
-        if (unzip.exitCode() != 0 || xml.isEmpty())
-            return numbers;
-        static const QRegularExpression cell(QStringLiteral("<c r=\"([A-Z]+[0-9]+)\"([^>]*)><v>([^<]*)</v></c>"));
-        for (auto m = cell.globalMatch(xml); m.hasNext();) {
-            const QRegularExpressionMatch c = m.next();
-            if (!c.captured(2).contains(QLatin1String(" t=")))
-                numbers.insert(QString::number(sheet) + QLatin1Char('!') + c.captured(1), c.captured(3).toDouble());
-        }
+    QMap<QString, QString> cells;
+    for (int s = 0; s < src.sheetCount(); ++s) {
+        const auto key = [s](int row, int col) { return QStringLiteral("%1!%2%3").arg(s + 1).arg(benchbook::columnName(col)).arg(row + 1); };
+        for (int r = 0; r < src.rowCount(s); ++r)
+            for (int c = 0; c < src.colCount(s); ++c) {
+                double value = 0;
+                if (src.cellNumber(s, r, c, &value) && std::isfinite(value))
+                    cells.insert(key(r + 1, c + 1), benchbook::numberText(value, kDigits));
+                else if (!src.getCellData(s, r, c).isEmpty())
+                    cells.insert(key(r + 1, c + 1), benchbook::textText(src.getCellData(s, r, c)));
+            }
+        cells.insert(key(src.rowCount(s) + 2, 4), benchbook::textText(QStringLiteral("欢迎访问科尔万指标信息平台")));
+        cells.insert(key(src.rowCount(s) + 2, 6), benchbook::textText(kce5settings::siteUrl()));
     }
+    return cells;
 }
 
-// The same cells with the same figures: libxlsxwriter writes a number to 16 significant digits,
-// the workbook layer the shortest text that reads back as it.
-bool sameNumbers(const QMap<QString, double> &a, const QMap<QString, double> &b)
+std::string workbookResult(const QString &path)
 {
-    if (a.keys() != b.keys())
-        return false;
-    for (auto it = a.cbegin(); it != a.cend(); ++it)
-        if (std::abs(it.value() - b.value(it.key())) > 1e-15 * std::abs(it.value()))
-            return false;
-    return true;
-}
-
-QSet<QString> &engineTexts()
-{
-    static QSet<QString> texts;
-    return texts;
-}
-
-QMap<QString, double> &engineNumbers()
-{
-    static QMap<QString, double> numbers;
-    return numbers;
+    const QMap<QString, QString> cells = benchbook::sheetCells(path, kDigits);
+    const std::string wrong = benchbook::firstDifference(cells, expectedCells(*data().source));
+    return std::to_string(cells.size()) + " cells" + (wrong.empty() ? std::string() : ": " + wrong);
 }
 
 void BM_Engine(benchmark::State &state)
@@ -179,10 +153,7 @@ void BM_Engine(benchmark::State &state)
         for (int s = 0; s < 2; ++s)
             cells += size_t(d.source->rowCount(s) * d.source->colCount(s));
     }
-    engineTexts() = cellTexts(dir.path() + QStringLiteral("/engine.xlsx"));
-    engineNumbers() = cellNumbers(dir.path() + QStringLiteral("/engine.xlsx"));
-    if (engineTexts().isEmpty() || engineNumbers().isEmpty())
-        state.SkipWithError("the workbook holds no texts or no figures");
+    benchratio::agree("engine", "export", workbookResult(dir.path() + QStringLiteral("/engine.xlsx")));
     state.SetLabel(std::to_string(cells) + " cells");
 }
 
@@ -283,10 +254,7 @@ void BM_Xlsxwriter(benchmark::State &state)
     const QByteArray siteUrl = kce5settings::siteUrl().toUtf8();
     for (auto _ : state)
         writePeer(x, src, path, siteUrl);
-    if (!engineTexts().isEmpty() && cellTexts(QString::fromUtf8(path)) != engineTexts())
-        state.SkipWithError("the workbooks hold other texts");
-    else if (!engineNumbers().isEmpty() && !sameNumbers(cellNumbers(QString::fromUtf8(path)), engineNumbers()))
-        state.SkipWithError("the workbooks hold other figures");
+    benchratio::agree("xlsxwriter", "export", workbookResult(QString::fromUtf8(path)));
 }
 
 } // namespace
@@ -297,5 +265,7 @@ BENCHMARK(BM_Xlsxwriter)->Name("xlsxwriter:export")->Repetitions(benchratio::rep
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QMap<QString, QString> cells = expectedCells(*data().source);
+    benchratio::expect("export", std::to_string(cells.size()) + " cells");
     return benchratio::main(argc, argv);
 }

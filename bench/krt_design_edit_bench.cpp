@@ -1,8 +1,9 @@
 // Clear, paste and one format item over a 200 x 20 block of a 500 x 50 body, each with its undo:
 // through the design surface (its selection, the grid model and the undo stack) and the same
 // template work written straight through the wrappers (set each cell, then put the old back; a
-// pasted cell also takes its source cell's format). Outside the timing both sides' block is
-// compared after the edit and after its undo.
+// pasted cell also takes its source cell's format). Each side's last timed run looks at its block
+// after the edit and after its undo (the timing paused), and both are compared with the block
+// worked out from the cells as made.
 #include "benchqtapp.h"
 #include "benchratio.h"
 #include "krtdesigncellrecord.h"
@@ -62,19 +63,31 @@ Surface &surface()
     return *s;
 }
 
+// What an edit does to each cell of the block: the clear leaves a space, the paste the value of
+// the cell its block's height below, the format item a font size of 20.
+enum class Edit { None, Clear, Paste, Format };
+
 // The edited block and a cell's width around it as they stand: each cell's value expression, its
-// format items and the concrete format they gave.
-std::string blockDigest(KRTDesignMatrix &matrix)
+// format items and the concrete format they gave. With an edit, read from the cells as made, the
+// block as that edit must leave it.
+std::string blockDigest(KRTDesignMatrix &matrix, Edit edit = Edit::None)
 {
     benchratio::Digest digest;
     for (int r = 1; r <= kEditRows + 1; ++r)
         for (int c = 1; c <= kEditCols + 1; ++c) {
+            const bool inBlock = r <= kEditRows && c <= kEditCols;
             KRTDesignCell cell = matrix.cells(c, r);
-            digest.text(cell.valueExpr().toStdString());
+            QString value = cell.valueExpr();
+            if (inBlock && edit == Edit::Clear)
+                value = QStringLiteral("' '");
+            else if (inBlock && edit == Edit::Paste)
+                value = QStringLiteral("'%1'").arg((r + kEditRows) * kCols + c);
+            digest.text(value.toStdString());
             KRTCellExprFormat expr = cell.exprFormat();
             for (int i = ftAllowRePrint; i <= ftVertAlignment; ++i)
-                digest.text(expr.expr(KRTFormatType(i)).toStdString());
-            digest.integer(cell.format().fontSize());
+                digest.text(inBlock && edit == Edit::Format && i == ftFontSize ? std::string("20")
+                                                                               : expr.expr(KRTFormatType(i)).toStdString());
+            digest.integer(inBlock && edit == Edit::Format ? 20 : cell.format().fontSize());
         }
     return digest.hex();
 }
@@ -82,7 +95,7 @@ std::string blockDigest(KRTDesignMatrix &matrix)
 // The peer: every cell of the block set through the wrappers, then the old values put back; with
 // a digest the block is read between.
 template <typename Value>
-void wrappersRoundTrip(KRTDesignMatrix &matrix, Value value, std::string *digest = nullptr)
+void wrappersRoundTrip(KRTDesignMatrix &matrix, Value value, std::string *digest = nullptr, benchmark::State *state = nullptr)
 {
     QStringList old;
     old.reserve(kEditRows * kEditCols);
@@ -92,7 +105,9 @@ void wrappersRoundTrip(KRTDesignMatrix &matrix, Value value, std::string *digest
             old << cell.valueExpr();
             cell.setValueExpr(value(r, c));
         }
-    if (digest)
+    if (digest && state)
+        benchratio::paused(*state, [&] { *digest = blockDigest(matrix); });
+    else if (digest)
         *digest = blockDigest(matrix);
     int i = 0;
     for (int r = 1; r <= kEditRows; ++r)
@@ -100,26 +115,27 @@ void wrappersRoundTrip(KRTDesignMatrix &matrix, Value value, std::string *digest
             matrix.cells(c, r).setValueExpr(old.at(i++));
 }
 
-// Once more outside the timing: the block after the surface's edit, then after its undo.
-template <typename Edit>
-void checkSurface(Surface &s, const char *which, Edit edit)
+// A timed run of an edit through the surface and its undo: the last run's block is looked at
+// after the edit, the timing paused, and after the undo.
+template <typename Run>
+void timeSurface(benchmark::State &state, const char *which, Run edit)
 {
-    s.select(1);
-    edit();
-    const std::string edited = blockDigest(s.matrix);
-    s.widget.undoStack()->undo();
+    Surface &s = surface();
+    std::string edited;
+    benchratio::LastRun last(state);
+    for (auto _ : state) {
+        s.select(1);
+        edit(s);
+        if (last())
+            benchratio::paused(state, [&] { edited = blockDigest(s.matrix); });
+        s.widget.undoStack()->undo();
+    }
     benchratio::agree("engine", which, edited + " " + blockDigest(s.matrix));
 }
 
 void BM_surface_clear(benchmark::State &state)
 {
-    Surface &s = surface();
-    for (auto _ : state) {
-        s.select(1);
-        s.widget.deleteLater();
-        s.widget.undoStack()->undo();
-    }
-    checkSurface(s, "clear_and_undo", [&] { s.widget.deleteLater(); });
+    timeSurface(state, "clear_and_undo", [](Surface &s) { s.widget.deleteLater(); });
 }
 BENCHMARK(BM_surface_clear)->Name("engine:clear_and_undo")->Unit(benchmark::kMillisecond)
     ->Repetitions(benchratio::repetitions())->UseRealTime();
@@ -128,10 +144,12 @@ void BM_wrappers_clear(benchmark::State &state)
 {
     Surface &s = surface();
     const QString space = QStringLiteral("' '");
-    for (auto _ : state)
-        wrappersRoundTrip(s.matrix, [&](int, int) { return space; });
     std::string digest;
-    wrappersRoundTrip(s.matrix, [&](int, int) { return space; }, &digest);
+    benchratio::LastRun last(state);
+    for (auto _ : state) {
+        const bool look = last();
+        wrappersRoundTrip(s.matrix, [&](int, int) { return space; }, look ? &digest : nullptr, look ? &state : nullptr);
+    }
     benchratio::agree("wrappers", "clear_and_undo", digest + " " + blockDigest(s.matrix));
 }
 BENCHMARK(BM_wrappers_clear)->Name("wrappers:clear_and_undo")->Unit(benchmark::kMillisecond)
@@ -139,18 +157,12 @@ BENCHMARK(BM_wrappers_clear)->Name("wrappers:clear_and_undo")->Unit(benchmark::k
 
 void BM_surface_paste(benchmark::State &state)
 {
-    Surface &s = surface();
-    for (auto _ : state) {
-        s.select(1);
-        s.widget.pasteText(s.text, true);
-        s.widget.undoStack()->undo();
-    }
-    checkSurface(s, "paste_and_undo", [&] { s.widget.pasteText(s.text, true); });
+    timeSurface(state, "paste_and_undo", [](Surface &s) { s.widget.pasteText(s.text, true); });
 }
 BENCHMARK(BM_surface_paste)->Name("engine:paste_and_undo")->Unit(benchmark::kMillisecond)
     ->Repetitions(benchratio::repetitions())->UseRealTime();
 
-void wrappersPaste(Surface &s, std::string *digest)
+void wrappersPaste(Surface &s, std::string *digest, benchmark::State *state)
 {
     {
         // The same text read into its values, as the paste reads it.
@@ -171,7 +183,7 @@ void wrappersPaste(Surface &s, std::string *digest)
             expr.assign(s.matrix.cells(c, r + kEditRows).exprFormat());
             evaluateFormatItems(target.format(), expr);
             return krt::addQuoteDelEqual(entries.at(c - 1).at(r - 1));
-        }, digest);
+        }, digest, state);
         int n = 0;
         for (int r = 1; r <= kEditRows; ++r)
             for (int c = 1; c <= kEditCols; ++c) {
@@ -183,17 +195,19 @@ void wrappersPaste(Surface &s, std::string *digest)
                 evaluateFormatItems(target.format(), expr);
             }
         if (digest)
-            *digest += " " + blockDigest(s.matrix);
+            benchratio::paused(*state, [&] { *digest += " " + blockDigest(s.matrix); });
     }
 }
 
 void BM_wrappers_paste(benchmark::State &state)
 {
     Surface &s = surface();
-    for (auto _ : state)
-        wrappersPaste(s, nullptr);
     std::string digest;
-    wrappersPaste(s, &digest);
+    benchratio::LastRun last(state);
+    for (auto _ : state) {
+        const bool look = last();
+        wrappersPaste(s, look ? &digest : nullptr, look ? &state : nullptr);
+    }
     benchratio::agree("wrappers", "paste_and_undo", digest);
 }
 BENCHMARK(BM_wrappers_paste)->Name("wrappers:paste_and_undo")->Unit(benchmark::kMillisecond)
@@ -201,18 +215,12 @@ BENCHMARK(BM_wrappers_paste)->Name("wrappers:paste_and_undo")->Unit(benchmark::k
 
 void BM_surface_format(benchmark::State &state)
 {
-    Surface &s = surface();
-    for (auto _ : state) {
-        s.select(1);
-        s.widget.setCurrentCellFormat(ftFontSize, QStringLiteral("20"));
-        s.widget.undoStack()->undo();
-    }
-    checkSurface(s, "format_and_undo", [&] { s.widget.setCurrentCellFormat(ftFontSize, QStringLiteral("20")); });
+    timeSurface(state, "format_and_undo", [](Surface &s) { s.widget.setCurrentCellFormat(ftFontSize, QStringLiteral("20")); });
 }
 BENCHMARK(BM_surface_format)->Name("engine:format_and_undo")->Unit(benchmark::kMillisecond)
     ->Repetitions(benchratio::repetitions())->UseRealTime();
 
-void wrappersFormat(Surface &s, std::string *digest)
+void wrappersFormat(Surface &s, std::string *digest, benchmark::State *state)
 {
     {
         QStringList old;
@@ -229,7 +237,7 @@ void wrappersFormat(Surface &s, std::string *digest)
                     evaluateFormatItems(cell.format(), expr);
                 }
             if (digest)
-                *digest += (pass ? " " : "") + blockDigest(s.matrix);
+                benchratio::paused(*state, [&] { *digest += (pass ? " " : "") + blockDigest(s.matrix); });
         }
     }
 }
@@ -237,10 +245,12 @@ void wrappersFormat(Surface &s, std::string *digest)
 void BM_wrappers_format(benchmark::State &state)
 {
     Surface &s = surface();
-    for (auto _ : state)
-        wrappersFormat(s, nullptr);
     std::string digest;
-    wrappersFormat(s, &digest);
+    benchratio::LastRun last(state);
+    for (auto _ : state) {
+        const bool look = last();
+        wrappersFormat(s, look ? &digest : nullptr, look ? &state : nullptr);
+    }
     benchratio::agree("wrappers", "format_and_undo", digest);
 }
 BENCHMARK(BM_wrappers_format)->Name("wrappers:format_and_undo")->Unit(benchmark::kMillisecond)
@@ -250,5 +260,11 @@ BENCHMARK(BM_wrappers_format)->Name("wrappers:format_and_undo")->Unit(benchmark:
 
 int main(int argc, char **argv)
 {
+    // Each edit's block, then the block as made again after its undo.
+    Surface &s = surface();
+    const std::string made = blockDigest(s.matrix);
+    benchratio::expect("clear_and_undo", blockDigest(s.matrix, Edit::Clear) + " " + made);
+    benchratio::expect("paste_and_undo", blockDigest(s.matrix, Edit::Paste) + " " + made);
+    benchratio::expect("format_and_undo", blockDigest(s.matrix, Edit::Format) + " " + made);
     return benchratio::main(argc, argv);
 }

@@ -1,8 +1,9 @@
 // One format item set over a 200 x 20 block of a 500 x 50 band and undone: through the design
 // grid model and its undo stack, and the same template work written straight through the
 // wrappers (set the item's expression, carry the cell's expressions into its format, then put the
-// old expression back the same way). Outside the timing both sides' block is compared after the
-// edit and after its undo, and the texts the model shows with the expressions the wrappers read.
+// old expression back the same way). Each side's last timed run looks at its block after the edit
+// and after its undo (the timing paused), and keeps every text it read; both are compared with
+// the block and the texts worked out from the cells as made.
 #include "benchratio.h"
 #include "krtdesigncellrecord.h"
 #include "krtdesigndatasourcemodel.h"
@@ -10,6 +11,7 @@
 #include <QGuiApplication>
 #include <QUndoStack>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -39,16 +41,39 @@ Band &sharedBand()
     return *band;
 }
 
-// The edited block as it stands: each cell's font size item and the concrete size it gave.
-std::string blockDigest(KRTDesignMatrix &matrix)
+// The edited block as it stands: each cell's font size item and the concrete size it gave; with
+// edited, read from the cells as made, the block as the item of 20 must leave it.
+std::string blockDigest(KRTDesignMatrix &matrix, bool edited = false)
 {
     benchratio::Digest digest;
     for (int r = 1; r <= kEditRows + 1; ++r)
         for (int c = 1; c <= kEditCols + 1; ++c) {
             KRTDesignCell cell = matrix.cells(c, r);
-            digest.text(cell.exprFormat().expr(ftFontSize).toStdString()).integer(cell.format().fontSize());
+            const bool inBlock = edited && r <= kEditRows && c <= kEditCols;
+            digest.text(inBlock ? std::string("20") : cell.exprFormat().expr(ftFontSize).toStdString())
+                .integer(inBlock ? 20 : cell.format().fontSize());
         }
     return digest.hex();
+}
+
+// A band's texts, row by row: its size and every cell's text.
+std::string textsDigest(int rows, int cols, const std::vector<QString> &texts)
+{
+    benchratio::Digest digest;
+    digest.integer(rows).integer(cols);
+    for (const QString &text : texts)
+        digest.text(text.toStdString());
+    return digest.hex();
+}
+
+// What a view shows of the band as made: the text constant of each cell without its quotes.
+std::string expectedTexts(KRTDesignMatrix &matrix)
+{
+    std::vector<QString> texts;
+    for (int r = 0; r < matrix.rowCount(); ++r)
+        for (int c = 0; c < matrix.colCount(); ++c)
+            texts.push_back(r >= 1 && c >= 1 ? QString::number(r * kCols + c) : QString());
+    return textsDigest(matrix.rowCount(), matrix.colCount(), texts);
 }
 
 void BM_model_format(benchmark::State &state)
@@ -61,14 +86,15 @@ void BM_model_format(benchmark::State &state)
     for (int r = 1; r <= kEditRows; ++r)
         for (int c = 1; c <= kEditCols; ++c)
             block << model.index(r, c);
+    std::string edited;
+    benchratio::LastRun last(state);
     for (auto _ : state) {
         model.setCellExprFormat(block, ftFontSize, QStringLiteral("20"));
+        if (last())
+            benchratio::paused(state, [&] { edited = blockDigest(band.matrix); });
         stack.undo();
     }
-    // Once more outside the timing: the block after the edit, then after its undo.
-    model.setCellExprFormat(block, ftFontSize, QStringLiteral("20"));
-    const std::string edited = blockDigest(band.matrix);
-    stack.undo();
+    // The last run's block after the edit, then after its undo.
     benchratio::agree("engine", "format_item_and_undo", edited + " " + blockDigest(band.matrix));
 }
 BENCHMARK(BM_model_format)->Name("engine:format_item_and_undo")->Unit(benchmark::kMillisecond)
@@ -76,7 +102,7 @@ BENCHMARK(BM_model_format)->Name("engine:format_item_and_undo")->Unit(benchmark:
 
 // The block's font size item set and carried into each cell's format, then put back; with a
 // digest the block is read between and after.
-void wrappersFormat(Band &band, std::string *digest)
+void wrappersFormat(Band &band, std::string *digest, benchmark::State *state)
 {
     {
         QStringList old;
@@ -90,7 +116,7 @@ void wrappersFormat(Band &band, std::string *digest)
                 evaluateFormatItems(cell.format(), expr);
             }
         if (digest)
-            *digest = blockDigest(band.matrix);
+            benchratio::paused(*state, [&] { *digest = blockDigest(band.matrix); });
         int i = 0;
         for (int r = 1; r <= kEditRows; ++r)
             for (int c = 1; c <= kEditCols; ++c) {
@@ -100,17 +126,19 @@ void wrappersFormat(Band &band, std::string *digest)
                 evaluateFormatItems(cell.format(), expr);
             }
         if (digest)
-            *digest += " " + blockDigest(band.matrix);
+            benchratio::paused(*state, [&] { *digest += " " + blockDigest(band.matrix); });
     }
 }
 
 void BM_wrappers_format(benchmark::State &state)
 {
     Band &band = sharedBand();
-    for (auto _ : state)
-        wrappersFormat(band, nullptr);
     std::string digest;
-    wrappersFormat(band, &digest);
+    benchratio::LastRun last(state);
+    for (auto _ : state) {
+        const bool look = last();
+        wrappersFormat(band, look ? &digest : nullptr, look ? &state : nullptr);
+    }
     benchratio::agree("wrappers", "format_item_and_undo", digest);
 }
 BENCHMARK(BM_wrappers_format)->Name("wrappers:format_item_and_undo")->Unit(benchmark::kMillisecond)
@@ -120,23 +148,20 @@ BENCHMARK(BM_wrappers_format)->Name("wrappers:format_item_and_undo")->Unit(bench
 void BM_model_load(benchmark::State &state)
 {
     Band &band = sharedBand();
+    // Every shown text, kept in its slot by the timed loop for the check.
+    std::vector<QString> texts(size_t(band.matrix.rowCount()) * size_t(band.matrix.colCount()));
+    int rows = 0, cols = 0;
     for (auto _ : state) {
         KRTDesignDataSourceModel model;
         model.setDesignMatrix(std::addressof(band.matrix), nullptr);
-        int shown = 0;
-        for (int r = 0; r < model.rowCount(); ++r)
-            for (int c = 0; c < model.columnCount(); ++c)
-                shown += model.index(r, c).data().toString().size();
-        benchmark::DoNotOptimize(shown);
+        rows = model.rowCount(), cols = model.columnCount();
+        texts.resize(size_t(rows) * size_t(cols));
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                texts[size_t(r) * size_t(cols) + size_t(c)] = model.index(r, c).data().toString();
+        benchmark::DoNotOptimize(texts.data());
     }
-    KRTDesignDataSourceModel model;
-    model.setDesignMatrix(std::addressof(band.matrix), nullptr);
-    benchratio::Digest digest;
-    digest.integer(model.rowCount()).integer(model.columnCount());
-    for (int r = 0; r < model.rowCount(); ++r)
-        for (int c = 0; c < model.columnCount(); ++c)
-            digest.text(model.index(r, c).data().toString().toStdString());
-    benchratio::agree("engine", "load_band", digest.hex());
+    benchratio::agree("engine", "load_band", textsDigest(rows, cols, texts));
 }
 BENCHMARK(BM_model_load)->Name("engine:load_band")->Unit(benchmark::kMillisecond)
     ->Repetitions(benchratio::repetitions())->UseRealTime();
@@ -144,24 +169,19 @@ BENCHMARK(BM_model_load)->Name("engine:load_band")->Unit(benchmark::kMillisecond
 void BM_wrappers_load(benchmark::State &state)
 {
     Band &band = sharedBand();
+    const int rows = band.matrix.rowCount(), cols = band.matrix.colCount();
+    std::vector<QString> texts(size_t(rows) * size_t(cols));
     for (auto _ : state) {
-        int shown = 0;
-        for (int r = 0; r < band.matrix.rowCount(); ++r)
-            for (int c = 0; c < band.matrix.colCount(); ++c)
-                shown += band.matrix.cells(c, r).valueParser().designExpr().size();
-        benchmark::DoNotOptimize(shown);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                texts[size_t(r) * size_t(cols) + size_t(c)] = band.matrix.cells(c, r).valueParser().designExpr();
+        benchmark::DoNotOptimize(texts.data());
     }
-    benchratio::Digest digest;
-    digest.integer(band.matrix.rowCount()).integer(band.matrix.colCount());
     // A cell whose expression is a text constant shows the text without its quotes.
-    for (int r = 0; r < band.matrix.rowCount(); ++r)
-        for (int c = 0; c < band.matrix.colCount(); ++c) {
-            QString text = band.matrix.cells(c, r).valueParser().designExpr();
-            if (text.size() >= 2 && text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\'')))
-                text = text.mid(1, text.size() - 2);
-            digest.text(text.toStdString());
-        }
-    benchratio::agree("wrappers", "load_band", digest.hex());
+    for (QString &text : texts)
+        if (text.size() >= 2 && text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\'')))
+            text = text.mid(1, text.size() - 2);
+    benchratio::agree("wrappers", "load_band", textsDigest(rows, cols, texts));
 }
 BENCHMARK(BM_wrappers_load)->Name("wrappers:load_band")->Unit(benchmark::kMillisecond)
     ->Repetitions(benchratio::repetitions())->UseRealTime();
@@ -186,5 +206,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
+    Band &band = sharedBand();
+    benchratio::expect("format_item_and_undo", blockDigest(band.matrix, true) + " " + blockDigest(band.matrix));
+    benchratio::expect("load_band", expectedTexts(band.matrix));
     return benchratio::main(argc, argv);
 }

@@ -1,6 +1,8 @@
 // One design cell evaluated a million times: its value and display expressions and three
 // expression-driven format properties written into a static format, beside the same five
-// expressions in plain engine parsers whose one variable is a constant.
+// expressions in plain engine parsers whose one variable is a constant. Each side's timed loop
+// keeps the five figures of every evaluation; outside the timing each is compared with its figure
+// at A1 = 4: 9, 3, true, 6 and 12.
 #include "benchratio.h"
 #include "krtcellexprformat.h"
 #include "krtcellformat.h"
@@ -11,6 +13,8 @@
 #include "krttestextendgrid.h"
 #include "kxpinterfaces.h"
 #include <benchmark/benchmark.h>
+#include <array>
+#include <string>
 #include <vector>
 
 namespace {
@@ -68,20 +72,37 @@ public:
     void onQueryVarDataType(IKXPVarNode *, uint8_t &type, void *) override { type = 10; }
 };
 
+// The five figures of each evaluation, in order: value, display value, bold, left and top margin.
+using Figures = std::vector<std::array<int, 5>>;
+
+std::string wrongFigure(const Figures &figures)
+{
+    static const std::array<int, 5> want{9, 3, 1, 6, 12};
+    for (size_t i = 0; i < figures.size(); ++i)
+        for (size_t k = 0; k < 5; ++k)
+            if (figures[i][k] != want[k])
+                return "evaluation " + std::to_string(i) + " gives " + std::to_string(figures[i][k]) + " for figure " +
+                       std::to_string(k) + ", not " + std::to_string(want[k]);
+    return std::to_string(figures.size()) + " evaluations right";
+}
+
 void engineCell(benchmark::State &state)
 {
     CellFixture f;
-    double sum = 0;
+    Figures figures(kEvaluations);
     for (auto _ : state) {
-        sum = 0;
         for (int i = 0; i < kEvaluations; ++i) {
-            sum += f.cell->valueParserObj()->evaluateText(QString())->asInteger();
-            sum += f.cell->displayValueParserObj()->evaluateText(QString())->asInteger();
+            std::array<int, 5> &out = figures[size_t(i)];
+            out[0] = f.cell->valueParserObj()->evaluateText(QString())->asInteger();
+            out[1] = f.cell->displayValueParserObj()->evaluateText(QString())->asInteger();
             f.cell->exprFormatObj()->tryEvaluate(nullptr, &f.target, false);
+            out[2] = f.target.fontIsBold() ? 1 : 0;
+            out[3] = f.target.leftMargin();
+            out[4] = f.target.topMargin();
         }
+        benchmark::DoNotOptimize(figures.data());
     }
-    if (sum != 12.0 * kEvaluations || !f.target.fontIsBold() || f.target.leftMargin() != 6 || f.target.topMargin() != 12)
-        state.SkipWithError("the cell evaluates wrongly");
+    benchratio::agree("engine", "cell", wrongFigure(figures));
 }
 
 void plainParsers(benchmark::State &state)
@@ -93,22 +114,18 @@ void plainParsers(benchmark::State &state)
         parsers.back().setExpression(QString::fromLatin1(text), &x);
         parsers.back().intf()->setOnQueryVarValue(&x);
     }
-    double sum = 0;
+    Figures figures(kEvaluations);
     for (auto _ : state) {
-        sum = 0;
-        for (int i = 0; i < kEvaluations; ++i)
+        for (int i = 0; i < kEvaluations; ++i) {
+            std::array<int, 5> &out = figures[size_t(i)];
             for (size_t p = 0; p < parsers.size(); ++p) {
                 parsers[p].evaluate(&x);
-                if (p < 2)
-                    sum += parsers[p].result().asInteger();
-                else
-                    benchmark::DoNotOptimize(parsers[p].result().intf());
+                out[p] = p == 2 ? (parsers[p].result().asBoolean() ? 1 : 0) : parsers[p].result().asInteger();
             }
+        }
+        benchmark::DoNotOptimize(figures.data());
     }
-    // The last evaluation's three format values: A1 > 3, A1 + 2 and A1 * 3 at A1 = 4.
-    if (sum != 12.0 * kEvaluations || !parsers[2].result().asBoolean() || parsers[3].result().asInteger() != 6
-        || parsers[4].result().asInteger() != 12)
-        state.SkipWithError("the plain parsers evaluate wrongly");
+    benchratio::agree("plain", "cell", wrongFigure(figures));
 }
 
 } // namespace
@@ -116,4 +133,8 @@ void plainParsers(benchmark::State &state)
 BENCHMARK(engineCell)->Name("engine:cell")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(plainParsers)->Name("plain:cell")->Iterations(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) { return benchratio::main(argc, argv); }
+int main(int argc, char **argv)
+{
+    benchratio::expect("cell", std::to_string(kEvaluations) + " evaluations right");
+    return benchratio::main(argc, argv);
+}

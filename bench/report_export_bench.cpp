@@ -10,6 +10,7 @@
 // export's PDF must hold the pages its run made.
 #include "benchpeakmemory.h"
 #include "benchratio.h"
+#include "benchworkbook.h"
 #include "krtcomptr.h"
 #include "krtdatastore.h"
 #include "krtmetadata.h"
@@ -170,63 +171,8 @@ void BM_XlsxwriterWorkbook(benchmark::State &state)
     state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { peerWorkbook(x, path); });
 }
 
-QByteArray unzipped(const QString &book, const QString &entry)
-{
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), book, entry});
-    unzip.waitForFinished(-1);
-    return unzip.readAllStandardOutput();
-}
-
-// Every filled cell of every sheet, "<sheet>!<address>" (sheet 1 first) -> what it holds: "text "
-// and a shared or inline text, or "number " and the number with 15 significant digits, so that a
-// figure stored as text is told from the figure.
-QMap<QString, QString> sheetCells(const QString &book)
-{
-    QStringList shared;
-    QXmlStreamReader strings(unzipped(book, QStringLiteral("xl/sharedStrings.xml")));
-    while (!strings.atEnd())
-        if (strings.readNext() == QXmlStreamReader::StartElement && strings.name() == QLatin1String("si"))
-            shared << strings.readElementText(QXmlStreamReader::IncludeChildElements);
-    QProcess list;
-    list.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), book});
-    list.waitForFinished(-1);
-    const QRegularExpression sheetName(QStringLiteral("^xl/worksheets/sheet([0-9]+)\\.xml$"));
-    QMap<QString, QString> cells;
-    for (const QString &entry : QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        const QRegularExpressionMatch sheet = sheetName.match(entry);
-        if (!sheet.hasMatch())
-            continue;
-        QXmlStreamReader xml(unzipped(book, entry));
-        QString address, type;
-        while (!xml.atEnd()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement)
-                continue;
-            if (xml.name() == QLatin1String("c")) {
-                address = xml.attributes().value(QLatin1String("r")).toString();
-                type = xml.attributes().value(QLatin1String("t")).toString();
-            } else if (xml.name() == QLatin1String("v") || xml.name() == QLatin1String("is")) {
-                const QString value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                QString text = QStringLiteral("text ") + value;
-                if (type == QLatin1String("s"))
-                    text = QStringLiteral("text ") + shared.value(value.toInt(), QStringLiteral("<no shared text %1>").arg(value));
-                else if (type.isEmpty() || type == QLatin1String("n"))
-                    text = QStringLiteral("number ") + QString::number(value.toDouble(), 'g', 15);
-                const QString key = sheet.captured(1) + QLatin1Char('!') + address;
-                cells[key] = cells.contains(key) ? QStringLiteral("<twice>") : text;
-            }
-        }
-    }
-    return cells;
-}
-
-QString columnName(int col)
-{
-    QString name;
-    for (int n = col + 1; n > 0; n = (n - 1) / 26)
-        name.prepend(QChar('A' + (n - 1) % 26));
-    return name;
-}
+using benchbook::columnName;
+using benchbook::sheetCells;
 
 // What the workbook must hold: each page its sheet, the page's cell (c, r) of its rows and
 // columns from 1 at column c, row r of the sheet (the first cell at A1), a number as a number;

@@ -1,7 +1,9 @@
 // The grouped Orders template (orders grouped by City, each order's ID, City and Amount in a row)
 // compiled and extended over 100,000 records, beside one pass reading the same three fields of
-// every record through IKRTRecord. Both count the cells they filled; peak memory of one run each.
-// Outside the timing the grid's orders and cities are compared with the records'.
+// every record through IKRTRecord; peak memory of one run each. Outside the timing the grid of
+// each timed extension (the growth runs too) and every field the record pass read are compared
+// with the orders as the store was made: each order with its city and amount in cents, each city's
+// orders and their sum, and each nested line under its order.
 // growth:extend/N extends the same template over 25,000, 50,000 and 100,000 records, and
 // growth:nested/N nests two Lines under each of N orders (8,000, 16,000 and 32,000): their
 // per_record and per_order counters stay flat while the extension scales linearly.
@@ -26,6 +28,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -73,19 +76,19 @@ Fixture &fixture(int records = kRecords)
     return *f;
 }
 
-// What both sides computed, in the same terms: every order (ID, City, Amount in quarters, in
-// any order) and, per city in the order of the names, its number of orders and the sum of their
-// amounts.
+// What both sides computed, in the same terms: every order (ID, City, Amount in cents, its own
+// precision, in any order) and, per city in the order of the names, its number of orders and the
+// sum of their amounts.
 struct Seen {
     benchratio::Bag orders;
-    std::map<QString, std::pair<long long, long long>> cities; // count, quarters
+    std::map<QString, std::pair<long long, long long>> cities; // count, cents
     void order(long long id, const QString &city, double amount)
     {
-        const long long quarters = std::llround(amount * 4);
+        const long long cents = std::llround(amount * 100);
         benchratio::Digest row;
-        orders.add(row.integer(id).text(city.toStdString()).integer(quarters));
+        orders.add(row.integer(id).text(city.toStdString()).integer(cents));
         cities[city].first += 1;
-        cities[city].second += quarters;
+        cities[city].second += cents;
     }
     std::string digest() const
     {
@@ -153,8 +156,50 @@ long extendOnce(Fixture &f, benchmark::State *state = nullptr, std::string *dige
     return filled;
 }
 
+// The nested grid: a group row per city, each order's row (ID, City, Amount) and its lines' rows
+// (OrderID in A, Qty in C) under it; every order and every line with the order it stands under.
+std::string nestedDigest(CKRTExtendMatrix *grid)
+{
+    benchratio::Bag orders, lines;
+    long long under = -1;
+    for (int r = 1; r < grid->rowCount(); ++r) {
+        CKRTExtendCell *a = grid->extCell(1, r), *b = grid->extCell(2, r), *c = grid->extCell(3, r);
+        if (!a)
+            return "row " + std::to_string(r) + " has no first cell";
+        if (!c || c->isNull())
+            continue; // a city's group row
+        benchratio::Digest row;
+        if (b && !b->isNull() && !b->asString().isEmpty()) {
+            under = a->asInteger();
+            orders.add(row.integer(under).text(b->asString().toStdString()).integer(std::llround(c->asFloat() * 100)));
+        } else {
+            lines.add(row.integer(under).integer(a->asInteger()).integer(c->asInteger()));
+        }
+    }
+    benchratio::Digest d;
+    orders.into(d);
+    lines.into(d);
+    return d.hex();
+}
+
+std::string expectedNested(int orderCount)
+{
+    benchratio::Bag orders, lines;
+    for (int i = 0; i < orderCount; ++i) {
+        benchratio::Digest order, first, second;
+        orders.add(order.integer(i + 1).text(QStringLiteral("City%1").arg((i * 31) % kCities, 2, 10, QLatin1Char('0')).toStdString())
+                       .integer(std::llround(double(i % 4000) / 4 * 100)));
+        lines.add(first.integer(i + 1).integer(i + 1).integer(i % 7));
+        lines.add(second.integer(i + 1).integer(i + 1).integer(i % 5 + 10));
+    }
+    benchratio::Digest d;
+    orders.into(d);
+    lines.into(d);
+    return d.hex();
+}
+
 // Orders with two lines each, the lines listed under their order.
-long nestedOnce(int orderCount)
+long nestedOnce(int orderCount, benchmark::State *state = nullptr, std::string *digest = nullptr)
 {
     KComPtr<CKRTDataStore> store(new CKRTDataStore);
     KComPtr<CKRTParameters> parameters(new CKRTParameters);
@@ -201,25 +246,50 @@ long nestedOnce(int orderCount)
             for (int c = 1; c < 4; ++c)
                 if (CKRTExtendCell *cell = grid->extCell(c, r); cell && !cell->isNull() && !cell->designCellObj()->valueExpr().isEmpty())
                     ++filled;
+        if (state && digest)
+            benchratio::paused(*state, [&] { *digest = nestedDigest(grid); });
     }
     store->clear();
     return filled;
 }
 
-long readOnce(Fixture &f, Seen *seen = nullptr)
+// The three fields of every record as the pass read them, each kept in its slot for the check.
+struct Reads {
+    std::vector<int> ids;
+    std::vector<QString> cities;
+    std::vector<double> amounts;
+};
+
+long readOnce(Fixture &f, Reads &reads)
 {
     long filled = 0;
-    double sum = 0;
-    for (int i = 0; i < f.orders->recordCount(); ++i) {
+    const int n = f.orders->recordCount();
+    reads.ids.resize(size_t(n)), reads.cities.resize(size_t(n)), reads.amounts.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
         IKRTRecord *record = f.orders->records(i);
-        sum += record->asInteger(f.id) + record->asFloat(f.amount);
-        filled += record->asString(f.city).isEmpty() ? 1 : 2;
-        ++filled;
-        if (seen)
-            seen->order(record->asInteger(f.id), record->asString(f.city), record->asFloat(f.amount));
+        reads.ids[size_t(i)] = record->asInteger(f.id);
+        reads.amounts[size_t(i)] = record->asFloat(f.amount);
+        reads.cities[size_t(i)] = record->asString(f.city);
+        filled += reads.cities[size_t(i)].isEmpty() ? 2 : 3;
     }
-    benchmark::DoNotOptimize(sum);
     return filled;
+}
+
+std::string readsDigest(const Reads &reads)
+{
+    Seen seen;
+    for (size_t i = 0; i < reads.ids.size(); ++i)
+        seen.order(reads.ids[i], reads.cities[i], reads.amounts[i]);
+    return seen.digest();
+}
+
+// The orders as the store was made: what the grid must hold.
+std::string expectedOrders(int records)
+{
+    Seen seen;
+    for (int i = 0; i < records; ++i)
+        seen.order(i + 1, QStringLiteral("City%1").arg((i * 31) % kCities, 2, 10, QLatin1Char('0')), double(i % 4000) / 4);
+    return seen.digest();
 }
 
 // Every record fills an ID, a City and an Amount cell; every city a group cell and its name.
@@ -250,12 +320,15 @@ void extendGrowth(benchmark::State &state)
     const int records = int(state.range(0));
     Fixture &f = fixture(records);
     long filled = 0;
+    std::string digest;
     for (auto _ : state)
-        filled = extendOnce(f);
+        filled = extendOnce(f, &state, &digest);
     state.counters["cells"] = double(filled);
     state.counters["per_record"] = perItem(records);
     if (filled != long(records) * 3 + 2 * std::min(records, kCities))
         state.SkipWithError("the grid holds other cells");
+    benchratio::agree("engine", "growth:extend/" + std::to_string(records), digest);
+    benchratio::expect("growth:extend/" + std::to_string(records), expectedOrders(records));
 }
 
 void nestedGrowth(benchmark::State &state)
@@ -263,8 +336,11 @@ void nestedGrowth(benchmark::State &state)
     ensureApp();
     const int orderCount = int(state.range(0));
     long filled = 0;
+    std::string digest;
     for (auto _ : state)
-        filled = nestedOnce(orderCount);
+        filled = nestedOnce(orderCount, &state, &digest);
+    benchratio::agree("engine", "growth:nested/" + std::to_string(orderCount), digest);
+    benchratio::expect("growth:nested/" + std::to_string(orderCount), expectedNested(orderCount));
     state.counters["cells"] = double(filled);
     state.counters["per_order"] = perItem(orderCount);
     // Each order fills its ID, City and Amount and two lines their OrderID and Qty; each city two.
@@ -298,14 +374,13 @@ void recordRead(benchmark::State &state)
 {
     Fixture &f = fixture();
     long filled = 0;
-    for (auto _ : state)
-        filled = readOnce(f);
+    Reads reads;
+    for (auto _ : state) {
+        filled = readOnce(f, reads);
+        benchmark::DoNotOptimize(reads.amounts.data());
+    }
     state.counters["cells"] = double(filled);
-    if (filled != kExpected)
-        state.SkipWithError("the pass read other fields");
-    Seen seen;
-    readOnce(f, &seen);
-    benchratio::agree("records", "extend", seen.digest());
+    benchratio::agree("records", "extend", readsDigest(reads));
 }
 
 void enginePeak(benchmark::State &state)
@@ -317,7 +392,8 @@ void enginePeak(benchmark::State &state)
 void readPeak(benchmark::State &state)
 {
     Fixture &f = fixture();
-    benchmem::reportPeakMB(state, [&] { readOnce(f); });
+    Reads reads;
+    benchmem::reportPeakMB(state, [&] { readOnce(f, reads); });
 }
 
 } // namespace
@@ -330,4 +406,8 @@ BENCHMARK(insertRowGrowth)->Name("growth:insertrow")->Arg(10000)->Arg(20000)->Ar
 BENCHMARK(enginePeak)->Name("engine:extend_peak")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(readPeak)->Name("records:extend_peak")->Unit(benchmark::kMillisecond)->Iterations(1);
 
-int main(int argc, char **argv) { return benchratio::main(argc, argv); }
+int main(int argc, char **argv)
+{
+    benchratio::expect("extend", expectedOrders(kRecords));
+    return benchratio::main(argc, argv);
+}

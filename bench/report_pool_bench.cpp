@@ -1,6 +1,8 @@
 // One million format setter calls over 10,000 cells that move among 500 distinct combinations
 // (20 font sizes by 25 left line widths), beside a plain std::unordered_map lookup of the same
-// keys: the interning pool's own cost over the hash lookup it rests on.
+// keys: the interning pool's own cost over the hash lookup it rests on. After each timed run,
+// the timing paused, every cell's font size and line width is compared with what its last
+// calls set.
 #include "benchratio.h"
 #include "krtcellformat.h"
 
@@ -39,6 +41,19 @@ const std::vector<Call> &calls()
         return out;
     }();
     return list;
+}
+
+// Each cell's font size and line width as its last calls set them, from the defaults.
+std::string expectedSetters()
+{
+    const CKRTCellFormatValues defaults;
+    std::vector<std::pair<int, int>> cells(kCells, {defaults.fontSize, defaults.leftLineWidth});
+    for (const Call &call : calls())
+        (call.size ? cells[size_t(call.cell)].first : cells[size_t(call.cell)].second) = call.value;
+    benchratio::Digest digest;
+    for (const auto &cell : cells)
+        digest.number(cell.first).number(cell.second);
+    return digest.hex();
 }
 
 void BM_engine_setters(benchmark::State &state)
@@ -122,5 +137,6 @@ BENCHMARK(BM_map_setters)->Name("unordered_map:setters")->Unit(benchmark::kMilli
 
 int main(int argc, char **argv)
 {
+    benchratio::expect("setters", expectedSetters());
     return benchratio::main(argc, argv);
 }

@@ -3,8 +3,9 @@
 // expanded and paged into a page container, beside one pass reading the same fields of the same
 // records from the data store through IKRTRecord. The run also
 // prints its time to the first page and its pages per second; peak memory of one run each.
-// Outside the timing both sides are compared: the orders, city totals and page totals on the
-// pages against the same figures from the records.
+// Outside the timing each side is compared with the figures of the records as the store holds
+// them: the orders, city totals and page totals on the pages of each run (the growth runs too), and
+// every field the record pass read.
 // growth:run/N runs the same report over 25,000, 50,000 and 100,000 orders: its per_record
 // counter (processor time per order) stays equal while the run scales linearly.
 #include "benchpeakmemory.h"
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -78,14 +80,14 @@ struct RunResult {
 // each city with its number of orders, the sum of their amounts and its total (on the pages, the
 // orders listed under the city's row and the figure of its Total row; from the records, the sum
 // again), the sum of all amounts (of the page totals, on the pages) and whether every page's
-// total is the sum of the orders on that page (from the records, true). Amounts are halves:
-// counted as whole numbers of halves, the sums are exact.
+// total is the sum of the orders on that page (from the records, true). Amounts are counted in
+// cents, their own precision, so the sums are exact and a cent changed anywhere shows.
 struct Orders {
     benchratio::Bag orders;
-    std::map<QString, std::pair<long long, long long>> cities; // orders, halves
-    std::map<QString, long long> cityTotals;                    // halves of each city's total
+    std::map<QString, std::pair<long long, long long>> cities; // orders, cents
+    std::map<QString, long long> cityTotals;                    // cents of each city's total
     QStringList shownCities;
-    long long totalHalves = 0;
+    long long totalCents = 0;
     bool pageTotalsHold = true;
     std::string digest() const
     {
@@ -96,19 +98,19 @@ struct Orders {
             d.text(city.first.toStdString()).integer(city.second.first).integer(city.second.second);
             d.integer(total == cityTotals.end() ? -1 : total->second);
         }
-        d.integer(totalHalves).integer(pageTotalsHold);
+        d.integer(totalCents).integer(pageTotalsHold);
         return d.hex();
     }
     void order(long long id, const QString &city, double amount)
     {
         benchratio::Digest row;
-        orders.add(row.integer(id).integer(std::llround(amount * 2)));
+        orders.add(row.integer(id).integer(std::llround(amount * 100)));
         cities[city].first += 1;
-        cities[city].second += std::llround(amount * 2);
+        cities[city].second += std::llround(amount * 100);
     }
 };
 
-long long halves(const QString &text) { return std::llround(text.toDouble() * 2); }
+long long cents(const QString &text) { return std::llround(text.toDouble() * 100); }
 
 // The pages' body rows: the header, then per city its name, its orders and its "Total" row with
 // the city's sum, and a "Page" row with the page's sum at each page's foot. The columns are City,
@@ -119,7 +121,7 @@ std::string pagesDigest(CKRTPageContainer *container)
     QString city;
     for (int p = 0; p < container->pageCount(); ++p) {
         CKRTPrevMatrix *grid = container->pageAt(p)->gridAt(2);
-        long long pageHalves = 0;
+        long long pageCents = 0;
         for (int r = 0; r < grid->rowCount(); ++r) {
             QStringList cells;
             for (int c = 1; c < grid->colCount(); ++c)
@@ -130,15 +132,15 @@ std::string pagesDigest(CKRTPageContainer *container)
             if (cells[0] == QLatin1String("Total")) {
                 // A total shown twice, or one with no city, is kept as no total.
                 const bool first = !city.isEmpty() && !seen.cityTotals.count(city);
-                seen.cityTotals[city] = first && !cells[2].isEmpty() ? halves(cells[2]) : -2;
+                seen.cityTotals[city] = first && !cells[2].isEmpty() ? cents(cells[2]) : -2;
             } else if (cells[0] == QLatin1String("Page")) {
-                seen.totalHalves += halves(cells[2]);
-                seen.pageTotalsHold = seen.pageTotalsHold && halves(cells[2]) == pageHalves;
+                seen.totalCents += cents(cells[2]);
+                seen.pageTotalsHold = seen.pageTotalsHold && cents(cells[2]) == pageCents;
             } else if (!cells[0].isEmpty()) {
                 city = cells[0], seen.shownCities << city;
             } else {
                 seen.order(cells[1].toLongLong(), city, cells[2].toDouble());
-                pageHalves += halves(cells[2]);
+                pageCents += cents(cells[2]);
             }
         }
     }
@@ -179,11 +181,17 @@ RunResult runOnce(Fixture &f, bool pageTotals = true, benchmark::State *state = 
     return r;
 }
 
-// The fields a run shows: every order's ID, Amount and City.
-long readOnce(Fixture &f, Orders *seen = nullptr)
+// The fields a run shows, read as a run reads them: every field of every record, each read
+// kept in its slot (texts and figures apart) for the check.
+struct Reads {
+    std::vector<QString> texts;
+    std::vector<double> figures;
+};
+
+long readOnce(Fixture &f, Reads &reads)
 {
     long fields = 0;
-    double sum = 0;
+    size_t text = 0, figure = 0;
     for (int t = 0; t < f.store->count(); ++t) {
         KComPtr<IKRTDataSource> source(f.store->tableAt(t)->dataSource(), true);
         const int count = source->fieldSchemaCount();
@@ -191,26 +199,49 @@ long readOnce(Fixture &f, Orders *seen = nullptr)
             IKRTRecord *record = source->records(i);
             for (int k = 0; k < count; ++k) {
                 IKRTFieldSchema *field = source->fieldSchemas(k);
-                if (field->dataType() == rdtString)
-                    sum += record->asString(field).size();
-                else
-                    sum += record->asFloat(field);
+                if (field->dataType() == rdtString) {
+                    if (text == reads.texts.size())
+                        reads.texts.emplace_back();
+                    reads.texts[text++] = record->asString(field);
+                } else {
+                    if (figure == reads.figures.size())
+                        reads.figures.emplace_back();
+                    reads.figures[figure++] = record->asFloat(field);
+                }
                 ++fields;
-            }
-            if (seen) {
-                const long long id = record->asInteger(source->fieldSchemas(0));
-                const double amount = record->asFloat(source->fieldSchemas(1));
-                seen->order(id, record->asString(source->fieldSchemas(2)), amount);
-                seen->totalHalves += std::llround(amount * 2);
             }
         }
     }
-    // Each city's total is the sum of its orders' amounts.
-    if (seen)
-        for (const auto &city : seen->cities)
-            seen->cityTotals[city.first] = city.second.second;
-    benchmark::DoNotOptimize(sum);
+    reads.texts.resize(text), reads.figures.resize(figure);
     return fields;
+}
+
+// The orders of a pass's reads (ID, Amount and City a record), each city's total the sum again.
+Orders ordersOf(const Reads &reads, bool pageTotals)
+{
+    Orders seen;
+    for (size_t i = 0; i < reads.texts.size() && 2 * i + 1 < reads.figures.size(); ++i) {
+        const double amount = reads.figures[2 * i + 1];
+        seen.order(std::llround(reads.figures[2 * i]), reads.texts[i], amount);
+        if (pageTotals)
+            seen.totalCents += std::llround(amount * 100);
+    }
+    for (const auto &city : seen.cities)
+        seen.cityTotals[city.first] = city.second.second;
+    return seen;
+}
+
+// The orders the store holds, read once outside every timing: what the pages must show.
+std::string expectedOrders(int orders, bool pageTotals)
+{
+    Reads reads;
+    readOnce(fixture(orders), reads);
+    return ordersOf(reads, pageTotals).digest();
+}
+
+std::string runName(bool pageTotals, int orders, bool growth)
+{
+    return growth ? "growth:run/" + std::to_string(orders) : pageTotals ? "run" : "run_without_totals";
 }
 
 // A detail row per order and a group row and a total per city, 49 to a page under the repeated
@@ -226,7 +257,7 @@ void runCase(benchmark::State &state, bool pageTotals, int orders = kOrders, boo
     RunResult r;
     std::string digest;
     for (auto _ : state)
-        r = runOnce(f, pageTotals, growth ? nullptr : &state, &digest);
+        r = runOnce(f, pageTotals, &state, &digest);
     state.counters["pages"] = r.pages;
     if (growth) {
         // Processor time of every thread per order, shown in seconds: other loads stretch the real
@@ -239,8 +270,8 @@ void runCase(benchmark::State &state, bool pageTotals, int orders = kOrders, boo
     }
     if (r.pages != expectedPages(orders, pageTotals))
         state.SkipWithError("the run made another number of pages");
-    if (!growth)
-        benchratio::agree("engine", pageTotals ? "run" : "run_without_totals", digest);
+    benchratio::agree("engine", runName(pageTotals, orders, growth), digest);
+    benchratio::expect(runName(pageTotals, orders, growth), expectedOrders(orders, pageTotals));
 }
 
 void engineRun(benchmark::State &state) { runCase(state, true); }
@@ -252,17 +283,17 @@ void recordRead(benchmark::State &state)
 {
     Fixture &f = fixture();
     long fields = 0;
-    for (auto _ : state)
-        fields = readOnce(f);
+    Reads reads;
+    for (auto _ : state) {
+        fields = readOnce(f, reads);
+        benchmark::DoNotOptimize(reads.figures.data());
+    }
     state.counters["fields"] = double(fields);
-    if (fields != long(kOrders) * 3)
-        state.SkipWithError("the pass read other fields");
-    Orders seen;
-    readOnce(f, &seen);
-    benchratio::agree("records", "run", seen.digest());
     // Without page totals the pages hold no sum of all amounts.
-    seen.totalHalves = 0;
-    benchratio::agree("records", "run_without_totals", seen.digest());
+    benchratio::agree("records", "run", ordersOf(reads, true).digest());
+    benchratio::agree("records", "run_without_totals", ordersOf(reads, false).digest());
+    benchratio::expect("run", expectedOrders(kOrders, true));
+    benchratio::expect("run_without_totals", expectedOrders(kOrders, false));
 }
 
 void enginePeak(benchmark::State &state)
@@ -274,7 +305,8 @@ void enginePeak(benchmark::State &state)
 void readPeak(benchmark::State &state)
 {
     Fixture &f = fixture();
-    benchmem::reportPeakMB(state, [&] { readOnce(f); });
+    Reads reads;
+    benchmem::reportPeakMB(state, [&] { readOnce(f, reads); });
 }
 
 } // namespace

@@ -1,0 +1,93 @@
+// The cells of a workbook as a client reads them, for the benchmarks that write workbooks: the
+// entries read with unzip, the texts and numbers with Qt's XML reader.
+#pragma once
+#include <QByteArray>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QXmlStreamReader>
+
+namespace benchbook {
+
+inline QByteArray unzipped(const QString &book, const QString &entry)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), book, entry});
+    unzip.waitForFinished(-1);
+    return unzip.readAllStandardOutput();
+}
+
+// What a number cell holds, to 15 significant digits: a double's own precision, where both writers
+// write its shortest text. A writer of 16 digits (libxlsxwriter) is read to 12: the 16th digit of
+// its text moves the 15th of the figure read back.
+inline QString numberText(double value, int digits = 15) { return QStringLiteral("number ") + QString::number(value, 'g', digits); }
+
+// A text as its cell must hold it; a carriage return has two spellings in a workbook's XML.
+inline QString textText(QString value) { return QStringLiteral("text ") + value.replace(QLatin1String("_x000D_"), QLatin1String("\r")); }
+
+// Every filled cell of every sheet, "<sheet>!<address>" (sheet 1 first) -> what it holds: "text "
+// and a shared or inline text, or "number " and the number, so that a figure stored as text is
+// told from the figure. A cell given twice holds "<twice>".
+inline QMap<QString, QString> sheetCells(const QString &book, int digits = 15)
+{
+    QStringList shared;
+    QXmlStreamReader strings(unzipped(book, QStringLiteral("xl/sharedStrings.xml")));
+    while (!strings.atEnd())
+        if (strings.readNext() == QXmlStreamReader::StartElement && strings.name() == QLatin1String("si"))
+            shared << strings.readElementText(QXmlStreamReader::IncludeChildElements);
+    QProcess list;
+    list.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), book});
+    list.waitForFinished(-1);
+    const QRegularExpression sheetName(QStringLiteral("^xl/worksheets/sheet([0-9]+)\\.xml$"));
+    QMap<QString, QString> cells;
+    for (const QString &entry : QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch sheet = sheetName.match(entry);
+        if (!sheet.hasMatch())
+            continue;
+        QXmlStreamReader xml(unzipped(book, entry));
+        QString address, type;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("c")) {
+                address = xml.attributes().value(QLatin1String("r")).toString();
+                type = xml.attributes().value(QLatin1String("t")).toString();
+            } else if (xml.name() == QLatin1String("v") || xml.name() == QLatin1String("is")) {
+                const QString value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                QString text = textText(value);
+                if (type == QLatin1String("s"))
+                    text = textText(shared.value(value.toInt(), QStringLiteral("<no shared text %1>").arg(value)));
+                else if (type.isEmpty() || type == QLatin1String("n"))
+                    text = numberText(value.toDouble(), digits);
+                const QString key = sheet.captured(1) + QLatin1Char('!') + address;
+                cells[key] = cells.contains(key) ? QStringLiteral("<twice>") : text;
+            }
+        }
+    }
+    return cells;
+}
+
+inline QString columnName(int col)
+{
+    QString name;
+    for (int n = col + 1; n > 0; n = (n - 1) / 26)
+        name.prepend(QChar('A' + (n - 1) % 26));
+    return name;
+}
+
+// Empty when the workbook's cells are exactly those wanted, else the first that differs.
+inline std::string firstDifference(const QMap<QString, QString> &cells, const QMap<QString, QString> &wanted)
+{
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        if (cells.value(it.key(), QStringLiteral("<empty>")) != it.value())
+            return "holds at " + it.key().toStdString() + " [" + cells.value(it.key(), QStringLiteral("<empty>")).toStdString() +
+                   "], not [" + it.value().toStdString() + "]";
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+        if (!wanted.contains(it.key()))
+            return "holds at " + it.key().toStdString() + " [" + it.value().toStdString() + "], which no cell written fills";
+    return std::string();
+}
+
+} // namespace benchbook
