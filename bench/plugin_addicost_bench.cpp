@@ -3,8 +3,10 @@
 // their title, calculate each rule's amounts, and 50 sums by rule that each scan every norm
 // item. Beside it one pass over the same records reading the fields the chain reads: the
 // memory-bound floor. Both run at 1,000, 5,000 and 20,000 norm items to show the sums' growth.
-// After the run the first norm item must hold a cost for every rule, and both sides' models the
-// same figures in the fields the peer reads. The peer only reads: it computes none of the chain.
+// Outside the timing every norm item's cost of every rule and every sum row's labour the engine's
+// last timed recalculation left are compared with the chain worked out by hand, and every figure
+// the peer's last timed pass read with the fields as described. The peer only reads: it computes
+// none of the chain.
 #include "benchratio.h"
 #include "kfixturedescription.h"
 #include "ktb/ktb.h"
@@ -16,6 +18,8 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -98,28 +102,95 @@ IKTBTable *tableOf(const KTBModel &model, const char *name)
 const char *const kNumberFields[] = {"NormItemType", "TradeID", "SectionID", "NormItemTitleID",
                                      "NormBudgetLaborAmount", "NormBudgetMaterialAmount", "NormBudgetMachineAmount"};
 
-// The figures both sides read of the norm items and rules, in table order.
-std::string inputsDigest(const KTBModel &model)
+// The chain by hand. Norm item n (from 1) has labour 100 + n / 7 (whole), materials 50 and
+// machines 25. Rule r (1..50) belongs to dictionary entry r of priority (r - 1) % 5 + 1, is of
+// type 1 for odd r and 2 for even r, on the base 123 (all three) at 10 %, split 50 / 30 / 20. The
+// rules are taken by priority; a rule's labour, materials and machines each add the amounts of
+// every rule of a lower priority. Type 1: b = the three added, a = b x 10 / 100, and the parts
+// 50 a / 100, 30 a / 100, 20 a / 100; type 2: 50 % of the labour, 30 % of the materials, 20 % of the
+// machines. Figures to a millionth of a yuan.
+struct RuleCost {
+    int rule;
+    double labour, materials, machines;
+};
+
+std::vector<RuleCost> costsOf(int n)
 {
-    benchratio::Digest digest;
-    IKTBTable *norms = tableOf(model, "FBFX:NormItem");
-    IKTBTable *rules = tableOf(model, "AddiCostRuleDict");
-    digest.integer(norms->recordCount()).integer(rules->recordCount());
-    for (int i = 0, n = norms->recordCount(); i < n; ++i) {
-        IKTBRecord *item = norms->records(i);
-        digest.integer(item->isNull(QStringLiteral("PID")) ? 0 : 1);
-        for (const char *name : kNumberFields)
-            digest.number(item->asFloat(QString::fromLatin1(name)));
-        item->Release();
+    const double labour = 100 + n / 7, materials = 50, machines = 25;
+    std::vector<RuleCost> costs;
+    double x = 0, y = 0, z = 0;
+    for (int priority = 1; priority <= 5; ++priority) {
+        double dx = 0, dy = 0, dz = 0;
+        for (int r = priority; r <= kRules; r += 5) {
+            RuleCost c{r, 0, 0, 0};
+            const double l = labour + x, m = materials + y, k = machines + z;
+            if (r % 2 == 1) {
+                const double a = (l + m + k) * 10 / 100;
+                c.labour = 50 * a / 100, c.materials = 30 * a / 100, c.machines = 20 * a / 100;
+            } else {
+                c.labour = 50 * l / 100, c.materials = 30 * m / 100, c.machines = 20 * k / 100;
+            }
+            dx += c.labour, dy += c.materials, dz += c.machines;
+            costs.push_back(c);
+        }
+        x += dx, y += dy, z += dz;
     }
-    for (int i = 0, n = rules->recordCount(); i < n; ++i) {
-        IKTBRecord *rule = rules->records(i);
-        digest.number(rule->asFloat(QStringLiteral("LaborPercent")));
-        rule->Release();
+    return costs;
+}
+
+std::string costsDigest(const std::vector<std::vector<RuleCost>> &items, const std::map<int, double> &sums)
+{
+    benchratio::Digest d;
+    d.integer(static_cast<long long>(items.size()));
+    for (const auto &item : items) {
+        d.integer(static_cast<long long>(item.size()));
+        for (const RuleCost &c : item)
+            d.integer(c.rule).fixed(c.labour, 6).fixed(c.materials, 6).fixed(c.machines, 6);
     }
-    rules->Release();
-    norms->Release();
-    return digest.hex();
+    d.integer(static_cast<long long>(sums.size()));
+    for (const auto &s : sums)
+        d.integer(s.first).fixed(s.second, 6);
+    return d.hex();
+}
+
+std::string expectedCosts(int normItems)
+{
+    std::vector<std::vector<RuleCost>> items;
+    // Added in long doubles: 20,000 items' figures of ten decimals, summed to a millionth.
+    std::map<int, long double> exact;
+    for (int n = 1; n <= normItems; ++n) {
+        items.push_back(costsOf(n));
+        for (const RuleCost &c : items.back())
+            exact[c.rule] += c.labour;
+    }
+    std::map<int, double> sums;
+    for (const auto &s : exact)
+        sums[s.first] = double(s.second);
+    return costsDigest(items, sums);
+}
+
+// The figures the peer reads, as described: each norm item's top-level mark, type, trade,
+// section, title and its three amounts; each rule's labour share.
+std::vector<double> expectedInputs(int normItems)
+{
+    std::vector<double> inputs;
+    for (int n = 1; n <= normItems; ++n)
+        for (double v : {0.0, 1.0, 1.0, 10.0, 1.0, double(100 + n / 7), 50.0, 25.0})
+            inputs.push_back(v);
+    for (int r = 1; r <= kRules; ++r)
+        inputs.push_back(50);
+    return inputs;
+}
+
+std::string inputsDigest(const std::vector<double> &inputs, const std::vector<int> &lengths)
+{
+    benchratio::Digest d;
+    d.integer(static_cast<long long>(inputs.size()));
+    for (double v : inputs)
+        d.exact(v);
+    for (int l : lengths)
+        d.integer(l);
+    return d.hex();
 }
 
 // A full recalculation: the model leaves operation and starts running again, which computes
@@ -136,39 +207,33 @@ void BM_engine_addicost(benchmark::State &state)
         model.setMode(mDesign);
         model.setMode(mOperating);
     }
+    // Every norm item's costs and every sum row as the last timed run left them.
+    std::vector<std::vector<RuleCost>> items;
     IKTBTable *norms = tableOf(model, "FBFX:NormItem");
-    IKTBRecord *first = norms->records(0);
-    TKCE4AddiCostRecArray recs;
-    TKCE4AddiCostUtils::StrToAddiCostRecs(CostTextBytes(first->asString(QStringLiteral("AddiCost"))), recs);
-    first->Release();
-    norms->Release();
-    if (recs.size() != size_t(kRules))
-        state.SkipWithError("the first norm item holds no cost for every rule");
-    // Each sum row's labour is its rule's labour over every norm item's costs.
-    std::map<int, double> labour;
-    norms = tableOf(model, "FBFX:NormItem");
     for (int i = 0, n = norms->recordCount(); i < n; ++i) {
         IKTBRecord *item = norms->records(i);
+        TKCE4AddiCostRecArray recs;
         TKCE4AddiCostUtils::StrToAddiCostRecs(CostTextBytes(item->asString(QStringLiteral("AddiCost"))), recs);
+        items.emplace_back();
         for (const TKCE4AddiCostRec &rec : recs)
-            labour[rec.RuleID] += rec.LaborAmount;
+            items.back().push_back({rec.RuleID, rec.LaborAmount, rec.MaterialAmount, rec.MachineAmount});
         item->Release();
     }
     norms->Release();
-    IKTBTable *sums = tableOf(model, "AddiCostSum");
-    for (int i = 0, n = sums->recordCount(); i < n; ++i) {
-        IKTBRecord *sum = sums->records(i);
-        const int rule = sum->asInteger(QStringLiteral("RuleID"));
-        benchratio::requireNear(("addicost/" + std::to_string(normItems) + ": labour of rule " + std::to_string(rule)).c_str(),
-                                sum->asFloat(QStringLiteral("Labor")), labour[rule], "its norm items");
+    std::map<int, double> sums;
+    IKTBTable *sumRows = tableOf(model, "AddiCostSum");
+    for (int i = 0, n = sumRows->recordCount(); i < n; ++i) {
+        IKTBRecord *sum = sumRows->records(i);
+        sums[sum->asInteger(QStringLiteral("RuleID"))] = sum->asFloat(QStringLiteral("Labor"));
         sum->Release();
     }
-    sums->Release();
-    benchratio::agree("engine", "addicost/" + std::to_string(normItems), inputsDigest(model));
+    sumRows->Release();
+    benchratio::agree("engine", "addicost/" + std::to_string(normItems) + ": costs", costsDigest(items, sums));
     state.counters["items"] = normItems;
 }
 
-// The same records read once: every field the chain reads of a norm item, a rule and a sum row.
+// The same records read once: every field the chain reads of a norm item, a rule and a sum row,
+// each figure kept in its slot for the check (the texts, empty here, by their lengths).
 void BM_fields_addicost(benchmark::State &state)
 {
     const int normItems = int(state.range(0));
@@ -180,27 +245,38 @@ void BM_fields_addicost(benchmark::State &state)
     IKTBTable *norms = tableOf(model, "FBFX:NormItem");
     IKTBTable *rules = tableOf(model, "AddiCostRuleDict");
     const char *const textFields[] = {"MatchedAddiCostRuleIDs", "AddiCost"};
-    double sum = 0;
+    std::vector<double> inputs;
+    std::vector<int> lengths;
     for (auto _ : state) {
+        size_t at = 0, text = 0;
+        const auto keep = [&](double v) {
+            if (at == inputs.size())
+                inputs.emplace_back();
+            inputs[at++] = v;
+        };
         for (int i = 0, n = norms->recordCount(); i < n; ++i) {
             IKTBRecord *item = norms->records(i);
-            sum += item->isNull(QStringLiteral("PID")) ? 0 : 1;
+            keep(item->isNull(QStringLiteral("PID")) ? 0 : 1);
             for (const char *name : kNumberFields)
-                sum += item->asFloat(QString::fromLatin1(name));
-            for (const char *name : textFields)
-                sum += item->asString(QString::fromLatin1(name)).size();
+                keep(item->asFloat(QString::fromLatin1(name)));
+            for (const char *name : textFields) {
+                if (text == lengths.size())
+                    lengths.emplace_back();
+                lengths[text++] = item->asString(QString::fromLatin1(name)).size();
+            }
             item->Release();
         }
         for (int i = 0, n = rules->recordCount(); i < n; ++i) {
             IKTBRecord *rule = rules->records(i);
-            sum += rule->asFloat(QStringLiteral("LaborPercent"));
+            keep(rule->asFloat(QStringLiteral("LaborPercent")));
             rule->Release();
         }
+        inputs.resize(at), lengths.resize(text);
+        benchmark::DoNotOptimize(inputs.data());
     }
-    benchmark::DoNotOptimize(sum);
     rules->Release();
     norms->Release();
-    benchratio::agree("fields", "addicost/" + std::to_string(normItems), inputsDigest(model));
+    benchratio::agree("fields", "addicost/" + std::to_string(normItems) + ": inputs", inputsDigest(inputs, lengths));
     state.counters["items"] = normItems;
 }
 
@@ -213,5 +289,10 @@ BENCHMARK(BM_fields_addicost)->Name("fields:addicost")->Arg(1000)->Arg(5000)->Ar
 
 int main(int argc, char **argv)
 {
+    for (int normItems : {1000, 5000, 20000}) {
+        benchratio::expect("addicost/" + std::to_string(normItems) + ": costs", expectedCosts(normItems));
+        benchratio::expect("addicost/" + std::to_string(normItems) + ": inputs",
+                           inputsDigest(expectedInputs(normItems), std::vector<int>(size_t(normItems) * 2, 0)));
+    }
     return benchratio::main(argc, argv);
 }

@@ -1,11 +1,13 @@
 // Cost-item texts as the pricing functions handle them: 200,000 texts of 20 items each read,
 // merged pairwise into a running total and written back, beside the same merge over plain
-// vectors of pairs. After the timing, the items of every merged text read back must be the
-// peer's merged pairs.
+// vectors of pairs. Each side's timed loop keeps every merged result in its slot; after the
+// timing every merged text read back, and every merged vector, is compared with the pairs merged
+// by hand.
 #include "benchratio.h"
 #include "model/kce4modelutils.h"
 
 #include <QByteArray>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -46,86 +48,113 @@ const std::vector<std::vector<std::pair<int, double>>> &vectors()
     return all;
 }
 
-// Every text merged with its neighbour and written back: what a summing function does per call.
-// With a digest, every merged text is read back and its items fed to it.
-qint64 engineMerge(benchratio::Digest *digest)
+// Every text merged with its neighbour and written back, as a summing function does per call;
+// each merged text stays in its slot until the next run replaces it.
+void engineMerge(std::vector<QByteArray> &merged)
 {
     const auto &all = texts();
-    qint64 bytes = 0;
-    TCostItemArr a, b, merged, back;
+    TCostItemArr a, b, items;
     for (int t = 0; t + 1 < kTexts; t += 2) {
         TKCE4CostItemArrayUtils::StrToCostItems(all[size_t(t)], a);
         TKCE4CostItemArrayUtils::StrToCostItems(all[size_t(t + 1)], b);
-        TKCE4CostItemArrayUtils::MergeCostItems(a, b, merged);
-        const QByteArray text = TKCE4CostItemArrayUtils::CostItemsToStr(merged);
-        bytes += text.size();
-        if (digest) {
-            TKCE4CostItemArrayUtils::StrToCostItems(text, back);
-            digest->number(double(back.size()));
-            for (const TCostItem &item : back)
-                digest->number(item.ID).number(item.Value);
-        }
+        TKCE4CostItemArrayUtils::MergeCostItems(a, b, items);
+        merged[size_t(t / 2)] = TKCE4CostItemArrayUtils::CostItemsToStr(items);
     }
-    return bytes;
 }
+
+// The pairs of every merged result, in order.
+class PairsDigest {
+public:
+    void result(size_t count) { m_digest.integer(static_cast<long long>(count)); }
+    void pair(int key, double value) { m_digest.integer(key).exact(value); }
+    std::string hex() const { return m_digest.hex(); }
+
+private:
+    benchratio::Digest m_digest;
+};
 
 void BM_engine_merge(benchmark::State &state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(engineMerge(nullptr));
-    benchratio::Digest digest;
-    engineMerge(&digest);
+    std::vector<QByteArray> merged(kTexts / 2);
+    for (auto _ : state) {
+        engineMerge(merged);
+        benchmark::DoNotOptimize(merged.data());
+    }
+    PairsDigest digest;
+    TCostItemArr back;
+    for (const QByteArray &text : merged) {
+        TKCE4CostItemArrayUtils::StrToCostItems(text, back);
+        digest.result(back.size());
+        for (const TCostItem &item : back)
+            digest.pair(item.ID, item.Value);
+    }
     benchratio::agree("engine", "merge", digest.hex());
 }
 BENCHMARK(BM_engine_merge)->Name("engine:merge")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions())->UseRealTime();
 
 // The same merge over vectors of pairs, copied in and out as the texts are.
-qint64 vectorMerge(benchratio::Digest *digest)
+void vectorMerge(std::vector<std::vector<std::pair<int, double>>> &results)
 {
     const auto &all = vectors();
-    {
-        qint64 bytes = 0;
-        std::vector<std::pair<int, double>> a, b, merged;
-        for (int t = 0; t + 1 < kTexts; t += 2) {
-            a = all[size_t(t)];
-            b = all[size_t(t + 1)];
-            merged.clear();
-            size_t i = 0, j = 0;
-            while (i < a.size() && j < b.size()) {
-                if (a[i].first == b[j].first)
-                    merged.emplace_back(a[i].first, a[i].second + b[j].second), ++i, ++j;
-                else if (a[i].first < b[j].first)
-                    merged.push_back(a[i++]);
-                else
-                    merged.push_back(b[j++]);
-            }
-            merged.insert(merged.end(), a.begin() + long(i), a.end());
-            merged.insert(merged.end(), b.begin() + long(j), b.end());
-            std::vector<std::pair<int, double>> out(merged);
-            bytes += qint64(out.size() * 12);
-            if (digest) {
-                digest->number(double(out.size()));
-                for (const auto &item : out)
-                    digest->number(item.first).number(item.second);
-            }
+    std::vector<std::pair<int, double>> a, b, merged;
+    for (int t = 0; t + 1 < kTexts; t += 2) {
+        a = all[size_t(t)];
+        b = all[size_t(t + 1)];
+        merged.clear();
+        size_t i = 0, j = 0;
+        while (i < a.size() && j < b.size()) {
+            if (a[i].first == b[j].first)
+                merged.emplace_back(a[i].first, a[i].second + b[j].second), ++i, ++j;
+            else if (a[i].first < b[j].first)
+                merged.push_back(a[i++]);
+            else
+                merged.push_back(b[j++]);
         }
-        return bytes;
+        merged.insert(merged.end(), a.begin() + long(i), a.end());
+        merged.insert(merged.end(), b.begin() + long(j), b.end());
+        // A copy of its own, as the text side makes a new text.
+        results[size_t(t / 2)] = std::vector<std::pair<int, double>>(merged);
     }
 }
 
 void BM_vector_merge(benchmark::State &state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(vectorMerge(nullptr));
-    benchratio::Digest digest;
-    vectorMerge(&digest);
+    std::vector<std::vector<std::pair<int, double>>> results(kTexts / 2);
+    for (auto _ : state) {
+        vectorMerge(results);
+        benchmark::DoNotOptimize(results.data());
+    }
+    PairsDigest digest;
+    for (const auto &out : results) {
+        digest.result(out.size());
+        for (const auto &item : out)
+            digest.pair(item.first, item.second);
+    }
     benchratio::agree("vector", "merge", digest.hex());
 }
 BENCHMARK(BM_vector_merge)->Name("vector:merge")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions())->UseRealTime();
+
+// Each pair of texts merged by hand: a map from key to the sum of the values (quarters and
+// wholes, so every sum is exact), in key order.
+std::string expectedMerge()
+{
+    PairsDigest digest;
+    for (int t = 0; t + 1 < kTexts; t += 2) {
+        std::map<int, double> sums;
+        for (int u : {t, t + 1})
+            for (int i = 0; i < kItems; ++i)
+                sums[keyOf(u, i)] += valueOf(u, i);
+        digest.result(sums.size());
+        for (const auto &s : sums)
+            digest.pair(s.first, s.second);
+    }
+    return digest.hex();
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    benchratio::expect("merge", expectedMerge());
     return benchratio::main(argc, argv);
 }

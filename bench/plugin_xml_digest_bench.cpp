@@ -1,12 +1,16 @@
 // The plug-in's SHA-1 of a large stream beside OpenSSL's, and writing a document of 10,000 nodes
-// beside Qt's stream writer producing the same text.
+// beside Qt's stream writer producing the same text. Outside the timing each side's last timed
+// result is compared with what was worked out apart: Qt's own SHA-1 of the bytes, and the
+// document's text written out by hand.
 #include "benchratio.h"
 
 #include "shared/kqshash.h"
 #include "shared/vastoxmlconvert.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <openssl/evp.h>
 
 namespace {
@@ -41,8 +45,12 @@ QByteArray engineSha1(const QByteArray &bytes)
 void BM_engine_sha1(benchmark::State &state)
 {
     const QByteArray &bytes = digestInput();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(engineSha1(bytes));
+    QByteArray digest;
+    for (auto _ : state) {
+        digest = engineSha1(bytes);
+        benchmark::DoNotOptimize(digest.data());
+    }
+    benchratio::agree("engine", "sha1", digest.toHex().toStdString());
 }
 BENCHMARK(BM_engine_sha1)->Name("engine:sha1")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions())->UseRealTime();
 
@@ -67,8 +75,12 @@ QByteArray opensslSha1(const QByteArray &bytes)
 void BM_openssl_sha1(benchmark::State &state)
 {
     const QByteArray &bytes = digestInput();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(opensslSha1(bytes));
+    QByteArray digest;
+    for (auto _ : state) {
+        digest = opensslSha1(bytes);
+        benchmark::DoNotOptimize(digest.data());
+    }
+    benchratio::agree("openssl", "sha1", digest.toHex().toStdString());
 }
 BENCHMARK(BM_openssl_sha1)->Name("openssl:sha1")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions())->UseRealTime();
 
@@ -88,6 +100,29 @@ TIntf<IXMLDocument> &document()
     return doc;
 }
 
+// The document by hand: each detail's root code and its usage i / 4 in its shortest form.
+QByteArray expectedXml()
+{
+    QByteArray text = "<NormItem>";
+    static const char *const kQuarters[] = {"", ".25", ".5", ".75"};
+    for (int i = 0; i < kNodes; ++i)
+        text += "<LMMDetail RootCode=\"R" + QByteArray::number(i) + "\" Usage=\"" + QByteArray::number(i / 4) + kQuarters[i % 4] + "\"/>";
+    return text + "</NormItem>";
+}
+
+// A text's size and digest, and where it first differs from the text by hand.
+std::string textResult(const QByteArray &text)
+{
+    const QByteArray want = expectedXml();
+    int at = 0;
+    while (at < text.size() && at < want.size() && text[at] == want[at])
+        ++at;
+    std::string result = std::to_string(text.size()) + " bytes " + QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex().toStdString();
+    if (text != want)
+        result += " (from byte " + std::to_string(at) + ": \"" + text.mid(std::max(0, at - 20), 60).toStdString() + "\")";
+    return result;
+}
+
 QByteArray engineXml()
 {
     QBuffer buffer;
@@ -99,8 +134,12 @@ QByteArray engineXml()
 void BM_engine_xmlwrite(benchmark::State &state)
 {
     document();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(engineXml().size());
+    QByteArray text;
+    for (auto _ : state) {
+        text = engineXml();
+        benchmark::DoNotOptimize(text.size());
+    }
+    benchratio::agree("engine", "xmlwrite", textResult(text));
 }
 BENCHMARK(BM_engine_xmlwrite)->Name("engine:xmlwrite")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions())->UseRealTime();
 
@@ -121,8 +160,12 @@ QByteArray qtXml()
 
 void BM_qt_xmlwrite(benchmark::State &state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(qtXml().size());
+    QByteArray text;
+    for (auto _ : state) {
+        text = qtXml();
+        benchmark::DoNotOptimize(text.size());
+    }
+    benchratio::agree("qt", "xmlwrite", textResult(text));
 }
 BENCHMARK(BM_qt_xmlwrite)->Name("qt:xmlwrite")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions())->UseRealTime();
 
@@ -130,11 +173,7 @@ BENCHMARK(BM_qt_xmlwrite)->Name("qt:xmlwrite")->Unit(benchmark::kMillisecond)->R
 
 int main(int argc, char **argv)
 {
-    benchratio::require(engineSha1(digestInput()) == opensslSha1(digestInput()), "sha1: the digests differ");
-    const QByteArray engine = engineXml(), qt = qtXml();
-    benchratio::require(engine == qt, "xmlwrite: the texts differ (engine " + std::to_string(engine.size()) +
-                                          " bytes, qt " + std::to_string(qt.size()) + "): engine begins \"" +
-                                          engine.left(80).toStdString() + "\", qt \"" + qt.left(80).toStdString() +
-                                          "\"");
+    benchratio::expect("sha1", QCryptographicHash::hash(digestInput(), QCryptographicHash::Sha1).toHex().toStdString());
+    benchratio::expect("xmlwrite", textResult(expectedXml()));
     return benchratio::main(argc, argv);
 }

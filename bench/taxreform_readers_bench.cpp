@@ -1,6 +1,9 @@
 // The pricing readers over one unit of 5,000 resources (business-tax and VAT readers with their
 // per-row rate lookups and sums), beside the same lookups and sums as indexed SQLite queries; and
-// the unzipping of a 50 MB pricing file beside "unzip -p" of the same file.
+// the unzipping of a 50 MB pricing file beside "unzip -p" of the same file. Outside the timing
+// each side's last timed run is compared with what was worked out apart: the readers' eight
+// figures with the resources' amounts and rates summed by hand (each to a billionth of itself),
+// the files unzipped and unzip's output with the bytes the file was written with.
 #include "benchratio.h"
 #include "core/yfilehandler.h"
 #include "core/ygzkcereader.h"
@@ -11,12 +14,15 @@
 #include "ktaxreformfixtures.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #ifdef KTB_BENCH_SQLITE
 #include "benchsqlite.h"
@@ -150,11 +156,63 @@ ReaderSetUp &readerSetUp()
     return setUp;
 }
 
+// The readers' figures by hand: each resource is rated by its own item or code entry, or else at
+// 0.17 and deductible; the business tax sums the materials (cost types 2, 4 and 5) tax included,
+// VAT the materials and the machines tax excluded.
+Figures expectedFigures()
+{
+    Figures f;
+    for (int i = 0; i < kResources; ++i) {
+        const Resource r = resourceOf(i);
+        f.sums[r.costType] += r.amount;
+        if (r.costType == 1)
+            continue;
+        const bool rated = hasItemRate(i) || hasCodeRate(i);
+        const double rate = rated ? rateOf(i) : 0.17;
+        const bool deductible = rated ? i % 2 == 0 : true;
+        if (r.costType == 3) {
+            f.vatMachines += r.amount / (rate + 1);
+            continue;
+        }
+        f.businessSplit[deductible ? 0 : 1] += r.amount;
+        f.vatSplit[deductible ? 0 : 1] += r.amount / (rate + 1);
+    }
+    f.sums[2] += f.sums[4] + f.sums[5];
+    f.sums[4] = f.sums[5] = 0;
+    return f;
+}
+
+// "8 figures right", or the first figure that is not its figure by hand to a billionth of itself.
+std::string figuresResult(const Figures &got)
+{
+    const Figures want = expectedFigures();
+    const struct {
+        const char *what;
+        double got, want;
+    } figures[] = {{"labour", got.sums[1], want.sums[1]},
+                   {"materials", got.sums[2], want.sums[2]},
+                   {"machines", got.sums[3], want.sums[3]},
+                   {"business-tax deductible materials", got.businessSplit[0], want.businessSplit[0]},
+                   {"business-tax non-deductible materials", got.businessSplit[1], want.businessSplit[1]},
+                   {"VAT deductible materials", got.vatSplit[0], want.vatSplit[0]},
+                   {"VAT non-deductible materials", got.vatSplit[1], want.vatSplit[1]},
+                   {"VAT machines", got.vatMachines, want.vatMachines}};
+    for (const auto &f : figures)
+        if (!(std::fabs(f.got - f.want) <= 1e-9 * std::max(1.0, std::fabs(f.want))))
+            return std::string(f.what) + " " + QString::number(f.got, 'g', 17).toStdString() + ", not " +
+                   QString::number(f.want, 'g', 17).toStdString();
+    return "8 figures right";
+}
+
 void engineReaders(benchmark::State &state)
 {
     ReaderSetUp &setUp = readerSetUp();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(engineRead(setUp));
+    Figures last;
+    for (auto _ : state) {
+        last = engineRead(setUp);
+        benchmark::DoNotOptimize(last);
+    }
+    benchratio::agree("engine", "readers", figuresResult(last));
 }
 BENCHMARK(engineReaders)->Name("engine:readers")->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -259,29 +317,14 @@ SqliteSetUp &sqliteSetUp()
 void sqliteReaders(benchmark::State &state)
 {
     SqliteReaders readers(sqliteSetUp().db);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readers.read());
+    Figures last;
+    for (auto _ : state) {
+        last = readers.read();
+        benchmark::DoNotOptimize(last);
+    }
+    benchratio::agree("sqlite", "readers", figuresResult(last));
 }
 
-void checkSameFigures()
-{
-    const Figures engine = engineRead(readerSetUp());
-    const Figures sqlite = SqliteReaders(sqliteSetUp().db).read();
-    const struct {
-        const char *what;
-        double engine, sqlite;
-    } figures[] = {{"readers: labour", engine.sums[1], sqlite.sums[1]},
-                   {"readers: materials", engine.sums[2], sqlite.sums[2]},
-                   {"readers: machines", engine.sums[3], sqlite.sums[3]},
-                   {"readers: business-tax deductible materials", engine.businessSplit[0], sqlite.businessSplit[0]},
-                   {"readers: business-tax non-deductible materials", engine.businessSplit[1], sqlite.businessSplit[1]},
-                   {"readers: VAT deductible materials", engine.vatSplit[0], sqlite.vatSplit[0]},
-                   {"readers: VAT non-deductible materials", engine.vatSplit[1], sqlite.vatSplit[1]},
-                   {"readers: VAT machines", engine.vatMachines, sqlite.vatMachines}};
-    benchratio::require(engine.sums[1] > 0, "readers: the engine read no labour");
-    for (const auto &f : figures)
-        benchratio::requireNear(f.what, f.engine, f.sqlite, "sqlite");
-}
 BENCHMARK(sqliteReaders)->Name("sqlite:readers")->Unit(benchmark::kMillisecond);
 #endif
 
@@ -289,6 +332,9 @@ BENCHMARK(sqliteReaders)->Name("sqlite:readers")->Unit(benchmark::kMillisecond);
 struct UnzipSetUp {
     QTemporaryDir dir;
     QString file;
+    // Each file's name and bytes as written, and all the bytes in the file's order.
+    std::map<QString, std::string> written;
+    std::string all;
     UnzipSetUp()
     {
         ensureApplication();
@@ -298,8 +344,12 @@ struct UnzipSetUp {
         for (int i = 0; i < 10; ++i) {
             QByteArray bytes(5 << 20, Qt::Uninitialized);
             random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-            zip.add(i == 0 ? QStringLiteral("KTBFiles/Bid.KTB") : QStringLiteral("KTBFiles/KCE_%1.KTB").arg(i), bytes,
-                    kfixture::ZipWriter::Stored);
+            const QString name = i == 0 ? QStringLiteral("KTBFiles/Bid.KTB") : QStringLiteral("KTBFiles/KCE_%1.KTB").arg(i);
+            zip.add(name, bytes, kfixture::ZipWriter::Stored);
+            benchratio::Digest digest;
+            digest.text(bytes.toStdString());
+            written[QFileInfo(name).fileName()] = digest.hex();
+            all += bytes.toStdString();
         }
         QFile out(file);
         out.open(QIODevice::WriteOnly);
@@ -314,6 +364,30 @@ UnzipSetUp &unzipSetUp()
     return setUp;
 }
 
+// Every file under a folder by its name, with the digest of its bytes.
+std::string filesDigest(const std::map<QString, std::string> &files)
+{
+    benchratio::Digest digest;
+    digest.integer(static_cast<long long>(files.size()));
+    for (const auto &f : files)
+        digest.text(f.first.toStdString()).text(f.second);
+    return digest.hex();
+}
+
+std::map<QString, std::string> filesUnder(const QString &folder)
+{
+    std::map<QString, std::string> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        file.open(QIODevice::ReadOnly);
+        benchratio::Digest digest;
+        digest.text(file.readAll().toStdString());
+        files[it.fileName()] = digest.hex();
+    }
+    return files;
+}
+
 class BenchHandler : public YFileHandler {
 public:
     using YFileHandler::YFileHandler;
@@ -324,23 +398,35 @@ void engineUnzip(benchmark::State &state)
 {
     UnzipSetUp &setUp = unzipSetUp();
     YGZProject::setApplicationFolder(setUp.dir.path());
+    std::string unzipped;
     for (auto _ : state) {
         YGZProject project;
         BenchHandler handler(&project);
         bool isBid = false;
         benchmark::DoNotOptimize(handler.unzipFile(setUp.file, isBid));
         state.PauseTiming();
+        unzipped = filesDigest(filesUnder(project.workFolder()));
         QDir(project.workFolder()).removeRecursively();
         state.ResumeTiming();
     }
+    benchratio::agree("engine", "unzip: files", unzipped);
 }
 BENCHMARK(engineUnzip)->Name("engine:unzip")->Unit(benchmark::kMillisecond);
 
+// unzip writes the files' bytes into one file, as the engine writes its files.
 void unzipUnzip(benchmark::State &state)
 {
-    const QByteArray command = "unzip -p '" + QFile::encodeName(unzipSetUp().file) + "' > /dev/null";
+    const QString out = unzipSetUp().dir.filePath(QStringLiteral("unzipped"));
+    const QByteArray command = "unzip -p '" + QFile::encodeName(unzipSetUp().file) + "' > '" + QFile::encodeName(out) + "'";
+    int status = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(std::system(command.constData()));
+        benchmark::DoNotOptimize(status = std::system(command.constData()));
+    QFile file(out);
+    file.open(QIODevice::ReadOnly);
+    benchratio::Digest digest;
+    digest.text(file.readAll().toStdString());
+    benchratio::agree("unzip", "unzip: bytes", status == 0 ? digest.hex() : "unzip ended with " + std::to_string(status));
+    file.remove();
 }
 BENCHMARK(unzipUnzip)->Name("unzip:unzip")->Unit(benchmark::kMillisecond);
 
@@ -348,8 +434,10 @@ BENCHMARK(unzipUnzip)->Name("unzip:unzip")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-#ifdef KTB_BENCH_SQLITE
-    checkSameFigures();
-#endif
+    benchratio::expect("readers", "8 figures right");
+    benchratio::expect("unzip: files", filesDigest(unzipSetUp().written));
+    benchratio::Digest all;
+    all.text(unzipSetUp().all);
+    benchratio::expect("unzip: bytes", all.hex());
     return benchratio::main(argc, argv);
 }

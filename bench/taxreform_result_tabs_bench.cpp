@@ -82,6 +82,19 @@ void addRow(const KTBModel &model, const char *table, const QVariantMap &values)
     t.append(record);
 }
 
+// The tabs are widgets; the peer's script engine needs an application too.
+void ensureApplication()
+{
+    static int argc = 1;
+    static char arg0[] = "bench_taxreform_result_tabs";
+    static char *argv[] = {arg0, nullptr};
+    if (!QCoreApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+    }
+    qInstallMessageHandler(quietMessages);
+}
+
 // One project of the given number of units under one single project, built once per size.
 struct Fixture {
     ktaxreform::ApplicationFolder app;
@@ -90,14 +103,7 @@ struct Fixture {
 
     explicit Fixture(int units)
     {
-        static int argc = 1;
-        static char arg0[] = "bench_taxreform_result_tabs";
-        static char *argv[] = {arg0, nullptr};
-        if (!QCoreApplication::instance()) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            new QApplication(argc, argv);
-        }
-        qInstallMessageHandler(quietMessages);
+        ensureApplication();
         if (!app.isValid() || !app.write(reportDescription())) {
             failure = app.error();
             return;
@@ -243,6 +249,7 @@ BENCHMARK(engineTabs)->Name("engine:tabs")->Arg(10)->Arg(100)->Arg(500)->Unit(be
 void sqliteTabs(benchmark::State &state)
 {
     const int units = int(state.range(0));
+    ensureApplication();
     sqlite3 *db = nullptr;
     sqlite3_open(":memory:", &db);
     sqlite3_exec(db, "create table summary(bid integer, ratetype integer, code text, amount real);"
