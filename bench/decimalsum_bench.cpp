@@ -5,10 +5,11 @@
 // engine's "-", and heldDifference, the product's figureDifference, against a - b). Outside the
 // timing the engine's total must be the total by hand (worked out in integers) and every one of
 // its differences, rounded by the engine's one rounding to one decimal less than the figures have
-// (half of them exact halves there), the difference by hand; both sides must agree: the plain total to nine significant digits (it drifts by a few
-// cents' fractions over a million terms), the plain differences wherever they round as by hand (a
-// small difference of large figures keeps the error of the larger one; the counter wrong_by_hand
-// counts those).
+// (half of them exact halves there), the difference by hand. Every side's total to the cent (the
+// plain one drifts by a few cents' fractions over a million terms, less than half a cent) and
+// every side's difference at the figures' own decimals must be the figures by hand; the plain
+// differences are wrong by hand only at a decimal less (a small difference of large figures keeps
+// the error of the larger one; the counter wrong_by_hand counts those).
 #include "benchratio.h"
 #include "kdecimalsum.h"
 #include "knumeric.h"
@@ -50,8 +51,9 @@ const Amounts &amounts()
 
 struct Pairs {
     std::vector<double> a, b;
-    std::vector<double> byHand; // each exact difference rounded by hand to one decimal less
-    std::vector<int> decimals;  // that many
+    std::vector<double> byHand;   // each exact difference rounded by hand to one decimal less
+    std::vector<int> decimals;    // that many
+    std::vector<long long> exact; // each difference in units of the finer figure's last decimal
 };
 
 const Pairs &pairs()
@@ -81,10 +83,33 @@ const Pairs &pairs()
             p.b.push_back(double(b) / kPowers[kbUsed]);
             p.byHand.push_back(double(exact < 0 ? -rounded : rounded) / kPowers[k - 1]);
             p.decimals.push_back(k - 1);
+            p.exact.push_back(exact);
         }
         return p;
     }();
     return p;
+}
+
+// A whole number of units of the given decimals as text, worked out in integers, as
+// Digest::fixed writes a figure.
+std::string unitsText(long long units, int decimals)
+{
+    const long long scale = (long long)kPowers[decimals];
+    const long long magnitude = units < 0 ? -units : units;
+    std::string text = (units < 0 ? "-" : "") + std::to_string(magnitude / scale);
+    if (decimals > 0) {
+        const std::string fraction = std::to_string(magnitude % scale);
+        text += "." + std::string(size_t(decimals) - fraction.size(), '0') + fraction;
+    }
+    return text + ";";
+}
+
+std::string textsDigest(const std::vector<std::string> &texts)
+{
+    benchratio::Digest digest;
+    for (const std::string &text : texts)
+        digest.bytes(text.data(), text.size());
+    return digest.hex();
 }
 
 void checkTotal(const char *side, double total)
@@ -92,7 +117,7 @@ void checkTotal(const char *side, double total)
     const double byHand = double(amounts().total) / 100;
     if (side[0] == 'e')
         benchratio::require(total == byHand, "the engine's total is not the total by hand");
-    benchratio::agree(side, "sum/" + std::to_string(kCount), benchratio::Digest().number(total).hex());
+    benchratio::agree(side, "sum/" + std::to_string(kCount), benchratio::Digest().fixed(total, 2).hex());
 }
 
 void engineSum(benchmark::State &state)
@@ -125,8 +150,8 @@ void plainSum(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * int64_t(in.size()));
 }
 
-// The differences of one side rounded to one decimal less than the figures' where the plain one
-// rounds as by hand; the engine's everywhere.
+// Every difference of one side at the figures' own decimals, against the exact ones; the
+// engine's also rounded to one decimal less, against the figures by hand.
 void checkDifferences(const char *side, const std::string &caseName, const std::vector<double> &out, bool engine,
                       benchmark::State &state)
 {
@@ -134,11 +159,8 @@ void checkDifferences(const char *side, const std::string &caseName, const std::
     benchratio::Digest digest;
     long long plainMisses = 0, engineMisses = 0;
     for (size_t i = 0; i < out.size(); ++i) {
-        if (roundShortestDecimal(p.a[i] - p.b[i], p.decimals[i]) != p.byHand[i]) {
-            ++plainMisses;
-            continue;
-        }
-        digest.exact(roundShortestDecimal(out[i], p.decimals[i]));
+        digest.fixed(out[i], p.decimals[i] + 1);
+        plainMisses += roundShortestDecimal(p.a[i] - p.b[i], p.decimals[i]) != p.byHand[i];
     }
     for (size_t i = 0; engine && i < out.size(); ++i)
         engineMisses += roundShortestDecimal(out[i], p.decimals[i]) != p.byHand[i];
@@ -188,6 +210,12 @@ BENCHMARK(plainDifference)->Name("plain:difference")->Arg(kCount)->Unit(benchmar
 
 int main(int argc, char **argv)
 {
+    benchratio::expect("sum/" + std::to_string(kCount), textsDigest({unitsText(amounts().total, 2)}));
+    std::vector<std::string> differences;
+    for (size_t i = 0; i < pairs().exact.size(); ++i)
+        differences.push_back(unitsText(pairs().exact[i], pairs().decimals[i] + 1));
+    benchratio::expect("difference/" + std::to_string(kCount), textsDigest(differences));
+    benchratio::expect("helddifference/" + std::to_string(kCount), textsDigest(differences));
     // The product's helper stands beside the same plain differences.
     benchratio::pairAlso("difference/" + std::to_string(kCount), "helddifference/" + std::to_string(kCount));
     return benchratio::main(argc, argv);

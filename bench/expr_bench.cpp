@@ -175,21 +175,29 @@ std::string wrongParseValue(const std::vector<double> &values)
 }
 
 // The evaluate case at every point x = i / 1000: the expression is 2x^2 + 11x - 18, exactly
-// (2i^2 + 11000i - 18000000) / 10^6. Each side's value must be this one within a few units in the
-// last place of its largest term, (3x - 4)(x + 5): the engine holds its sums and differences at
-// the decimals of the figures, muparser adds the doubles as they come, and both are that close; an
-// operand changed in its sixth decimal moves a value by about 1e-6 of x, far more.
+// (2i^2 + 11000i - 18000000) / 10^6, a figure of six decimals. Each side's value at those six
+// decimals must be this one, digit for digit: the engine holds its sums and differences at the
+// decimals of the figures, muparser adds the doubles as they come, and both stay within a few
+// units in the last place of the largest term (below 10^-7), far from the half of the sixth
+// decimal.
+std::string sixDecimals(long long millionths)
+{
+    const long long magnitude = millionths < 0 ? -millionths : millionths;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%lld.%06lld", millionths < 0 ? "-" : "", magnitude / 1000000, magnitude % 1000000);
+    return text;
+}
+
 std::string wrongEvalValue(const std::vector<double> &values)
 {
     for (int i = 0; i < kEvalCount; ++i) {
-        const double v = i * 0.001;
         const long long n = 2LL * i * i + 11000LL * i - 18000000LL;
-        const double want = double(n) / 1e6;
-        const double got = values[size_t(i)];
-        const double largest = std::fabs((v * 3 - 4) * (v + 5));
-        if (!(std::fabs(got - want) <= 1e-14 * std::max(1.0, largest))) {
+        const std::string want = sixDecimals(n);
+        char got[64];
+        std::snprintf(got, sizeof got, "%.6f", values[size_t(i)]);
+        if (want != got && !(want == "0.000000" && std::string(got) == "-0.000000")) {
             char text[160];
-            std::snprintf(text, sizeof text, "x = %.3f gives %.17g, not %.17g", v, got, want);
+            std::snprintf(text, sizeof text, "x = %.3f gives %.17g, not %s", i * 0.001, values[size_t(i)], want.c_str());
             return text;
         }
     }
