@@ -111,6 +111,8 @@ void engineRun(SdSetUp &s)
     getter.getRatios(3, 5);
 }
 
+void keepRows(const char *side, SdSetUp &s);
+
 void engineSdGetter(benchmark::State &state)
 {
     SdSetUp &s = setUp();
@@ -120,6 +122,7 @@ void engineSdGetter(benchmark::State &state)
         state.ResumeTiming();
         engineRun(s);
     }
+    keepRows("engine", s);
 }
 BENCHMARK(engineSdGetter)->Name("engine:sdgetter")->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -225,6 +228,7 @@ void qhashSdGetter(benchmark::State &state)
         state.ResumeTiming();
         qhashRun(s);
     }
+    keepRows("qhash", s);
 }
 BENCHMARK(qhashSdGetter)->Name("qhash:sdgetter")->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -251,33 +255,28 @@ QPair<QStringList, QStringList> writtenRows(SdSetUp &s)
                      rate + QStringList{QStringLiteral("TradeID"), QStringLiteral("TradeName")})};
 }
 
-void checkSameRows()
+// Every row the side's last timed run wrote, each value as stored; the rows are cleared for the
+// next side.
+void keepRows(const char *side, SdSetUp &s)
 {
-    SdSetUp &s = setUp();
+    const auto rows = writtenRows(s);
     s.clearRows();
-    engineRun(s);
-    const auto engine = writtenRows(s);
-    s.clearRows();
-    qhashRun(s);
-    const auto qhash = writtenRows(s);
-    s.clearRows();
-    benchratio::require(!engine.first.isEmpty(), "sdgetter: the engine wrote no project rates");
-    benchratio::require(engine.first == qhash.first,
-                        QStringLiteral("sdgetter: the project rates differ (engine %1 rows, qhash %2)")
-                            .arg(engine.first.size())
-                            .arg(qhash.first.size())
-                            .toStdString());
-    benchratio::require(engine.second == qhash.second,
-                        QStringLiteral("sdgetter: the trade rates differ (engine %1 rows, qhash %2)")
-                            .arg(engine.second.size())
-                            .arg(qhash.second.size())
-                            .toStdString());
+    if (std::string(side) == "engine")
+        benchratio::require(!rows.first.isEmpty(), "sdgetter: the engine wrote no project rates");
+    const auto digest = [](const QStringList &texts) {
+        benchratio::Digest d;
+        d.integer(texts.size());
+        for (const QString &t : texts)
+            d.text(t.toStdString());
+        return d.hex();
+    };
+    benchratio::agree(side, "sdgetter: project rates", digest(rows.first));
+    benchratio::agree(side, "sdgetter: trade rates", digest(rows.second));
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    checkSameRows();
     return benchratio::main(argc, argv);
 }
