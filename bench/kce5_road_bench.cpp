@@ -339,12 +339,27 @@ void compressAlone(benchmark::State &state)
         return;
     }
     qint64 bytes = 0;
+    // Each body's stream of the last timed run, kept in its slot.
+    std::vector<QByteArray> zipped(bodyTexts().size());
     for (auto _ : state) {
         bytes = 0;
-        for (const QByteArray &text : bodyTexts())
-            bytes += kce5::zipText(text).size();
+        for (size_t i = 0; i < zipped.size(); ++i) {
+            zipped[i] = kce5::zipText(bodyTexts()[i]);
+            bytes += zipped[i].size();
+        }
     }
     state.counters["upload_bytes"] = double(bytes);
+    // Every stream inflates to its text, byte for byte (qUncompress takes the size first).
+    for (size_t i = 0; i < zipped.size(); ++i) {
+        const int size = bodyTexts()[i].size();
+        QByteArray framed(4, '\0');
+        for (int b = 0; b < 4; ++b)
+            framed[b] = char((size >> (24 - 8 * b)) & 0xff);
+        if (qUncompress(framed + zipped[i]) != bodyTexts()[i]) {
+            state.SkipWithError(("the compressed body " + std::to_string(i) + " does not inflate to its text").c_str());
+            return;
+        }
+    }
     // Only the relations' fresh ids differ from the road's texts: the sizes stay close.
     if (std::abs(bytes - roadBodyBytes()) > roadBodyBytes() / 100)
         state.SkipWithError("the compressed texts are not the size of the road's bodies");

@@ -296,6 +296,11 @@ void BM_Save(benchmark::State &state)
     Files &f = files();
     for (auto _ : state)
         f.save(compress ? f.compressed() : f.plain(), compress);
+    // The last timed save read back: every record against the records written.
+    std::string wrong;
+    load(compress ? f.compressed() : f.plain(), wrong);
+    if (!wrong.empty())
+        state.SkipWithError(("the saved file: " + wrong).c_str());
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
