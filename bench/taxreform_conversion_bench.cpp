@@ -2,6 +2,11 @@
 // pricing file of 20 unit projects with 5,000 resources each, timed by phase from the handler's
 // step hook, beside the same lookups and sums as indexed SQLite queries. The table-macro tool runs
 // once per unit as its own process; its time is reported apart ("engine:ledgertally", no peer).
+// Outside the timing every figure each side computed is compared, at the cents the amounts are
+// shown with, with the figures worked out by hand from the resources (whole yuan, each tax-excluded
+// amount an exact fraction): every detail row of the market amounts, every unit's amounts and
+// splits of both readers, every unit's sums by cost type of the summaries' bases, every row of the
+// non-deductible list; the unzipped files' bytes against unzip's.
 #include "benchratio.h"
 #include "core/ygzproject.h"
 #include "core/ygzworkflowmanager.h"
@@ -10,6 +15,7 @@
 #include "ktaxreformfixtures.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -227,31 +233,164 @@ const char *phaseOf(const QString &step)
     return "other";
 }
 
-// What the phases the SQLite side repeats leave in the conversion model, over all units: the
-// detail rows and their market amounts (both sides), and what the two readers write per unit.
-struct Figures {
-    int detailRows = 0;
-    double detailAmount = 0;
-    double sums[4] = {}; // labour, materials (cost types 2, 4, 5), machines of the bills
-    double businessSplit[2] = {}; // materials, tax included: deductible, not
-    double vatSplit[2] = {};      // materials, tax excluded
-    double vatMachines = 0;
+// Cents of num / den (num >= 0, den > 0), the half away from zero.
+long long centsOf(long long num, long long den) { return (200 * num + den) / (2 * den); }
+
+// A stored amount to the cent, as the digests below take it.
+long long centsOfFigure(double value) { return std::llround(value * 100); }
+
+// One detail row: its side, code and amount.
+void addDetail(benchratio::Bag &bag, int side, const QString &code, long long cents)
+{
+    benchratio::Digest d;
+    d.integer(side).text(code.toStdString()).integer(cents);
+    bag.add(d);
+}
+
+// One non-deductible material of the list: its side, code, amount tax included and excluded.
+void addListed(benchratio::Bag &bag, int side, const QString &code, long long sales, long long added)
+{
+    benchratio::Digest d;
+    d.integer(side).text(code.toStdString()).integer(sales).integer(added);
+    bag.add(d);
+}
+
+// One unit's figures of both readers, in cents: labour, materials, machines of the bills; the
+// materials tax included, deductible and not; tax excluded, deductible and not; machines tax
+// excluded.
+using UnitFigures = std::array<long long, 8>;
+
+std::string unitsDigest(const std::vector<UnitFigures> &units)
+{
+    benchratio::Bag bag;
+    for (const UnitFigures &u : units) {
+        benchratio::Digest d;
+        for (long long c : u)
+            d.integer(c);
+        bag.add(d);
+    }
+    return bag.hex();
+}
+
+// The rate of resource i's lookups: by item, by code, else 17 % and deductible.
+void rateOf(int i, long long *percent, bool *deductible)
+{
+    const bool found = resourceOf(i).costType != 1 && (hasItemRate(i) || hasCodeRate(i));
+    *percent = found ? (i % 2 ? 13 : 9) : 17;
+    *deductible = found ? i % 2 == 0 : true;
+}
+
+// A side's (0 the bills, 1 the measures) quantity of resource i, 0 where the market amounts leave it out.
+long long quantityOf(int i, int side)
+{
+    const Resource r = resourceOf(i);
+    if (r.listed || r.delta)
+        return 0;
+    return side == 0 ? 1 + i % 7 : i % 3;
+}
+
+long long amountOf(int i, int side) { return (10 + i % 100) * quantityOf(i, side); }
+
+// Everything by hand: each unit holds the same resources.
+struct ByHand {
+    benchratio::Bag details;
+    UnitFigures unit{};
+    std::map<std::array<int, 2>, long long> bases; // (side, cost type) -> whole yuan, per unit
+    benchratio::Bag listed;
+
+    ByHand()
+    {
+        // Tax-excluded sums as exact fractions: whole yuan over 1.09, 1.13 and 1.17.
+        long long excluded[3][3] = {}; // [deductible, not, machines][9 %, 13 %, 17 %]
+        long long labour = 0, materials = 0, machines = 0, included[2] = {};
+        for (int i = 0; i < kResources; ++i) {
+            const int type = resourceOf(i).costType;
+            for (int side = 0; side < 2; ++side)
+                if (quantityOf(i, side) != 0)
+                    bases[{side, type}] += amountOf(i, side);
+            const long long a = amountOf(i, 0);
+            long long percent;
+            bool deductible;
+            rateOf(i, &percent, &deductible);
+            const int which = percent == 9 ? 0 : percent == 13 ? 1 : 2;
+            if (type == 1)
+                labour += a;
+            else if (type == 3)
+                machines += a, excluded[2][which] += a;
+            else
+                materials += a, included[deductible ? 0 : 1] += a, excluded[deductible ? 0 : 1][which] += a;
+        }
+        const auto centsExcluded = [](const long long sums[3]) {
+            // 100 a / 109 + 100 b / 113 + 100 c / 117 over their common denominator.
+            const long long num = 100 * (sums[0] * 113 * 117 + sums[1] * 109 * 117 + sums[2] * 109 * 113);
+            return centsOf(num, 109LL * 113 * 117);
+        };
+        unit = {100 * labour, 100 * materials, 100 * machines, 100 * included[0], 100 * included[1],
+                centsExcluded(excluded[0]), centsExcluded(excluded[1]), centsExcluded(excluded[2])};
+        for (int u = 0; u < kUnits; ++u)
+            for (int side = 0; side < 2; ++side)
+                for (int i = 0; i < kResources; ++i)
+                    if (quantityOf(i, side) != 0)
+                        addDetail(details, side, resourceOf(i).code, 100 * amountOf(i, side));
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < kResources; ++i) {
+                const int type = resourceOf(i).costType;
+                long long percent;
+                bool deductible;
+                rateOf(i, &percent, &deductible);
+                if (quantityOf(i, side) == 0 || deductible || !(type == 2 || type == 4 || type == 5))
+                    continue;
+                const long long sales = kUnits * amountOf(i, side);
+                addListed(listed, side, resourceOf(i).code, 100 * sales, centsOf(100 * sales, 100 + percent));
+            }
+    }
+
+    std::string units() const { return unitsDigest(std::vector<UnitFigures>(size_t(kUnits), unit)); }
+    std::string unitBases() const
+    {
+        benchratio::Digest d;
+        for (int u = 0; u < kUnits; ++u)
+            for (const auto &b : bases)
+                d.integer(b.first[0]).integer(b.first[1]).integer(100 * b.second);
+        return d.hex();
+    }
 };
 
-double fieldSum(const KTBTable &table, const char *field)
+const ByHand &byHand()
 {
-    double sum = 0;
-    for (int i = 0; !table.isNull() && i < table.recordCount(); ++i)
-        sum += table.records(i).asFloat(QString::fromLatin1(field));
-    return sum;
+    static const ByHand b;
+    return b;
+}
+
+// The files of a folder in the archive's order (the bid, then the units), their bytes as one.
+std::string unzippedDigest(const QString &folder)
+{
+    std::map<QString, QString> paths;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        paths[it.fileName()] = path;
+    }
+    QByteArray all;
+    QStringList names{QStringLiteral("Bid.KTB")};
+    for (int u = 0; u < kUnits; ++u)
+        names << QStringLiteral("KCE_%1.KTB").arg(kFirstUnit + u);
+    for (const QString &name : names) {
+        QFile file(paths.count(name) ? paths[name] : QString());
+        if (!file.open(QIODevice::ReadOnly))
+            return "no file " + name.toStdString();
+        all += file.readAll();
+    }
+    benchratio::Digest digest;
+    digest.text(all.toStdString());
+    return digest.hex();
 }
 
 struct Conversion {
     ktaxreform::ApplicationFolder app;
-    Figures figures;
+    std::map<std::string, std::string> results; // case -> what the engine's run left
     std::map<std::string, double> seconds; // phase -> wall time of one conversion
     int converted = 0;
-    int nonDeductible = 0; // rows of the non-deductible list
     QString failure;
 
     Conversion()
@@ -283,6 +422,7 @@ struct Conversion {
         Clock::time_point start = Clock::now();
         manager.doUnzip();
         seconds["unzip"] = std::chrono::duration<double>(Clock::now() - start).count();
+        results["unzip: bytes"] = unzippedDigest(project.workFolder());
         if (!manager.unreadableFiles().isEmpty()) {
             failure = QStringLiteral("the generated file was not read: ") + manager.unreadableFiles().first().second;
             return;
@@ -306,22 +446,45 @@ struct Conversion {
             seconds[current] += std::chrono::duration<double>(Clock::now() - start).count();
         const KTBTable sales = project.ygzModel().findTable(QStringLiteral("DB"), QStringLiteral("SalesTax"));
         converted = sales.isNull() ? 0 : sales.recordCount();
-        const KTBTable listed = project.ygzModel().findTable(QStringLiteral("DB"), QStringLiteral("InputAnalysisNoDeductible"));
-        nonDeductible = listed.isNull() ? 0 : listed.recordCount();
-        for (const char *table : {"FBFX_LMMDetail", "CSXM_LMMDetail"}) {
-            const KTBTable details = project.ygzModel().findTable(QStringLiteral("DB"), QString::fromLatin1(table));
-            figures.detailRows += details.isNull() ? 0 : details.recordCount();
-            figures.detailAmount += fieldSum(details, "MarketAmount");
+        const KTBModel ygz = project.ygzModel();
+        // Every detail row of both sides.
+        benchratio::Bag details;
+        for (int side = 0; side < 2; ++side) {
+            const KTBTable rows = ygz.findTable(QStringLiteral("DB"), QString::fromLatin1(side ? "CSXM_LMMDetail" : "FBFX_LMMDetail"));
+            for (int i = 0; !rows.isNull() && i < rows.recordCount(); ++i) {
+                const KTBRecord r = rows.records(i);
+                addDetail(details, side, r.asString(QStringLiteral("Code")), centsOfFigure(r.asFloat(QStringLiteral("MarketAmount"))));
+            }
         }
-        const KTBTable added = project.ygzModel().findTable(QStringLiteral("DB"), QStringLiteral("AddedTax"));
-        figures.sums[1] = fieldSum(sales, "LaborAmount_Fbfx");
-        figures.sums[2] = fieldSum(sales, "MaterialAmount_Fbfx");
-        figures.sums[3] = fieldSum(sales, "MachineAmount_Fbfx");
-        figures.businessSplit[0] = fieldSum(sales, "MaterialAmount_Fbfx_Deductible");
-        figures.businessSplit[1] = fieldSum(sales, "MaterialAmount_Fbfx_NoDeductible");
-        figures.vatSplit[0] = fieldSum(added, "MaterialAmount_Fbfx_Deductible");
-        figures.vatSplit[1] = fieldSum(added, "MaterialAmount_Fbfx_NoDeductible");
-        figures.vatMachines = fieldSum(added, "MachineAmount_Fbfx");
+        results["marketamounts: detail rows"] = details.hex();
+        // Every unit's row of both readers, matched by its node.
+        const KTBTable added = ygz.findTable(QStringLiteral("DB"), QStringLiteral("AddedTax"));
+        std::map<int, KTBRecord> addedOf;
+        for (int i = 0; !added.isNull() && i < added.recordCount(); ++i)
+            addedOf[added.records(i).asInteger(QStringLiteral("BidNodeID"))] = added.records(i);
+        std::vector<UnitFigures> units;
+        for (int i = 0; !sales.isNull() && i < sales.recordCount(); ++i) {
+            const KTBRecord s = sales.records(i);
+            const auto found = addedOf.find(s.asInteger(QStringLiteral("BidNodeID")));
+            const KTBRecord a = found == addedOf.end() ? KTBRecord() : found->second;
+            const auto cents = [](const KTBRecord &r, const char *name) {
+                return r.isNull() ? -1 : centsOfFigure(r.asFloat(QString::fromLatin1(name)));
+            };
+            units.push_back({cents(s, "LaborAmount_Fbfx"), cents(s, "MaterialAmount_Fbfx"), cents(s, "MachineAmount_Fbfx"),
+                             cents(s, "MaterialAmount_Fbfx_Deductible"), cents(s, "MaterialAmount_Fbfx_NoDeductible"),
+                             cents(a, "MaterialAmount_Fbfx_Deductible"), cents(a, "MaterialAmount_Fbfx_NoDeductible"),
+                             cents(a, "MachineAmount_Fbfx")});
+        }
+        results["readers: units"] = unitsDigest(units);
+        // Every row of the non-deductible list.
+        const KTBTable listed = ygz.findTable(QStringLiteral("DB"), QStringLiteral("InputAnalysisNoDeductible"));
+        benchratio::Bag list;
+        for (int i = 0; !listed.isNull() && i < listed.recordCount(); ++i) {
+            const KTBRecord r = listed.records(i);
+            addListed(list, r.asInteger(QStringLiteral("CLLY")), r.asString(QStringLiteral("Code")),
+                      centsOfFigure(r.asFloat(QStringLiteral("Amount_Sales"))), centsOfFigure(r.asFloat(QStringLiteral("Amount_Added"))));
+        }
+        results["deductible: list"] = list.hex();
         if (converted != kUnits)
             failure = QStringLiteral("%1 of %2 units converted").arg(converted).arg(kUnits);
         // Each unit's summaries are the five lines of its business-tax and of its VAT fee file: a
@@ -362,6 +525,11 @@ void enginePhase(benchmark::State &state, const char *phase)
     for (auto _ : state)
         state.SetIterationTime(c.seconds[phase]);
     state.SetLabel(QStringLiteral("%1 units converted").arg(c.converted).toStdString());
+    // What the run left of the phase's work.
+    const std::string prefix = std::string(phase) + ":";
+    for (const auto &r : c.results)
+        if (r.first.compare(0, prefix.size(), prefix) == 0)
+            benchratio::agree("engine", r.first, r.second);
 }
 
 #define KTR_ENGINE_PHASE(name)                                                                                          \
@@ -374,11 +542,21 @@ KTR_ENGINE_PHASE(summaries);
 KTR_ENGINE_PHASE(deductible);
 KTR_ENGINE_PHASE(ledgertally);
 
+// unzip writes the files' bytes into one file, in the archive's order.
 void unzipUnzip(benchmark::State &state)
 {
-    const QByteArray command = "unzip -p '" + QFile::encodeName(conversion().app.path() + QStringLiteral("/bj20.KCE5")) + "' > /dev/null";
+    const QString out = conversion().app.path() + QStringLiteral("/unzipped");
+    const QByteArray command = "unzip -p '" + QFile::encodeName(conversion().app.path() + QStringLiteral("/bj20.KCE5")) + "' > '" +
+                               QFile::encodeName(out) + "'";
+    int status = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(std::system(command.constData()));
+        benchmark::DoNotOptimize(status = std::system(command.constData()));
+    QFile file(out);
+    file.open(QIODevice::ReadOnly);
+    benchratio::Digest digest;
+    digest.text(file.readAll().toStdString());
+    benchratio::agree("unzip", "unzip: bytes", status == 0 ? digest.hex() : "unzip ended with " + std::to_string(status));
+    file.remove();
 }
 BENCHMARK(unzipUnzip)->Name("unzip:unzip")->Unit(benchmark::kMillisecond);
 
@@ -459,6 +637,15 @@ void sqliteMarketAmounts(benchmark::State &state)
     SqliteSetUp &s = sqlite();
     for (auto _ : state)
         s.marketAmounts();
+    // Every detail row the last timed run wrote.
+    benchratio::Bag details;
+    sqlite3_stmt *rows = nullptr;
+    sqlite3_prepare_v2(s.db, "select side, code, amount from detail", -1, &rows, nullptr);
+    while (sqlite3_step(rows) == SQLITE_ROW)
+        addDetail(details, sqlite3_column_int(rows, 0), QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(rows, 1))),
+                  centsOfFigure(sqlite3_column_double(rows, 2)));
+    sqlite3_finalize(rows);
+    benchratio::agree("sqlite", "marketamounts: detail rows", details.hex());
 }
 BENCHMARK(sqliteMarketAmounts)->Name("sqlite:marketamounts")->Unit(benchmark::kMillisecond);
 
@@ -488,10 +675,19 @@ struct SqliteReaders {
             sqlite3_finalize(s);
     }
 
-    Figures read()
+    // One unit's figures of both readers.
+    struct Figures {
+        double sums[4] = {}; // labour, materials (cost types 2, 4, 5), machines of the bills
+        double businessSplit[2] = {}; // materials, tax included: deductible, not
+        double vatSplit[2] = {};      // materials, tax excluded
+        double vatMachines = 0;
+    };
+
+    void read(std::vector<Figures> &units)
     {
-        Figures f;
+        units.assign(size_t(kUnits), Figures());
         for (int u = 0; u < kUnits; ++u) {
+            Figures &f = units[size_t(u)];
             for (int type = 1; type <= 5; ++type) {
                 sqlite3_bind_int(sum, 1, kFirstUnit + u);
                 sqlite3_bind_int(sum, 2, type);
@@ -502,31 +698,49 @@ struct SqliteReaders {
             sqlite3_bind_int(rows, 1, kFirstUnit + u);
             benchsqlite::readSplits(rows, {0, 1, 2, -1, 3, 4}, byItem, byCode, nullptr, f);
         }
-        return f;
     }
 };
 
 void sqliteReaders(benchmark::State &state)
 {
     SqliteReaders readers(sqlite().db);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readers.read());
+    std::vector<SqliteReaders::Figures> units;
+    for (auto _ : state) {
+        readers.read(units);
+        benchmark::DoNotOptimize(units.data());
+    }
+    // Every unit's figures of the last timed run.
+    std::vector<UnitFigures> cents;
+    for (const SqliteReaders::Figures &f : units)
+        cents.push_back({centsOfFigure(f.sums[1]), centsOfFigure(f.sums[2]), centsOfFigure(f.sums[3]),
+                         centsOfFigure(f.businessSplit[0]), centsOfFigure(f.businessSplit[1]), centsOfFigure(f.vatSplit[0]),
+                         centsOfFigure(f.vatSplit[1]), centsOfFigure(f.vatMachines)});
+    benchratio::agree("sqlite", "readers: units", unitsDigest(cents));
 }
 BENCHMARK(sqliteReaders)->Name("sqlite:readers")->Unit(benchmark::kMillisecond);
 
-// Per unit and side, the fee lines' bases: the sums by cost type the two summaries read.
-double summaryBases(sqlite3_stmt *sums)
+// Per unit and side, the fee lines' bases: the sums by cost type the two summaries read, each
+// kept in its slot.
+struct Base {
+    int side, costType;
+    double sum;
+};
+
+void summaryBases(sqlite3_stmt *sums, std::vector<Base> &bases)
 {
-    double total = 0;
+    size_t at = 0;
     for (int u = 0; u < kUnits; ++u)
         for (int side = 0; side < 2; ++side) {
             sqlite3_bind_int(sums, 1, kFirstUnit + u);
             sqlite3_bind_int(sums, 2, side);
-            while (sqlite3_step(sums) == SQLITE_ROW)
-                total += sqlite3_column_double(sums, 1);
+            while (sqlite3_step(sums) == SQLITE_ROW) {
+                if (at == bases.size())
+                    bases.emplace_back();
+                bases[at++] = {side, sqlite3_column_int(sums, 0), sqlite3_column_double(sums, 1)};
+            }
             sqlite3_reset(sums);
         }
-    return total;
+    bases.resize(at);
 }
 
 sqlite3_stmt *summaryStatement()
@@ -540,9 +754,17 @@ sqlite3_stmt *summaryStatement()
 void sqliteSummaries(benchmark::State &state)
 {
     sqlite3_stmt *sums = summaryStatement();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(summaryBases(sums));
+    std::vector<Base> bases;
+    for (auto _ : state) {
+        summaryBases(sums, bases);
+        benchmark::DoNotOptimize(bases.data());
+    }
     sqlite3_finalize(sums);
+    // Every base of the last timed run, in the order read.
+    benchratio::Digest d;
+    for (const Base &b : bases)
+        d.integer(b.side).integer(b.costType).integer(centsOfFigure(b.sum));
+    benchratio::agree("sqlite", "summaries: bases", d.hex());
 }
 BENCHMARK(sqliteSummaries)->Name("sqlite:summaries")->Unit(benchmark::kMillisecond);
 
@@ -564,9 +786,15 @@ void sqliteDeductible(benchmark::State &state)
     sqlite3_prepare_v2(db,
                        "select sum(amount) from detail where side = ? and dbid = ? and dbitemid = ? and code = ? and description = ?",
                        -1, &sum, nullptr);
-    int count = 0;
+    // Each listed material of the last timed run in its slot: side, code, amount, tax excluded.
+    struct Listed {
+        int side;
+        QByteArray code;
+        double sales, added;
+    };
+    std::vector<Listed> list;
+    size_t count = 0;
     for (auto _ : state) {
-        double listed = 0;
         count = 0;
         for (int side = 0; side < 2; ++side) {
             sqlite3_bind_int(materials, 1, side);
@@ -588,69 +816,38 @@ void sqliteDeductible(benchmark::State &state)
                 sqlite3_bind_int(sum, 3, sqlite3_column_int(materials, 1));
                 sqlite3_bind_text(sum, 4, reinterpret_cast<const char *>(sqlite3_column_text(materials, 2)), -1, SQLITE_TRANSIENT);
                 sqlite3_bind_text(sum, 5, reinterpret_cast<const char *>(sqlite3_column_text(materials, 3)), -1, SQLITE_TRANSIENT);
-                if (sqlite3_step(sum) == SQLITE_ROW)
-                    listed += sqlite3_column_double(sum, 0) / (rate + 1);
-                ++count;
+                if (count == list.size())
+                    list.emplace_back();
+                Listed &row = list[count++];
+                row.side = side;
+                row.code = reinterpret_cast<const char *>(sqlite3_column_text(materials, 2));
+                row.sales = sqlite3_step(sum) == SQLITE_ROW ? sqlite3_column_double(sum, 0) : 0;
+                row.added = row.sales / (rate + 1);
                 sqlite3_reset(sum);
             }
             sqlite3_reset(materials);
         }
-        benchmark::DoNotOptimize(listed);
+        benchmark::DoNotOptimize(list.data());
     }
     for (sqlite3_stmt *s : {materials, byItem, byCode, sum})
         sqlite3_finalize(s);
-    if (count != conversion().nonDeductible)
-        state.SkipWithError(QStringLiteral("the list has %1 rows, the engine's %2").arg(count).arg(conversion().nonDeductible).toUtf8().constData());
+    list.resize(count);
+    benchratio::Bag bag;
+    for (const Listed &row : list)
+        addListed(bag, row.side, QString::fromUtf8(row.code), centsOfFigure(row.sales), centsOfFigure(row.added));
+    benchratio::agree("sqlite", "deductible: list", bag.hex());
 }
 BENCHMARK(sqliteDeductible)->Name("sqlite:deductible")->Unit(benchmark::kMillisecond);
 
-void checkSameFigures()
-{
-    const Conversion &c = conversion();
-    if (!c.failure.isEmpty())
-        return; // the engine's phases report the failure
-    const Figures &engine = c.figures;
-    const Figures peer = SqliteReaders(sqlite().db).read();
-    int peerRows = 0;
-    double peerAmount = 0;
-    sqlite3_stmt *all = nullptr;
-    sqlite3_prepare_v2(sqlite().db, "select count(*), sum(amount) from detail", -1, &all, nullptr);
-    if (sqlite3_step(all) == SQLITE_ROW) {
-        peerRows = sqlite3_column_int(all, 0);
-        peerAmount = sqlite3_column_double(all, 1);
-    }
-    sqlite3_finalize(all);
-    sqlite3_stmt *sums = summaryStatement();
-    const double bases = summaryBases(sums);
-    sqlite3_finalize(sums);
-    benchratio::require(engine.detailRows == peerRows, "marketamounts: the engine wrote " +
-                                                           std::to_string(engine.detailRows) + " detail rows, sqlite " +
-                                                           std::to_string(peerRows));
-    const struct {
-        const char *what;
-        double engine, sqlite;
-    } figures[] = {{"marketamounts: detail amounts", engine.detailAmount, peerAmount},
-                   {"summaries: bases by cost type", engine.detailAmount, bases},
-                   {"readers: labour", engine.sums[1], peer.sums[1]},
-                   {"readers: materials", engine.sums[2], peer.sums[2]},
-                   {"readers: machines", engine.sums[3], peer.sums[3]},
-                   {"readers: business-tax deductible materials", engine.businessSplit[0], peer.businessSplit[0]},
-                   {"readers: business-tax non-deductible materials", engine.businessSplit[1], peer.businessSplit[1]},
-                   {"readers: VAT deductible materials", engine.vatSplit[0], peer.vatSplit[0]},
-                   {"readers: VAT non-deductible materials", engine.vatSplit[1], peer.vatSplit[1]},
-                   {"readers: VAT machines", engine.vatMachines, peer.vatMachines}};
-    benchratio::require(engine.sums[1] > 0, "readers: the engine read no labour");
-    for (const auto &f : figures)
-        benchratio::requireNear(f.what, f.engine, f.sqlite, "sqlite");
-}
 #endif
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-#ifdef KTB_BENCH_SQLITE
-    checkSameFigures();
-#endif
+    benchratio::expect("marketamounts: detail rows", byHand().details.hex());
+    benchratio::expect("readers: units", byHand().units());
+    benchratio::expect("summaries: bases", byHand().unitBases());
+    benchratio::expect("deductible: list", byHand().listed.hex());
     return benchratio::main(argc, argv);
 }
