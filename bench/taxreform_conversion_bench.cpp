@@ -6,7 +6,8 @@
 // shown with, with the figures worked out by hand from the resources (whole yuan, each tax-excluded
 // amount an exact fraction): every detail row of the market amounts, every unit's amounts and
 // splits of both readers, every unit's sums by cost type of the summaries' bases, every row of the
-// non-deductible list; the unzipped files' bytes against unzip's.
+// non-deductible list, every unit's fee lines (the engine's); the unzipped files' bytes against
+// unzip's.
 #include "benchratio.h"
 #include "core/ygzproject.h"
 #include "core/ygzworkflowmanager.h"
@@ -297,6 +298,7 @@ struct ByHand {
     UnitFigures unit{};
     std::map<std::array<int, 2>, long long> bases; // (side, cost type) -> whole yuan, per unit
     benchratio::Bag listed;
+    std::string summaryLines; // one unit's fee lines: rate type, code, amount
 
     ByHand()
     {
@@ -327,6 +329,21 @@ struct ByHand {
         };
         unit = {100 * labour, 100 * materials, 100 * machines, 100 * included[0], 100 * included[1],
                 centsExcluded(excluded[0]), centsExcluded(excluded[1]), centsExcluded(excluded[2])};
+        // The fee files' lines: RGF the labour, CLF the deductible materials (tax included for the
+        // business tax, excluded for VAT), ZJF their sum, then the tax at 3.41 % (business tax) or
+        // 9 % (VAT) of ZJF, and HJ ZJF with its tax. VAT's CLF is n / d yuan exactly.
+        benchratio::Digest lines;
+        const long long zjf = labour + included[0];
+        lines.integer(0).text("RGF").integer(100 * labour).integer(0).text("CLF").integer(100 * included[0]);
+        lines.integer(0).text("ZJF").integer(100 * zjf).integer(0).text("SJ").integer(centsOf(zjf * 341, 10000));
+        lines.integer(0).text("HJ").integer(100 * zjf + centsOf(zjf * 341, 10000));
+        const long long d = 109LL * 113 * 117;
+        const long long n = 100 * (excluded[0][0] * 113 * 117 + excluded[0][1] * 109 * 117 + excluded[0][2] * 109 * 113);
+        const long long zzjf = labour * d + n; // over d
+        lines.integer(1).text("RGF").integer(100 * labour).integer(1).text("CLF").integer(centsOf(n, d));
+        lines.integer(1).text("ZJF").integer(centsOf(zzjf, d)).integer(1).text("XX").integer(centsOf(9 * zzjf, 100 * d));
+        lines.integer(1).text("HJ").integer(centsOf(109 * zzjf, 100 * d));
+        summaryLines = lines.hex();
         for (int u = 0; u < kUnits; ++u)
             for (int side = 0; side < 2; ++side)
                 for (int i = 0; i < kResources; ++i)
@@ -346,6 +363,16 @@ struct ByHand {
     }
 
     std::string units() const { return unitsDigest(std::vector<UnitFigures>(size_t(kUnits), unit)); }
+    std::string summaries() const
+    {
+        benchratio::Bag bag;
+        for (int u = 0; u < kUnits; ++u) {
+            benchratio::Digest d;
+            d.text(summaryLines);
+            bag.add(d);
+        }
+        return bag.hex();
+    }
     std::string unitBases() const
     {
         benchratio::Digest d;
@@ -485,6 +512,23 @@ struct Conversion {
                       centsOfFigure(r.asFloat(QStringLiteral("Amount_Sales"))), centsOfFigure(r.asFloat(QStringLiteral("Amount_Added"))));
         }
         results["deductible: list"] = list.hex();
+        // Every unit's fee lines in their order.
+        const KTBTable lines = ygz.findTable(QStringLiteral("DB"), QStringLiteral("Summary"));
+        std::map<int, benchratio::Digest> linesOf;
+        for (int i = 0; !lines.isNull() && i < lines.recordCount(); ++i) {
+            const KTBRecord r = lines.records(i);
+            linesOf[r.asInteger(QStringLiteral("BidNodeID"))]
+                .integer(r.asInteger(QStringLiteral("RateType")))
+                .text(r.asString(QStringLiteral("CostCode")).toStdString())
+                .integer(centsOfFigure(r.asFloat(QStringLiteral("Amount"))));
+        }
+        benchratio::Bag unitLines;
+        for (const auto &unit : linesOf) {
+            benchratio::Digest d;
+            d.text(unit.second.hex());
+            unitLines.add(d);
+        }
+        results["summaries: lines"] = unitLines.hex();
         if (converted != kUnits)
             failure = QStringLiteral("%1 of %2 units converted").arg(converted).arg(kUnits);
         // Each unit's summaries are the five lines of its business-tax and of its VAT fee file: a
@@ -848,6 +892,7 @@ int main(int argc, char **argv)
     benchratio::expect("marketamounts: detail rows", byHand().details.hex());
     benchratio::expect("readers: units", byHand().units());
     benchratio::expect("summaries: bases", byHand().unitBases());
+    benchratio::expect("summaries: lines", byHand().summaries());
     benchratio::expect("deductible: list", byHand().listed.hex());
     return benchratio::main(argc, argv);
 }
