@@ -1,7 +1,9 @@
 // The report table over a large expanded matrix (50,000 x 20 cells in a tree of 4 levels, 5,000
 // merged areas): setExtendMatrix with the first painted frame, one frame scrolled to the middle
 // and expandAll; beside a plain QTableView over a QStandardItemModel with the same texts and
-// spans. The matrix answers its cells on the fly, so the kit is what is measured.
+// spans. The matrix answers its cells on the fly, so the kit is what is measured. Outside the
+// timing each side's last timed frame is held to the matrix: the rows and columns in view, every
+// text they show and the merged areas among them; and after expandAll every row is open.
 #include "krtextendtableview.h"
 #include "krtfakes.h"
 
@@ -15,6 +17,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -115,11 +118,50 @@ void render(QAbstractScrollArea &view, QImage &image)
     benchmark::DoNotOptimize(image.bits());
 }
 
+// What a frame shows against the matrix: at least 30 rows in view from the row expected on top
+// (the first, or one in the middle after the scroll), every cell of the rows and columns in view
+// showing "row.column" (the cells a merged area covers aside), every merged area among them 2 x 2,
+// and something painted. The two sides' viewports differ by a few pixels, so each side is held to
+// the matrix rather than to the other's rows.
+std::string frameResult(QTableView &view, const QImage &image, bool middle)
+{
+    const QSize size = view.viewport()->size();
+    const int top = view.rowAt(0), bottom = view.rowAt(size.height() - 1);
+    const int left = view.columnAt(0);
+    int right = view.columnAt(size.width() - 1);
+    if (right < 0)
+        right = view.model()->columnCount() - 1;
+    const bool placed = middle ? top > kRows / 3 && top < 2 * kRows / 3 : top == 0;
+    if (!placed || bottom < top + 30 || left < 0 || left > 1 || right < kColumns - 2)
+        return "rows " + std::to_string(top) + " to " + std::to_string(bottom) + ", columns " + std::to_string(left) +
+               " to " + std::to_string(right) + " in view";
+    for (int r = top; r <= bottom; ++r)
+        for (int c = left; c <= right; ++c) {
+            if (matrix().mergedAt[size_t(r) * kColumns + size_t(c)] == -2)
+                continue;
+            const QString text = view.model()->index(r, c).data().toString();
+            if (text != QStringLiteral("%1.%2").arg(r).arg(c))
+                return "cell " + std::to_string(r) + "." + std::to_string(c) + " shows \"" + text.toStdString() + "\"";
+        }
+    for (int i = 0; i < kAreas; ++i)
+        if (areaTop(i) + 1 >= top && areaTop(i) <= bottom &&
+            (view.rowSpan(areaTop(i), areaLeft(i)) != 2 || view.columnSpan(areaTop(i), areaLeft(i)) != 2))
+            return "area " + std::to_string(i) + " is not 2 x 2";
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first)
+                return "every cell in view right";
+    return "nothing painted";
+}
+
 void oursFirstPaint(benchmark::State &state)
 {
     app();
     BenchMatrix &m = matrix();
     QImage image(1600, 900, QImage::Format_ARGB32_Premultiplied);
+    std::string shown;
+    benchratio::LastRun last(state);
     for (auto _ : state) {
         KRTExtendTableView view;
         view.resize(1600, 900);
@@ -128,7 +170,10 @@ void oursFirstPaint(benchmark::State &state)
         // The same grid as the peer's: every row, every merged area.
         if (view.model()->rowCount() != kRows || view.spans().spans().size() != kAreas)
             state.SkipWithError("the view does not show the whole matrix");
+        if (last())
+            benchratio::paused(state, [&] { shown = frameResult(view, image, false); });
     }
+    benchratio::agree("engine", "firstPaint", shown);
 }
 
 void peerFirstPaint(benchmark::State &state)
@@ -136,6 +181,8 @@ void peerFirstPaint(benchmark::State &state)
     app();
     QStandardItemModel &model = peerModel();
     QImage image(1600, 900, QImage::Format_ARGB32_Premultiplied);
+    std::string shown;
+    benchratio::LastRun last(state);
     for (auto _ : state) {
         QTableView view;
         view.resize(1600, 900);
@@ -146,15 +193,19 @@ void peerFirstPaint(benchmark::State &state)
         render(view, image);
         if (view.model()->rowCount() != kRows || view.rowSpan(areaTop(0), areaLeft(0)) != 2)
             state.SkipWithError("the peer does not show the whole grid");
+        if (last())
+            benchratio::paused(state, [&] { shown = frameResult(view, image, false); });
     }
+    benchratio::agree("qtableview", "firstPaint", shown);
 }
 
-void scrolledFrame(benchmark::State &state, QAbstractScrollArea &view)
+void scrolledFrame(benchmark::State &state, const char *side, QTableView &view)
 {
     QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
     for (auto _ : state)
         render(view, image);
+    benchratio::agree(side, "frame", frameResult(view, image, true));
 }
 
 void oursFrame(benchmark::State &state)
@@ -166,7 +217,7 @@ void oursFrame(benchmark::State &state)
         v->setExtendMatrix(KRTExtendMatrix(&matrix()), false);
         return v;
     }();
-    scrolledFrame(state, *view);
+    scrolledFrame(state, "engine", *view);
 }
 
 void peerFrame(benchmark::State &state)
@@ -181,7 +232,7 @@ void peerFrame(benchmark::State &state)
         v->resize(1600, 900);
         return v;
     }();
-    scrolledFrame(state, *view);
+    scrolledFrame(state, "qtableview", *view);
 }
 
 void oursExpandAll(benchmark::State &state)
@@ -196,6 +247,11 @@ void oursExpandAll(benchmark::State &state)
         state.ResumeTiming();
         view.expandAll();
     }
+    // Every row of the matrix open again, and the view holding them all.
+    int open = 0;
+    for (char o : matrix().open)
+        open += o != 0;
+    benchratio::agree("engine", "expandAll", std::to_string(open) + " rows open, " + std::to_string(view.model()->rowCount()) + " rows");
 }
 
 } // namespace
@@ -206,4 +262,10 @@ BENCHMARK(oursFrame)->Name("engine:frame")->Unit(benchmark::kMillisecond);
 BENCHMARK(peerFrame)->Name("qtableview:frame")->Unit(benchmark::kMillisecond);
 BENCHMARK(oursExpandAll)->Name("engine:expandAll")->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char **argv) { return benchratio::main(argc, argv); }
+int main(int argc, char **argv)
+{
+    benchratio::expect("firstPaint", "every cell in view right");
+    benchratio::expect("frame", "every cell in view right");
+    benchratio::expect("expandAll", std::to_string(kRows) + " rows open, " + std::to_string(kRows) + " rows");
+    return benchratio::main(argc, argv);
+}
