@@ -266,6 +266,18 @@ struct Inputs {
     double eaves, span; // as the query texts carry them
 };
 
+// A rate table's single-precision figure as its own digits (0.02, not 0.0199999995529652): the
+// fewest significant digits that read back as the same float.
+double digitsOf(float rate)
+{
+    for (int digits = 1; digits < 9; ++digits) {
+        const double shortest = QString::number(double(rate), 'g', digits).toDouble();
+        if (float(shortest) == rate)
+            return shortest;
+    }
+    return double(rate);
+}
+
 // The rates of one trade group's trades, appended as the page appends them.
 void vectorRates(const Tables &t, const KTBTable &tempRate, const QList<int> &trades, int category, const Inputs &in)
 {
@@ -285,7 +297,7 @@ void vectorRates(const Tables &t, const KTBTable &tempRate, const QList<int> &tr
                 });
         }
         if (safe) {
-            rate.setAsFloat(QStringLiteral("SafeRate"), double(safe->rate));
+            rate.setAsFloat(QStringLiteral("SafeRate"), digitsOf(safe->rate));
             rate.setAsString(QStringLiteral("AQWMSGFFL"), safe->percent);
         }
         const Band *glf = nullptr;
@@ -304,7 +316,7 @@ void vectorRates(const Tables &t, const KTBTable &tempRate, const QList<int> &tr
             }
         }
         if (glf) {
-            rate.setAsFloat(QStringLiteral("OverheadRate"), double(glf->rate));
+            rate.setAsFloat(QStringLiteral("OverheadRate"), digitsOf(glf->rate));
             rate.setAsString(QStringLiteral("QYGLFFL"), glf->percent);
         }
         tempRate.append(rate);
