@@ -231,12 +231,19 @@ Orders ordersOf(const Reads &reads, bool pageTotals)
     return seen;
 }
 
-// The orders the store holds, read once outside every timing: what the pages must show.
+// The orders the store was made of (order i: amount 1.5 i, the i-th of the five cities in turn),
+// worked out apart from both sides: what the pages must show.
 std::string expectedOrders(int orders, bool pageTotals)
 {
-    Reads reads;
-    readOnce(fixture(orders), reads);
-    return ordersOf(reads, pageTotals).digest();
+    Orders made;
+    for (int i = 1; i <= orders; ++i) {
+        made.order(i, QString::fromLatin1(krtfixture::orderCities[(i - 1) % 5]), i * 1.5);
+        if (pageTotals)
+            made.totalCents += 150LL * i;
+    }
+    for (const auto &city : made.cities)
+        made.cityTotals[city.first] = city.second.second;
+    return made.digest();
 }
 
 std::string runName(bool pageTotals, int orders, bool growth)
