@@ -496,7 +496,7 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
 }
 
 KWsReply KWsCore::routeReply(KWsService service, const QString &path, const QByteArray &method,
-                             const QList<QPair<QString, QString>> &query)
+                             const QList<QPair<QString, QString>> &query, const KWsRecordedRequest *asker)
 {
     KWsRecordedRequest rec;
     rec.method = method;
@@ -505,6 +505,12 @@ KWsReply KWsCore::routeReply(KWsService service, const QString &path, const QByt
     rec.path = kwsNormalisePath(path);
     rec.queryItems = query;
     rec.credentialSent = QStringLiteral("none");
+    if (asker) {
+        rec.headers = asker->headers;
+        rec.credentialSent = asker->credentialSent;
+        rec.credentialValid = asker->credentialValid;
+        rec.user = asker->user;
+    }
     Route route;
     {
         QMutexLocker locker(&m_lock);
@@ -658,6 +664,30 @@ QString KWsCore::callerTenant(const KWsRecordedRequest &request) const
     return request.body.kind == KWsDecodedBody::Kind::Form ? request.body.formValue(QStringLiteral("tenantid")) : QString();
 }
 
+QString KWsCore::readerTenant(const KWsRecordedRequest &request) const
+{
+    if (request.credentialSent == QLatin1String("bearer"))
+        return request.credentialValid ? tenantOfUser(request.user) : QString();
+    const QString named = callerTenant(request);
+    return isAccountTenant(named) ? QString() : named;
+}
+
+bool KWsCore::isAccountTenant(const QString &tenant) const
+{
+    if (tenant.isEmpty())
+        return false;
+    QMutexLocker locker(&m_lock);
+    for (const Account &a : m_accounts)
+        if (a.profile.value(QLatin1String("tenantid")).toString() == tenant)
+            return true;
+    return false;
+}
+
+bool KWsCore::bearerRefused(const KWsRecordedRequest &request)
+{
+    return request.credentialSent == QLatin1String("bearer") && !request.credentialValid;
+}
+
 QString KWsCore::ownerOf(const QString &projectId) const
 {
     QMutexLocker locker(&m_lock);
@@ -684,8 +714,6 @@ QStringList KWsCore::projectIdsOf(const QString &tenant) const
 
 bool KWsCore::visibleTo(const QString &tenant, const QString &projectId) const
 {
-    if (tenant.isEmpty())
-        return true;
     const QString owner = ownerOf(projectId);
     return owner.isEmpty() || owner == tenant;
 }
@@ -869,16 +897,16 @@ bool KWsCore::updateProfile(const QString &tenant, const QList<QPair<QString, QS
     return false;
 }
 
-void KWsCore::setComparison(const QString &id, const QStringList &projectIds)
+void KWsCore::setComparison(const QString &tenant, const QString &id, const QStringList &projectIds)
 {
     QMutexLocker locker(&m_lock);
-    m_comparisons.insert(id, projectIds);
+    m_comparisons.insert(qMakePair(tenant, id), projectIds);
 }
 
-QStringList KWsCore::comparison(const QString &id) const
+QStringList KWsCore::comparison(const QString &tenant, const QString &id) const
 {
     QMutexLocker locker(&m_lock);
-    return m_comparisons.value(id);
+    return m_comparisons.value(qMakePair(tenant, id));
 }
 
 bool KWsCore::clientCredentialsMatch(const QByteArray &authorization) const

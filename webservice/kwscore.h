@@ -47,8 +47,9 @@ public:
     Outcome handle(const KWsHttpRequest &http);
     // What a path answers a GET with these query values, without a record: for pages that show
     // what another path would answer (the score of the check, the problem count of the review).
+    // Asked for `asker`, the answer is the one that request's account would get.
     KWsReply routeReply(KWsService service, const QString &path, const QByteArray &method,
-                        const QList<QPair<QString, QString>> &query);
+                        const QList<QPair<QString, QString>> &query, const KWsRecordedRequest *asker = nullptr);
     // What the path's fixture file answers the request: a code route that computes its reply from
     // the uploads falls back on it for a project with none.
     KWsReply fixtureReply(const KWsRecordedRequest &request) const;
@@ -95,20 +96,28 @@ public:
     static quint32 avatarColour(const QString &globalId);
     QString avatarUrl(const Account &account) const;
 
-    // Registered comparisons: id to project ids.
-    void setComparison(const QString &id, const QStringList &projectIds);
-    QStringList comparison(const QString &id) const;
+    // Registered comparisons: the tenant's id to project ids; another tenant's id is none.
+    void setComparison(const QString &tenant, const QString &id, const QStringList &projectIds);
+    QStringList comparison(const QString &tenant, const QString &id) const;
 
     // Whose data a request asks for: the tenant of the account whose valid bearer token it
     // carries, else the tenant it names ("tenantid" of its query or form); empty when it names
     // none. A firm's members share their firm's tenant, and so its data.
     QString callerTenant(const KWsRecordedRequest &request) const;
     QString tenantOfUser(const QString &user) const;
+    // Whose projects a request may read and save: the tenant of the account whose valid bearer
+    // token it carries. Without a token, a tenant it names counts only when it is no account's
+    // (a made-up tenant of a test): an account's data go to its credential alone, since a tenant
+    // id is no secret. Empty: no one's.
+    QString readerTenant(const KWsRecordedRequest &request) const;
+    bool isAccountTenant(const QString &tenant) const;
+    // The request brings a bearer token the service did not issue or has revoked.
+    static bool bearerRefused(const KWsRecordedRequest &request);
     // The tenant the project's uploads came under; empty when none of them named one.
     QString ownerOf(const QString &projectId) const;
     QStringList projectIdsOf(const QString &tenant) const;
-    // A caller of the tenant sees its own projects and those of no account; a caller that names
-    // no tenant (the addresses that carry only a project id) sees a project by its id.
+    // The reader of the tenant sees its own projects and those of no account; a reader of no
+    // tenant sees only the latter.
     bool visibleTo(const QString &tenant, const QString &projectId) const;
     // Tokens were issued to the tenant's accounts and every one of them is revoked: the
     // tenant's sessions have ended.
@@ -166,7 +175,7 @@ private:
     QHash<QString, Token> m_refreshTokens;
     QHash<QString, Token> m_loginTokens;
     QHash<QString, QStringList> m_locations;
-    QHash<QString, QStringList> m_comparisons;
+    QHash<QPair<QString, QString>, QStringList> m_comparisons;   // (tenant, id)
     QList<QPair<QString, QString>> m_indexLibrary;   // tenant, project id
 };
 

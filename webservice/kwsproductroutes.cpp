@@ -35,18 +35,20 @@ QList<kws::UploadedRow> rowsOf(const KWsCore &core, const QString &projectId, QD
     return rows;
 }
 
-// A number of another path's reply for the project, as the programs would read it there.
-int numberFrom(KWsCore &core, const char *path, const char *key, const QList<QPair<QString, QString>> &query)
+// A number of another path's reply for the project, as the asker's account would read it there.
+int numberFrom(KWsCore &core, const KWsRecordedRequest &asker, const char *path, const char *key,
+               const QList<QPair<QString, QString>> &query)
 {
-    const KWsReply reply = core.routeReply(KWsService::Product, QString::fromLatin1(path), "GET", query);
+    const KWsReply reply = core.routeReply(KWsService::Product, QString::fromLatin1(path), "GET", query, &asker);
     return QJsonDocument::fromJson(reply.body).object().value(QLatin1String(key)).toInt();
 }
 
 // The project as its pages show it to the asker, with the category names of the reference data
-// served here; another account's project reads as one that never arrived.
+// served here; another account's project reads as one that never arrived, and so does an
+// account's to a request without its credential.
 kwsview::Project viewOf(KWsCore &core, const KWsRecordedRequest &asker, const QString &projectId)
 {
-    if (!core.visibleTo(core.callerTenant(asker), projectId))
+    if (!core.visibleTo(core.readerTenant(asker), projectId))
         return kwsview::Project();
     QDateTime received;
     const QList<kws::UploadedRow> rows = rowsOf(core, projectId, &received);
@@ -89,10 +91,11 @@ struct BookFigure {
 
 // The check's figures as the result cards and pages show them side by side: the score, the
 // pricing problems the check marked, the indices outside their ranges.
-QList<BookFigure> checkFigures(KWsCore &core, const kwsview::Project &project, const QString &id, const QString &tenant)
+QList<BookFigure> checkFigures(KWsCore &core, const KWsRecordedRequest &asker, const kwsview::Project &project,
+                               const QString &id, const QString &tenant)
 {
-    const int score = numberFrom(core, "mci/userbq!check.do", "score", {{QStringLiteral("mcisingleprojid"), id}});
-    const int nums = numberFrom(core, "mci/mci-review!qpCheckStep1.do", "nums",
+    const int score = numberFrom(core, asker, "mci/userbq!check.do", "score", {{QStringLiteral("mcisingleprojid"), id}});
+    const int nums = numberFrom(core, asker, "mci/mci-review!qpCheckStep1.do", "nums",
                                 {{QStringLiteral("tenantid"), tenant}, {QStringLiteral("mcisingleprojid"), id}});
     return {{QStringLiteral("体检得分"), score, QStringLiteral("分")},
             {QStringLiteral("清单组价问题"), project.checkProblems, QStringLiteral("项")},
@@ -197,6 +200,21 @@ Route route(const char *path, const char *method, KWebServiceStandin::Handler ha
     return kwsRoute(KWsService::Product, path, method, credential, body, std::move(handler));
 }
 
+// A route of a project's data, which its account alone reads. A bearer token the service did not
+// issue or has revoked is refused, as on the personal pages, so that the program leads to its
+// login rather than showing the project as missing.
+Route projectRoute(const char *path, const char *method, KWebServiceStandin::Handler handler,
+                   KWsBodyExpectation body = KWsBodyExpectation::Any)
+{
+    return route(path, method, [handler = std::move(handler)](const KWsRecordedRequest &r) {
+        if (!KWsCore::bearerRefused(r))
+            return handler(r);
+        KWsReply refused = KWsReply::error(401, QStringLiteral("missing, unknown or revoked credential"), r.path);
+        refused.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
+        return refused;
+    }, KWsCredential::None, body);
+}
+
 } // namespace
 
 void kwsAddProductRoutes(KWsCore &core)
@@ -206,13 +224,13 @@ void kwsAddProductRoutes(KWsCore &core)
     // The check and the review of an uploaded project answer what its pages show: the score of
     // the unit-price check and the count of indices outside their ranges. A project with nothing
     // uploaded gets the fixture's answer.
-    core.addCodeRoute(route("mci/userbq!check.do", "GET", [c](const KWsRecordedRequest &r) {
+    core.addCodeRoute(projectRoute("mci/userbq!check.do", "GET", [c](const KWsRecordedRequest &r) {
         const kwsview::Project project = viewOf(*c, r, r.queryValue(QStringLiteral("mcisingleprojid")));
         if (project.kind != kwsview::Project::Kind::Pricing)
             return c->fixtureReply(r);
         return KWsReply::json(QJsonObject{{"score", project.checkScore()}});
     }));
-    core.addCodeRoute(route("mci/mci-review!qpCheckStep1.do", "GET", [c](const KWsRecordedRequest &r) {
+    core.addCodeRoute(projectRoute("mci/mci-review!qpCheckStep1.do", "GET", [c](const KWsRecordedRequest &r) {
         const kwsview::Project project = viewOf(*c, r, r.queryValue(QStringLiteral("mcisingleprojid")));
         if (project.isEmpty())
             return c->fixtureReply(r);
@@ -220,10 +238,10 @@ void kwsAddProductRoutes(KWsCore &core)
     }));
 
     // The pricing flow's index results.
-    core.addCodeRoute(route("mci/mci-examine!examine.do", "GET", [c](const KWsRecordedRequest &r) {
+    core.addCodeRoute(projectRoute("mci/mci-examine!examine.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
         const kwsview::Project project = viewOf(*c, r, id);
-        const int score = numberFrom(*c, "mci/userbq!check.do", "score", {{QStringLiteral("mcisingleprojid"), id}});
+        const int score = numberFrom(*c, r, "mci/userbq!check.do", "score", {{QStringLiteral("mcisingleprojid"), id}});
         Page page;
         page.title = QStringLiteral("指标结果");
         if (project.isEmpty()) {
@@ -248,11 +266,11 @@ void kwsAddProductRoutes(KWsCore &core)
         return pageReply(page);
     }));
 
-    core.addCodeRoute(route("mci/mci-review!reExamine.do", "GET", [c](const KWsRecordedRequest &r) {
+    core.addCodeRoute(projectRoute("mci/mci-review!reExamine.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
         const QString tenant = r.queryValue(QStringLiteral("tenantid"));
         const kwsview::Project project = viewOf(*c, r, id);
-        const int nums = numberFrom(*c, "mci/mci-review!qpCheckStep1.do", "nums",
+        const int nums = numberFrom(*c, r, "mci/mci-review!qpCheckStep1.do", "nums",
                                     {{QStringLiteral("tenantid"), tenant}, {QStringLiteral("mcisingleprojid"), id}});
         Page page;
         page.title = QStringLiteral("问题指标");
@@ -280,10 +298,10 @@ void kwsAddProductRoutes(KWsCore &core)
         return pageReply(page);
     }));
 
-    core.addCodeRoute(route("mci/userbq!tradelist.do", "GET", [c](const KWsRecordedRequest &r) {
+    core.addCodeRoute(projectRoute("mci/userbq!tradelist.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
         const kwsview::Project project = viewOf(*c, r, id);
-        const int score = numberFrom(*c, "mci/userbq!check.do", "score", {{QStringLiteral("mcisingleprojid"), id}});
+        const int score = numberFrom(*c, r, "mci/userbq!check.do", "score", {{QStringLiteral("mcisingleprojid"), id}});
         Page page;
         page.title = QStringLiteral("综合单价体检");
         if (project.isEmpty()) {
@@ -301,7 +319,7 @@ void kwsAddProductRoutes(KWsCore &core)
         return pageReply(page);
     }));
 
-    core.addCodeRoute(route("mci/mci-review!initSaveDialogInfo.do", "GET", [c](const KWsRecordedRequest &r) {
+    core.addCodeRoute(projectRoute("mci/mci-review!initSaveDialogInfo.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
         const kwsview::Project project = viewOf(*c, r, id);
         Page page;
@@ -319,7 +337,9 @@ void kwsAddProductRoutes(KWsCore &core)
         }
         page.saveUrl = c->url(KWsService::Product, QStringLiteral("api/ndb!saveIndexLibrary.do"));
         page.saveTenant = r.queryValue(QStringLiteral("tenantid"));
-        page.commands = {{QStringLiteral("保存"), QStringLiteral("saveMciOk1|@||@||@|") + id, project.isEmpty() ? QString() : id},
+        // 保存 stores first, also for a project not shown here: one that never arrived (or is
+        // another account's) is then told as not saved, never as saved.
+        page.commands = {{QStringLiteral("保存"), QStringLiteral("saveMciOk1|@||@||@|") + id, id},
                          {QStringLiteral("取消"), QStringLiteral("saveMciOk0|@||@||@|") + id, QString()},
                          {QStringLiteral("不保存"), QStringLiteral("saveMciOk2|@||@||@|") + id, QString()}};
         return pageReply(page);
@@ -330,7 +350,7 @@ void kwsAddProductRoutes(KWsCore &core)
                                                  {"krb/krb-proj!rfmframe.do", "krbprojid"}};
     for (const auto &p : resultPages) {
         const QString key = QString::fromLatin1(p[1]);
-        core.addCodeRoute(route(p[0], "GET", [c, key](const KWsRecordedRequest &r) {
+        core.addCodeRoute(projectRoute(p[0], "GET", [c, key](const KWsRecordedRequest &r) {
             const QString id = r.queryValue(key);
             const kwsview::Project project = viewOf(*c, r, id);
             Page page;
@@ -345,22 +365,19 @@ void kwsAddProductRoutes(KWsCore &core)
             return pageReply(page);
         }));
     }
-    // A project goes into the library of the account it was uploaded under; a save that names
-    // another account is refused.
-    core.addCodeRoute(route("api/ndb!saveIndexLibrary.do", "POST", [c](const KWsRecordedRequest &r) {
+    // A project goes into the library of the account it was uploaded under, saved by that
+    // account. Another account's project and one that never arrived are alike: nothing to save.
+    core.addCodeRoute(projectRoute("api/ndb!saveIndexLibrary.do", "POST", [c](const KWsRecordedRequest &r) {
         const QString id = r.body.formValue(QStringLiteral("projid"));
         if (id.isEmpty())
             return KWsReply::json(QJsonObject{{"result", "fail"}, {"msg", "no project"}});
-        const QString caller = c->callerTenant(r);
+        const QString reader = c->readerTenant(r);
+        if (c->uploads(id).isEmpty() || !c->visibleTo(reader, id))
+            return KWsReply::json(QJsonObject{{"result", "fail"}, {"msg", "no such project"}});
         const QString owner = c->ownerOf(id);
-        if (!caller.isEmpty() && !owner.isEmpty() && caller != owner)
-            return KWsReply::json(QJsonObject{{"result", "fail"}, {"msg", "the project belongs to another account"}});
-        // A page that names no account saves for the project's own, which needs a session.
-        if (caller.isEmpty() && !owner.isEmpty() && c->sessionsEnded(owner))
-            return KWsReply::error(401, QStringLiteral("the account's sessions have ended"), r.path);
-        c->addToIndexLibrary(owner.isEmpty() ? caller : owner, id);
+        c->addToIndexLibrary(owner.isEmpty() ? reader : owner, id);
         return KWsReply::json(QJsonObject{{"result", "success"}});
-    }, KWsCredential::None, KWsBodyExpectation::Form));
+    }, KWsBodyExpectation::Form));
 
     // The personal pages: the account's index library, then what arrived but was not saved.
     auto personal = [c](bool loggedIn) {
@@ -373,7 +390,7 @@ void kwsAddProductRoutes(KWsCore &core)
                 return pageReply(page);
             }
             // The caller's account (and its firm's members) only.
-            const QString tenant = c->callerTenant(r);
+            const QString tenant = c->readerTenant(r);
             const QStringList library = tenant.isEmpty() ? QStringList() : c->indexLibrary(tenant);
             kwspage::Table saved, recent;
             saved.title = QStringLiteral("已保存的工程");
@@ -445,16 +462,16 @@ void kwsAddProductRoutes(KWsCore &core)
     }, KWsCredential::LoginToken));
 
     // Report downloads: what the check and problem pages show, as workbooks.
-    core.addCodeRoute(route("mci/userbq!exportExcel.do", "GET", [c](const KWsRecordedRequest &r) {
+    core.addCodeRoute(projectRoute("mci/userbq!exportExcel.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
         const kwsview::Project project = viewOf(*c, r, id);
         const QString title = (project.name.isEmpty() ? QString() : project.name + QLatin1Char(' ')) + QStringLiteral("综合单价体检报告");
         return workbookReply(workbook(QStringLiteral("体检报告"), title, project,
-                                      checkFigures(*c, project, id, r.queryValue(QStringLiteral("tenantid"))),
+                                      checkFigures(*c, r, project, id, r.queryValue(QStringLiteral("tenantid"))),
                                       project.checkItems + project.indices),
                              (project.name.isEmpty() ? QStringLiteral("工程") : project.name) + QStringLiteral("-综合单价体检报告.xlsx"));
     }));
-    core.addCodeRoute(route("mci/mci-review!exprotReviewReprot.do", "GET", [c](const KWsRecordedRequest &r) {
+    core.addCodeRoute(projectRoute("mci/mci-review!exprotReviewReprot.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
         const kwsview::Project project = viewOf(*c, r, id);
         const QString title = (project.name.isEmpty() ? QString() : project.name + QLatin1Char(' ')) + QStringLiteral("审核报告");
@@ -465,7 +482,7 @@ void kwsAddProductRoutes(KWsCore &core)
             tables << problems;
         }
         return workbookReply(workbook(QStringLiteral("审核报告"), title, project,
-                                      checkFigures(*c, project, id, r.queryValue(QStringLiteral("tenantid"))), tables + project.indices),
+                                      checkFigures(*c, r, project, id, r.queryValue(QStringLiteral("tenantid"))), tables + project.indices),
                              (project.name.isEmpty() ? QStringLiteral("工程") : project.name) + QStringLiteral("-审核报告.xlsx"));
     }));
 
@@ -483,12 +500,13 @@ void kwsAddProductRoutes(KWsCore &core)
         const QStringList ids = r.body.formValue(QStringLiteral("projids")).split(QLatin1Char('_'), Qt::SkipEmptyParts);
         if (compare.isEmpty() || ids.size() < 2)
             return KWsReply::json(QJsonObject{{"result", "fail"}, {"url", ""}, {"msg", "a comparison needs an id and two projects"}});
-        c->setComparison(compare, ids);
+        // Kept for the account that registered it: another's comparison of the same id is none.
+        c->setComparison(c->callerTenant(r), compare, ids);
         return KWsReply::json(QJsonObject{{"result", "success"}, {"url", "mci/mci-compare!compareResult.do?"}, {"msg", ""}});
     }, KWsCredential::None, KWsBodyExpectation::Form));
-    core.addCodeRoute(route("mci/mci-compare!compareResult.do", "GET", [c](const KWsRecordedRequest &r) {
+    core.addCodeRoute(projectRoute("mci/mci-compare!compareResult.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString compare = r.queryValue(QStringLiteral("compareid"));
-        const QStringList ids = c->comparison(compare);
+        const QStringList ids = c->comparison(c->readerTenant(r), compare);
         Page page;
         page.title = QStringLiteral("多工程对比");
         if (ids.isEmpty()) {

@@ -49,12 +49,12 @@ bool load(QWebView &view, const QString &url)
     return ok;
 }
 
-void upload(const KWebServiceStandin &standin)
+// Rows of a project of no account: its pages and its save answer any asker.
+void upload(const KWebServiceStandin &standin, const char *key = "mcisingleprojid", const char *id = "p1")
 {
     const QJsonArray tables{
-        QJsonObject{{"tbname", "tb_mcisingleproj"}, {"data", QJsonArray{QJsonObject{{"mcisingleprojid", "p1"}, {"name", "一号楼"}}}}},
-        QJsonObject{{"tbname", "tb_mciprojpbselement"},
-                    {"data", QJsonArray{QJsonObject{{"mcisingleprojid", "p1"}, {"pbselementname", "土石方工程"}}}}},
+        QJsonObject{{"tbname", "tb_mcisingleproj"}, {"data", QJsonArray{QJsonObject{{key, id}, {"name", "一号楼"}}}}},
+        QJsonObject{{"tbname", "tb_mciprojpbselement"}, {"data", QJsonArray{QJsonObject{{key, id}, {"pbselementname", "土石方工程"}}}}},
     };
     const QByteArray json = QJsonDocument(tables).toJson(QJsonDocument::Compact);
     uLongf size = compressBound(uLong(json.size()));
@@ -117,6 +117,9 @@ TEST(StandinPageScripts, QuantityResultPagesSaveIntoTheIndexLibraryAndReportTheO
     ensureApplication();
     KWebServiceStandin standin;
     ASSERT_TRUE(standin.start());
+    // Only what arrived can be saved.
+    upload(standin, "krbprojid", "k1");
+    upload(standin, "qtyprojid", "q1");
 
     QWebView view;
     QWebFrame *frame = view.page()->mainFrame();

@@ -2,6 +2,7 @@
 // another's pages, libraries or replies; a firm's members share their firm's.
 #include "kwebservicestandin.h"
 #include "kwstestclient.h"
+#include "ktestsupport.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -93,10 +94,41 @@ protected:
         return kwstest::post(standin->productUrl() + "api/ndb!insertZlibObjs.do", body).status;
     }
 
-    int save(const QString &project, const QString &tenant)
+    // A civil-works and a rebar project as the extraction library uploads them: the tenant in
+    // their rows, no credential.
+    int uploadCivil(const QString &project, const QString &tenant, const QString &name)
+    {
+        const QJsonArray tables{
+            QJsonObject{{"tbname", "tb_qtyproj"},
+                        {"data", QJsonArray{QJsonObject{{"qtyprojid", project}, {"description", name}, {"tenantid", tenant}}}}},
+            QJsonObject{{"tbname", "tb_projqtyelement"},
+                        {"data", QJsonArray{QJsonObject{{"qtyprojid", project}, {"qtyelementcode", "01"},
+                                                        {"qtyelementname", "混凝土"}, {"unitindex", 0.42}}}}}};
+        const QByteArray body = kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact));
+        return kwstest::post(standin->productUrl() + "api/ndb!insertZlibObjs.do", body).status;
+    }
+    int uploadRebar(const QString &project, const QString &tenant, const QString &name)
+    {
+        const QJsonArray tables{
+            QJsonObject{{"tbname", "KRBProj"}, {"data", QJsonArray{QJsonObject{{"krbprojid", project}, {"name", name}, {"tenantid", tenant}}}}},
+            QJsonObject{{"tbname", "KRBProjElement"},
+                        {"data", QJsonArray{QJsonObject{{"krbprojid", project}, {"elementcode", "01"},
+                                                        {"elementname", "柱"}, {"unitindex", 55.5}}}}}};
+        const QByteArray body = kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact));
+        return kwstest::post(standin->productUrl() + "api/ndb!insertZlibObjs.do", body).status;
+    }
+
+    static kwstest::Headers bearer(const QString &token)
+    {
+        return token.isEmpty() ? kwstest::Headers() : kwstest::Headers{{"Authorization", "Bearer " + token.toLatin1()}};
+    }
+
+    // The save page's post, with the page's tenant and the frame's credential.
+    int save(const QString &project, const QString &tenant, const QString &token = QString())
     {
         const kwstest::Reply reply = kwstest::post(standin->productUrl() + "api/ndb!saveIndexLibrary.do",
-                                                   "projid=" + project.toLatin1() + (tenant.isEmpty() ? QByteArray() : "&tenantid=" + tenant.toLatin1()));
+                                                   "projid=" + project.toLatin1() + (tenant.isEmpty() ? QByteArray() : "&tenantid=" + tenant.toLatin1()),
+                                                   bearer(token));
         if (reply.status != 200)
             return reply.status;
         return QJsonDocument::fromJson(reply.body).object().value("result").toString() == QLatin1String("success") ? 200 : 409;
@@ -158,9 +190,9 @@ TEST_F(EachAccountItsOwn, SavedAndRecentProjectsStayWithTheirAccountAndAFirmsMem
     EXPECT_EQ(standin->projectIdsOf(kFirmTenant), QStringList{"p-firm"});
 
     // The page's save names its account; the project goes to that account's library.
-    EXPECT_EQ(save("p-demo", kDemoTenant), 200);
+    EXPECT_EQ(save("p-demo", kDemoTenant, demo), 200);
     // The member saves the firm's project: the firm's library holds it.
-    EXPECT_EQ(save("p-firm", kFirmTenant), 200);
+    EXPECT_EQ(save("p-firm", kFirmTenant, member), 200);
     EXPECT_EQ(standin->indexLibrary(kDemoTenant), QStringList{"p-demo"});
     EXPECT_EQ(standin->indexLibrary(kFirmTenant), QStringList{"p-firm"});
 
@@ -189,6 +221,8 @@ TEST_F(EachAccountItsOwn, SavedAndRecentProjectsStayWithTheirAccountAndAFirmsMem
 
 TEST_F(EachAccountItsOwn, AnotherAccountsProjectReadsAsNeverArrivedAndCannotBeSavedOrOverwritten)
 {
+    const QString demo = logIn("demo", "demo-pass-1");
+    const QString firm = logIn("firm", "firm-pass-2");
     ASSERT_EQ(uploadPricing("p-demo", kDemoTenant, "示例工程"), 200);
 
     // The result pages as each account asks for them: another account's project reads as one
@@ -196,20 +230,21 @@ TEST_F(EachAccountItsOwn, AnotherAccountsProjectReadsAsNeverArrivedAndCannotBeSa
     struct Case {
         const char *path;
         QString tenant;
+        QString token;
         bool shown;
     };
     const Case pages[] = {
-        {"mci/mci-examine!examine.do?mcisingleprojid=%1&tenantid=", kDemoTenant, true},
-        {"mci/mci-examine!examine.do?mcisingleprojid=%1&tenantid=", kFirmTenant, false},
-        {"mci/mci-review!reExamine.do?mcisingleprojid=%1&tenantid=", kFirmTenant, false},
-        {"mci/mci-review!qpCheckStep1.do?mcisingleprojid=%1&tenantid=", kDemoTenant, true},
-        {"mci/mci-review!qpCheckStep1.do?mcisingleprojid=%1&tenantid=", kFirmTenant, false},
+        {"mci/mci-examine!examine.do?mcisingleprojid=%1&tenantid=", kDemoTenant, demo, true},
+        {"mci/mci-examine!examine.do?mcisingleprojid=%1&tenantid=", kFirmTenant, firm, false},
+        {"mci/mci-review!reExamine.do?mcisingleprojid=%1&tenantid=", kFirmTenant, firm, false},
+        {"mci/mci-review!qpCheckStep1.do?mcisingleprojid=%1&tenantid=", kDemoTenant, demo, true},
+        {"mci/mci-review!qpCheckStep1.do?mcisingleprojid=%1&tenantid=", kFirmTenant, firm, false},
     };
     for (const Case &c : pages) {
         SCOPED_TRACE(std::string(c.path) + c.tenant.toStdString());
         const QString path = QString::fromLatin1(c.path);
-        const kwstest::Reply reply = kwstest::get(standin->productUrl() + path.arg("p-demo") + c.tenant);
-        const kwstest::Reply never = kwstest::get(standin->productUrl() + path.arg("p-never") + c.tenant);
+        const kwstest::Reply reply = kwstest::get(standin->productUrl() + path.arg("p-demo") + c.tenant, bearer(c.token));
+        const kwstest::Reply never = kwstest::get(standin->productUrl() + path.arg("p-never") + c.tenant, bearer(c.token));
         EXPECT_EQ(reply.status, 200);
         if (reply.contentType.contains("html")) {
             EXPECT_EQ(QString::fromUtf8(reply.body).contains("示例工程"), c.shown);
@@ -220,16 +255,150 @@ TEST_F(EachAccountItsOwn, AnotherAccountsProjectReadsAsNeverArrivedAndCannotBeSa
     }
 
     // The firm cannot save demo's project, nor send rows under its id.
-    EXPECT_EQ(save("p-demo", kFirmTenant), 409);
+    EXPECT_EQ(save("p-demo", kFirmTenant, firm), 409);
     EXPECT_TRUE(standin->indexLibrary(kFirmTenant).isEmpty());
     EXPECT_TRUE(standin->indexLibrary(kDemoTenant).isEmpty());
     const int rowsBefore = standin->rows("p-demo").size();
     EXPECT_EQ(uploadPricing("p-demo", kFirmTenant, "改名"), 403);
     EXPECT_EQ(standin->rows("p-demo").size(), rowsBefore);
     EXPECT_EQ(standin->ownerOf("p-demo"), kDemoTenant);
-    // A save from a page that names no account goes to the project's own.
-    EXPECT_EQ(save("p-demo", QString()), 200);
+    // A save without the account's credential saves nothing, even naming its tenant; with it, the
+    // project goes to its own library.
+    EXPECT_EQ(save("p-demo", QString()), 409);
+    EXPECT_EQ(save("p-demo", kDemoTenant), 409);
+    EXPECT_TRUE(standin->indexLibrary(kDemoTenant).isEmpty());
+    EXPECT_EQ(save("p-demo", QString(), demo), 200);
     EXPECT_EQ(standin->indexLibrary(kDemoTenant), QStringList{"p-demo"});
+}
+
+// Every cell of the workbook's first sheet, as a spreadsheet client reads it.
+QStringList workbookCells(const QByteArray &book)
+{
+    return ktest::pythonOverFile(book, QStringLiteral("import sys, openpyxl\n"
+                                                      "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                                      "for row in ws.iter_rows():\n"
+                                                      "    for c in row:\n"
+                                                      "        if c.value is not None: print(c.coordinate + ' ' + str(c.value))\n"));
+}
+
+// Every address that serves a project's data, as the programs ask for it (the project's or the
+// comparison's id in place of %1), answers the project's account alone: to another account, to
+// a firm's member, to a request without a credential (naming the account's tenant or not) it is
+// the answer for a project that never arrived, byte for byte; a token the service never issued
+// is refused.
+TEST_F(EachAccountItsOwn, EveryAddressOfAProjectsDataAnswersItsAccountAloneAndOthersAsIfItNeverArrived)
+{
+    const QString demo = logIn("demo", "demo-pass-1");
+    const QString firm = logIn("firm", "firm-pass-2");
+    const QString member = logIn("firm-member", "member-pass-3");
+    ASSERT_EQ(uploadPricing("p-demo", kDemoTenant, "示例工程"), 200);
+    ASSERT_EQ(uploadPricing("p-demo-2", kDemoTenant, "示例办公楼"), 200);
+    ASSERT_EQ(uploadCivil("q-demo", kDemoTenant, "示例土建"), 200);
+    ASSERT_EQ(uploadRebar("r-demo", kDemoTenant, "示例钢筋"), 200);
+    // The comparison's registration, as the program sends it: the tenant in its form.
+    const kwstest::Reply registered = kwstest::post(standin->productUrl() + "api/ndb!insertCompareProjids.do?",
+                                                    "tenantid=" + kDemoTenant.toLatin1() + "&compareid=cmp-demo&projids=p-demo_p-demo-2");
+    ASSERT_EQ(QJsonDocument::fromJson(registered.body).object().value("result").toString(), QStringLiteral("success"));
+
+    enum class Kind { Page, Json, Workbook };
+    struct Address {
+        const char *path;   // %1: the id
+        const char *id;     // demo's
+        const char *never;  // one that never arrived
+        Kind kind;
+        const char *demoSees;  // in demo's answer
+    };
+    const Address addresses[] = {
+        {"mci/userbq!check.do?mcisingleprojid=%1", "p-demo", "p-never", Kind::Json, "{\"score\":100}"},
+        {"mci/mci-review!qpCheckStep1.do?tenantid=t-2001&mcisingleprojid=%1", "p-demo", "p-never", Kind::Json, "\"nums\":0"},
+        {"mci/mci-examine!examine.do?refcodecategory=101&cciprojcategoryid=101001&mcisingleprojid=%1&tenantid=t-2001"
+         "&clientVersion=1.0.0.1&showPromt=true&personFlag=1", "p-demo", "p-never", Kind::Page, "示例工程"},
+        // 查看 on 我的指标 opens the result page by the id alone.
+        {"mci/mci-examine!examine.do?mcisingleprojid=%1", "p-demo", "p-never", Kind::Page, "示例工程"},
+        {"mci/mci-review!reExamine.do?tenantid=t-2001&mcisingleprojid=%1&frameid=%1", "p-demo", "p-never", Kind::Page, "示例工程"},
+        {"mci/userbq!tradelist.do?mcisingleprojid=%1", "p-demo", "p-never", Kind::Page, "示例工程"},
+        {"/mci/mci-review!initSaveDialogInfo.do?mcisingleprojid=%1&jjzb=1&framework=&pricetype=&frameid=%1", "p-demo", "p-never",
+         Kind::Page, "示例工程"},
+        {"/mci/userbq!exportExcel.do?mcisingleprojid=%1", "p-demo", "p-never", Kind::Workbook, "示例工程 综合单价体检报告"},
+        {"/mci/mci-review!exprotReviewReprot.do?tenantid=t-2001&mcisingleprojid=%1", "p-demo", "p-never", Kind::Workbook,
+         "示例工程 审核报告"},
+        {"qty/proj-examine!toProjExamineForClient2.do?&qtyprojid=%1&tenantid=t-2001&commonprojcategoryid=101001&clientVersion=1.0.0.1"
+         "&showPromt=true", "q-demo", "q-never", Kind::Page, "示例土建"},
+        {"krb/krb-proj!rfmframe.do?krbprojid=%1&tenantid=t-2001&clientVersion=1.0.0.1", "r-demo", "r-never", Kind::Page, "示例钢筋"},
+        {"mci/mci-compare!compareResult.do?tenantid=t-2001&compareid=%1", "cmp-demo", "cmp-never", Kind::Page, "示例办公楼"},
+    };
+    struct Asker {
+        const char *who;
+        QString token;
+        const char *more;  // added to the address
+    };
+    const Asker others[] = {
+        {"the firm", firm, ""},
+        {"the firm naming demo's tenant", firm, "&tenantid=t-2001"},
+        {"the firm's member", member, ""},
+        {"no credential", QString(), ""},
+        {"no credential, naming demo's tenant", QString(), "&tenantid=t-2001"},
+    };
+    auto ask = [&](const Address &a, const QString &id, const QString &token, const char *more) {
+        QString path = QString::fromLatin1(a.path).arg(id) + QLatin1String(more);
+        while (path.startsWith(QLatin1Char('/')))
+            path.remove(0, 1);
+        return kwstest::get(standin->productUrl() + path, bearer(token));
+    };
+    // What an answer shows, with the id asked for put back as a never-arrived one's.
+    auto shown = [](const Address &a, const kwstest::Reply &reply, const QString &id) {
+        if (a.kind == Kind::Workbook)
+            return workbookCells(reply.body).join(QLatin1Char('\n'));
+        return QString::fromUtf8(reply.body).replace(id, QLatin1String(a.never));
+    };
+    for (const Address &a : addresses) {
+        SCOPED_TRACE(a.path);
+        const kwstest::Reply own = ask(a, a.id, demo, "");
+        ASSERT_EQ(own.status, 200);
+        EXPECT_TRUE(shown(a, own, a.id).contains(QString::fromUtf8(a.demoSees))) << shown(a, own, a.id).toStdString();
+        for (const Asker &other : others) {
+            SCOPED_TRACE(other.who);
+            const kwstest::Reply theirs = ask(a, a.id, other.token, other.more);
+            const kwstest::Reply never = ask(a, a.never, other.token, other.more);
+            EXPECT_EQ(theirs.status, 200);
+            EXPECT_EQ(theirs.status, never.status);
+            EXPECT_EQ(theirs.contentType, never.contentType);
+            const QString seen = shown(a, theirs, a.id);
+            EXPECT_EQ(seen, shown(a, never, a.never));
+            EXPECT_FALSE(seen.contains(QString::fromUtf8(a.demoSees))) << seen.toStdString();
+            for (const char *name : {"示例工程", "示例办公楼", "示例土建", "示例钢筋"})
+                EXPECT_FALSE(seen.contains(QString::fromUtf8(name))) << name;
+        }
+        // A token the service never issued: the login has expired, whatever the project.
+        EXPECT_EQ(ask(a, a.id, QStringLiteral("never-issued"), "").status, 401);
+        EXPECT_EQ(ask(a, a.never, QStringLiteral("never-issued"), "").status, 401);
+    }
+    // The check's score and the review's count are the fixtures' for a project that never came.
+    EXPECT_EQ(ask(addresses[0], "p-never", firm, "").body, QByteArray("{\"score\":86}"));
+
+    // The save: another account's project and one that never arrived alike, and nothing saved;
+    // its own account saves it.
+    auto saveReply = [&](const QString &id, const QString &token) {
+        return kwstest::post(standin->productUrl() + "api/ndb!saveIndexLibrary.do", "projid=" + id.toLatin1() + "&tenantid=t-2001",
+                             bearer(token));
+    };
+    for (const Asker &other : others) {
+        SCOPED_TRACE(other.who);
+        const kwstest::Reply theirs = saveReply("p-demo", other.token);
+        EXPECT_EQ(theirs.status, 200);
+        EXPECT_EQ(theirs.body, saveReply("p-never", other.token).body);
+        EXPECT_EQ(QJsonDocument::fromJson(theirs.body).object().value("result").toString(), QStringLiteral("fail"));
+    }
+    EXPECT_EQ(saveReply("p-demo", QStringLiteral("never-issued")).status, 401);
+    EXPECT_TRUE(standin->indexLibrary().isEmpty());
+    EXPECT_EQ(QJsonDocument::fromJson(saveReply("p-demo", demo).body).object().value("result").toString(), QStringLiteral("success"));
+    EXPECT_EQ(standin->indexLibrary(kDemoTenant), QStringList{"p-demo"});
+    EXPECT_TRUE(standin->indexLibrary(kFirmTenant).isEmpty());
+
+    // The firm's comparison of the same id is the firm's own: demo's stays as it was.
+    kwstest::post(standin->productUrl() + "api/ndb!insertCompareProjids.do?", "tenantid=" + kFirmTenant.toLatin1() +
+                                                                                  "&compareid=cmp-demo&projids=p-x_p-y");
+    EXPECT_TRUE(QString::fromUtf8(ask(addresses[11], "cmp-demo", demo, "").body).contains(QStringLiteral("示例办公楼")));
 }
 
 TEST_F(EachAccountItsOwn, NoRowIsListedWithoutItsNameCategoryAndArea)
@@ -284,9 +453,9 @@ TEST_F(EachAccountItsOwn, AnAccountWhoseSessionsEndedIsRefusedUntilItLogsInAgain
     EXPECT_EQ(kwstest::get(standin->productUrl() + "mci/mci-examine!examine.do?mcisingleprojid=p-demo&tenantid=" + kDemoTenant).status, 401);
     EXPECT_EQ(uploadPricing("p-firm", kFirmTenant, "企业工程"), 200);
     // A new login opens a session again.
-    logIn("demo", "demo-pass-1");
+    const QString again = logIn("demo", "demo-pass-1");
     EXPECT_EQ(uploadPricing("p-demo-2", kDemoTenant, "示例办公楼"), 200);
-    EXPECT_EQ(save("p-demo", kDemoTenant), 200);
+    EXPECT_EQ(save("p-demo", kDemoTenant, again), 200);
 }
 
 } // namespace standin_accounts_test

@@ -43,15 +43,20 @@ protected:
         ASSERT_EQ(kwstest::post(standin.productUrl() + "api/ndb!insertZlibObjs.do", body).status, 200);
     }
 
+    // A page as the program asks for it: with the demo account's access token in a header, since
+    // a project's pages answer its account alone.
     QByteArray page(const QString &path)
     {
-        // The personal page answers only an access token in a header.
-        kwstest::Headers headers;
-        if (path.startsWith("personal/personal!querypages.do"))
-            headers.append({"Authorization", "Bearer " + accessToken().toLatin1()});
-        const kwstest::Reply reply = kwstest::get(standin.productUrl() + path, headers);
+        const kwstest::Reply reply = asDemo(standin.productUrl() + path);
         EXPECT_EQ(reply.status, 200) << path.toStdString();
         return reply.body;
+    }
+
+    kwstest::Reply asDemo(const QString &url)
+    {
+        if (demoToken.isEmpty())
+            demoToken = accessToken();
+        return kwstest::get(url, {{"Authorization", "Bearer " + demoToken.toLatin1()}});
     }
 
     QString accessToken()
@@ -64,6 +69,7 @@ protected:
     }
 
     KWebServiceStandin standin;
+    QString demoToken;
 };
 
 // Reads a workbook with a real spreadsheet client: every cell text of the first sheet.
@@ -238,18 +244,18 @@ TEST_F(StandinPagesShowUploads, DownloadsAreWorkbooksOfTheUploadOrAnErrorPage)
 {
     uploadMatchResult("p1", "一号住宅楼");
     const QString exportUrl = standin.productUrl() + "/mci/userbq!exportExcel.do?mcisingleprojid=p1";
-    const kwstest::Reply book = kwstest::get(exportUrl);
+    const kwstest::Reply book = asDemo(exportUrl);
     ASSERT_EQ(book.status, 200);
     const QStringList cells = workbookCells(book.body);
     EXPECT_TRUE(cells.contains("土石方工程")) << cells.join('|').toStdString();
     EXPECT_TRUE(cells.contains("412.25")) << cells.join('|').toStdString();
     EXPECT_TRUE(cells.first().contains("一号住宅楼"));
     const QStringList review = workbookCells(
-        kwstest::get(standin.productUrl() + "/mci/mci-review!exprotReviewReprot.do?tenantid=t-2001&mcisingleprojid=p1").body);
+        asDemo(standin.productUrl() + "/mci/mci-review!exprotReviewReprot.do?tenantid=t-2001&mcisingleprojid=p1").body);
     EXPECT_TRUE(review.contains("混凝土工程"));
 
     standin.scriptFault("mci/userbq!exportExcel.do", KWsFault::Http500);
-    const kwstest::Reply failed = kwstest::get(exportUrl);
+    const kwstest::Reply failed = asDemo(exportUrl);
     EXPECT_EQ(failed.status, 500);
     EXPECT_TRUE(failed.contentType.startsWith("text/html"));
     EXPECT_FALSE(failed.body.startsWith("PK"));
@@ -276,7 +282,7 @@ TEST_F(StandinPagesShowUploads, SettingsAndComparisonsAreKept)
     QString url = standin.productUrl() + registered.value("url").toString();
     if (!url.endsWith('?'))
         url += '?';
-    const QByteArray result = kwstest::get(url + "tenantid=t-2001&compareid=c7").body;
+    const QByteArray result = asDemo(url + "tenantid=t-2001&compareid=c7").body;
     EXPECT_EQ(result.count("class=\"kws-compared\""), 2);
     EXPECT_TRUE(result.contains("甲工程") && result.contains("乙工程"));
     const QJsonObject refused = QJsonDocument::fromJson(

@@ -3,6 +3,7 @@
 #include "flows/kflowurl.h"
 #include "flows/valuation/kmxvalloadedtitle.h"
 #include "kshellwindows.h"
+#include "web/kpagenetwork.h"
 #include "widgets/kmxbrokennetwidget.h"
 
 #include "global/kglobalfuncs.h"
@@ -490,6 +491,8 @@ void KMXValuaResultTitle::slot_exportExcel()
         m_network = new QNetworkAccessManager(this);
     QNetworkRequest request(address);
     request.setTransferTimeout(m_nTimeoutMs);
+    // The report is the account's own: its address names the project alone.
+    kshellweb::addAccountCredential(request);
     m_bWriteFailed = false;
     m_reply = m_network->get(request);
     m_exportBtn->setEnabled(false);
@@ -536,6 +539,12 @@ void KMXValuaResultTitle::slot_httpFinished()
         file->cancelWriting();
     delete file;
     writeLog(QStringLiteral("EneNetwork : report download %1, status %2").arg(saved ? QStringLiteral("saved") : QStringLiteral("failed")).arg(status));
+    if (!saved && status == 401) {
+        // The login has expired: the main window says so and leads to the login, no box here.
+        kglobal::reportRefusedCredential();
+        Q_EMIT sig_exportFinished(false, QString());
+        return;
+    }
     if (!saved) {
         failDownload();
         return;

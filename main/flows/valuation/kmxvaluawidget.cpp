@@ -13,6 +13,7 @@
 #include "pages/kflowwindows.h"
 #include "readconfigfile.h"
 #include "web/kmxsavecomfirmdlg.h"
+#include "web/kpagenetwork.h"
 #include "web/webframe.h"
 #include "web/webview.h"
 #include "widgets/kmxbrokennetwidget.h"
@@ -164,6 +165,9 @@ void KMXValuaWidget::buildWindow()
     m_resultWidget = new KMXValuaResultwidget(m_strUuid);
     m_resultWidget->setWindowFlags(Qt::Widget);
     m_tradeView = new QWebView;
+    // The trade list's address names the project alone: its requests carry the account.
+    m_tradeView->page()->setNetworkAccessManager(
+        new kshellweb::KPageNetwork(m_tradeView->page(), [](QNetworkReply *) { kglobal::reportRefusedCredential(); }));
     m_pageStack->addWidget(m_waitFrame);
     m_pageStack->addWidget(m_treeFrame);
     m_pageStack->addWidget(m_confirmFrame);

@@ -2,6 +2,7 @@
 #include "ktokenreplies.h"
 
 #include "kpagecommand.h"
+#include "kpagenetwork.h"
 #include "kshellwindows.h"
 #include "webpage.h"
 #include "webview.h"
@@ -29,41 +30,6 @@
 #include <functional>
 
 namespace {
-
-// Every request of a frame, the page's own included, ends after a time without data; a reply
-// that refuses the credential is handed to the frame as its headers come.
-class KTimedNetworkAccessManager : public QNetworkAccessManager {
-public:
-    KTimedNetworkAccessManager(QObject *parent, std::function<void(QNetworkReply *)> refused)
-        : QNetworkAccessManager(parent), m_timeoutMs(kshellweb::requestTimeoutMs()), m_refused(std::move(refused))
-    {
-    }
-
-protected:
-    QNetworkReply *createRequest(Operation op, const QNetworkRequest &original, QIODevice *outgoingData) override
-    {
-        QNetworkRequest request(original);
-        if (request.transferTimeout() <= 0)
-            request.setTransferTimeout(m_timeoutMs);
-        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, outgoingData);
-        const auto check = [this, reply] {
-            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 401 && !reply->property("kmxRefusedTold").toBool()) {
-                reply->setProperty("kmxRefusedTold", true);
-                m_refused(reply);
-            }
-        };
-        // A page's synchronous request has its answer before it is handed back.
-        if (reply->isFinished())
-            check();
-        else
-            connect(reply, &QNetworkReply::metaDataChanged, this, check);
-        return reply;
-    }
-
-private:
-    int m_timeoutMs;
-    std::function<void(QNetworkReply *)> m_refused;
-};
 
 bool isWebAddress(const QUrl &url)
 {
@@ -121,7 +87,9 @@ WebFrame::WebFrame(const QString &url, WebPage *page, WebView *view, QWidget *pa
     layout->setContentsMargins(0, 0, 0, 0);
     m_page = page;
     m_page->setParent(this);
-    m_network = new KTimedNetworkAccessManager(this, [this](QNetworkReply *reply) { credentialRefused(reply); });
+    // Every request of the frame, the page's own included, carries the account and ends after a
+    // time without data; a reply that refuses the credential is handed to the frame.
+    m_network = new kshellweb::KPageNetwork(this, [this](QNetworkReply *reply) { credentialRefused(reply); });
     m_page->setNetworkAccessManager(m_network);
     m_view = view;
     m_view->setParent(this);

@@ -1,5 +1,6 @@
 #include "webview.h"
 
+#include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
 
 #include <QDebug>

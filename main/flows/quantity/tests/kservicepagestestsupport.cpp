@@ -3,6 +3,7 @@
 #include "ktestsupport.h"
 
 #include "kwebservicestandin.h"
+#include "web/kpagenetwork.h"
 #include "web/webframe.h"
 #include "web/webpage.h"
 #include "web/webview.h"
@@ -148,7 +149,9 @@ QList<QJsonObject> uploaded(const KWebServiceStandin &standin, const QString &pr
 QByteArray get(const QString &url)
 {
     QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(url)));
+    QNetworkRequest request{QUrl(url)};
+    kshellweb::addAccountCredential(request);
+    QNetworkReply *reply = manager.get(request);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
@@ -157,18 +160,28 @@ QByteArray get(const QString &url)
     return body;
 }
 
-QNetworkRequest personalRequest(KWebServiceStandin &standin)
+QString accessToken(const KWebServiceStandin &standin, const QString &user)
 {
+    QString password;
+    for (const KWebServiceStandin::Account &a : standin.accounts())
+        if (a.user == user)
+            password = a.password;
     QNetworkAccessManager manager;
     QNetworkRequest tokenRequest{QUrl(standin.signOnTokenUrl())};
     tokenRequest.setRawHeader("Authorization", "Basic " + (standin.clientKey() + ':' + standin.clientSecret()).toLatin1().toBase64());
     tokenRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    QNetworkReply *token = manager.post(tokenRequest, "&username=demo&password=" + standin.demoAccount().password.toLatin1());
+    QNetworkReply *token = manager.post(tokenRequest, "&username=" + QUrl::toPercentEncoding(user) + "&password=" + QUrl::toPercentEncoding(password));
     QEventLoop loop;
     QObject::connect(token, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
     const QString access = QJsonDocument::fromJson(token->readAll()).object().value(QStringLiteral("access_token")).toString();
     delete token;
+    return access;
+}
+
+QNetworkRequest personalRequest(KWebServiceStandin &standin)
+{
+    const QString access = accessToken(standin);
     QNetworkRequest personal(QUrl(standin.productUrl() + QStringLiteral("personal/personal!querypages.do?username=ZGVtbw%3D%3D")));
     personal.setRawHeader("Authorization", "Bearer " + access.toLatin1());
     return personal;

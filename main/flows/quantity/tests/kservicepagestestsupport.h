@@ -73,7 +73,10 @@ QHash<QString, QString> categoryNames();
 QList<QJsonObject> uploaded(const KWebServiceStandin &standin, const QString &projectId, const char *table);
 // The personal page as the main window asks for it, with the demo account's access token.
 QNetworkRequest personalRequest(KWebServiceStandin &standin);
-// A reply's body, or empty.
+// An access token the stand-in issues to the account on a login with its password.
+QString accessToken(const KWebServiceStandin &standin, const QString &user = QStringLiteral("demo"));
+// A reply's body, or empty; asked as the program's pages ask, with the logged-in account's
+// credential.
 QByteArray get(const QString &url);
 
 // The index tables of a page (those with a 指标名称 column) as the page check reads them: each

@@ -4,6 +4,7 @@
 #include "flows/valuation/kmxvaluaresultwidget.h"
 #include "flows/valuation/kmxvaluawidget.h"
 #include "kmxclicklabel.h"
+#include "kservicepagestestsupport.h"
 #include "ktestsupport.h"
 #include "kvaltestapp.h"
 #include "kwebservicestandin.h"
@@ -53,7 +54,8 @@ struct ServiceJob {
         m->clientversion = QStringLiteral("1.0.0.1");
         g_pMapThreadData->insert(uuid, data);
         g_pUserInfo->m_strTenantId = QStringLiteral("tenant-1");
-        g_pUserInfo->m_strAccessToken = QStringLiteral("access-secret");
+        // A token the service issued: it refuses one it never did.
+        g_pUserInfo->m_strAccessToken = kservicepages::accessToken(standin);
         g_pUserInfo->m_strRefreshToken = QStringLiteral("refresh-secret");
         g_pUserInfo->popupwindowstyle = 2;
         g_pUserInfo->m_bAutoSave = false;
@@ -210,7 +212,7 @@ TEST(FlowsValuaWidgetSave, CardsLoadTheirPagesOnceAndTokensTravelOnlyInTheHeader
     ASSERT_TRUE(waitFor([&] { return job.standin.requests(reExamine).size() == 1; }));
     const KWsRecordedRequest review = job.standin.requests(reExamine).at(0);
     EXPECT_EQ(review.credentialSent, QStringLiteral("bearer"));
-    EXPECT_EQ(review.header("Authorization"), QByteArray("Bearer access-secret"));
+    EXPECT_EQ(review.header("Authorization"), "Bearer " + g_pUserInfo->m_strAccessToken.toLatin1());
     EXPECT_EQ(review.queryValue(QStringLiteral("tenantid")), QStringLiteral("tenant-1"));
     EXPECT_EQ(review.queryValue(QStringLiteral("frameid")), QStringLiteral("s-4"));
 
@@ -247,6 +249,7 @@ TEST(FlowsValuaWidgetSave, CardsLoadTheirPagesOnceAndTokensTravelOnlyInTheHeader
         EXPECT_FALSE(r.query.contains("access_token")) << r.rawPath.toStdString();
         EXPECT_FALSE(r.query.contains("refresh_token")) << r.rawPath.toStdString();
         EXPECT_FALSE(r.query.contains("secret")) << r.rawPath.toStdString();
+        EXPECT_FALSE(r.query.contains(g_pUserInfo->m_strAccessToken.toLatin1())) << r.rawPath.toStdString();
         EXPECT_FALSE(r.rawPath.contains("//")) << r.rawPath.toStdString();
     }
 }

@@ -10,6 +10,7 @@
 #include "flows/widgets/kmxfacteditors.h"
 #include "kpricingfixtures.h"
 #include "kpricingwindowuser.h"
+#include "kservicepagestestsupport.h"
 #include "kuserinput.h"
 #include "kvaltestapp.h"
 #include "kwebservicestandin.h"
@@ -116,9 +117,11 @@ public:
     explicit SampleAccount(KWebServiceStandin &standin)
         : JobGlobals(standin, QStringLiteral("101"), QStringLiteral("居住建筑"), QStringLiteral("101001"), QStringLiteral("住宅"))
     {
+        // Logged in as demo: the service answers a project's pages to its account alone.
         g_pUserInfo->m_strTenantId = QStringLiteral("t-2001");
-        g_pUserInfo->m_strAccessToken = QStringLiteral("access-token-7");
+        g_pUserInfo->m_strAccessToken = kservicepages::accessToken(standin);
         g_pUserInfo->m_strRefreshToken = QStringLiteral("refresh-token-7");
+        g_pUserInfo->m_bLoginSuccess = true;
     }
 };
 

@@ -328,6 +328,8 @@ TEST_F(ShellCentrePagesUiStack, AnAddressForMyIndicesFromTheCalculationPageLoads
 
 TEST_F(ShellCentrePagesUiStack, LoggingOutLoadsTheLoggedOutPages)
 {
+    // As 退出登录 leaves the account: logged out, its old token still held.
+    g_pUserInfo->m_bLoginSuccess = false;
     Q_EMIT g_pNoticeBoard->sig_quitLogin();
     ASSERT_TRUE(answered("personal/personal!querypage1.do", 1));
     ASSERT_TRUE(answered("personal/navigation!nav.do", 1));
