@@ -282,123 +282,177 @@ QStringList workbookCells(const QByteArray &book)
 }
 
 // Every address that serves a project's data, as the programs ask for it (the project's or the
-// comparison's id in place of %1), answers the project's account alone: to another account, to
-// a firm's member, to a request without a credential (naming the account's tenant or not) it is
-// the answer for a project that never arrived, byte for byte; a token the service never issued
-// is refused.
+// comparison's id in place of %1), answers the project's account alone: demo's projects to demo
+// and the firm's to the firm (and its member). To another account, to a request without a
+// credential (naming the owner's tenant or not) it is the answer for a project that never
+// arrived, byte for byte; a token the service never issued is refused.
 TEST_F(EachAccountItsOwn, EveryAddressOfAProjectsDataAnswersItsAccountAloneAndOthersAsIfItNeverArrived)
 {
     const QString demo = logIn("demo", "demo-pass-1");
     const QString firm = logIn("firm", "firm-pass-2");
     const QString member = logIn("firm-member", "member-pass-3");
-    ASSERT_EQ(uploadPricing("p-demo", kDemoTenant, "示例工程"), 200);
-    ASSERT_EQ(uploadPricing("p-demo-2", kDemoTenant, "示例办公楼"), 200);
-    ASSERT_EQ(uploadCivil("q-demo", kDemoTenant, "示例土建"), 200);
-    ASSERT_EQ(uploadRebar("r-demo", kDemoTenant, "示例钢筋"), 200);
-    // The comparison's registration, as the program sends it: the tenant in its form.
-    const kwstest::Reply registered = kwstest::post(standin->productUrl() + "api/ndb!insertCompareProjids.do?",
-                                                    "tenantid=" + kDemoTenant.toLatin1() + "&compareid=cmp-demo&projids=p-demo_p-demo-2");
-    ASSERT_EQ(QJsonDocument::fromJson(registered.body).object().value("result").toString(), QStringLiteral("success"));
+    struct Owner {
+        const char *who;
+        const char *key;     // in its ids: p-demo, q-demo, ...
+        QString tenant;
+        QString token;
+        const char *names[4];  // its pricing projects, civil-works and rebar ones
+    };
+    const Owner owners[] = {
+        {"demo", "demo", kDemoTenant, demo, {"示例工程", "示例办公楼", "示例土建", "示例钢筋"}},
+        {"the firm", "firm", kFirmTenant, firm, {"企业工程", "企业办公楼", "企业土建", "企业钢筋"}},
+    };
+    for (const Owner &o : owners) {
+        const QString key = QString::fromLatin1(o.key);
+        const QString n[4] = {QString::fromUtf8(o.names[0]), QString::fromUtf8(o.names[1]), QString::fromUtf8(o.names[2]),
+                              QString::fromUtf8(o.names[3])};
+        ASSERT_EQ(uploadPricing("p-" + key, o.tenant, n[0]), 200);
+        ASSERT_EQ(uploadPricing("p-" + key + "-2", o.tenant, n[1]), 200);
+        ASSERT_EQ(uploadCivil("q-" + key, o.tenant, n[2]), 200);
+        ASSERT_EQ(uploadRebar("r-" + key, o.tenant, n[3]), 200);
+        // The comparison's registration, as the program sends it: the tenant in its form.
+        const kwstest::Reply registered =
+            kwstest::post(standin->productUrl() + "api/ndb!insertCompareProjids.do?",
+                          "tenantid=" + o.tenant.toLatin1() + "&compareid=cmp-" + key.toLatin1() + "&projids=p-" + key.toLatin1() + "_p-" +
+                              key.toLatin1() + "-2");
+        ASSERT_EQ(QJsonDocument::fromJson(registered.body).object().value("result").toString(), QStringLiteral("success"));
+    }
 
     enum class Kind { Page, Json, Workbook };
     struct Address {
-        const char *path;   // %1: the id
-        const char *id;     // demo's
-        const char *never;  // one that never arrived
+        const char *path;   // %1: the id, %2: the asker's tenant as the program names it
+        const char *id;     // the owner's, "%1" its key
         Kind kind;
-        const char *demoSees;  // in demo's answer
+        int shows;          // the name the owner's answer shows (-1: a figure, in `figure`)
+        const char *figure;
     };
     const Address addresses[] = {
-        {"mci/userbq!check.do?mcisingleprojid=%1", "p-demo", "p-never", Kind::Json, "{\"score\":100}"},
-        {"mci/mci-review!qpCheckStep1.do?tenantid=t-2001&mcisingleprojid=%1", "p-demo", "p-never", Kind::Json, "\"nums\":0"},
-        {"mci/mci-examine!examine.do?refcodecategory=101&cciprojcategoryid=101001&mcisingleprojid=%1&tenantid=t-2001"
-         "&clientVersion=1.0.0.1&showPromt=true&personFlag=1", "p-demo", "p-never", Kind::Page, "示例工程"},
+        {"mci/userbq!check.do?mcisingleprojid=%1", "p-%1", Kind::Json, -1, "{\"score\":100}"},
+        {"mci/mci-review!qpCheckStep1.do?tenantid=%2&mcisingleprojid=%1", "p-%1", Kind::Json, -1, "\"nums\":0"},
+        {"mci/mci-examine!examine.do?refcodecategory=101&cciprojcategoryid=101001&mcisingleprojid=%1&tenantid=%2"
+         "&clientVersion=1.0.0.1&showPromt=true&personFlag=1", "p-%1", Kind::Page, 0, nullptr},
         // 查看 on 我的指标 opens the result page by the id alone.
-        {"mci/mci-examine!examine.do?mcisingleprojid=%1", "p-demo", "p-never", Kind::Page, "示例工程"},
-        {"mci/mci-review!reExamine.do?tenantid=t-2001&mcisingleprojid=%1&frameid=%1", "p-demo", "p-never", Kind::Page, "示例工程"},
-        {"mci/userbq!tradelist.do?mcisingleprojid=%1", "p-demo", "p-never", Kind::Page, "示例工程"},
-        {"/mci/mci-review!initSaveDialogInfo.do?mcisingleprojid=%1&jjzb=1&framework=&pricetype=&frameid=%1", "p-demo", "p-never",
-         Kind::Page, "示例工程"},
-        {"/mci/userbq!exportExcel.do?mcisingleprojid=%1", "p-demo", "p-never", Kind::Workbook, "示例工程 综合单价体检报告"},
-        {"/mci/mci-review!exprotReviewReprot.do?tenantid=t-2001&mcisingleprojid=%1", "p-demo", "p-never", Kind::Workbook,
-         "示例工程 审核报告"},
-        {"qty/proj-examine!toProjExamineForClient2.do?&qtyprojid=%1&tenantid=t-2001&commonprojcategoryid=101001&clientVersion=1.0.0.1"
-         "&showPromt=true", "q-demo", "q-never", Kind::Page, "示例土建"},
-        {"krb/krb-proj!rfmframe.do?krbprojid=%1&tenantid=t-2001&clientVersion=1.0.0.1", "r-demo", "r-never", Kind::Page, "示例钢筋"},
-        {"mci/mci-compare!compareResult.do?tenantid=t-2001&compareid=%1", "cmp-demo", "cmp-never", Kind::Page, "示例办公楼"},
+        {"mci/mci-examine!examine.do?mcisingleprojid=%1", "p-%1", Kind::Page, 0, nullptr},
+        {"mci/mci-review!reExamine.do?tenantid=%2&mcisingleprojid=%1&frameid=%1", "p-%1", Kind::Page, 0, nullptr},
+        {"mci/userbq!tradelist.do?mcisingleprojid=%1", "p-%1", Kind::Page, 0, nullptr},
+        {"/mci/mci-review!initSaveDialogInfo.do?mcisingleprojid=%1&jjzb=1&framework=&pricetype=&frameid=%1", "p-%1", Kind::Page, 0, nullptr},
+        {"/mci/userbq!exportExcel.do?mcisingleprojid=%1", "p-%1", Kind::Workbook, 0, nullptr},
+        {"/mci/mci-review!exprotReviewReprot.do?tenantid=%2&mcisingleprojid=%1", "p-%1", Kind::Workbook, 0, nullptr},
+        {"qty/proj-examine!toProjExamineForClient2.do?&qtyprojid=%1&tenantid=%2&commonprojcategoryid=101001&clientVersion=1.0.0.1"
+         "&showPromt=true", "q-%1", Kind::Page, 2, nullptr},
+        {"krb/krb-proj!rfmframe.do?krbprojid=%1&tenantid=%2&clientVersion=1.0.0.1", "r-%1", Kind::Page, 3, nullptr},
+        {"mci/mci-compare!compareResult.do?tenantid=%2&compareid=%1", "cmp-%1", Kind::Page, 1, nullptr},
     };
     struct Asker {
         const char *who;
         QString token;
-        const char *more;  // added to the address
+        QString tenant;  // as the program names its own
     };
-    const Asker others[] = {
-        {"the firm", firm, ""},
-        {"the firm naming demo's tenant", firm, "&tenantid=t-2001"},
-        {"the firm's member", member, ""},
-        {"no credential", QString(), ""},
-        {"no credential, naming demo's tenant", QString(), "&tenantid=t-2001"},
-    };
-    auto ask = [&](const Address &a, const QString &id, const QString &token, const char *more) {
-        QString path = QString::fromLatin1(a.path).arg(id) + QLatin1String(more);
+    auto ask = [&](const Address &a, const QString &id, const Asker &asker) {
+        QString path = QString::fromLatin1(a.path).arg(id, asker.tenant);
         while (path.startsWith(QLatin1Char('/')))
             path.remove(0, 1);
-        return kwstest::get(standin->productUrl() + path, bearer(token));
+        return kwstest::get(standin->productUrl() + path, bearer(asker.token));
     };
-    // What an answer shows, with the id asked for put back as a never-arrived one's.
-    auto shown = [](const Address &a, const kwstest::Reply &reply, const QString &id) {
+    // What an answer shows, with the id asked for put back as the never-arrived one's.
+    auto shown = [](const Address &a, const kwstest::Reply &reply, const QString &id, const QString &never) {
         if (a.kind == Kind::Workbook)
             return workbookCells(reply.body).join(QLatin1Char('\n'));
-        return QString::fromUtf8(reply.body).replace(id, QLatin1String(a.never));
+        return QString::fromUtf8(reply.body).replace(id, never);
     };
-    for (const Address &a : addresses) {
-        SCOPED_TRACE(a.path);
-        const kwstest::Reply own = ask(a, a.id, demo, "");
-        ASSERT_EQ(own.status, 200);
-        EXPECT_TRUE(shown(a, own, a.id).contains(QString::fromUtf8(a.demoSees))) << shown(a, own, a.id).toStdString();
-        for (const Asker &other : others) {
-            SCOPED_TRACE(other.who);
-            const kwstest::Reply theirs = ask(a, a.id, other.token, other.more);
-            const kwstest::Reply never = ask(a, a.never, other.token, other.more);
-            EXPECT_EQ(theirs.status, 200);
-            EXPECT_EQ(theirs.status, never.status);
-            EXPECT_EQ(theirs.contentType, never.contentType);
-            const QString seen = shown(a, theirs, a.id);
-            EXPECT_EQ(seen, shown(a, never, a.never));
-            EXPECT_FALSE(seen.contains(QString::fromUtf8(a.demoSees))) << seen.toStdString();
-            for (const char *name : {"示例工程", "示例办公楼", "示例土建", "示例钢筋"})
-                EXPECT_FALSE(seen.contains(QString::fromUtf8(name))) << name;
+    for (const Owner &o : owners) {
+        SCOPED_TRACE(o.who);
+        const bool demosOwn = o.tenant == kDemoTenant;
+        const Asker own{o.who, o.token, o.tenant};
+        // The others: the other account, also naming the owner's tenant, and no credential.
+        const QList<Asker> others =
+            demosOwn ? QList<Asker>{{"the firm", firm, kFirmTenant},
+                                    {"the firm naming demo's tenant", firm, kDemoTenant},
+                                    {"the firm's member", member, kFirmTenant},
+                                    {"no credential", QString(), QString()},
+                                    {"no credential, naming demo's tenant", QString(), kDemoTenant}}
+                     : QList<Asker>{{"demo", demo, kDemoTenant},
+                                    {"demo naming the firm's tenant", demo, kFirmTenant},
+                                    {"no credential, naming the firm's tenant", QString(), kFirmTenant}};
+        for (const Address &a : addresses) {
+            SCOPED_TRACE(a.path);
+            const QString id = QString::fromLatin1(a.id).arg(QString::fromLatin1(o.key));
+            const QString never = QString::fromLatin1(a.id).arg(QStringLiteral("never"));
+            const kwstest::Reply mine = ask(a, id, own);
+            ASSERT_EQ(mine.status, 200);
+            const QString seesOwn = a.shows < 0 ? QString::fromUtf8(a.figure) : QString::fromUtf8(o.names[a.shows]);
+            EXPECT_TRUE(shown(a, mine, id, never).contains(seesOwn)) << shown(a, mine, id, never).toStdString();
+            if (!demosOwn) {
+                // The firm's member reads the firm's as the firm does.
+                const kwstest::Reply members = ask(a, id, {"the firm's member", member, kFirmTenant});
+                EXPECT_EQ(members.status, 200);
+                EXPECT_TRUE(shown(a, members, id, never).contains(seesOwn));
+            }
+            for (const Asker &other : others) {
+                SCOPED_TRACE(other.who);
+                const kwstest::Reply theirs = ask(a, id, other);
+                const kwstest::Reply nothing = ask(a, never, other);
+                EXPECT_EQ(theirs.status, 200);
+                EXPECT_EQ(theirs.status, nothing.status);
+                EXPECT_EQ(theirs.contentType, nothing.contentType);
+                const QString seen = shown(a, theirs, id, never);
+                EXPECT_EQ(seen, shown(a, nothing, never, never));
+                if (a.shows >= 0)
+                    for (const char *name : o.names)
+                        EXPECT_FALSE(seen.contains(QString::fromUtf8(name))) << name;
+                else
+                    EXPECT_FALSE(seen.contains(seesOwn)) << seen.toStdString();
+            }
+            // A token the service never issued: the login has expired, whatever the project.
+            EXPECT_EQ(ask(a, id, {"made up", QStringLiteral("never-issued"), o.tenant}).status, 401);
+            EXPECT_EQ(ask(a, never, {"made up", QStringLiteral("never-issued"), o.tenant}).status, 401);
         }
-        // A token the service never issued: the login has expired, whatever the project.
-        EXPECT_EQ(ask(a, a.id, QStringLiteral("never-issued"), "").status, 401);
-        EXPECT_EQ(ask(a, a.never, QStringLiteral("never-issued"), "").status, 401);
     }
     // The check's score and the review's count are the fixtures' for a project that never came.
-    EXPECT_EQ(ask(addresses[0], "p-never", firm, "").body, QByteArray("{\"score\":86}"));
+    EXPECT_EQ(ask(addresses[0], "p-never", {"the firm", firm, kFirmTenant}).body, QByteArray("{\"score\":86}"));
 
     // The save: another account's project and one that never arrived alike, and nothing saved;
     // its own account saves it.
-    auto saveReply = [&](const QString &id, const QString &token) {
-        return kwstest::post(standin->productUrl() + "api/ndb!saveIndexLibrary.do", "projid=" + id.toLatin1() + "&tenantid=t-2001",
+    auto saveReply = [&](const QString &id, const QString &token, const QString &tenant) {
+        return kwstest::post(standin->productUrl() + "api/ndb!saveIndexLibrary.do", "projid=" + id.toLatin1() + "&tenantid=" + tenant.toLatin1(),
                              bearer(token));
     };
-    for (const Asker &other : others) {
-        SCOPED_TRACE(other.who);
-        const kwstest::Reply theirs = saveReply("p-demo", other.token);
+    struct Save {
+        const char *who;
+        const char *id;
+        QString token;
+        QString tenant;
+    };
+    const Save refused[] = {
+        {"the firm, demo's", "p-demo", firm, kDemoTenant},
+        {"the firm's member, demo's", "p-demo", member, kFirmTenant},
+        {"no credential, demo's", "p-demo", QString(), kDemoTenant},
+        {"demo, the firm's", "p-firm", demo, kFirmTenant},
+        {"no credential, the firm's", "p-firm", QString(), kFirmTenant},
+    };
+    for (const Save &s : refused) {
+        SCOPED_TRACE(s.who);
+        const kwstest::Reply theirs = saveReply(QString::fromLatin1(s.id), s.token, s.tenant);
         EXPECT_EQ(theirs.status, 200);
-        EXPECT_EQ(theirs.body, saveReply("p-never", other.token).body);
+        EXPECT_EQ(theirs.body, saveReply(QStringLiteral("p-never"), s.token, s.tenant).body);
         EXPECT_EQ(QJsonDocument::fromJson(theirs.body).object().value("result").toString(), QStringLiteral("fail"));
     }
-    EXPECT_EQ(saveReply("p-demo", QStringLiteral("never-issued")).status, 401);
+    EXPECT_EQ(saveReply("p-demo", QStringLiteral("never-issued"), kDemoTenant).status, 401);
     EXPECT_TRUE(standin->indexLibrary().isEmpty());
-    EXPECT_EQ(QJsonDocument::fromJson(saveReply("p-demo", demo).body).object().value("result").toString(), QStringLiteral("success"));
+    EXPECT_EQ(QJsonDocument::fromJson(saveReply("p-demo", demo, kDemoTenant).body).object().value("result").toString(),
+              QStringLiteral("success"));
+    EXPECT_EQ(QJsonDocument::fromJson(saveReply("p-firm", member, kFirmTenant).body).object().value("result").toString(),
+              QStringLiteral("success"));
     EXPECT_EQ(standin->indexLibrary(kDemoTenant), QStringList{"p-demo"});
-    EXPECT_TRUE(standin->indexLibrary(kFirmTenant).isEmpty());
+    EXPECT_EQ(standin->indexLibrary(kFirmTenant), QStringList{"p-firm"});
 
-    // The firm's comparison of the same id is the firm's own: demo's stays as it was.
+    // The firm's comparison of demo's id is the firm's own: demo's stays as it was.
     kwstest::post(standin->productUrl() + "api/ndb!insertCompareProjids.do?", "tenantid=" + kFirmTenant.toLatin1() +
-                                                                                  "&compareid=cmp-demo&projids=p-x_p-y");
-    EXPECT_TRUE(QString::fromUtf8(ask(addresses[11], "cmp-demo", demo, "").body).contains(QStringLiteral("示例办公楼")));
+                                                                                  "&compareid=cmp-demo&projids=p-firm_p-firm-2");
+    const QString demosComparison = QString::fromUtf8(ask(addresses[11], "cmp-demo", {"demo", demo, kDemoTenant}).body);
+    EXPECT_TRUE(demosComparison.contains(QStringLiteral("示例办公楼")));
+    EXPECT_FALSE(demosComparison.contains(QStringLiteral("企业办公楼")));
+    EXPECT_TRUE(QString::fromUtf8(ask(addresses[11], "cmp-demo", {"the firm", firm, kFirmTenant}).body).contains(QStringLiteral("企业办公楼")));
 }
 
 TEST_F(EachAccountItsOwn, NoRowIsListedWithoutItsNameCategoryAndArea)

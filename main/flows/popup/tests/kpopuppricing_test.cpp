@@ -21,8 +21,14 @@
 #include "global/kmatchresult.h"
 #include "kwebservicestandin.h"
 #include "noticeboard.h"
+#include "service/kuploads.h"
 
 #include <QCheckBox>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -417,6 +423,27 @@ TEST_F(FlowsPopupPricingUi, ChainsPassOnAndASaveResultPassesThemOnlyAfterSuccess
     EXPECT_TRUE(job->indexSaved);
 }
 
+namespace {
+
+// The job's project as its upload leaves it at the service (the single-project form), of no
+// account: the test logs none in, and an account's project is saved by its credential alone.
+bool uploadProject(const KWebServiceStandin &standin, const QString &id)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(standin.productUrl() + QStringLiteral("api/ndb!insertSingleProj.do?")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+    const QJsonObject head{{"mcisingleprojid", id}, {"name", "一号住宅楼"}};
+    QNetworkReply *reply = manager.post(request, ksingleproj::body(QJsonObject{{"Data", QJsonArray{head}}}));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const bool ok = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    delete reply;
+    return ok && !standin.uploads(id).isEmpty();
+}
+
+} // namespace
+
 TEST_F(FlowsPopupPricingUi, ResultAddressAndTheSaveDialogWhosePageConfirms)
 {
     job->matchResult->categorycode1 = QStringLiteral("001");
@@ -455,7 +482,9 @@ TEST_F(FlowsPopupPricingUi, ResultAddressAndTheSaveDialogWhosePageConfirms)
     EXPECT_EQ(query.queryItemValue(QStringLiteral("mcisingleprojid")), kJob);
     EXPECT_EQ(query.queryItemValue(QStringLiteral("frameid")), kJob);
     EXPECT_EQ(query.queryItemValue(QStringLiteral("sv")), QStringLiteral("jjzb"));
-    // The page's save button: "saveMciOk1" with the job.
+    // The page's save button: "saveMciOk1" with the job, once the service has stored the project
+    // the job uploaded.
+    ASSERT_TRUE(uploadProject(*standin, kJob));
     frame->runScript(QStringLiteral("document.querySelectorAll('.kws-commands button')[0].click()"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isSaved(); }, 10000));
     EXPECT_FALSE(window.m_pSaveDialog->isVisible());

@@ -64,9 +64,13 @@ TEST(FlowsPricingWindowUser, SampleFromTheTreeToTheSavedResult)
     // category and tokens.
     const kvalweb::JobGlobals globals(standin, QStringLiteral("01"), QStringLiteral("民用建筑"), QStringLiteral("0101"),
                                       QStringLiteral("住宅"));
-    g_pUserInfo->m_strTenantId = QStringLiteral("tenant-7");
-    g_pUserInfo->m_strAccessToken = QStringLiteral("access-token-7");
+    // Logged in as demo: a project's pages and its save answer its account's credential alone.
+    g_pUserInfo->m_strTenantId = QStringLiteral("t-2001");
+    g_pUserInfo->m_strAccessToken = kservicepages::accessToken(standin);
     g_pUserInfo->m_strRefreshToken = QStringLiteral("refresh-token-7");
+    g_pUserInfo->m_bLoginSuccess = true;
+    const QByteArray access = g_pUserInfo->m_strAccessToken.toLatin1();
+    ASSERT_FALSE(access.isEmpty());
 
     ASSERT_NO_FATAL_FAILURE(kvalweb::serveSampleRegion(standin));
 
@@ -163,7 +167,7 @@ TEST(FlowsPricingWindowUser, SampleFromTheTreeToTheSavedResult)
 
     // No request of the run carried a token in its address.
     for (const KWsRecordedRequest &r : standin.requests()) {
-        EXPECT_FALSE(r.query.contains("access-token-7")) << r.rawPath.toStdString();
+        EXPECT_FALSE(r.query.contains(access)) << r.rawPath.toStdString();
         EXPECT_FALSE(r.query.contains("refresh-token-7")) << r.rawPath.toStdString();
         EXPECT_FALSE(r.query.contains("access_token")) << r.rawPath.toStdString();
     }
