@@ -3,7 +3,8 @@
 // and the same window opens the project's pages as a user does: the index results, the problem
 // items, the unit-price check with its report download, and the save page with its 保存. Each
 // says in Chinese that the service has no indices of this project, word for word as for a project
-// it never received, and shows nothing of demo's; nothing is saved. `ctest -R
+// it never received, and shows nothing of demo's; nothing is saved. Once the firm's login has
+// expired, the download leads to the login and writes nothing. `ctest -R
 // EachAccountItsOwnPagesScreens` also leaves a picture of each in
 // build/screens/EachAccountItsOwnPagesScreens.
 #include "flows/kopenprojfile.h"
@@ -156,6 +157,27 @@ void anotherAccountOpensDemosProject(const QString &pictures)
     EXPECT_TRUE(cells.join('\n').contains(QStringLiteral("还没有收到这个工程的指标数据。"))) << cells.join('\n').toStdString();
     EXPECT_EQ(demosFacts(cells.join('\n')), QStringList()) << cells.join('\n').toStdString();
 
+    // The firm's login expires: the download leads to the login, writes nothing, shows no box.
+    standin.revokeTokens(QStringLiteral("firm"));
+    const QString refusedPath = dir.filePath(QStringLiteral("refused.xlsx"));
+    boxes.clear();
+    kvaltest::setModalHook([&](QWidget *w) -> int {
+        if (auto *dialog = qobject_cast<QFileDialog *>(w)) {
+            dialog->selectFile(refusedPath);
+            return QDialog::Accepted;
+        }
+        boxes << QLatin1String(w->metaObject()->className());
+        return 0;
+    });
+    QTest::mouseClick(window->resultTitle()->m_exportBtn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->resultTitle()->isDownloading(); }, 20000));
+    kvaltest::setModalHook(nullptr);
+    EXPECT_TRUE(kglobal::credentialRefused());
+    EXPECT_FALSE(QFile::exists(refusedPath));
+    EXPECT_EQ(boxes, QStringList());
+    kglobal::clearRefusedCredential();
+    g_pUserInfo->m_strAccessToken = accessToken(standin, QStringLiteral("firm"));
+
     // The save page: its 保存 stores nothing and says so.
     QTest::mouseClick(window->resultTitle()->m_saveBtn, Qt::LeftButton);
     ASSERT_TRUE(window->saveDialog());
@@ -174,13 +196,18 @@ void anotherAccountOpensDemosProject(const QString &pictures)
     ASSERT_EQ(stores.size(), 1);
     EXPECT_EQ(stores.at(0).user, QStringLiteral("firm"));
 
-    // Every request of the project's pages went as the firm, and none was refused.
+    // Every request of the project's pages went as the firm; the one refused is the download
+    // after the firm's tokens were revoked.
+    QStringList refused;
     for (const KWsRecordedRequest &r : standin.requests()) {
         if (!r.query.contains(uuid.toUtf8()) && !r.path.contains(QLatin1String("saveIndexLibrary")))
             continue;
-        EXPECT_EQ(r.user, QStringLiteral("firm")) << r.rawPath.toStdString();
-        EXPECT_NE(r.status, 401) << r.rawPath.toStdString();
+        if (r.status == 401)
+            refused << r.path;
+        else
+            EXPECT_EQ(r.user, QStringLiteral("firm")) << r.rawPath.toStdString();
     }
+    EXPECT_EQ(refused, QStringList{QStringLiteral("mci/userbq!exportExcel.do")});
     EXPECT_FALSE(kglobal::credentialRefused());
 
     // Demo again: the project is its own as before.
