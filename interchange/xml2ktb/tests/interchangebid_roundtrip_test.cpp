@@ -127,4 +127,47 @@ TEST(InterchangeBidRoundTrip, BidDocumentToModelsAndBack)
     }
 }
 
+// A priced bid, with the options and cost summaries the pricing flow reads: they reach the models
+// and come back through the export, so the document read in again gives the same models.
+TEST(InterchangeBidRoundTrip, APricedBidKeepsItsOptionsAndSummaries)
+{
+    ToolLibrary tool(kTool);
+    ASSERT_TRUE(tool.doXMLFileToKTB && tool.exportKTBToXML) << tool.library.errorString().toStdString();
+    Converted priced(tool, "bid-priced.xml");
+    ASSERT_EQ(priced.result, 0);
+    const QStringList units{QStringLiteral("2001"), QStringLiteral("2002")};
+
+    KTBModelPtr bid = openModel(priced.models + QStringLiteral("/Bid.KTB"));
+    EXPECT_EQ(rows(bid.get(), "Option", {"Region", "EstiType"}), QStringList{QStringLiteral("sd|1")});
+    EXPECT_EQ(rows(bid.get(), "BidNode", {"ID", "PID", "NodeName", "NodeType", "FloorArea", "Amount"}),
+              (QStringList{QStringLiteral("0|-|滨河小区投标报价|0|-|50886.3"), QStringLiteral("1|0|1号楼土建|2|1000|30338.3"),
+                           QStringLiteral("2|0|2号楼土建|2|800|20548")}));
+    KTBModelPtr first = openModel(priced.models + QStringLiteral("/KCE_2001.ktb"));
+    EXPECT_EQ(rows(first.get(), "Option", {"NormDBID", "TradeID", "BQTradeID", "BQEstiStyle", "EstiType"}),
+              QStringList{QStringLiteral("12|1|1|3|1")});
+    EXPECT_EQ(rows(first.get(), "FBFX:BQItem", {"Code", "Description", "Unit", "Quantity", "Rate", "Amount"}),
+              (QStringList{QStringLiteral("010101001001|平整场地|m2|1000|3.25|3250"),
+                           QStringLiteral("010101002001|挖一般土方|m3|420.5|24.6|10344.3"),
+                           QStringLiteral("010501001001|垫层|m3|36.8|455|16744")}));
+    EXPECT_EQ(rows(first.get(), "Summary", {"GrossRateTypeID", "CostCode", "Description", "Amount"}),
+              QStringList{QStringLiteral("1|ZJ|工程造价|30338.3")});
+
+    const QString out = priced.dir.path() + QStringLiteral("/导出.xml");
+    ASSERT_EQ(tool.toXML(priced.models, out, kToolDir + QStringLiteral("/Rules/BidExportRule.xml"),
+                         kToolDir + QStringLiteral("/Rules/SubExportRule.xml")),
+              0);
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), out});
+    ASSERT_TRUE(xmllint.waitForFinished(30000));
+    EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
+    const QString again = priced.dir.path() + QStringLiteral("/again");
+    QDir().mkpath(again);
+    ASSERT_EQ(tool.toModels(out, again), 0);
+    EXPECT_EQ(dumpModel(openModel(again + QStringLiteral("/Bid.KTB")).get()), dumpModel(bid.get()));
+    for (const QString &id : units) {
+        const QString name = QStringLiteral("/KCE_%1.ktb").arg(id);
+        EXPECT_EQ(dumpModel(openModel(again + name).get()), dumpModel(openModel(priced.models + name).get())) << id.toStdString();
+    }
+}
+
 } // namespace interchangebid_roundtrip_test
