@@ -284,8 +284,10 @@ void KMXKCE5ValuaConfirmFrame::slot_checkInfo()
             number.chop(m_strUnit.size());
         file->buildArea = number.trimmed().toDouble();
         file->fileName = name;
-        // The codes of the names picked, so a name holding "-" keeps its code.
+        // The codes of the names picked, so a name holding "-" keeps its code; the area is what
+        // the indices per unit are worked out on.
         if (job->matchResult) {
+            job->matchResult->floorarea = file->buildArea;
             job->matchResult->categorycode1 = keyOfValue(g_mapProjCategoryLevel1.snapshot(), m_strLevel1Name);
             job->matchResult->categorycode2 = keyOfValue(g_mapProjCategoryLevel2.snapshot(), m_strLevel2Name);
         }

@@ -289,7 +289,9 @@ void KMXKCE5ValuaWidget::showPage(int page)
             if (KKCEFileData *file = fileDataOf(job)) {
                 file->buildArea = g_pFromOtherAppArg->m_dBuildArea;
                 // Level 1 is the first three characters of level 2, as the service numbers them.
+                // The area is what the indices per unit are worked out on.
                 if (job->matchResult) {
+                    job->matchResult->floorarea = g_pFromOtherAppArg->m_dBuildArea;
                     job->matchResult->categorycode2 = code;
                     job->matchResult->categorycode1 = code.left(3);
                 }

@@ -21,6 +21,8 @@
 #include "kpasswordstore.h"
 #include "kpricingfixtures.h"
 #include "kwebservicestandin.h"
+#include "web/kce5webframe.h"
+#include "web/webpage.h"
 #include "widgets/kmxbrokennetwidget.h"
 #include "widgets/kmxiconlineedit.h"
 
@@ -39,6 +41,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebFrame>
 
 #include <gtest/gtest.h>
 
@@ -255,6 +258,8 @@ QString awayBoxText()
         .arg(g_standin->productUrl());
 }
 
+QString resultText(KMXKCE5ValuaWidget *window) { return window->m_pWebFrame->page()->mainFrame()->toPlainText(); }
+
 // 重试 while the service is still away, then with it back: the file reaches its results.
 std::function<void(int &)> awayThenBackRoad()
 {
@@ -279,10 +284,17 @@ std::function<void(int &)> awayThenBackRoad()
             }
             return;
         case 2:
-            if (KMXKCE5ValuaWidget *window = pricingWindow(); window && window->currentPage() == 3 && !QApplication::activeModalWidget()) {
+            if (KMXKCE5ValuaWidget *window = pricingWindow(); window && window->currentPage() == 3 && !QApplication::activeModalWidget()
+                && resultText(window).contains(QStringLiteral("指标结果"))) {
                 shot(QStringLiteral("02-results"));
                 EXPECT_EQ(g_boxesShown.size(), 2) << qPrintable(g_boxesShown.join(QLatin1Char('\n')));
                 EXPECT_FALSE(g_standin->rows(window->uuid()).isEmpty());
+                // The indices per unit are worked out on the area the pricing program handed
+                // over: the sample's cost 1500000 on 880.5 m2 is 1703.5775... (880.5 x 1703 =
+                // 1499491.5, and 508.5 / 880.5 = 0.5775...), 1703.58 to two places.
+                const QString page = resultText(window);
+                EXPECT_TRUE(page.contains(QStringLiteral("880.5 m2"))) << qPrintable(page);
+                EXPECT_TRUE(page.contains(QStringLiteral("1703.58"))) << qPrintable(page);
                 step = 3;
                 // 退出 in the tray's menu.
                 later([] {

@@ -433,6 +433,13 @@ TEST_F(FlowsPopupPricingEndToEnd, IncompleteFactsShowTheConfirmationWhichTheUser
     EXPECT_TRUE(r.lines.contains(QStringLiteral("confirm 居住建筑-住宅"))) << qPrintable(log);
     EXPECT_TRUE(r.lines.contains(QStringLiteral("step %1 2 5").arg(r.uuid))) << qPrintable(log);
     EXPECT_FALSE(standin.rows(r.uuid).isEmpty()) << qPrintable(log);
+    // The project went up with the area the user typed, which its indices per unit are worked
+    // out on.
+    QList<double> areas;
+    for (const kws::UploadedRow &row : standin.rows(r.uuid))
+        if (row.row.contains(QLatin1String("floorarea")))
+            areas << row.row.value(QLatin1String("floorarea")).toVariant().toDouble();
+    EXPECT_EQ(areas, QList<double>{880.5}) << qPrintable(log);
     EXPECT_TRUE(r.lines.contains(QStringLiteral("error %1 10").arg(r.uuid))) << qPrintable(log);
 }
 
