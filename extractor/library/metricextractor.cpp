@@ -21,3 +21,5 @@ KMX_EXPORT bool PauseWork(const char *projectId) { return kmxexports::PauseWork(
 KMX_EXPORT bool ResumeWork(const char *projectId) { return kmxexports::ResumeWork(projectId); }
 
 KMX_EXPORT bool CancelTask(const char *projectId) { return kmxexports::CancelTask(projectId); }
+
+KMX_EXPORT bool WaitTask(const char *projectId, int timeoutMs) { return kmxexports::WaitTask(projectId, timeoutMs); }

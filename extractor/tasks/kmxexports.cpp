@@ -110,4 +110,13 @@ bool CancelTask(const char *projectId)
     }
 }
 
+bool WaitTask(const char *projectId, int timeoutMs)
+{
+    try {
+        return kmxtasks::WaitForProjectThreads(text(projectId), timeoutMs < 0 ? 0 : timeoutMs);
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace kmxexports

@@ -376,8 +376,8 @@ void RemoveThread(TKMXWork *thread)
         }
     }
     r.HandedOver.erase(std::remove(r.HandedOver.begin(), r.HandedOver.end(), thread), r.HandedOver.end());
-    if (r.Threads->empty())
-        r.ThreadsGone.wakeAll();
+    // A wait for one project's threads hears of every thread that goes.
+    r.ThreadsGone.wakeAll();
 }
 
 bool HandOver(TKMXWork *thread, const TTaskInfo &task)
@@ -426,6 +426,24 @@ bool WithFirstThread(const QByteArray &projectId, const std::function<void(TKMXW
         }
     }
     return false;
+}
+
+bool WaitForProjectThreads(const QByteArray &projectId, int timeoutMs)
+{
+    TRegistry &r = registry();
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker lock(&r.Lock);
+    const auto running = [&r, &projectId] {
+        if (!r.Threads)
+            return false;
+        return std::any_of(r.Threads->begin(), r.Threads->end(),
+                           [&projectId](const auto &entry) { return vastohash::SameText(entry.first, projectId); });
+    };
+    while (running()) {
+        if (!r.ThreadsGone.wait(&r.Lock, deadline))
+            return !running();
+    }
+    return true;
 }
 
 bool WaitForThreads(int timeoutMs)

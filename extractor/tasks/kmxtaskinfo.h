@@ -140,5 +140,7 @@ int ThreadCount();
 bool WithFirstThread(const QByteArray &projectId, const std::function<void(TKMXWork *)> &action);
 // Waits until no task thread is left, at most timeoutMs; true when none is.
 bool WaitForThreads(int timeoutMs);
+// The same for the threads of one project.
+bool WaitForProjectThreads(const QByteArray &projectId, int timeoutMs);
 
 } // namespace kmxtasks

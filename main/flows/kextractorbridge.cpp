@@ -8,6 +8,7 @@
 #include "text/kgbkcodec.h"
 
 #include <QLibrary>
+#include <QThread>
 
 QHash<QString, KOpenExtractorFile *> g_hashExtractorFile;
 
@@ -19,6 +20,7 @@ QString civilFlowTitle() { return QStringLiteral("造价罗盘-土建算量指�
 namespace {
 using CheckFn = bool (*)(const char *, const char *, const char *, const char *, const char *);
 using TextFn = bool (*)(const char *);
+using WaitFn = bool (*)(const char *, int);
 } // namespace
 
 loadExtractorDll::loadExtractorDll(QObject *parent) : QObject(parent) {}
@@ -147,4 +149,21 @@ void KOpenExtractorFile::slot_cancelExtractorThread(const QString strUUID)
     // The library answers 5216 only while it still knows the task; a job whose task has ended
     // (or a library that is missing) must still get its thread ended.
     Q_EMIT sig_cancelExtractorThreadMsg(strUUID);
+}
+
+void KOpenExtractorFile::slot_endTask()
+{
+    const QByteArray id = kgbk::encode(m_strUUID);
+    if (!m_strUUID.isEmpty() && m_library) {
+        if (auto cancel = reinterpret_cast<TextFn>(resolve("CancelTask")))
+            cancel(id.constData());
+        // The library's threads report to the main window while this one waits: it is not held.
+        if (auto wait = reinterpret_cast<WaitFn>(resolve("WaitTask"))) {
+            if (!wait(id.constData(), kflows::kExtractorEndWaitMs))
+                writeLog(QStringLiteral("job %1: the extraction task still runs %2 ms after its cancel")
+                             .arg(m_strUUID)
+                             .arg(kflows::kExtractorEndWaitMs));
+        }
+    }
+    QThread::currentThread()->quit();
 }

@@ -53,6 +53,10 @@ public Q_SLOTS:
     void slot_pauseExtractorThread(const QString strUUID);
     void slot_resumeExtractorThread(const QString strUUID);
     void slot_cancelExtractorThread(const QString strUUID);
+    // The session ends: the library cancels the job's task, this thread waits until the task's
+    // own threads have ended (so nothing of the job runs on into the next session), then ends.
+    // Tells nobody.
+    void slot_endTask();
 
 private:
     void projectCheck();
@@ -80,4 +84,7 @@ QString civilFlowTitle();
 constexpr int kExtractorUnreachable = 99;
 // Error id of a task whose request the service refused for the session's credential (HTTP 401).
 constexpr int kExtractorLoginRefused = 10;
+// How long the end of a session waits for a cancelled task's threads: a task stops at its next
+// step or within a moment of a request; one that does not is left to run on (logged).
+constexpr int kExtractorEndWaitMs = 60000;
 } // namespace kflows

@@ -741,16 +741,14 @@ void KOpenProjFile::endSessionJobs(std::function<void(int left, int total)> prog
         t->quit();
         markForDeletion(it.key());
     }
-    // Civil-works and rebar jobs: the extraction library cancels the task (its requests stop
-    // with it), then the bridge's thread ends.
+    // Civil-works and rebar jobs: on the bridge's thread the extraction library cancels the task
+    // (its requests stop with it) and the thread waits for the task's own threads, then ends.
     for (auto it = g_hashExtractorFile.cbegin(); it != g_hashExtractorFile.cend(); ++it) {
         KOpenExtractorFile *bridge = it.value();
         if (!bridge || !running(g_mapThread.value(it.key())))
             continue;
         bridge->disconnect();
-        // The library's cancel is safe from any thread; the bridge reports to nobody now.
-        bridge->slot_cancelExtractorThread(it.key());
-        g_mapThread.value(it.key())->quit();
+        QMetaObject::invokeMethod(bridge, "slot_endTask", Qt::QueuedConnection);
         markForDeletion(it.key());
     }
     // Comparisons of the centre: each file's job.

@@ -11,8 +11,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QThread>
 #include <atomic>
+#include <thread>
 #include <gtest/gtest.h>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
@@ -360,6 +362,38 @@ TEST_F(ExtractorTasks, AWindowThatNeverAnswersDoesNotHoldTheTask)
     EXPECT_TRUE(kmxtasks::WaitForThreads(5000));
     EXPECT_FALSE(kmxtasks::Find("hang"));
     KMXReportReceiver::spin(50);
+}
+
+// The end of a session waits so for the tasks it cancelled: the wait ends once the project's last
+// thread has left, and only then; another project's thread does not hold it.
+TEST_F(ExtractorTasks, WaitTaskHoldsTheCallerUntilTheProjectsThreadsHaveEnded)
+{
+    auto window = receiver();
+    registerTask("held", "KRB", *window, false);
+    registerTask("other", "KRB", *window, false);
+    QSemaphore heldGoesOn;
+    QSemaphore otherGoesOn;
+    TScriptWork::Launch("held", [&heldGoesOn](TKMXWork &) { heldGoesOn.acquire(); });
+    TScriptWork::Launch("other", [&otherGoesOn](TKMXWork &) { otherGoesOn.acquire(); });
+    EXPECT_FALSE(kmxexports::WaitTask("held", 0));
+    EXPECT_FALSE(kmxexports::WaitTask("HELD", 0));
+    EXPECT_TRUE(kmxexports::WaitTask("never-started", 0));
+
+    // The waiter on a thread of its own: this one lets the held thread go.
+    std::atomic<bool> waited{false};
+    std::atomic<int> threadsAtTheEnd{-1};
+    std::thread waiter([&] {
+        waited = kmxexports::WaitTask("held", 60000);
+        threadsAtTheEnd = kmxtasks::ThreadCount();
+    });
+    heldGoesOn.release();
+    waiter.join();
+    EXPECT_TRUE(waited);
+    // The other project's thread alone was left when the wait ended.
+    EXPECT_EQ(threadsAtTheEnd, 1);
+    EXPECT_TRUE(kmxexports::WaitTask("held", 0));
+    otherGoesOn.release();
+    ASSERT_TRUE(waitIdle());
 }
 
 TEST_F(ExtractorTasks, ASecondThreadKeepsTheSharedStateAlive)

@@ -1,0 +1,141 @@
+// The end of a session during a civil-works extraction: demo confirms the generated civil package
+// and the extraction library's upload reaches the stand-in, which holds it; the session ends (the
+// job's window goes, as the main window takes it at 退出登录, then every job of the session) and
+// the firm logs in at once. By then the library's task has ended, and nothing of it reaches the
+// firm's session: no report of the job, no request under demo's tenant, nothing under the firm's.
+#include "kquantitytestsupport.h"
+
+#include "flows/civil/kmxcalconfirmframe.h"
+#include "flows/civil/kmxcaluawidget.h"
+#include "flows/kextractorbridge.h"
+#include "flows/kopenprojfile.h"
+#include "flows/reports/kgetextractormessage.h"
+#include "flows/widgets/kmxfacteditors.h"
+#include "kwebservicestandin.h"
+#include "service/kactionservice.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+#include "noticeboard/noticeboard.h"
+
+#include <QApplication>
+#include <QLibrary>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kcivilsessionend_test {
+
+using namespace kqtytest;
+
+TEST(SessionEndsWhole, LoggingOutDuringAnExtractionsUploadEndsItsTaskBeforeTheNextAccountLogsIn)
+{
+    ensureApp();
+    KWebServiceStandin standin;
+    ASSERT_NO_FATAL_FAILURE(startAndLogIn(standin));
+    const QString demoTenant = g_pUserInfo->m_strTenantId;
+    ASSERT_FALSE(demoTenant.isEmpty());
+    g_pUserInfo->m_bAutoSave = false;
+    g_mapProjCategoryLevel2.insert(QStringLiteral("10100101"), QStringLiteral("住宅楼"));
+    g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
+    // The library's upload arrives and is never answered: the task is in the middle of it.
+    standin.scriptFault(QStringLiteral("api/ndb!insertObjs.do"), KWsFault::Never, 10);
+
+    QPointer<KMXCaluaWidget> window =
+        qobject_cast<KMXCaluaWidget *>(openThroughCalculationPage(false, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/civil.KVQ9")));
+    ASSERT_TRUE(window) << logText();
+    const QString uuid = window->uuid();
+    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, 90000)) << logText();
+    KMXCalConfirmFrame *page = window->confirmFrame();
+    QLineEdit *name = page->nameFrame()->editor();
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    typeKeys(name, QStringLiteral("一号住宅楼"));
+    name->clearFocus();
+    Q_EMIT g_pNoticeBoard->sig_selectProName(page->categoryFrame()->id(), QStringLiteral("住宅楼"), QStringLiteral("居住建筑"));
+    QTest::mouseClick(page->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !standin.requests(QStringLiteral("api/ndb!insertObjs.do")).isEmpty(); }, 120000))
+        << logText() << boxText(lastBox());
+
+    // What of the job reaches the program from here on: the library's reports, through the filter.
+    bool ended = false;
+    QStringList afterTheEnd;
+    KGetExtractorMessage *filter = kflows::installExtractorMessageFilter();
+    const auto heard = [&](const char *what) {
+        return [&, what](const QString &job) {
+            if (ended && job == uuid)
+                afterTheEnd << QLatin1String(what);
+        };
+    };
+    QObject::connect(filter, &KGetExtractorMessage::sig_cancelExtractorThreadMsg, heard("cancel"));
+    QObject::connect(filter, &KGetExtractorMessage::sig_updateWebView, heard("finished"));
+    QObject::connect(filter, &KGetExtractorMessage::sig_extractorCheckData, heard("check"));
+    QObject::connect(filter, &KGetExtractorMessage::sig_popExtractorError, [&](const QString &job, int) { heard("error")(job); });
+    QObject::connect(filter, &KGetExtractorMessage::sig_sendCalStepNum, [&](const QString &job, int, int) { heard("progress")(job); });
+
+    // 退出登录 as the main window carries it out: the account is logged out, the job's window
+    // goes, then every job ends.
+    g_pUserInfo->m_bLoginSuccess = false;
+    window->close();
+    delete window.data();
+    loadExtractorDll loader;
+    QLibrary *library = loader.extractorHandle();
+    ASSERT_TRUE(library);
+    const auto waitTask = reinterpret_cast<bool (*)(const char *, int)>(library->resolve("WaitTask"));
+    ASSERT_TRUE(waitTask);
+    EXPECT_FALSE(waitTask(uuid.toLatin1().constData(), 0)) << "the task had ended before the session did";
+    bool done = false;
+    bool taskEndedFirst = false;
+    int requestsAtTheEnd = 0;
+    KOpenProjFile::instance()->endSessionJobs({}, [&] {
+        done = true;
+        ended = true;
+        // The library's threads of the job have all gone before the next account can log in.
+        taskEndedFirst = waitTask(uuid.toLatin1().constData(), 0);
+        requestsAtTheEnd = standin.requests().size();
+        KActionService::getInstance()->login(QStringLiteral("firm"), QStringLiteral("firm-pass-2"));
+    });
+    ASSERT_TRUE(spinUntil([&] { return done; }, 90000));
+    EXPECT_TRUE(taskEndedFirst);
+    EXPECT_TRUE(g_mapThread.isEmpty());
+    EXPECT_TRUE(g_hashExtractorFile.isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return isLoginSuccess() && g_pUserInfo->m_strTenantId != demoTenant; }, 60000));
+    const QString firmTenant = g_pUserInfo->m_strTenantId;
+    // The firm's login place has been put to the service (this service's account part does not
+    // take this login's place); the opens' check of it belongs to the account tests, as in
+    // logInAgainst.
+    ASSERT_TRUE(spinUntil([&] {
+        int posts = 0;
+        for (const KWsRecordedRequest &r : standin.requests(QStringLiteral("authorizing/location"), KWsService::Account))
+            posts += r.method == "POST" ? 1 : 0;
+        return posts == 2;
+    }, 60000));
+    g_pUserInfo->m_strLoginLocation.clear();
+    standin.clearFaults();
+
+    // The firm's own extraction up to its check data: the reports' road runs on, and the old
+    // job's would have come by it.
+    QPointer<KMXCaluaWidget> next =
+        qobject_cast<KMXCaluaWidget *>(openThroughCalculationPage(false, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/civil.KVQ9")));
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(spinUntil([&] { return next && next->currentPage() == 1; }, 90000)) << logText();
+    EXPECT_EQ(afterTheEnd, QStringList());
+    const QList<KWsRecordedRequest> all = standin.requests();
+    for (int i = requestsAtTheEnd; i < all.size(); ++i) {
+        EXPECT_NE(all.at(i).path, QStringLiteral("api/ndb!insertObjs.do")) << "sent after demo's session ended";
+        EXPECT_NE(all.at(i).queryValue(QStringLiteral("tenantid")), demoTenant) << qPrintable(all.at(i).path);
+    }
+    EXPECT_TRUE(standin.projectIdsOf(firmTenant).isEmpty());
+    EXPECT_FALSE(standin.projectIdsOf(firmTenant).contains(uuid));
+
+    next->close();
+    delete next.data();
+    bool nextDone = false;
+    KOpenProjFile::instance()->endSessionJobs({}, [&] { nextDone = true; });
+    ASSERT_TRUE(spinUntil([&] { return nextDone; }, 90000));
+}
+
+} // namespace kcivilsessionend_test
