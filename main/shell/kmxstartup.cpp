@@ -499,7 +499,10 @@ int startBesidePricingProgram(QApplication &app, const QStringList &arguments)
     if (KOpenProjFile *opener = KOpenProjFile::instance())
         QObject::connect(opener, &KOpenProjFile::sig_handedOverFileNotOpened, &app,
                          [&remembered](const QString &path, const QString &address, const QString &reason, bool answered) {
-                             showFileNotOpened(&remembered, path, address, reason, answered);
+                             // After the reply's handler: a modal box must not run inside it.
+                             QTimer::singleShot(0, qApp, [&remembered, path, address, reason, answered] {
+                                 showFileNotOpened(&remembered, path, address, reason, answered);
+                             });
                          });
     remembered.start();
     setQ5KMXCost();
