@@ -64,17 +64,19 @@ TEST(SessionEndsWhole, LoggingOutDuringAnExtractionsUploadEndsItsTaskBeforeTheNe
     bool ended = false;
     QStringList afterTheEnd;
     KGetExtractorMessage *filter = kflows::installExtractorMessageFilter();
+    // The listening ends with this test: the filter outlives it.
+    QObject listening;
     const auto heard = [&](const char *what) {
         return [&, what](const QString &job) {
             if (ended && job == uuid)
                 afterTheEnd << QLatin1String(what);
         };
     };
-    QObject::connect(filter, &KGetExtractorMessage::sig_cancelExtractorThreadMsg, heard("cancel"));
-    QObject::connect(filter, &KGetExtractorMessage::sig_updateWebView, heard("finished"));
-    QObject::connect(filter, &KGetExtractorMessage::sig_extractorCheckData, heard("check"));
-    QObject::connect(filter, &KGetExtractorMessage::sig_popExtractorError, [&](const QString &job, int) { heard("error")(job); });
-    QObject::connect(filter, &KGetExtractorMessage::sig_sendCalStepNum, [&](const QString &job, int, int) { heard("progress")(job); });
+    QObject::connect(filter, &KGetExtractorMessage::sig_cancelExtractorThreadMsg, &listening, heard("cancel"));
+    QObject::connect(filter, &KGetExtractorMessage::sig_updateWebView, &listening, heard("finished"));
+    QObject::connect(filter, &KGetExtractorMessage::sig_extractorCheckData, &listening, heard("check"));
+    QObject::connect(filter, &KGetExtractorMessage::sig_popExtractorError, &listening, [&](const QString &job, int) { heard("error")(job); });
+    QObject::connect(filter, &KGetExtractorMessage::sig_sendCalStepNum, &listening, [&](const QString &job, int, int) { heard("progress")(job); });
 
     // 退出登录 as the main window carries it out: the account is logged out, the job's window
     // goes, then every job ends.
