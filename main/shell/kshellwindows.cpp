@@ -165,6 +165,41 @@ int showSavedFile(QWidget *owner, const QString &title, const QString &path)
     return runConfirmBox(owner, box);
 }
 
+QString fileWriteReason(const QString &path, const QString &systemError)
+{
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    const QString folderName = QDir::toNativeSeparators(folder.absoluteFilePath());
+    if (!folder.exists())
+        return QStringLiteral("文件夹不存在：") + folderName;
+    if (!folder.isDir())
+        return QStringLiteral("不是文件夹：") + folderName;
+    if (file.isDir())
+        return QStringLiteral("同名的文件夹已存在");
+    if (!folder.isWritable())
+        return QStringLiteral("文件夹不可写：") + folderName;
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("文件只读，不能覆盖");
+    if (!systemError.isEmpty())
+        return QStringLiteral("文件无法写入（") + systemError + QStringLiteral("）");
+    return QStringLiteral("文件无法写入");
+}
+
+int showUnsavedFile(QWidget *owner, const QString &title, const QString &headline, const QString &path, const QString &reason)
+{
+    auto *box = new KMXBrokenNetWidget;
+    box->setTitle(title);
+    const QFileInfo file(path);
+    const int room = box->m_textFrame->width() - 2 * 30;
+    box->m_markLabel->ensurePolished();
+    box->m_secondLabel->ensurePolished();
+    box->setTextList({box->m_markLabel->fontMetrics().elidedText(headline + file.fileName(), Qt::ElideMiddle, room),
+                      box->m_secondLabel->fontMetrics().elidedText(reason, Qt::ElideMiddle, room)});
+    box->m_markLabel->setToolTip(QDir::toNativeSeparators(file.absoluteFilePath()));
+    box->m_secondLabel->setToolTip(reason);
+    return runConfirmBox(owner, box);
+}
+
 void showNetworkDownNotice(QWidget *owner, const QPoint &buttonsAt)
 {
     auto *notice = new KMXBrokenNetWidget;

@@ -55,5 +55,13 @@ int showMessage(QWidget *owner, const QString &title, const QStringList &lines);
 // The same box saying where a file went: the title, then the file's name and its folder, each
 // shortened in the middle when it is wider than the box (the whole path is both lines' tip).
 int showSavedFile(QWidget *owner, const QString &title, const QString &path);
+// Why the file at path cannot be written, in words a user reads: its folder missing, the folder or
+// the file not writable, or else what the system said (systemError) when it is given.
+QString fileWriteReason(const QString &path, const QString &systemError = QString());
+// The same box saying a file was not written: the title, the headline with the file's name, then
+// the reason, each shortened in the middle when wider than the box (the whole path and reason as
+// tips).
+int showUnsavedFile(QWidget *owner, const QString &title, const QString &headline, const QString &path,
+                    const QString &reason);
 
 } // namespace kshell

@@ -131,7 +131,8 @@ YGZFormulaEditor::YGZFormulaEditor(QWidget *parent) : QWidget(parent)
     header->setStyleSheet(QStringLiteral("background-color: rgb(60, 157, 246);"));
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setSpacing(10);
-    headerRow->setContentsMargins(0, 0, 0, 0);
+    // The labels clear of the window's left edge, as the window's own margins are.
+    headerRow->setContentsMargins(11, 0, 11, 0);
     const char *names[] = {"label", "label_2", "label_3"};
     const char *texts[] = {"土建", "装饰", "安装"};
     for (int i = 0; i < 3; ++i) {

@@ -10,6 +10,7 @@
 
 #include "compare/kexportcompareresult.h"
 #include "global/kglobalfuncs.h"
+#include "kshellwindows.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -252,8 +253,10 @@ void KDiffResultView::slot_exportCompareResult()
     // No file chosen: nothing was exported and nothing is said.
     if (written && path.filePath().isEmpty())
         return;
-    // A workbook that could not be written is no finished export; a written one says where it went.
+    // A workbook that could not be written is no finished export: the box names it and says why;
+    // a written one says where it went.
     KDiffQuestionDlg::inform(written ? QStringLiteral("导出完成!\n文件：%1\n位置：%2")
                                            .arg(path.fileName(), QDir::toNativeSeparators(path.absolutePath()))
-                                     : QStringLiteral("导出失败!"));
+                                     : QStringLiteral("导出失败!\n文件：%1\n原因：%2")
+                                           .arg(path.fileName(), kshell::fileWriteReason(path.filePath())));
 }

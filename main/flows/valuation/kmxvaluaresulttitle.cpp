@@ -482,9 +482,10 @@ void KMXValuaResultTitle::slot_exportExcel()
 
     m_file = new QSaveFile(path);
     if (!m_file->open(QIODevice::WriteOnly)) {
+        const QString reason = kshell::fileWriteReason(path, m_file->errorString());
         delete m_file;
         m_file = nullptr;
-        failDownload();
+        failDownload(path, reason);
         return;
     }
     if (!m_network)
@@ -535,6 +536,16 @@ void KMXValuaResultTitle::slot_httpFinished()
     m_file = nullptr;
     const QString path = file ? file->fileName() : QString();
     const bool saved = received && file && file->commit();
+    // What went wrong, for the box: the service's answer, the connection, or the file.
+    QString reason;
+    if (!saved) {
+        if (m_bWriteFailed || (received && file))
+            reason = kshell::fileWriteReason(path, file ? file->errorString() : QString());
+        else if (status > 0 && status != 200)
+            reason = QStringLiteral("服务答复 HTTP %1，未收到报告").arg(status);
+        else
+            reason = QStringLiteral("未能连接服务，请检查网络连接后重试");
+    }
     if (file && !saved)
         file->cancelWriting();
     delete file;
@@ -546,21 +557,15 @@ void KMXValuaResultTitle::slot_httpFinished()
         return;
     }
     if (!saved) {
-        failDownload();
+        failDownload(path, reason);
         return;
     }
     Q_EMIT sig_exportFinished(true, path);
     kshell::showSavedFile(window(), QStringLiteral("报告已导出"), path);
 }
 
-void KMXValuaResultTitle::failDownload()
+void KMXValuaResultTitle::failDownload(const QString &path, const QString &reason)
 {
     Q_EMIT sig_exportFinished(false, QString());
-    auto *box = new KMXBrokenNetWidget;
-    box->setTitle(QStringLiteral("科尔万造价罗盘"));
-    box->setTextList({QStringLiteral("报告导出失败"), QStringLiteral("请检查网络连接后重试")});
-    box->setTextPos(55, 30);
-    const QWidget *owner = window();
-    box->move(owner->x() + owner->width() / 2 - 177, owner->y() + owner->height() / 2 - 110);
-    kshell::runModal(box);
+    kshell::showUnsavedFile(window(), QStringLiteral("科尔万造价罗盘"), QStringLiteral("报告导出失败："), path, reason);
 }

@@ -78,7 +78,8 @@ private:
     QString countOf(View view) const;
     void placeMainNumber();
     void placeSideNumber(bool left);
-    void failDownload();
+    // The box naming the file not written and why.
+    void failDownload(const QString &path, const QString &reason);
 
     QString m_strUuid;
     QString m_strProjName;

@@ -14,6 +14,9 @@
 #include "klookcheck.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QPoint>
 #include <QPushButton>
@@ -77,6 +80,61 @@ TEST(ShellLookFinished, MessageBoxesKeepTheirTextsAndButtonsInside)
     kshell::setModalAnswerer({});
     QApplication::processEvents();
     EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// Why a file was not written, as the boxes say it, and the box itself: the file's name and the
+// reason shortened to the box's width (a long folder), whole as the lines' tips.
+TEST(ShellLookFinished, AFileNotWrittenIsNamedWithItsReason)
+{
+    using namespace look_finished_test;
+    shelltest::init();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString plain = dir.filePath(QStringLiteral("plain.txt"));
+    {
+        QFile file(plain);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    const QString native = QDir::toNativeSeparators(dir.path());
+    const struct {
+        QString path, systemError, reason;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("none/r.xlsx")), QString(), QStringLiteral("文件夹不存在：") + native + QStringLiteral("/none")},
+        {plain + QStringLiteral("/r.xlsx"), QString(), QStringLiteral("不是文件夹：") + native + QStringLiteral("/plain.txt")},
+        {dir.filePath(QStringLiteral("sub")), QString(), QStringLiteral("同名的文件夹已存在")},
+        {dir.filePath(QStringLiteral("r.xlsx")), QStringLiteral("No space left on device"), QStringLiteral("文件无法写入（No space left on device）")},
+        {dir.filePath(QStringLiteral("r.xlsx")), QString(), QStringLiteral("文件无法写入")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kshell::fileWriteReason(c.path, c.systemError).toStdString(), c.reason.toStdString()) << c.path.toStdString();
+
+    const QString deep = dir.filePath(QStringLiteral("一个很长的文件夹名字/又一个很长的文件夹名字/第三层文件夹/审核报告.xlsx"));
+    const QString reason = kshell::fileWriteReason(deep);
+    QStringList faults, lines, tips;
+    kshell::setModalAnswerer([&](QWidget *w) {
+        faults = faultsOf(w);
+        if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w)) {
+            lines = box->textList();
+            tips = QStringList{box->m_markLabel->toolTip(), box->m_secondLabel->toolTip()};
+            const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
+            if (!shots.isEmpty() && QDir().mkpath(shots))
+                box->grab().save(shots + QStringLiteral("/file-not-written.png"));
+        }
+        w->close();
+        return 0;
+    });
+    kshell::showUnsavedFile(nullptr, QStringLiteral("科尔万造价罗盘"), QStringLiteral("报告导出失败："), deep, reason);
+    kshell::setModalAnswerer({});
+    QApplication::processEvents();
+    EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(tips, (QStringList{QDir::toNativeSeparators(deep), reason}));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0), QStringLiteral("报告导出失败：审核报告.xlsx"));
+    // Too long for the box: its middle gives way, its start and its end stay.
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("文件夹不存在：/")) && lines.at(1).contains(QChar(0x2026)) &&
+                lines.at(1).endsWith(QStringLiteral("第三层文件夹")))
+        << lines.at(1).toStdString();
 }
 
 // The menu of the gear button: every item's text ends clear of the menu's right border and the

@@ -129,7 +129,10 @@ TEST(DiffResultView, ExportEndsWithItsMessage)
     });
     view.slot_exportCompareResult();
     ASSERT_EQ(answers.texts.size(), 2);
-    EXPECT_TRUE(answers.texts.last().contains(QStringLiteral("导出失败!"))) << answers.texts.last().toStdString();
+    // It names the workbook and why: the folder chosen does not exist.
+    EXPECT_TRUE(answers.texts.last().endsWith(QStringLiteral("|导出失败!\n文件：out.xlsx\n原因：文件夹不存在：") +
+                                              QDir::toNativeSeparators(dir.path() + QStringLiteral("/missing/folder"))))
+        << answers.texts.last().toStdString();
     KExportCompareResult::setSaveFileHook({});
 }
 

@@ -468,8 +468,31 @@ TEST(FlowsResultTitleExport, DownloadsTheReportIntoTheChosenFileSaysWhereItWentA
     EXPECT_FALSE(QFile::exists(failPath));
     const QStringList boxes = kvaltest::modalWindows().filter(QStringLiteral("KMXBrokenNetWidget"));
     ASSERT_EQ(boxes.size(), 2);
-    EXPECT_TRUE(boxes.at(0).contains(QStringLiteral("报告导出失败")));
+    // The file and the service's answer, not the network, are named.
+    EXPECT_EQ(boxes.at(0), QStringLiteral("KMXBrokenNetWidget|科尔万造价罗盘|报告导出失败：review.xls|服务答复 HTTP 500，未收到报告"));
+    EXPECT_EQ(boxes.at(1), QStringLiteral("KMXBrokenNetWidget|科尔万造价罗盘|报告导出失败：fail.xls|服务答复 HTTP 500，未收到报告"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary left
+
+    // A folder that does not exist: nothing is asked of the service; the box names the file and
+    // the folder (shortened in the middle to the box's width, whole as the line's tip).
+    const QString missing = dir.filePath(QStringLiteral("no-such/r.xls"));
+    const QString reason = QStringLiteral("文件夹不存在：") + QDir::toNativeSeparators(dir.filePath(QStringLiteral("no-such")));
+    kvaltest::modalWindows().clear();
+    boxTips().clear();
+    answerSaveDialog(missing, &proposed);
+    QTest::mouseClick(title.m_exportBtn, Qt::LeftButton);
+    EXPECT_FALSE(title.isDownloading());
+    EXPECT_EQ(finished.count(), 5);
+    EXPECT_EQ(boxTips(), QStringList{reason});
+    const QStringList refused = kvaltest::modalWindows().filter(QStringLiteral("KMXBrokenNetWidget"));
+    ASSERT_EQ(refused.size(), 1);
+    const QStringList lines = refused.first().split(QLatin1Char('|'));
+    ASSERT_EQ(lines.size(), 4) << refused.first().toStdString();
+    EXPECT_EQ(lines.at(2), QStringLiteral("报告导出失败：r.xls"));
+    EXPECT_TRUE(lines.at(3) == reason || (lines.at(3).startsWith(QStringLiteral("文件夹不存在：/")) && lines.at(3).endsWith(QStringLiteral("no-such"))))
+        << lines.at(3).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_EQ(standin.requests(QStringLiteral("mci/mci-review!exprotReviewReprot.do")).size(), 3);
 
     // A dialog cancelled starts nothing.
     answerSaveDialog(QString(), &proposed);
