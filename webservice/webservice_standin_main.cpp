@@ -142,6 +142,10 @@ int main(int argc, char **argv)
                 qPrintable(standin.locationRemovalUrl()));
     std::printf("login token:      %s\n", qPrintable(standin.loginTokenUrl()));
     std::printf("demo account:     %s / %s\n", qPrintable(demo.user), qPrintable(demo.password));
+    // The other accounts of the file (a firm's), so that every login the README names is at hand.
+    for (const KWebServiceStandin::Account &other : standin.accounts())
+        if (other.user != demo.user)
+            std::printf("other account:    %s / %s\n", qPrintable(other.user), qPrintable(other.password));
     std::printf("control:          http://%s/_standin/ (fault, reply, elsewhere, revoke, clear, requests, uploads)\n",
                 qPrintable(standin.address()));
     std::fflush(stdout);

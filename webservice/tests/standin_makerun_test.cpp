@@ -113,6 +113,8 @@ TEST(StandinMakeRun, RunsTheProgramAgainstTheStandinAndStopsIt)
     const QString port = address.captured(1);
     EXPECT_TRUE(output.contains("(Xvfb)")) << output.toStdString();
     EXPECT_TRUE(output.contains("demo account:     demo /")) << output.toStdString();
+    // The firm's account the README names for a second login, with its password.
+    EXPECT_TRUE(output.contains("other account:    firm / firm-pass-2\n")) << output.toStdString();
 
     // The configuration in the run folder points every address at the stand-in.
     const QSettings config(run.filePath("config.ini"), QSettings::IniFormat);

@@ -238,6 +238,8 @@ void KMXYGZMainWidget::onResultReady(const QString &json)
 {
     // The library is still inside its call: send and return at once, the reply comes later.
     QNetworkRequest request(QUrl(g_strServerUrl + QStringLiteral("api/ndb!insertZlibObjs.do")));
+    // The type the network layer would put (warning on every upload) and the other uploads name.
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(g_uploadTimeout);
     QNetworkReply *reply = uploadNetwork()->post(request, zipData(uploadRecord(json)));
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {

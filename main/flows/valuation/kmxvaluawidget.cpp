@@ -317,6 +317,10 @@ void KMXValuaWidget::showResult()
     KThreadData *data = jobData();
     if (!data || !data->matchResult)
         return;
+    // The uploads of an account that saves automatically put the indices into its library: the
+    // job counts as saved, so the titles offer editing and closing asks nothing.
+    if (data->autoSave)
+        data->indexSaved = true;
     m_bAutoSaved = data->indexSaved;
     setTitleBarHeight(125);
     m_bResultsShown = true;

@@ -195,6 +195,33 @@ TEST(FlowsValuaWidgetSave, AFailedSaveKeepsTheWindowAndASuccessfulOneClosesWitho
     EXPECT_FALSE(window.isVisible());
 }
 
+// A firm's account saves automatically: its uploads leave the job marked so. The result is
+// saved already: both titles offer editing the project, and closing asks nothing and posts nothing.
+TEST(FlowsValuaWidgetSave, AnAutomaticallySavedResultOffersEditingAndClosesWithoutAPrompt)
+{
+    ServiceJob job(QStringLiteral("s-auto"));
+    job.data->autoSave = true;
+    KMXValuaWidget window(QStringLiteral("s-auto"));
+    job.toResult(window);
+    EXPECT_TRUE(window.isAutoSaved());
+    EXPECT_TRUE(job.data->indexSaved);
+    auto *loaded = window.findChild<KMXValLoadedTitle *>();
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->m_saveBtn->styleSheet().contains(QLatin1String("editProj.png"))) << loaded->m_saveBtn->styleSheet().toStdString();
+    QStringList boxes;
+    kvaltest::setModalHook([&](QWidget *w) {
+        if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w)) {
+            boxes << box->m_popTitleLabel->text();
+            box->m_firstBtn->click();
+        }
+        return 0;
+    });
+    QTest::mouseClick(window.m_closeBtn, Qt::LeftButton);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(job.settings().isEmpty());
+}
+
 TEST(FlowsValuaWidgetSave, CardsLoadTheirPagesOnceAndTokensTravelOnlyInTheHeader)
 {
     ServiceJob job(QStringLiteral("s-4"));
