@@ -2,8 +2,9 @@
 // screen at every step. The program's own start (kshell::runMain) runs in this process against the
 // stand-in, as make run starts it; the test plays the user.
 // LogoutWithComparisonOpenScreens (and ...AfterSaveScreens): the firm's account opens the pricing
-// sample to its results (and saves it), 横向对比 with the two sample files, then 退出登录: every
-// window of the session ends, the login window comes alone, and closing it ends the program.
+// sample to its results (kept automatically, as the account saves automatically; and saves it),
+// 横向对比 with the two sample files, then 退出登录: every window of the session ends without a
+// question, the login window comes alone, and closing it ends the program.
 // RebarWrongFileScreens: a text file named x.KCE5 on the rebar and then the civil tile: the error
 // box, closed with its own close button, takes the job's window with it on both roads.
 // ServiceAwayRetryScreens: 我的指标 with the stand-in stopped: 刷新 says in Chinese what happened,
@@ -338,20 +339,14 @@ std::function<void(int &)> logoutRoad(bool save)
         case 21: // its window with the two projects: 退出登录
             if (auto *multi = visibleTopLevel<KMXHXDBMainWidget>(); ready(multi) && !modal) {
                 shot(QStringLiteral("03-multi-project-window"));
+                EXPECT_TRUE(flow && flow->isAutoSaved()) << "the firm's results are not kept automatically";
                 step = 12;
                 logOut(visibleTopLevel<KMXMain>());
             }
             return;
-        case 12: // the pricing window asks about its unsaved results: 不保存
-            if (save) {
-                step = 13;
-                return;
-            }
-            if (KMXBrokenNetWidget *box = shownBox(); box && box->m_popTitleLabel->text() == QStringLiteral("保存提示")) {
-                shot(QStringLiteral("05-save-prompt"));
-                step = 13;
-                later([box] { box->m_secondBtn->click(); });
-            }
+        case 12: // the firm's account saves automatically: its results are kept, so the pricing
+                 // window asks nothing (a save prompt would stay over the login and fail the wait)
+            step = 13;
             return;
         case 13: { // the login window alone: the session's windows and its comparison are gone
             KMXUserLoadWidget *login = visibleTopLevel<KMXUserLoadWidget>();

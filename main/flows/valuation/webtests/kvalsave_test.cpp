@@ -222,6 +222,33 @@ TEST(FlowsValuaWidgetSave, AnAutomaticallySavedResultOffersEditingAndClosesWitho
     EXPECT_TRUE(job.settings().isEmpty());
 }
 
+// 退出登录 asks every job window in turn: an unsaved result asks whether to save (不保存 ends it),
+// a result kept automatically ends without a question; either way the chain goes on to the end.
+TEST(FlowsValuaWidgetSave, TheLogoutChainAsksOnlyAnUnsavedResult)
+{
+    for (const bool autoSave : {false, true}) {
+        SCOPED_TRACE(autoSave ? "kept automatically" : "unsaved");
+        const QString uuid = autoSave ? QStringLiteral("s-quit-auto") : QStringLiteral("s-quit");
+        ServiceJob job(uuid);
+        job.data->autoSave = autoSave;
+        KMXValuaWidget window(uuid);
+        job.toResult(window);
+        QStringList boxes;
+        kvaltest::setModalHook([&](QWidget *w) {
+            if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w)) {
+                boxes << box->m_popTitleLabel->text();
+                (box->m_secondBtn ? box->m_secondBtn : box->m_firstBtn)->click(); // 不保存
+            }
+            return 0;
+        });
+        QSignalSpy ends(g_pNoticeBoard, &NoticeBoard::sig_quitUser);
+        Q_EMIT g_pNoticeBoard->sig_quitChildCancelDlg(uuid, {});
+        EXPECT_EQ(boxes, autoSave ? QStringList() : QStringList{QStringLiteral("保存提示")});
+        ASSERT_TRUE(waitFor([&] { return ends.count() == 1; }));
+        EXPECT_FALSE(window.isVisible());
+    }
+}
+
 TEST(FlowsValuaWidgetSave, CardsLoadTheirPagesOnceAndTokensTravelOnlyInTheHeader)
 {
     ServiceJob job(QStringLiteral("s-4"));
