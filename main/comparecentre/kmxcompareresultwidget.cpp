@@ -135,7 +135,8 @@ void KMXCompareResultWidget::slot_exportCompareResult()
     if (written)
         kshell::showSavedFile(window(), QStringLiteral("对比结果已导出"), path);
     else
-        kshell::showMessage(window(), QStringLiteral("科尔万造价罗盘"), {QStringLiteral("对比结果导出失败"), QStringLiteral("请检查保存位置是否可写后重试")});
+        kshell::showUnsavedFile(window(), QStringLiteral("科尔万造价罗盘"), QStringLiteral("对比结果导出失败："), path,
+                                kshell::fileWriteReason(path));
 }
 
 void KMXCompareResultWidget::slot_selectItem(const QString &strElementCode)

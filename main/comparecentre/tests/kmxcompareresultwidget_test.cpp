@@ -13,6 +13,7 @@
 #include "kshellwindows.h"
 #include "widgets/kmxbrokennetwidget.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QPushButton>
@@ -167,8 +168,17 @@ TEST_F(ResultWidgetTest, EachExportReadsTheJobsAgain)
     EXPECT_EQ(said, (QStringList{QStringLiteral("对比结果已导出|run1.xlsx"), QStringLiteral("对比结果已导出|run2.xlsx")}));
     EXPECT_EQ(widget->currentPage(), 1);
 
-    // A workbook that cannot be written says so; a dialog cancelled says nothing.
+    // A workbook that cannot be written says so, naming it and why; a dialog cancelled says nothing.
     said.clear();
+    QStringList reasons;
+    kshell::setModalAnswerer([&](QWidget *w) {
+        if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w)) {
+            said << box->m_popTitleLabel->text() + QLatin1Char('|') + box->textList().value(0);
+            reasons << box->m_secondLabel->toolTip();
+            box->m_firstBtn->click();
+        }
+        return 0;
+    });
     KExportCompareResult::setSaveFileHook([&](const QString &, const QString &, const QString &) {
         return dir.filePath(QStringLiteral("missing/folder/run.xlsx"));
     });
@@ -177,7 +187,8 @@ TEST_F(ResultWidgetTest, EachExportReadsTheJobsAgain)
     widget->bottomButton()->click();
     KExportCompareResult::setSaveFileHook({});
     kshell::setModalAnswerer({});
-    EXPECT_EQ(said, QStringList{QStringLiteral("科尔万造价罗盘|对比结果导出失败")});
+    EXPECT_EQ(said, QStringList{QStringLiteral("科尔万造价罗盘|对比结果导出失败：run.xlsx")});
+    EXPECT_EQ(reasons, QStringList{QStringLiteral("文件夹不存在：") + QDir::toNativeSeparators(dir.filePath(QStringLiteral("missing/folder")))});
 }
 
 TEST_F(ResultWidgetTest, HistogramOfAnEndedJobAnswersNoBarAndNoValue)
