@@ -7,12 +7,14 @@
 #include "shell/kshellwindows.h"
 
 #include "global/kglobalfuncs.h"
+#include "global/kreasons.h"
 #include "ktb/ktbengine.h"
 #include "ktb/ktbexceptions.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -164,7 +166,14 @@ void KKCEMainView::slot_onMemory()
     try {
         saver.saveThreadData();
     } catch (const KVNException &error) {
+        // Not done: the box says which file and why, and the page shown before stays.
         qDebug().noquote() << error.message();
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("造价罗盘"),
+                        QStringLiteral("获取内存数据失败：工作副本 %1 未能写入：%2")
+                            .arg(QDir::toNativeSeparators(getModelPath(QString())), kreason::engineReason(error)),
+                        QMessageBox::Ok, this);
+        kshell::runModal(&box);
+        return;
     }
     {
         QMessageBox box(QMessageBox::NoIcon, QString(), tr("获取数据完成!"), QMessageBox::Ok);

@@ -147,6 +147,28 @@ protected:
     QStringList m_boxTexts;
 };
 
+// A working copy that cannot be written (a folder stands where it goes): "获取内存数据" is not
+// done, the box names the copy and the engine's reason, and the page shown before stays.
+TEST_F(FlowsModelTableViewerUi, AWorkingCopyThatCannotBeWrittenIsNamedAndThePageStays)
+{
+    writeModel(m_program, false);
+    KKCEMainView view;
+    view.show();
+    ASSERT_FALSE(view.getModel(QString()).isNull());
+    const QString copy = view.getModelPath(QString());
+    ASSERT_FALSE(copy.isEmpty());
+    QFile::remove(copy);
+    ASSERT_TRUE(QDir().mkpath(copy));
+    QWidget *before = view.currentPage();
+    QTest::mouseClick(view.m_memoryButton, Qt::LeftButton);
+    ASSERT_EQ(m_boxTexts.size(), 1) << m_boxTexts.join(QLatin1Char('|')).toStdString();
+    const QString said = m_boxTexts.first();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("获取内存数据失败：工作副本 ") + QDir::toNativeSeparators(copy) + QStringLiteral(" 未能写入："))
+                && said.size() > said.indexOf(QStringLiteral("未能写入：")) + 5)
+        << said.toStdString();
+    EXPECT_EQ(view.currentPage(), before);
+}
+
 TEST_F(FlowsModelTableViewerUi, TheMemoryCommandShowsTheTemplateTreeOfAWorkingCopy)
 {
     KKCEMainView view;
