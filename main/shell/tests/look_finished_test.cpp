@@ -9,17 +9,23 @@
 #include "kshellwindows.h"
 #include "widgets/kmxbrokennetwidget.h"
 #include "widgets/kmxiconlineedit.h"
+#include "widgets/kyjbasewindow.h"
 
 #include "global/kglobalvars.h"
 #include "klookcheck.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QScreen>
+#include <QImage>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QMenu>
 #include <QPoint>
 #include <QPushButton>
+#include <QRegion>
 #include <QTest>
 #include <QUrl>
 
@@ -135,6 +141,47 @@ TEST(ShellLookFinished, AFileNotWrittenIsNamedWithItsReason)
     EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("文件夹不存在：/")) && lines.at(1).contains(QChar(0x2026)) &&
                 lines.at(1).endsWith(QStringLiteral("第三层文件夹")))
         << lines.at(1).toStdString();
+}
+
+// For a person, on X without a compositor (the tests' display): a box's see-through shadow band
+// would show black, so the box is cut to its body, the band's six pixels on every side left out,
+// and cut anew when it grows. `KTB_SCREENS_DIR` keeps a picture of the screen with the box.
+TEST(BoxWithoutCompositorScreens, ABoxShowsNoBlackShadowBand)
+{
+    shelltest::init();
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "only X without a compositor shows the band black";
+    // A white window below, so that what shows through the band can be told from black.
+    QWidget ground;
+    ground.setStyleSheet(QStringLiteral("background-color: white;"));
+    ground.setAttribute(Qt::WA_StyledBackground);
+    ground.setGeometry(100, 100, 600, 500);
+    ground.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ground));
+    auto *box = new KMXBrokenNetWidget;
+    box->setTitle(QStringLiteral("保存成功"));
+    box->setTextList({QStringLiteral("本工程已经保存在【我的指标库】"), QStringLiteral("保存指标数据可快速形成经验区间")});
+    box->move(200, 200);
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    ASSERT_FALSE(kshell::windowsBlend(box));
+    EXPECT_EQ(box->mask(), QRegion(box->rect().adjusted(6, 6, -6, -6)));
+    // The band shows the white window below, the body its own title strip.
+    QImage screen;
+    const QPoint at = box->mapToGlobal(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return screen.pixelColor(at + QPoint(8, 8)) == QColor(242, 242, 242);
+    })) << "the title strip";
+    for (const QPoint band : {QPoint(2, 2), QPoint(box->width() - 3, box->height() / 2), QPoint(box->width() / 2, box->height() - 3)})
+        EXPECT_EQ(screen.pixelColor(at + band), QColor(Qt::white)) << band.x() << "," << band.y();
+    const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
+    if (!shots.isEmpty() && QDir().mkpath(shots))
+        screen.save(shots + QStringLiteral("/box-without-band.png"));
+    box->setFixedSize(354, 260);
+    QApplication::processEvents();
+    EXPECT_EQ(box->mask(), QRegion(QRect(6, 6, 342, 248)));
+    box->close();
 }
 
 // The menu of the gear button: every item's text ends clear of the menu's right border and the

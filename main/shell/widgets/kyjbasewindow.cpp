@@ -14,12 +14,21 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
+#include <qpa/qplatformnativeinterface.h>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 namespace kshell {
+
+bool windowsBlend(const QWidget *window)
+{
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    QScreen *where = window ? window->screen() : nullptr;
+    return native && where && native->nativeResourceForScreen(QByteArrayLiteral("compositingenabled"), where);
+}
 
 void paintWindowShadow(QWidget *window)
 {
@@ -228,4 +237,25 @@ void KYJBaseWindow::keyPressEvent(QKeyEvent *event)
 void KYJBaseWindow::paintEvent(QPaintEvent *)
 {
     kshell::paintWindowShadow(this);
+}
+
+void KYJBaseWindow::showEvent(QShowEvent *event)
+{
+    updateShape();
+    QDialog::showEvent(event);
+}
+
+void KYJBaseWindow::resizeEvent(QResizeEvent *event)
+{
+    updateShape();
+    QDialog::resizeEvent(event);
+}
+
+void KYJBaseWindow::updateShape()
+{
+    // Only X shows the band black; other platforms blend or have no windows to cut.
+    const bool cut = m_mainLayout && QGuiApplication::platformName() == QLatin1String("xcb") && !kshell::windowsBlend(this);
+    const QRegion wanted = cut ? QRegion(rect().marginsRemoved(m_mainLayout->contentsMargins())) : QRegion();
+    if (wanted != mask())
+        setMask(wanted);
 }

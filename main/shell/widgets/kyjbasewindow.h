@@ -42,6 +42,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 public:
     QPushButton *m_closeBtn = nullptr;
@@ -57,6 +59,10 @@ public:
     QVBoxLayout *m_mainLayout = nullptr;
 
 protected:
+    // Without a compositor the shadow's see-through band would show black: the window is cut to
+    // what its layout holds; with one the whole window shows, shadow and all.
+    void updateShape();
+
     bool m_bDragging = false;
     QPoint m_dragOffset;
     bool m_bMaximized = false;
@@ -66,6 +72,8 @@ protected:
 namespace kshell {
 // The soft shadow of the frameless windows: a white body 10 pixels inside, ten fading rings.
 void paintWindowShadow(QWidget *window);
+// Whether a compositing manager blends the window's see-through pixels with what lies below.
+bool windowsBlend(const QWidget *window);
 // The look of a title button: normal image, hover and pressed image.
 QString titleButtonStyle(const QString &normal, const QString &hover);
 }
