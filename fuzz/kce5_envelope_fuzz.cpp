@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         kwebreq::Reply::ok(QByteArray(reinterpret_cast<const char *>(data + 1), int(size - 1)), status);
     switch (data[0] % 5) {
     case 0: KUploadDataFlagChecker::answer(reply); break;
-    case 1: KCompareResult(QStringLiteral("c"), {QStringLiteral("a"), QStringLiteral("b")}).evaluate(reply); break;
+    case 1: KCompareResult(QStringLiteral("c"), {QStringLiteral("a"), QStringLiteral("b")}, KJobAccount()).evaluate(reply); break;
     case 2: KUploadResult(QStringLiteral("job"), nullptr).evaluate(reply); break;
     case 3: {
         KCompareDataSource source;

@@ -473,7 +473,7 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
             } else if (rec.body.kind == KWsDecodedBody::Kind::Undecodable) {
                 out.reply = KWsReply::error(400, QStringLiteral("body does not decode: %1").arg(rec.body.error), rec.path);
             } else if (upload && !ownsEveryProject(rec)) {
-                out.reply = KWsReply::error(403, QStringLiteral("the project belongs to another account"), rec.path);
+                out.reply = KWsReply::error(403, QStringLiteral("这个工程属于另一个账号，不能上传到本账号"), rec.path);
             } else {
                 out.reply = route.handler(rec);
                 if (route.keepsUploads && out.reply.status >= 200 && out.reply.status < 300 && rec.body.hasJson)

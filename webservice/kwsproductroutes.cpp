@@ -495,15 +495,23 @@ void kwsAddProductRoutes(KWsCore &core)
     }, KWsCredential::None, KWsBodyExpectation::Form));
 
     // A comparison of uploaded projects and its result page.
-    core.addCodeRoute(route("api/ndb!insertCompareProjids.do", "POST", [c](const KWsRecordedRequest &r) {
+    core.addCodeRoute(projectRoute("api/ndb!insertCompareProjids.do", "POST", [c](const KWsRecordedRequest &r) {
+        // Kept for the account of the bearer token: a named tenant is that account's only with its
+        // token, so no one registers under an account they do not hold.
+        const QString tenant = c->readerTenant(r);
+        if (tenant.isEmpty() && c->isAccountTenant(c->callerTenant(r))) {
+            KWsReply refused = KWsReply::error(401, QStringLiteral("missing, unknown or revoked credential"), r.path);
+            refused.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
+            return refused;
+        }
         const QString compare = r.body.formValue(QStringLiteral("compareid"));
         const QStringList ids = r.body.formValue(QStringLiteral("projids")).split(QLatin1Char('_'), Qt::SkipEmptyParts);
         if (compare.isEmpty() || ids.size() < 2)
             return KWsReply::json(QJsonObject{{"result", "fail"}, {"url", ""}, {"msg", "a comparison needs an id and two projects"}});
-        // Kept for the account that registered it: another's comparison of the same id is none.
-        c->setComparison(c->callerTenant(r), compare, ids);
+        // Another's comparison of the same id is none.
+        c->setComparison(tenant, compare, ids);
         return KWsReply::json(QJsonObject{{"result", "success"}, {"url", "mci/mci-compare!compareResult.do?"}, {"msg", ""}});
-    }, KWsCredential::None, KWsBodyExpectation::Form));
+    }, KWsBodyExpectation::Form));
     core.addCodeRoute(projectRoute("mci/mci-compare!compareResult.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString compare = r.queryValue(QStringLiteral("compareid"));
         const QStringList ids = c->comparison(c->readerTenant(r), compare);

@@ -7,13 +7,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 
-namespace {
-QString tenantId()
-{
-    return g_pUserInfo ? g_pUserInfo->m_strTenantId : QString();
-}
-} // namespace
-
 // ---- KDoCompareWhole ----
 
 KDoCompareWhole::KDoCompareWhole()
@@ -26,10 +19,11 @@ KDoCompareWhole::~KDoCompareWhole()
     delete m_pRequest;
 }
 
-void KDoCompareWhole::SetCompare(const QString &strCompareID, const QStringList &projectIds)
+void KDoCompareWhole::SetCompare(const QString &strCompareID, const QStringList &projectIds, const KJobAccount &account)
 {
     m_strCompareID = strCompareID;
     m_lstProjectIds = projectIds;
+    m_account = account;
 }
 
 void KDoCompareWhole::StartCompare()
@@ -40,7 +34,7 @@ void KDoCompareWhole::StartCompare()
         return;
     }
     delete m_pRequest;
-    m_pRequest = new KCompareResult(m_strCompareID, m_lstProjectIds);
+    m_pRequest = new KCompareResult(m_strCompareID, m_lstProjectIds, m_account);
     connect(m_pRequest, &KCompareResult::sig_uploadSuccess, this, &KDoCompareWhole::slot_CompareSuccess);
     connect(m_pRequest, &KCompareResult::sig_uploadError, this, &KDoCompareWhole::slot_CompareError);
     m_pRequest->UploadData();
@@ -66,10 +60,11 @@ void KDoCompareWhole::slot_CompareError(int)
 
 // ---- KCompareResult ----
 
-KCompareResult::KCompareResult(const QString &strCompareID, const QStringList &projectIds)
+KCompareResult::KCompareResult(const QString &strCompareID, const QStringList &projectIds, const KJobAccount &account)
     : QObject(nullptr)
     , m_strCompareID(strCompareID)
     , m_lstProjectIds(projectIds)
+    , m_account(account)
 {
 }
 
@@ -80,18 +75,22 @@ void KCompareResult::UploadData()
     if (!m_pManager)
         m_pManager = new QNetworkAccessManager(this);
     m_bErrorTold = false;
-    const QByteArray body = kwebreq::form({{QStringLiteral("tenantid"), tenantId()},
+    // A comparison of a session that has ended registers nothing, under no account.
+    if (!kglobal::sessionGoesOn(m_account))
+        return;
+    const QByteArray body = kwebreq::form({{QStringLiteral("tenantid"), m_account.tenantId},
                                            {QStringLiteral("compareid"), m_strCompareID},
                                            {QStringLiteral("projids"), m_lstProjectIds.join(QLatin1Char('_'))}});
     QNetworkReply *reply = kwebreq::post(
-        m_pManager, kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!insertCompareProjids.do?")), body, this);
+        m_pManager, kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!insertCompareProjids.do?"), m_account), body,
+        this);
     connect(reply, &QNetworkReply::finished, this, &KCompareResult::slot_modelReturn);
     connect(reply, &QNetworkReply::errorOccurred, this, &KCompareResult::slot_uploadError);
 }
 
 void KCompareResult::slot_uploadError(QNetworkReply::NetworkError)
 {
-    if (m_bErrorTold)
+    if (m_bErrorTold || kwebreq::tellsNothing(sender(), m_account))
         return;
     m_bErrorTold = true;
     m_strFault = kwebreq::replyFault(kwebreq::state(sender())).reason;
@@ -105,6 +104,8 @@ void KCompareResult::slot_modelReturn()
         return;
     const kwebreq::Reply read = kwebreq::read(reply);
     reply->deleteLater();
+    if (kwebreq::tellsNothing(read, m_account))
+        return;
     evaluate(read);
 }
 
@@ -137,7 +138,7 @@ void KCompareResult::evaluate(const kwebreq::Reply &reply)
         QString url = g_strServerUrl + address;
         if (!url.endsWith(QLatin1Char('?')))
             url += QLatin1Char('?');
-        url += QStringLiteral("tenantid=") + kwebreq::encode(tenantId()) + QStringLiteral("&compareid=")
+        url += QStringLiteral("tenantid=") + kwebreq::encode(m_account.tenantId) + QStringLiteral("&compareid=")
                + kwebreq::encode(m_strCompareID);
         Q_EMIT sig_uploadSuccess(url);
         return;

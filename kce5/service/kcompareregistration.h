@@ -1,6 +1,7 @@
 #pragma once
 // Registers a comparison of uploaded projects with the web service, which answers with the
 // address of the comparison's result page.
+#include "global/kglobalrecords.h"
 #include "kdokce5file_global.h"
 #include "service/kwebrequest.h"
 
@@ -16,7 +17,9 @@ class KDOKCE5FILE_EXPORT KDoCompareWhole : public QObject {
 public:
     KDoCompareWhole();
     ~KDoCompareWhole() override;
-    void SetCompare(const QString &strCompareID, const QStringList &projectIds);
+    // The registration carries the account the comparison was started under, never the one
+    // logged in by the time it goes out.
+    void SetCompare(const QString &strCompareID, const QStringList &projectIds, const KJobAccount &account);
     void StartCompare();
     // Why the last sig_CompareError came, in words a user reads.
     QString faultDetail() const { return m_strFaultDetail; }
@@ -32,6 +35,7 @@ private Q_SLOTS:
 private:
     QString m_strCompareID;
     QStringList m_lstProjectIds;
+    KJobAccount m_account;
     KCompareResult *m_pRequest = nullptr;
     QString m_strFaultDetail;
 };
@@ -39,7 +43,7 @@ private:
 class KDOKCE5FILE_EXPORT KCompareResult : public QObject {
     Q_OBJECT
 public:
-    KCompareResult(const QString &strCompareID, const QStringList &projectIds);
+    KCompareResult(const QString &strCompareID, const QStringList &projectIds, const KJobAccount &account);
     ~KCompareResult() override;
     void UploadData();
     void evaluate(const kwebreq::Reply &reply);
@@ -57,6 +61,7 @@ private Q_SLOTS:
 private:
     QString m_strCompareID;
     QStringList m_lstProjectIds;
+    KJobAccount m_account;
     QNetworkAccessManager *m_pManager = nullptr;
     bool m_bErrorTold = false;
     QString m_strFault;

@@ -225,6 +225,10 @@ Reply state(QObject *sender)
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.timedOut = reply->property(kTimedOut).toBool();
     result.tooLarge = reply->property(kTooLarge).toBool();
+    // A refusal's reason, for the error signal that comes before the body is read: looked at,
+    // not taken, so the finished reply still reads it whole.
+    if (result.status == 403 && reply->isOpen())
+        result.body = reply->peek(4096);
     return result;
 }
 
@@ -280,6 +284,17 @@ ReplyFault replyFault(const Reply &reply)
 {
     if (reply.isReply && reply.tooLarge)
         return {true, QStringLiteral("服务的回复超出了可以读取的大小")};
+    if (reply.isReply && reply.status == 403) {
+        // A refusal says why in the service's words (one short line), when it gives them.
+        bool ok = false;
+        const QJsonObject object = parse(reply.body, &ok).object();
+        QString why = text(object, QStringLiteral("msg")).simplified();
+        if (why.isEmpty())
+            why = text(object, QStringLiteral("error")).simplified();
+        if (why.size() > 120)
+            why = why.left(120) + QStringLiteral("…");
+        return {true, why.isEmpty() ? QStringLiteral("服务拒绝了请求（HTTP 403）") : QStringLiteral("服务拒绝了请求：") + why};
+    }
     if (reply.isReply && reply.status > 0 && reply.status != 200)
         return {true, QStringLiteral("服务返回了错误（HTTP %1）").arg(reply.status)};
     if (reply.transportFailure())

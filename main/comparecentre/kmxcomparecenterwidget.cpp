@@ -466,7 +466,9 @@ void KMXCompareCenterWidget::slot_seeCompareResult()
     if (!m_pCalculateFrame)
         return;
     auto *worker = new KDoCompareWhole;
-    worker->SetCompare(m_strCompareWinID, m_pCalculateFrame->finishedProjectIds());
+    // A worker whose session ended tells nothing; it goes with the centre then.
+    worker->setParent(this);
+    worker->SetCompare(m_strCompareWinID, m_pCalculateFrame->finishedProjectIds(), m_pCalculateFrame->account());
     // Connected before the start: with fewer than two projects it answers at once. The worker
     // goes once it has told.
     connect(worker, &KDoCompareWhole::sig_CompareError, m_pCalculateFrame, &KMXHXCalculateFrame::slot_CompareError);

@@ -196,6 +196,7 @@ void KMXHXDBConfirmDlg::slot_close()
 KMXHXCalculateFrame::KMXHXCalculateFrame(const QString &windowId, QWidget *parent)
     : QFrame(parent)
     , m_strWindowId(windowId)
+    , m_account(kglobal::jobAccount())
 {
     setObjectName(QStringLiteral("CalculateFrame"));
     setStyleSheet(QStringLiteral("QFrame#CalculateFrame{background-color: rgb(255, 255, 255);}"));
@@ -288,7 +289,7 @@ void KMXHXCalculateFrame::startWorker()
     auto *worker = new KDoCompareWhole;
     // A reply of another status tells nothing; the frame then still frees its worker.
     worker->setParent(this);
-    worker->SetCompare(m_strWindowId, finishedProjectIds());
+    worker->SetCompare(m_strWindowId, finishedProjectIds(), m_account);
     // Connected before the start, which may answer at once; each worker goes once it has told.
     connect(worker, &KDoCompareWhole::sig_CompareError, this, &KMXHXCalculateFrame::slot_CompareError);
     connect(worker, &KDoCompareWhole::sig_CompareSuccess, this, &KMXHXCalculateFrame::slot_CompareSuccess);

@@ -6,6 +6,7 @@
 // two-text question of the comparison centre.
 #include "shell/widgets/kmxpopupbasewidget.h"
 
+#include "global/kglobalrecords.h"
 #include "global/korderedhash.h"
 
 #include <QFrame>
@@ -68,6 +69,8 @@ public:
     KMXProcessPanel *panel() const { return m_pPanel; }
     // The state of every started project, in the order they were started.
     KOrderedHash<QString, int> states() const { return m_states; }
+    // The account the comparison was started under; its registration goes under it.
+    const KJobAccount &account() const { return m_account; }
 
 Q_SIGNALS:
     void sig_quitCompareSingleThread(const QString &strCompareWinID, const QString &strCompareThreadID);
@@ -94,6 +97,7 @@ private:
 
     KMXProcessPanel *m_pPanel;
     QString m_strWindowId;
+    KJobAccount m_account;
     KOrderedHash<QString, int> m_states;
     QHash<QString, QString> m_names;
     // "file：reason" of each project that failed.

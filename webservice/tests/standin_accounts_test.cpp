@@ -310,11 +310,13 @@ TEST_F(EachAccountItsOwn, EveryAddressOfAProjectsDataAnswersItsAccountAloneAndOt
         ASSERT_EQ(uploadPricing("p-" + key + "-2", o.tenant, n[1]), 200);
         ASSERT_EQ(uploadCivil("q-" + key, o.tenant, n[2]), 200);
         ASSERT_EQ(uploadRebar("r-" + key, o.tenant, n[3]), 200);
-        // The comparison's registration, as the program sends it: the tenant in its form.
+        // The comparison's registration, as the program sends it: the tenant in its form, the
+        // account's token in its header.
         const kwstest::Reply registered =
             kwstest::post(standin->productUrl() + "api/ndb!insertCompareProjids.do?",
                           "tenantid=" + o.tenant.toLatin1() + "&compareid=cmp-" + key.toLatin1() + "&projids=p-" + key.toLatin1() + "_p-" +
-                              key.toLatin1() + "-2");
+                              key.toLatin1() + "-2",
+                          bearer(o.token));
         ASSERT_EQ(QJsonDocument::fromJson(registered.body).object().value("result").toString(), QStringLiteral("success"));
     }
 
@@ -447,12 +449,77 @@ TEST_F(EachAccountItsOwn, EveryAddressOfAProjectsDataAnswersItsAccountAloneAndOt
     EXPECT_EQ(standin->indexLibrary(kFirmTenant), QStringList{"p-firm"});
 
     // The firm's comparison of demo's id is the firm's own: demo's stays as it was.
-    kwstest::post(standin->productUrl() + "api/ndb!insertCompareProjids.do?", "tenantid=" + kFirmTenant.toLatin1() +
-                                                                                  "&compareid=cmp-demo&projids=p-firm_p-firm-2");
+    kwstest::post(standin->productUrl() + "api/ndb!insertCompareProjids.do?",
+                  "tenantid=" + kFirmTenant.toLatin1() + "&compareid=cmp-demo&projids=p-firm_p-firm-2", bearer(firm));
     const QString demosComparison = QString::fromUtf8(ask(addresses[11], "cmp-demo", {"demo", demo, kDemoTenant}).body);
     EXPECT_TRUE(demosComparison.contains(QStringLiteral("示例办公楼")));
     EXPECT_FALSE(demosComparison.contains(QStringLiteral("企业办公楼")));
     EXPECT_TRUE(QString::fromUtf8(ask(addresses[11], "cmp-demo", {"the firm", firm, kFirmTenant}).body).contains(QStringLiteral("企业办公楼")));
+}
+
+// A comparison is registered under the account of the token that comes with it, whatever tenant
+// the form names; without a token an account's tenant registers nothing, nor does a token the
+// service never issued or has revoked (a registration sent after the logout).
+TEST_F(EachAccountItsOwn, AComparisonIsRegisteredUnderItsTokensAccountAlone)
+{
+    const QString demo = logIn("demo", "demo-pass-1");
+    const QString firm = logIn("firm", "firm-pass-2");
+    ASSERT_EQ(uploadPricing("p-d1", kDemoTenant, "示例一号楼"), 200);
+    ASSERT_EQ(uploadPricing("p-d2", kDemoTenant, "示例二号楼"), 200);
+    ASSERT_EQ(uploadPricing("p-f1", kFirmTenant, "企业一号楼"), 200);
+    ASSERT_EQ(uploadPricing("p-f2", kFirmTenant, "企业二号楼"), 200);
+    // Demo's first session ends (its token is revoked) and a second one begins.
+    standin->revokeTokens(QStringLiteral("demo"));
+    const QString demoNow = logIn("demo", "demo-pass-1");
+    const QString kNone = QStringLiteral("没有找到这次对比");
+    const auto register_ = [&](const QString &compare, const QString &tenant, const QString &ids, const QString &token) {
+        return kwstest::post(standin->productUrl() + "api/ndb!insertCompareProjids.do?",
+                             "tenantid=" + tenant.toLatin1() + "&compareid=" + compare.toLatin1() + "&projids=" + ids.toLatin1(),
+                             bearer(token));
+    };
+    const auto page = [&](const QString &compare, const QString &tenant, const QString &token) {
+        const kwstest::Reply reply = kwstest::get(
+            standin->productUrl() + "mci/mci-compare!compareResult.do?tenantid=" + tenant + "&compareid=" + compare, bearer(token));
+        EXPECT_EQ(reply.status, 200);
+        return QString::fromUtf8(reply.body);
+    };
+    struct Case {
+        const char *name;
+        QString named;   // the tenant the form names
+        QString token;
+        int status;
+        bool demosHasIt; // demo's page of the comparison lists demo's two projects
+        bool firmsHasIt; // the firm's page lists something of it
+    };
+    const Case cases[] = {
+        {"demo's token naming demo", kDemoTenant, demoNow, 200, true, false},
+        {"demo's token naming the firm", kFirmTenant, demoNow, 200, true, false},
+        {"no token naming demo", kDemoTenant, QString(), 401, false, false},
+        {"a token of demo's ended session", kDemoTenant, demo, 401, false, false},
+        {"a token never issued", kDemoTenant, QStringLiteral("never-issued"), 401, false, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString compare = QStringLiteral("cmp-%1").arg(++n);
+        const kwstest::Reply reply = register_(compare, c.named, QStringLiteral("p-d1_p-d2"), c.token);
+        EXPECT_EQ(reply.status, c.status);
+        if (c.status == 200)
+            EXPECT_EQ(QJsonDocument::fromJson(reply.body).object().value("result").toString(), QStringLiteral("success"));
+        const QString demos = page(compare, kDemoTenant, demoNow);
+        EXPECT_EQ(demos.contains(QStringLiteral("示例一号楼")) && demos.contains(QStringLiteral("示例二号楼")), c.demosHasIt) << demos.toStdString();
+        EXPECT_EQ(demos.contains(kNone), !c.demosHasIt);
+        const QString firms = page(compare, kFirmTenant, firm);
+        EXPECT_TRUE(firms.contains(kNone)) << firms.toStdString();
+        EXPECT_FALSE(firms.contains(QStringLiteral("示例")));
+    }
+    // The firm's token registering demo's projects: the firm's comparison, whose page shows
+    // nothing of demo's.
+    EXPECT_EQ(register_("cmp-f", kDemoTenant, "p-d1_p-f1", firm).status, 200);
+    EXPECT_TRUE(page("cmp-f", kDemoTenant, demoNow).contains(kNone));
+    const QString firms = page("cmp-f", kFirmTenant, firm);
+    EXPECT_TRUE(firms.contains(QStringLiteral("企业一号楼"))) << firms.toStdString();
+    EXPECT_FALSE(firms.contains(QStringLiteral("示例一号楼")));
 }
 
 TEST_F(EachAccountItsOwn, NoRowIsListedWithoutItsNameCategoryAndArea)

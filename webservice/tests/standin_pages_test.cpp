@@ -52,11 +52,14 @@ protected:
         return reply.body;
     }
 
-    kwstest::Reply asDemo(const QString &url)
+    kwstest::Reply asDemo(const QString &url) { return kwstest::get(url, demoHeader()); }
+
+    // The demo account's access token, as the program sends it.
+    kwstest::Headers demoHeader()
     {
         if (demoToken.isEmpty())
             demoToken = accessToken();
-        return kwstest::get(url, {{"Authorization", "Bearer " + demoToken.toLatin1()}});
+        return {{"Authorization", "Bearer " + demoToken.toLatin1()}};
     }
 
     QString accessToken()
@@ -277,7 +280,8 @@ TEST_F(StandinPagesShowUploads, SettingsAndComparisonsAreKept)
     uploadMatchResult("a1", "甲工程");
     uploadMatchResult("b2", "乙工程");
     const QJsonObject registered = QJsonDocument::fromJson(
-        kwstest::post(standin.productUrl() + "api/ndb!insertCompareProjids.do?", "tenantid=t-2001&compareid=c7&projids=a1_b2").body).object();
+        kwstest::post(standin.productUrl() + "api/ndb!insertCompareProjids.do?", "tenantid=t-2001&compareid=c7&projids=a1_b2",
+                      demoHeader()).body).object();
     ASSERT_EQ(registered.value("result").toString(), QString("success"));
     QString url = standin.productUrl() + registered.value("url").toString();
     if (!url.endsWith('?'))
@@ -286,7 +290,8 @@ TEST_F(StandinPagesShowUploads, SettingsAndComparisonsAreKept)
     EXPECT_EQ(result.count("class=\"kws-compared\""), 2);
     EXPECT_TRUE(result.contains("甲工程") && result.contains("乙工程"));
     const QJsonObject refused = QJsonDocument::fromJson(
-        kwstest::post(standin.productUrl() + "api/ndb!insertCompareProjids.do?", "tenantid=t-2001&compareid=c8&projids=a1").body).object();
+        kwstest::post(standin.productUrl() + "api/ndb!insertCompareProjids.do?", "tenantid=t-2001&compareid=c8&projids=a1",
+                      demoHeader()).body).object();
     EXPECT_NE(refused.value("result").toString(), QString("success"));
     EXPECT_FALSE(refused.value("msg").toString().isEmpty());
 }

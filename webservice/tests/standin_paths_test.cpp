@@ -112,7 +112,8 @@ TEST(StandinProductPaths, EveryPathAnswersWhatItsCallerReads)
          "object", {"Result:s"}},
         {"POST", "api/ndb!projRawData.do?", zlibTables, "object", {}},
         {"POST", "api/ndb!KMXUserSetting.do", "tenantid=t-2001&popupwindowstyle=1&autosaveproject=0", "object", {}},
-        {"POST", "api/ndb!insertCompareProjids.do?", "tenantid=t-2001&compareid=c1&projids=a_b", "object",
+        // A made-up tenant: an account's registers only with its token.
+        {"POST", "api/ndb!insertCompareProjids.do?", "tenantid=t-9&compareid=c1&projids=a_b", "object",
          {"result:s", "url:s", "msg:s"}},
         // Extraction.
         {"GET", "api/read-table!readQtyModel.do", {}, "object",

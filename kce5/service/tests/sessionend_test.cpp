@@ -6,6 +6,7 @@
 #include "kservicetest.h"
 
 #include "compare/kcomparedatasource.h"
+#include "service/kcompareregistration.h"
 #include "service/kexamination.h"
 #include "service/kuploads.h"
 #include "service/kwebrequest.h"
@@ -52,7 +53,12 @@ void logIn(const Account &a, bool autoSave = false)
 }
 
 struct LoggedOutAfter {
-    ~LoggedOutAfter() { g_pUserInfo->clear(); }
+    ~LoggedOutAfter()
+    {
+        g_pUserInfo->clear();
+        // The made-up tokens are refused where a route checks them.
+        kglobal::clearRefusedCredential();
+    }
 };
 
 // One request of a job. prepare runs while the job's account is logged in (as the job starts) and
@@ -79,6 +85,8 @@ QString formTenant(const KWsRecordedRequest &r)
 }
 
 QString queryTenant(const KWsRecordedRequest &r) { return r.queryValue("tenantid"); }
+
+QString bodyTenant(const KWsRecordedRequest &r) { return r.body.formValue("tenantid"); }
 
 // Everything the request said: its address, its body as sent and as decoded.
 QByteArray everythingSent(const KWsRecordedRequest &r)
@@ -130,6 +138,15 @@ const Request kRequests[] = {
          return std::function<void()>([uuid] { new KGetProblemTerm(uuid); });
      },
      &queryTenant},
+    {"the comparison's registration", "api/ndb!insertCompareProjids.do",
+     [](kst::Job &job, KCompareDataSource &, QObject &owner) {
+         // As the comparison's frame starts: the account is taken then.
+         auto *whole = new KDoCompareWhole;
+         whole->setParent(&owner);
+         whole->SetCompare(QStringLiteral("cmp-session"), {job.uuid(), QStringLiteral("p-other")}, kglobal::jobAccount());
+         return std::function<void()>([whole] { whole->StartCompare(); });
+     },
+     &bodyTenant},
 };
 
 // A request of this test's own, answered: what the jobs sent before it has been taken in.
@@ -228,6 +245,10 @@ TEST(SessionEndsWhole, AJobOfASessionThatHasEndedSendsAndTellsNothing)
         for (KUploadResult *u : owner.findChildren<KUploadResult *>()) {
             QObject::connect(u, &KUploadResult::sig_CompareError, &owner, [&own] { own << "compare error"; });
             QObject::connect(u, &KUploadResult::sig_matchCalcResultOK, &owner, [&own] { own << "compare ok"; });
+        }
+        for (KDoCompareWhole *w : owner.findChildren<KDoCompareWhole *>()) {
+            QObject::connect(w, &KDoCompareWhole::sig_CompareError, &owner, [&own] { own << "registration error"; });
+            QObject::connect(w, &KDoCompareWhole::sig_CompareSuccess, &owner, [&own] { own << "registration ok"; });
         }
         // The session ends (退出登录), the next account logs in; then the job's step comes.
         kglobal::endSession();

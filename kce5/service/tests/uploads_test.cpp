@@ -556,7 +556,7 @@ TEST(ServiceCompareRegistration, RequestsAndReplies)
     Log log;
     {
         KDoCompareWhole whole;
-        whole.SetCompare("c1", {"a"});
+        whole.SetCompare("c1", {"a"}, kglobal::jobAccount());
         QSignalSpy errors(&whole, &KDoCompareWhole::sig_CompareError);
         whole.StartCompare();
         ASSERT_EQ(errors.count(), 1);
@@ -566,7 +566,7 @@ TEST(ServiceCompareRegistration, RequestsAndReplies)
     EXPECT_TRUE(service->requests("api/ndb!insertCompareProjids.do").isEmpty());
     {
         KDoCompareWhole whole;
-        whole.SetCompare("c&2", {"a", "b", "c"});
+        whole.SetCompare("c&2", {"a", "b", "c"}, kglobal::jobAccount());
         QSignalSpy success(&whole, &KDoCompareWhole::sig_CompareSuccess);
         whole.StartCompare();
         ASSERT_TRUE(kst::waitFor([&] { return success.count() == 1; }));
@@ -582,7 +582,7 @@ TEST(ServiceCompareRegistration, RequestsAndReplies)
                                       {"method", "POST"},
                                       {"body", QJsonObject{{"result", "fail"}, {"msg", "not uploaded"}}}});
         KDoCompareWhole whole;
-        whole.SetCompare("c3", {"a", "b"});
+        whole.SetCompare("c3", {"a", "b"}, kglobal::jobAccount());
         QSignalSpy errors(&whole, &KDoCompareWhole::sig_CompareError);
         whole.StartCompare();
         ASSERT_TRUE(kst::waitFor([&] { return errors.count() == 1; }));
@@ -598,7 +598,7 @@ TEST(ServiceCompareRegistration, RequestsAndReplies)
                           {kwebreq::Reply::ok("{\"result\": \"success\"}"), 19},
                           {kwebreq::Reply::ok("{\"result\": \"success\", \"url\": \"\"}"), 19}};
     for (const Case &c : cases) {
-        KCompareResult request("c", {"a", "b"});
+        KCompareResult request("c", {"a", "b"}, kglobal::jobAccount());
         QSignalSpy errors(&request, &KCompareResult::sig_uploadError);
         request.evaluate(c.reply);
         ASSERT_EQ(errors.count(), 1);
@@ -660,7 +660,8 @@ TEST(ServiceUploadsEndToEnd, AJobUploadsThenTwoProjectsAreCompared)
     second->uploadData();
     ASSERT_TRUE(kst::waitFor([&] { return second.isNull(); }));
     KDoCompareWhole whole;
-    whole.SetCompare("cmp-1", {job.data()->matchResult->mcisingleprojid, other.data()->matchResult->mcisingleprojid});
+    whole.SetCompare("cmp-1", {job.data()->matchResult->mcisingleprojid, other.data()->matchResult->mcisingleprojid},
+                     kglobal::jobAccount());
     QSignalSpy success(&whole, &KDoCompareWhole::sig_CompareSuccess);
     whole.StartCompare();
     ASSERT_TRUE(kst::waitFor([&] { return success.count() == 1; }));

@@ -1,8 +1,9 @@
 // The comparison centre's calculation page when a step fails, through the pricing library's real
 // comparison jobs on generated files against the stand-in: the template service answering 500, a
-// web page or closing the connection, the upload refused with the service's words, and the
-// service gone. The failing project's row and the box name the file and say what failed and why;
-// nothing says the network is down when the service answered.
+// web page or closing the connection, the upload refused with the service's words or because
+// another account holds the project, and the service gone. The failing project's row and the box
+// name the file and say what failed and why; nothing says the network is down when the service
+// answered.
 #include "comparecentreapptestsupport.h"
 #include "kmxcharttestsupport.h"
 
@@ -30,7 +31,12 @@
 #include "noticeboard.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,9 +65,25 @@ struct Seen {
     QString file, row;          // the failed project's file and its row
 };
 
+// Another account's project under the id, as that account uploaded it: the stand-in then refuses
+// anyone else's upload of it.
+void uploadAsAnotherAccount(KWebServiceStandin &standin, const QString &id)
+{
+    const QJsonObject single{{"Data", QJsonArray{QJsonObject{{"mcisingleprojid", id}, {"tenantid", "t-other"}, {"name", "别人的工程"}}}}};
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(standin.productUrl() + QStringLiteral("api/ndb!insertSingleProj.do")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+    std::unique_ptr<QNetworkReply> reply(
+        manager.post(request, "UpdateContent=" + QUrl::toPercentEncoding(QString::fromUtf8(QJsonDocument(single).toJson(QJsonDocument::Compact)))));
+    EXPECT_TRUE(waitFor([&] { return reply->isFinished(); }));
+    EXPECT_EQ(standin.ownerOf(id), QStringLiteral("t-other"));
+}
+
 // Two copies of the sample compared: opened, named apart, a category chosen and started, with
-// `beforeStart` setting the fault up; what the page shows once the box has come.
-Seen compareWithFault(KWebServiceStandin &standin, const std::function<void()> &beforeStart)
+// `beforeStart` (and `withIds`, given the two jobs' ids) setting the fault up; what the page
+// shows once the box has come.
+Seen compareWithFault(KWebServiceStandin &standin, const std::function<void()> &beforeStart,
+                      const std::function<void(const QStringList &)> &withIds = {})
 {
     Seen seen;
     g_strExtractorDllName = QStringLiteral("NoSuchExtractor.dll");
@@ -111,6 +133,8 @@ Seen compareWithFault(KWebServiceStandin &standin, const std::function<void()> &
     kpricing::chooseCategory(centre->categorySelector(), QStringLiteral("住宅"));
     EXPECT_TRUE(centre->startButton()->isEnabled());
     beforeStart();
+    if (withIds)
+        withIds(ids);
     centre->startButton()->click();
     EXPECT_TRUE(waitFor([&] { return boxes > 0; }, 60000));
     EXPECT_EQ(boxes, 1);
@@ -152,6 +176,7 @@ TEST(EveryFaultNamedTrulyCompareCalculationEndToEnd, EachFailedStepNamesTheFileA
         const char *what;
         std::function<void()> fault;
         QString title, row, why;
+        std::function<void(const QStringList &)> faultOfIds;
     } cases[] = {
         {"the templates answer 500", [&] { standin.scriptFault(templates, KWebServiceStandin::Fault::Http500, 4); }, template500,
          QStringLiteral("读取指标模板失败"), QStringLiteral("服务返回了错误（HTTP 500）")},
@@ -160,6 +185,11 @@ TEST(EveryFaultNamedTrulyCompareCalculationEndToEnd, EachFailedStepNamesTheFileA
         // Qt sends a request again once when the connection closes before the reply.
         {"the connection closes", [&] { standin.scriptFault(templates, KWebServiceStandin::Fault::CloseBeforeReply, 8); },
          template500, QStringLiteral("读取指标模板失败"), QStringLiteral("服务没有回复就中断了连接")},
+        // The first file's project id is another account's: its upload alone is refused, in the
+        // service's words.
+        {"the project is another account's", [] {}, upload, QStringLiteral("上传计算结果失败"),
+         QStringLiteral("服务拒绝了请求：这个工程属于另一个账号，不能上传到本账号"),
+         [&](const QStringList &ids) { uploadAsAnotherAccount(standin, ids.value(0)); }},
         // Wins over every later case's upload: so it comes last but one.
         {"the upload is refused",
          [&] {
@@ -175,7 +205,7 @@ TEST(EveryFaultNamedTrulyCompareCalculationEndToEnd, EachFailedStepNamesTheFileA
          QStringLiteral("服务没有应答（连接被拒绝）")},
     };
     for (const auto &c : cases) {
-        const Seen seen = compareWithFault(standin, c.fault);
+        const Seen seen = compareWithFault(standin, c.fault, c.faultOfIds);
         // What one case scripted and did not use is no part of the next.
         standin.clearFaults();
         SCOPED_TRACE(c.what);

@@ -287,6 +287,8 @@ void KMXKCE5ValuaConfirmFrame::slot_checkInfo()
         // The codes of the names picked, so a name holding "-" keeps its code; the area is what
         // the indices per unit are worked out on.
         if (job->matchResult) {
+            // The upload names the project as the user typed it, not as the file has it.
+            job->matchResult->name = name;
             job->matchResult->floorarea = file->buildArea;
             job->matchResult->categorycode1 = keyOfValue(g_mapProjCategoryLevel1.snapshot(), m_strLevel1Name);
             job->matchResult->categorycode2 = keyOfValue(g_mapProjCategoryLevel2.snapshot(), m_strLevel2Name);

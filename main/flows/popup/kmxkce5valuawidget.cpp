@@ -299,6 +299,9 @@ void KMXKCE5ValuaWidget::showPage(int page)
                 path.replace(QLatin1Char('/'), QLatin1Char('\\'));
                 const QString last = path.split(QLatin1Char('\\')).last();
                 file->fileName = last.left(last.size() - 5);
+                // The page is skipped: the project goes up under the name the window shows.
+                if (job->matchResult)
+                    job->matchResult->name = file->fileName;
             }
             Q_EMIT sig_clickNextBtn(m_strUuid, 2);
             Q_EMIT sig_startGetTemplate(m_strUuid);

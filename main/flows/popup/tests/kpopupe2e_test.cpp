@@ -402,6 +402,13 @@ TEST_F(FlowsPopupPricingEndToEnd, ARememberedAccountReachesTheResultPageWithTheI
     EXPECT_TRUE(r.has(QStringLiteral("examination "))) << qPrintable(log);
     EXPECT_TRUE(r.lines.contains(QStringLiteral("result %1").arg(r.uuid))) << qPrintable(log);
     EXPECT_FALSE(standin.rows(r.uuid).isEmpty()) << qPrintable(log);
+    // The page was skipped: the project went up under the name its window shows, the file's.
+    QStringList names;
+    for (const kws::UploadedRow &row : standin.rows(r.uuid, QStringLiteral("tb_mcisingleproj")))
+        names << row.row.value(QLatin1String("name")).toString();
+    EXPECT_FALSE(names.isEmpty()) << qPrintable(log);
+    for (const QString &name : names)
+        EXPECT_EQ(name, QStringLiteral("一号楼")) << qPrintable(log);
 }
 
 TEST_F(FlowsPopupPricingEndToEnd, WithoutAStoredAccountTheIndicesArriveButTheExaminationFindsNoTenant)
@@ -440,6 +447,13 @@ TEST_F(FlowsPopupPricingEndToEnd, IncompleteFactsShowTheConfirmationWhichTheUser
         if (row.row.contains(QLatin1String("floorarea")))
             areas << row.row.value(QLatin1String("floorarea")).toVariant().toDouble();
     EXPECT_EQ(areas, QList<double>{880.5}) << qPrintable(log);
+    // ... and under the name the user typed, not the file's (一号楼) nor the bid node's.
+    QStringList names;
+    for (const kws::UploadedRow &row : standin.rows(r.uuid, QStringLiteral("tb_mcisingleproj")))
+        names << row.row.value(QLatin1String("name")).toString();
+    EXPECT_FALSE(names.isEmpty()) << qPrintable(log);
+    for (const QString &name : names)
+        EXPECT_EQ(name, QStringLiteral("一号住宅楼")) << qPrintable(log);
     EXPECT_TRUE(r.lines.contains(QStringLiteral("error %1 10").arg(r.uuid))) << qPrintable(log);
 }
 
