@@ -144,8 +144,8 @@ TEST(ShellLookFinished, AFileNotWrittenIsNamedWithItsReason)
 }
 
 // For a person, on X without a compositor (the tests' display): a box's see-through shadow band
-// would show black, so the box is cut to its body, the band's six pixels on every side left out,
-// and cut anew when it grows. `KTB_SCREENS_DIR` keeps a picture of the screen with the box.
+// would show black, so the box is cut to its body and a one-pixel grey line around it (five of the
+// band's six pixels on every side left out), and cut anew when it grows. `KTB_SCREENS_DIR` keeps a picture of the screen with the box.
 TEST(BoxWithoutCompositorScreens, ABoxShowsNoBlackShadowBand)
 {
     shelltest::init();
@@ -165,7 +165,7 @@ TEST(BoxWithoutCompositorScreens, ABoxShowsNoBlackShadowBand)
     box->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
     ASSERT_FALSE(kshell::windowsBlend(box));
-    EXPECT_EQ(box->mask(), QRegion(box->rect().adjusted(6, 6, -6, -6)));
+    EXPECT_EQ(box->mask(), QRegion(box->rect().adjusted(5, 5, -5, -5)));
     // The band shows the white window below, the body its own title strip.
     QImage screen;
     const QPoint at = box->mapToGlobal(QPoint(0, 0));
@@ -175,12 +175,15 @@ TEST(BoxWithoutCompositorScreens, ABoxShowsNoBlackShadowBand)
     })) << "the title strip";
     for (const QPoint band : {QPoint(2, 2), QPoint(box->width() - 3, box->height() / 2), QPoint(box->width() / 2, box->height() - 3)})
         EXPECT_EQ(screen.pixelColor(at + band), QColor(Qt::white)) << band.x() << "," << band.y();
+    // The line around the body: grey on every side, never black.
+    for (const QPoint line : {QPoint(5, box->height() / 2), QPoint(box->width() - 6, box->height() / 2), QPoint(box->width() / 2, box->height() - 6)})
+        EXPECT_EQ(screen.pixelColor(at + line), QColor(200, 200, 200)) << line.x() << "," << line.y();
     const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
     if (!shots.isEmpty() && QDir().mkpath(shots))
         screen.save(shots + QStringLiteral("/box-without-band.png"));
     box->setFixedSize(354, 260);
     QApplication::processEvents();
-    EXPECT_EQ(box->mask(), QRegion(QRect(6, 6, 342, 248)));
+    EXPECT_EQ(box->mask(), QRegion(QRect(5, 5, 344, 250)));
     box->close();
 }
 

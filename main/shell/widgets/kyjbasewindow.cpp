@@ -237,6 +237,15 @@ void KYJBaseWindow::keyPressEvent(QKeyEvent *event)
 void KYJBaseWindow::paintEvent(QPaintEvent *)
 {
     kshell::paintWindowShadow(this);
+    // Cut to its body, the window keeps a one-pixel line of the shadow's band, drawn opaque: the
+    // body's edge shows against a page of its own white.
+    if (!mask().isEmpty()) {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setPen(QColor(200, 200, 200));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(mask().boundingRect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void KYJBaseWindow::showEvent(QShowEvent *event)
@@ -255,7 +264,7 @@ void KYJBaseWindow::updateShape()
 {
     // Only X shows the band black; other platforms blend or have no windows to cut.
     const bool cut = m_mainLayout && QGuiApplication::platformName() == QLatin1String("xcb") && !kshell::windowsBlend(this);
-    const QRegion wanted = cut ? QRegion(rect().marginsRemoved(m_mainLayout->contentsMargins())) : QRegion();
+    const QRegion wanted = cut ? QRegion(rect().marginsRemoved(m_mainLayout->contentsMargins() - QMargins(1, 1, 1, 1))) : QRegion();
     if (wanted != mask())
         setMask(wanted);
 }
