@@ -44,7 +44,7 @@ bool isFileFault(int code)
     switch (code) {
     case 1: case 2: case 3: case 17:
     case kFaultNotPricing: case kFaultEmpty: case kFaultCut: case kFaultRebarFile: case kFaultCivilFile:
-    case kFaultUnitDamaged: case kFaultLacksData:
+    case kFaultUnitDamaged: case kFaultLacksData: case kFaultNoTemplate:
         return true;
     default:
         return false;
@@ -192,11 +192,19 @@ QString faultSentence(int code, const QString &detail)
     if (detail.isEmpty())
         return headline;
     // A unit's detail says all: which unit, and that it is damaged or what it lacks.
-    if (code == kFaultUnitDamaged || code == kFaultLacksData)
+    if (code == kFaultUnitDamaged || code == kFaultLacksData || code == kFaultNoTemplate)
         return detail;
     if (code == kFaultNotPricing || code == kFaultCut || code == 1 || code == 2)
         return headline + QStringLiteral("：") + detail;
     return headline;
+}
+
+QString unitWithoutTemplateDetail(const QString &unit, int normDbId, int tradeId)
+{
+    return QStringLiteral("单位工程 %1 的定额库（编号 %2）和专业（编号 %3）没有对应的指标模板，没有计算指标")
+        .arg(unit)
+        .arg(normDbId)
+        .arg(tradeId);
 }
 
 QStringList faultLines(int code, const QString &fileName, const QString &detail)

@@ -23,6 +23,7 @@ enum KFaultCode : int {
     kFaultCivilFile = 19,    // a civil-works quantity project
     kFaultUnitDamaged = 20,  // a model of the file (a unit's, the project's) cannot be read
     kFaultLacksData = 21,    // whole, but without a table or field the road reads
+    kFaultNoTemplate = 22,   // the service has no index template for any of its units
 };
 
 // True for the codes above and the older file codes (1, 2, 3, 17): the user's next step is to
@@ -82,6 +83,10 @@ KDOKCE5FILE_EXPORT QString unitUnreadableDetail(const QString &unit, const QStri
 KDOKCE5FILE_EXPORT QString modelDamagedDetail(const QString &modelPath);
 KDOKCE5FILE_EXPORT QString modelLacksDetail(const QString &modelPath, const KMissingData &missing);
 KDOKCE5FILE_EXPORT QString modelUnreadableDetail(const QString &modelPath, const QString &table);
+
+// "单位工程 X 的定额库（编号 N）和专业（编号 M）没有对应的指标模板，没有计算指标": the ids as the
+// file holds them, the keys the service's templates are chosen by.
+KDOKCE5FILE_EXPORT QString unitWithoutTemplateDetail(const QString &unit, int normDbId, int tradeId);
 
 // The fault in one sentence, for a row of a list: a unit's detail alone, else the code's first
 // line with what exactly where that adds to it.

@@ -3,6 +3,8 @@
 #include "compare/kcomparedatasource.h"
 #include "compare/kcompareprogress.h"
 
+#include "process/kfilefaults.h"
+
 #include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
 #include "global/kindexrecords.h"
@@ -54,9 +56,25 @@ void freeTemplates(KTemplateTable &templates)
     templates.clear();
 }
 
+bool hasTemplate(const KBidnodeRecord *node)
+{
+    return !node->modelId5.isEmpty() || !node->modelId6.isEmpty() || !node->modelId7.isEmpty()
+           || !node->modelId8.isEmpty() || !node->modelId9.isEmpty();
+}
+
 } // namespace
 
 namespace ktemplate {
+
+QStringList unitsWithoutTemplate(const QList<KBidnodeRecord *> &nodes, int projectType)
+{
+    QStringList units;
+    for (const KBidnodeRecord *node : nodes)
+        if (node && !hasTemplate(node))
+            units << kce5::unitWithoutTemplateDetail(node->nodeName, node->normDbId,
+                                                     projectType != 0 ? node->tradeId : node->bqTradeId);
+    return units;
+}
 
 Parameters collect(const KQueryKCEData *query, int projectType)
 {
@@ -293,6 +311,17 @@ void KGetProjTempletPar::evaluate(const kwebreq::Reply &reply)
     }
     if (m_pThreadData) {
         ktemplate::applyMatch(root, m_lstBidNodes, m_nProjectType);
+        // A unit no template matched gets no indices: with none matched nothing would be
+        // computed, so the job stops naming them; else the page says its results are partial.
+        const QStringList missing = ktemplate::unitsWithoutTemplate(m_lstBidNodes, m_nProjectType);
+        m_pThreadData->unitsWithoutTemplate = missing;
+        if (!missing.isEmpty() && missing.size() == m_lstBidNodes.size()) {
+            m_pThreadData->faultDetail = missing.join(QStringLiteral("；"));
+            const QString file = m_pThreadData->fileDatas.size() == 1 ? m_pThreadData->fileDatas.begin().key() : QString();
+            Q_EMIT sig_error(m_strUUID, file, kce5::kFaultNoTemplate);
+            Q_EMIT sig_finished();
+            return;
+        }
         auto tables = ktemplate::readData(root, true);
         for (auto &entry : tables) {
             // The thread data owns its templates: a replaced kind's records go.

@@ -48,6 +48,9 @@ KDOKCE5FILE_EXPORT void applyMatch(const QJsonObject &root, const QList<KBidnode
 KDOKCE5FILE_EXPORT QList<QPair<int, KTemplateTable *>> readData(const QJsonObject &root,
                                                                                        bool withDetailTable);
 
+// One sentence per unit of `nodes` that no template of any kind matched (after applyMatch).
+KDOKCE5FILE_EXPORT QStringList unitsWithoutTemplate(const QList<KBidnodeRecord *> &nodes, int projectType);
+
 } // namespace ktemplate
 
 class KDOKCE5FILE_EXPORT KGetProjTempletPar : public QObject {

@@ -136,6 +136,9 @@ public:
     // Why the job stopped, beyond its error code, in words a user reads: the unit and the data
     // that could not be read. Written by the job's thread before it reports the error.
     QString faultDetail;
+    // The units the service has no index template for, one sentence each ("单位工程 X 没有…"):
+    // they got no indices, so the results of the others are partial.
+    QStringList unitsWithoutTemplate;
 
     // The file data of the path (back-slashes read as "/"); null when absent.
     KKCEFileData *getKCEFileData(const QString &path) const;

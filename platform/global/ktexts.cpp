@@ -149,6 +149,7 @@ QString getErrorCode2String(int code)
     case 19: return QStringLiteral("这是土建算量工程文件，不是计价文件\n请在土建指标计算中打开它，或重新选择计价文件");
     case 20: return QStringLiteral("计价文件中有工程数据已损坏，无法读取\n请检查计价文件是否损坏，修复后重新选择");
     case 21: return QStringLiteral("计价文件缺少指标计算所需的数据\n请确认选择的是完整的清单或定额计价工程后重新选择");
+    case 22: return QStringLiteral("没有适用于这个计价文件的指标模板，没有计算出指标\n请重新选择其他定额库或专业的计价文件");
     default: return QStringLiteral("计算过程中发生未知错误（错误代码 %1）\n请联系客服").arg(code);
     }
 }

@@ -128,6 +128,18 @@ void KMXValuaResultwidget::initUI()
     column->setContentsMargins(0, 0, 0, 0);
     column->addStretch();
     column->addLayout(row);
+    m_partialLabel = new QLabel(this);
+    m_partialLabel->setObjectName(QStringLiteral("partialLabel"));
+    m_partialLabel->setWordWrap(true);
+    m_partialLabel->setFixedWidth(820);
+    m_partialLabel->setStyleSheet(QStringLiteral("QLabel#partialLabel{color: rgb(255, 68, 0);font: 11pt;font-family:微软雅黑;}"));
+    m_partialLabel->hide();
+    auto *notice = new QHBoxLayout;
+    notice->addStretch();
+    notice->addWidget(m_partialLabel);
+    notice->addStretch();
+    column->addSpacing(12);
+    column->addLayout(notice);
     column->addStretch();
 
     const struct {
@@ -170,6 +182,11 @@ void KMXValuaResultwidget::loadCounts()
         check = QString::number(m_pThreadData->checkScore);
         problem = QString::number(m_pThreadData->problemCount);
     }
+    const QStringList without = m_pThreadData ? m_pThreadData->unitsWithoutTemplate : QStringList();
+    m_partialLabel->setText(without.isEmpty() ? QString()
+                                              : QStringLiteral("部分结果：以下单位工程没有计算指标，这里的指标只含其余单位工程\n")
+                                                    + without.join(QLatin1Char('\n')));
+    m_partialLabel->setVisible(!without.isEmpty());
     m_checkNumLabel->setText(check);
     m_problemNumLabel->setText(problem);
     m_problemLabel->setText(problem + QStringLiteral("个指标项有偏差，请点击查看"));

@@ -38,6 +38,8 @@ public:
     QPushButton *m_resultPromptLabel = nullptr;
     KMXClickLabel *m_resultIconCLabel = nullptr;
     QLabel *m_resultLabel = nullptr;
+    // Shown when some units got no indices: the counts and pages are those of the others.
+    QLabel *m_partialLabel = nullptr;
 
 Q_SIGNALS:
     // 0 problem indicators, 1 examination, 2 index results.
