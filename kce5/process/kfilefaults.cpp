@@ -201,7 +201,7 @@ QString faultSentence(int code, const QString &detail)
 
 QString unitWithoutTemplateDetail(const QString &unit, int normDbId, int tradeId)
 {
-    return QStringLiteral("单位工程 %1 的定额库（编号 %2）和专业（编号 %3）没有对应的指标模板，没有计算指标")
+    return QStringLiteral("单位工程 %1 的定额库（编号 %2）和专业（编号 %3）没有对应的指标模板")
         .arg(unit)
         .arg(normDbId)
         .arg(tradeId);

@@ -84,7 +84,7 @@ KDOKCE5FILE_EXPORT QString modelDamagedDetail(const QString &modelPath);
 KDOKCE5FILE_EXPORT QString modelLacksDetail(const QString &modelPath, const KMissingData &missing);
 KDOKCE5FILE_EXPORT QString modelUnreadableDetail(const QString &modelPath, const QString &table);
 
-// "单位工程 X 的定额库（编号 N）和专业（编号 M）没有对应的指标模板，没有计算指标": the ids as the
+// "单位工程 X 的定额库（编号 N）和专业（编号 M）没有对应的指标模板": the ids as the
 // file holds them, the keys the service's templates are chosen by.
 KDOKCE5FILE_EXPORT QString unitWithoutTemplateDetail(const QString &unit, int normDbId, int tradeId);
 

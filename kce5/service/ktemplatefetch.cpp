@@ -316,7 +316,7 @@ void KGetProjTempletPar::evaluate(const kwebreq::Reply &reply)
         const QStringList missing = ktemplate::unitsWithoutTemplate(m_lstBidNodes, m_nProjectType);
         m_pThreadData->unitsWithoutTemplate = missing;
         if (!missing.isEmpty() && missing.size() == m_lstBidNodes.size()) {
-            m_pThreadData->faultDetail = missing.join(QStringLiteral("；"));
+            m_pThreadData->faultDetail = missing.join(QLatin1Char('\n'));
             const QString file = m_pThreadData->fileDatas.size() == 1 ? m_pThreadData->fileDatas.begin().key() : QString();
             Q_EMIT sig_error(m_strUUID, file, kce5::kFaultNoTemplate);
             Q_EMIT sig_finished();

@@ -228,6 +228,54 @@ TEST(ServiceTemplate, ReplyCases)
     }
 }
 
+// Units no template of any kind matched: none of the job's → the job stops with code 22 naming
+// each unit with its norm database and trade as the file holds them; some → the job goes on and
+// keeps their sentences for the results page; all matched → nothing is kept.
+TEST(ServiceTemplate, UnitsNoTemplateMatchesAreNamed)
+{
+    kst::app();
+    const QString ten = QStringLiteral("单位工程 土建 的定额库（编号 10）和专业（编号 7）没有对应的指标模板");
+    const QString eleven = QStringLiteral("单位工程 安装 的定额库（编号 11）和专业（编号 8）没有对应的指标模板");
+    const struct {
+        const char *name;
+        const char *body;
+        QStringList missing;
+        bool stops;
+    } cases[] = {
+        {"both matched, by different kinds", R"({"match": {"7": {"10": "a"}, "9": {"3": "b"}}})", {}, false},
+        {"a key of another unit leaves this one without", R"({"match": {"8": {"10": "a", "12": "x"}}})", {eleven}, false},
+        {"an empty match", R"({"match": {}, "Data": {}})", {ten, eleven}, true},
+        {"no match at all, only templates", R"({"Data": {"7": {"a": {}}}})", {ten, eleven}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        kst::Job job(0);
+        job.node(10)->nodeName = QStringLiteral("土建");
+        job.node(10)->bqTradeId = 7;
+        job.node(11)->nodeName = QStringLiteral("安装");
+        job.node(11)->bqTradeId = 8;
+        KGetProjTempletPar perFile(job.uuid(), job.data());
+        ASSERT_TRUE(perFile.prepare());
+        QSignalSpy ok(&perFile, &KGetProjTempletPar::sig_getTemplateOk);
+        QSignalSpy error(&perFile, &KGetProjTempletPar::sig_error);
+        QSignalSpy finished(&perFile, &KGetProjTempletPar::sig_finished);
+        perFile.evaluate(kwebreq::Reply::ok(QByteArray(c.body)));
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_EQ(job.data()->unitsWithoutTemplate, c.missing);
+        if (c.stops) {
+            EXPECT_EQ(ok.count(), 0);
+            ASSERT_EQ(error.count(), 1);
+            EXPECT_EQ(error.at(0).at(1).toString(), "/work/a.KCE5");
+            EXPECT_EQ(error.at(0).at(2).toInt(), 22);
+            EXPECT_EQ(job.data()->faultDetail, ten + QLatin1Char('\n') + eleven);
+        } else {
+            EXPECT_EQ(ok.count(), 1);
+            EXPECT_EQ(error.count(), 0);
+            EXPECT_TRUE(job.data()->faultDetail.isEmpty());
+        }
+    }
+}
+
 TEST(ServiceTemplate, ComparisonStepAgainstTheStandin)
 {
     kst::Service service;

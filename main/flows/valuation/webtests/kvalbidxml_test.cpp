@@ -4,6 +4,7 @@
 // `ctest -R BidDocumentPricedScreens` also leaves pictures in build/screens/BidDocumentPricedScreens.
 #include "flows/kopenprojfile.h"
 #include "flows/valuation/kmxvaluaconfirmframe.h"
+#include "flows/valuation/kmxvaluaresultwidget.h"
 #include "flows/valuation/kmxvaluawidget.h"
 #include "kbyhand.h"
 #include "kservicepagestestsupport.h"
@@ -14,7 +15,12 @@
 #include "web/webframe.h"
 #include "web/webpage.h"
 
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTest>
 #include <QWebFrame>
 #include <gtest/gtest.h>
@@ -128,6 +134,139 @@ TEST(BidDocumentPricedEndToEnd, APricedBidDocumentReachesItsIndexResults)
 TEST(BidDocumentPricedScreens, APricedBidDocumentForAPerson)
 {
     walkOnDisplay(pricedBidDocument);
+}
+
+// A bid document whose units' norm databases no index template of the service covers. bid.xml
+// carries no unit options, so each unit's norm database and trade are 0; the stand-in has
+// templates for the databases 1, 2, 3, 10, 11 and 12 only. Nothing would be computed: the job
+// stops with the program's box naming the file, every unit and its ids, and leads back to
+// choosing a file. The results page is never shown.
+void noTemplateForAnyUnit(const QString &pictures)
+{
+    kvaltest::ensureApp();
+    KWebServiceStandin standin;
+    ASSERT_TRUE(standin.start());
+    const kvalweb::SampleAccount account(standin);
+    ASSERT_NO_FATAL_FAILURE(kvalweb::serveSampleRegion(standin));
+    kflows::registerPricingFlowWindow();
+    KOpenProjFile opener;
+    std::unique_ptr<KMXValuaWidget> window;
+    const QMetaObject::Connection made = QObject::connect(&opener, &KOpenProjFile::sig_openKCE5FileOk, [&window](const QString &uuid) {
+        window.reset(qobject_cast<KMXValuaWidget *>(kshell::createFlowWindow(kshell::FlowKind::Pricing, {uuid})));
+        kshell::showFlowWindow(window.get());
+    });
+    opener.openKCE5File(QStringLiteral(KMX_SOURCE_DIR "/tests/fixtures/interchange/bid.xml"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window && window->currentPage() == window->treePage(); }, 30000));
+    const QString uuid = window->uuid();
+    QTreeWidget *tree = window->treePage()->tree()->trees().value(0)->treeWidget();
+    ktest::clickCheck(tree, tree->topLevelItem(0));
+    for (const char *unit : {"土建工程", "安装工程", "室外工程"}) {
+        QTreeWidgetItem *item = ktest::treeItem(tree, unit);
+        ASSERT_TRUE(item) << unit;
+        if (item->checkState(0) != Qt::Checked)
+            ktest::clickCheck(tree, item);
+    }
+    QTest::mouseClick(window->treePage()->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->currentPage() == window->confirmPage(); }, 30000));
+
+    QStringList said;
+    bool choseAgain = false;
+    kvaltest::setModalHook([&](QWidget *w) -> int {
+        if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w)) {
+            said = box->textList();
+            said.prepend(box->m_firstBtn->text());
+            if (!pictures.isEmpty()) {
+                box->show();
+                QApplication::processEvents();
+                box->grab().save(pictures + QStringLiteral("/01-no-template-box.png"));
+            }
+            box->m_firstBtn->click();
+        } else if (qobject_cast<QFileDialog *>(w)) {
+            choseAgain = true;
+        }
+        return 0;
+    });
+    kvalweb::confirmWithArea(window.get(), QStringLiteral("1000"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !said.isEmpty(); }, 60000));
+    kvaltest::setModalHook(nullptr);
+    const QString none = QStringLiteral("的定额库（编号 0）和专业（编号 0）没有对应的指标模板");
+    EXPECT_EQ(said.value(1), QStringLiteral("没有适用于这个计价文件的指标模板，没有计算出指标"));
+    EXPECT_EQ(said.value(2), QStringLiteral("bid.xml：单位工程 土建工程") + none + QStringLiteral("\n单位工程 安装工程") + none
+                                 + QStringLiteral("\n单位工程 室外工程") + none + QStringLiteral("\n请重新选择其他定额库或专业的计价文件"))
+        << said.join('|').toStdString();
+    EXPECT_TRUE(choseAgain) << "the box's button leads to choosing a file";
+    EXPECT_FALSE(window->resultsShown());
+    QObject::disconnect(made);
+    ASSERT_NO_FATAL_FAILURE(kvalweb::endTheJob(opener, uuid));
+    window.reset();
+}
+
+// One unit of two has a norm database (99) and trade (4) without a template: the other's indices
+// are computed and the results page says, before any card is opened, that they are partial and
+// which unit got none.
+void noTemplateForOneUnit(const QString &pictures)
+{
+    kvaltest::ensureApp();
+    KWebServiceStandin standin;
+    ASSERT_TRUE(standin.start());
+    const kvalweb::SampleAccount account(standin);
+    ASSERT_NO_FATAL_FAILURE(kvalweb::serveSampleRegion(standin));
+    // The service's answer for the databases 12 and 99: the templates of 12 alone.
+    QFile file(QStringLiteral(KWS_FIXTURE_DIR "/product/ndb-commonpbsdata.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject fixture = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonArray cases = fixture.value(QLatin1String("cases")).toArray();
+    QJsonObject both = cases.at(0).toObject();
+    both.insert(QStringLiteral("query"), QJsonObject{{"dbid", "12,99"}, {"projecttype", "1"}});
+    cases.prepend(both);
+    fixture.insert(QStringLiteral("cases"), cases);
+    QString error;
+    ASSERT_TRUE(standin.addReply(fixture, &error)) << qPrintable(error);
+
+    kflows::registerPricingFlowWindow();
+    KOpenProjFile opener;
+    std::unique_ptr<KMXValuaWidget> window;
+    const QMetaObject::Connection made = QObject::connect(&opener, &KOpenProjFile::sig_openKCE5FileOk, [&window](const QString &uuid) {
+        window.reset(qobject_cast<KMXValuaWidget *>(kshell::createFlowWindow(kshell::FlowKind::Pricing, {uuid})));
+        kshell::showFlowWindow(window.get());
+    });
+    opener.openKCE5File(QStringLiteral(KMX_SOURCE_DIR "/tests/fixtures/interchange/bid-partial.xml"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window && window->currentPage() == window->treePage(); }, 30000));
+    const QString uuid = window->uuid();
+    QTreeWidget *tree = window->treePage()->tree()->trees().value(0)->treeWidget();
+    ktest::clickCheck(tree, tree->topLevelItem(0));
+    ktest::clickCheck(tree, ktest::treeItem(tree, "1号楼土建"));
+    ktest::clickCheck(tree, ktest::treeItem(tree, "2号楼土建"));
+    QTest::mouseClick(window->treePage()->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->currentPage() == window->confirmPage(); }, 30000));
+    kvalweb::confirmWithArea(window.get(), QStringLiteral("1800"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->resultsShown(); }, 60000));
+    QLabel *partial = window->resultPage()->m_partialLabel;
+    EXPECT_TRUE(partial->isVisible());
+    EXPECT_EQ(partial->text(), QStringLiteral("部分结果：以下单位工程没有计算指标，这里的指标只含其余单位工程\n"
+                                              "单位工程 2号楼土建 的定额库（编号 99）和专业（编号 4）没有对应的指标模板"));
+    if (!pictures.isEmpty())
+        window->grab().save(pictures + QStringLiteral("/02-partial-results.png"));
+    QObject::disconnect(made);
+    ASSERT_NO_FATAL_FAILURE(kvalweb::closeWithoutSaving(opener, window, uuid));
+}
+
+TEST(EveryFaultNamedTrulyNoIndexTemplate, AFileNoTemplateFitsIsRefusedNamingEachUnit)
+{
+    noTemplateForAnyUnit(QString());
+}
+
+TEST(EveryFaultNamedTrulyNoIndexTemplate, AUnitNoTemplateFitsMarksTheResultsPartial)
+{
+    noTemplateForOneUnit(QString());
+}
+
+TEST(EveryFaultNamedTrulyNoIndexTemplateScreens, WhatAPersonSees)
+{
+    walkOnDisplay([](const QString &pictures) {
+        noTemplateForAnyUnit(pictures);
+        noTemplateForOneUnit(pictures);
+    });
 }
 
 } // namespace kvalbidxml_test
