@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QTimer>
 #include <QTest>
 #include <QWebFrame>
 #include <gtest/gtest.h>
@@ -180,16 +181,26 @@ void noTemplateForAnyUnit(const QString &pictures)
                 QApplication::processEvents();
                 box->grab().save(pictures + QStringLiteral("/01-no-template-box.png"));
             }
+            // The button opens the program's file chooser, which runs its own loop: it is
+            // turned down from there, once it shows.
+            QTimer chooser;
+            QObject::connect(&chooser, &QTimer::timeout, [&] {
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (auto *dialog = qobject_cast<QFileDialog *>(top); dialog && dialog->isVisible()) {
+                        choseAgain = true;
+                        chooser.stop();
+                        dialog->reject();
+                    }
+            });
+            chooser.start(10);
             box->m_firstBtn->click();
-        } else if (qobject_cast<QFileDialog *>(w)) {
-            choseAgain = true;
         }
         return 0;
     });
     kvalweb::confirmWithArea(window.get(), QStringLiteral("1000"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !said.isEmpty(); }, 60000));
     kvaltest::setModalHook(nullptr);
-    const QString none = QStringLiteral("的定额库（编号 0）和专业（编号 0）没有对应的指标模板");
+    const QString none = QStringLiteral(" 的定额库（编号 0）和专业（编号 0）没有对应的指标模板");
     EXPECT_EQ(said.value(1), QStringLiteral("没有适用于这个计价文件的指标模板，没有计算出指标"));
     EXPECT_EQ(said.value(2), QStringLiteral("bid.xml：单位工程 土建工程") + none + QStringLiteral("\n单位工程 安装工程") + none
                                  + QStringLiteral("\n单位工程 室外工程") + none + QStringLiteral("\n请重新选择其他定额库或专业的计价文件"))
