@@ -67,11 +67,13 @@ template <class Work> ChildCost costInChild(Work work)
             _exit(1);
         _exit(0);
     }
+    // The parent's own write end goes first, so that a child that ends without writing (a crash,
+    // an _exit of a failed check) ends the read instead of leaving it waiting for ever.
+    close(fds[1]);
     ChildCost cost;
     if (read(fds[0], &cost, sizeof cost) != sizeof cost)
         cost = ChildCost();
     close(fds[0]);
-    close(fds[1]);
     int status = 0;
     waitpid(child, &status, 0);
     return cost;
