@@ -20,6 +20,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -156,51 +157,58 @@ ReaderSetUp &readerSetUp()
     return setUp;
 }
 
-// The readers' figures by hand: each resource is rated by its own item or code entry, or else at
-// 0.17 and deductible; the business tax sums the materials (cost types 2, 4 and 5) tax included,
-// VAT the materials and the machines tax excluded.
-Figures expectedFigures()
+// The readers' figures by hand, in cents: each resource is rated by its own item or code entry,
+// or else at 17 % and deductible; the business tax sums the materials (cost types 2, 4 and 5) tax
+// included, VAT the materials and the machines tax excluded, each amount over 1.09, 1.13 or 1.17
+// an exact fraction (the amounts are whole yuan).
+std::array<long long, 8> expectedCents()
 {
-    Figures f;
+    long long sums[6] = {}, included[2] = {}, excluded[3][3] = {}; // [deductible, not, machines][9, 13, 17 %]
     for (int i = 0; i < kResources; ++i) {
         const Resource r = resourceOf(i);
-        f.sums[r.costType] += r.amount;
+        const long long amount = std::llround(r.amount);
+        sums[r.costType] += amount;
         if (r.costType == 1)
             continue;
         const bool rated = hasItemRate(i) || hasCodeRate(i);
-        const double rate = rated ? rateOf(i) : 0.17;
+        const int which = !rated ? 2 : i % 2 ? 1 : 0;
         const bool deductible = rated ? i % 2 == 0 : true;
         if (r.costType == 3) {
-            f.vatMachines += r.amount / (rate + 1);
+            excluded[2][which] += amount;
             continue;
         }
-        f.businessSplit[deductible ? 0 : 1] += r.amount;
-        f.vatSplit[deductible ? 0 : 1] += r.amount / (rate + 1);
+        included[deductible ? 0 : 1] += amount;
+        excluded[deductible ? 0 : 1][which] += amount;
     }
-    f.sums[2] += f.sums[4] + f.sums[5];
-    f.sums[4] = f.sums[5] = 0;
-    return f;
+    // Cents of 100 a / 109 + 100 b / 113 + 100 c / 117 yuan, the half away from zero.
+    const auto cents = [](const long long s[3]) {
+        const long long den = 109LL * 113 * 117;
+        const long long num = 100 * (s[0] * 113 * 117 + s[1] * 109 * 117 + s[2] * 109 * 113);
+        return (200 * num + den) / (2 * den);
+    };
+    return {100 * sums[1], 100 * (sums[2] + sums[4] + sums[5]), 100 * sums[3], 100 * included[0], 100 * included[1],
+            cents(excluded[0]), cents(excluded[1]), cents(excluded[2])};
 }
 
-// "8 figures right", or the first figure that is not its figure by hand to a billionth of itself.
+// "8 figures right", or the first figure that is not its figure by hand to the cent.
 std::string figuresResult(const Figures &got)
 {
-    const Figures want = expectedFigures();
+    const std::array<long long, 8> want = expectedCents();
     const struct {
         const char *what;
-        double got, want;
-    } figures[] = {{"labour", got.sums[1], want.sums[1]},
-                   {"materials", got.sums[2], want.sums[2]},
-                   {"machines", got.sums[3], want.sums[3]},
-                   {"business-tax deductible materials", got.businessSplit[0], want.businessSplit[0]},
-                   {"business-tax non-deductible materials", got.businessSplit[1], want.businessSplit[1]},
-                   {"VAT deductible materials", got.vatSplit[0], want.vatSplit[0]},
-                   {"VAT non-deductible materials", got.vatSplit[1], want.vatSplit[1]},
-                   {"VAT machines", got.vatMachines, want.vatMachines}};
-    for (const auto &f : figures)
-        if (!(std::fabs(f.got - f.want) <= 1e-9 * std::max(1.0, std::fabs(f.want))))
-            return std::string(f.what) + " " + QString::number(f.got, 'g', 17).toStdString() + ", not " +
-                   QString::number(f.want, 'g', 17).toStdString();
+        double got;
+    } figures[] = {{"labour", got.sums[1]},
+                   {"materials", got.sums[2]},
+                   {"machines", got.sums[3]},
+                   {"business-tax deductible materials", got.businessSplit[0]},
+                   {"business-tax non-deductible materials", got.businessSplit[1]},
+                   {"VAT deductible materials", got.vatSplit[0]},
+                   {"VAT non-deductible materials", got.vatSplit[1]},
+                   {"VAT machines", got.vatMachines}};
+    for (size_t k = 0; k < 8; ++k)
+        if (std::llround(figures[k].got * 100) != want[k])
+            return std::string(figures[k].what) + " " + QString::number(figures[k].got, 'g', 17).toStdString() + ", not " +
+                   std::to_string(want[k]) + " cents";
     return "8 figures right";
 }
 
