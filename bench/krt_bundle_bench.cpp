@@ -11,7 +11,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <exception>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -121,23 +123,36 @@ std::string storeDigest(CKRTReportBuilder &builder)
     return tableDigest(dynamic_cast<CKRTKTBDataSource *>(static_cast<IKRTDataSource *>(source))->view().table());
 }
 
-// The records of a bundle file as the engine loads it.
+// The records of a bundle file as the engine loads it; a file that does not load says so, as a
+// check that fails, not as an exception that ends the program without its reason.
 std::string bundleDigest()
 {
-    CKRTReportBuilder builder;
-    builder.loadFromFile(bundlePath());
-    return storeDigest(builder);
+    try {
+        CKRTReportBuilder builder;
+        builder.loadFromFile(bundlePath());
+        return storeDigest(builder);
+    } catch (const std::exception &e) {
+        return std::string("the bundle does not load: ") + e.what();
+    } catch (...) {
+        return "the bundle does not load";
+    }
 }
 
 // The records of the peer's file as the model library loads it.
 std::string peerFileDigest()
 {
-    const KTBEngine engine = ktbEngine();
-    KTBTable table = engine.createTempTable(QString(), engine.createModel(false), KXPEngine());
-    QFile file(peerPath());
-    file.open(QIODevice::ReadOnly);
-    KTBTablePersistent(table).loadFromDevice(&file);
-    return tableDigest(table);
+    try {
+        const KTBEngine engine = ktbEngine();
+        KTBTable table = engine.createTempTable(QString(), engine.createModel(false), KXPEngine());
+        QFile file(peerPath());
+        file.open(QIODevice::ReadOnly);
+        KTBTablePersistent(table).loadFromDevice(&file);
+        return tableDigest(table);
+    } catch (const std::exception &e) {
+        return std::string("the table file does not load: ") + e.what();
+    } catch (...) {
+        return "the table file does not load";
+    }
 }
 
 void BM_engine_save(benchmark::State &state)
