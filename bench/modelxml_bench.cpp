@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
+#include <exception>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -150,12 +151,20 @@ double load(const QString &path, std::string &wrong, bool binary = false)
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     CKTBModel *model = createModel(false, nullptr);
-    if (binary)
-        CKTBModelStreamBuilder2().loadFromDevice(&file, model, false, -1, false); // the stored mode, as the XML read
-    else
-        CKTBModelSAXReader::readModel(&file, model, -1, false);
+    // A file that does not load fails the check with its reason, not the program on the exception.
+    std::string refused;
+    try {
+        if (binary)
+            CKTBModelStreamBuilder2().loadFromDevice(&file, model, false, -1, false); // the stored mode, as the XML read
+        else
+            CKTBModelSAXReader::readModel(&file, model, -1, false);
+    } catch (const std::exception &e) {
+        refused = std::string("the file does not load: ") + e.what();
+    } catch (...) {
+        refused = "the file does not load";
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    wrong = checkModel(model);
+    wrong = refused.empty() ? checkModel(model) : refused;
     model->Release();
     return seconds;
 }
