@@ -610,6 +610,17 @@ void KWsCore::keepUpload(KWsRecordedRequest &record)
     upload.tenant = uploadTenant(record, upload.rows);
     QMutexLocker locker(&m_lock);
     m_uploads.append(upload);
+    // An account that saves automatically sends its project's head with projstatus 2: the
+    // project is in that account's library at once, with no save of its own.
+    if (upload.tenant.isEmpty())
+        return;
+    for (const kws::UploadedRow &row : upload.rows) {
+        if (row.row.value(QLatin1String("projstatus")).toInt() != 2)
+            continue;
+        for (const QString &id : row.projectIds)
+            if (!m_indexLibrary.contains(qMakePair(upload.tenant, id)))
+                m_indexLibrary.append(qMakePair(upload.tenant, id));
+    }
 }
 
 QString KWsCore::uploadTenant(const KWsRecordedRequest &record, const QList<kws::UploadedRow> &rows) const

@@ -562,6 +562,73 @@ TEST_F(EachAccountItsOwn, NoRowIsListedWithoutItsNameCategoryAndArea)
     EXPECT_EQ(labels, QStringList{QStringLiteral("查看 对比工程")});
 }
 
+TEST_F(EachAccountItsOwn, AProjectUploadedWithAutomaticSavingIsItsAccountsSavedProjectAndOneWithoutIsRecent)
+{
+    const QString demo = logIn("demo", "demo-pass-1");
+    const QString firm = logIn("firm", "firm-pass-2");
+    // The pricing upload's head carries the account's saving setting: 2 saves automatically, 1
+    // leaves the saving to the user.
+    struct Upload {
+        const char *project;
+        QString tenant;
+        const char *name;
+        int projstatus;
+    };
+    const Upload uploads[] = {
+        {"p-firm-auto", kFirmTenant, "企业自动保存工程", 2},
+        {"p-demo-manual", kDemoTenant, "示例手动保存工程", 1},
+        // Automatic saving with no account named: no one's library.
+        {"p-nobody", QString(), "无账号工程", 2},
+    };
+    for (const Upload &u : uploads) {
+        QJsonObject head{{"mcisingleprojid", u.project}, {"name", u.name}, {"projstatus", u.projstatus},
+                         {"categorycode1", "102"}, {"categorycode2", "102001"}, {"floorarea", 3500},
+                         {"denominator", "建筑面积"}, {"denominatorunit", "m2"}};
+        if (!u.tenant.isEmpty())
+            head.insert("tenantid", u.tenant);
+        const QJsonArray tables{QJsonObject{{"tbname", "tb_mcisingleproj"}, {"data", QJsonArray{head}}},
+                                QJsonObject{{"tbname", "tb_mciprojpbselement"},
+                                            {"data", QJsonArray{QJsonObject{{"mcisingleprojid", u.project}, {"pbselementcode", "0101"},
+                                                                            {"pbselementname", "土石方工程"}, {"unitindex", 20}}}}}};
+        ASSERT_EQ(kwstest::post(standin->productUrl() + "api/ndb!insertZlibObjs.do",
+                                kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact)))
+                      .status,
+                  200)
+            << u.project;
+    }
+    EXPECT_EQ(standin->indexLibrary(kFirmTenant), QStringList{"p-firm-auto"});
+    EXPECT_TRUE(standin->indexLibrary(kDemoTenant).isEmpty());
+    EXPECT_EQ(standin->indexLibrary(), QStringList{"p-firm-auto"});
+
+    // 工程名称, 工程类别, 面积 (the label and the figure with its unit)
+    const QStringList firmRow{QStringLiteral("企业自动保存工程"), QStringLiteral("公共建筑-办公楼"), QStringLiteral("建筑面积 3500 m2")};
+    const QStringList demoRow{QStringLiteral("示例手动保存工程"), QStringLiteral("公共建筑-办公楼"), QStringLiteral("建筑面积 3500 m2")};
+    struct Case {
+        const char *who;
+        QString token;
+        QList<QStringList> saved;
+        QList<QStringList> recent;
+    };
+    const Case cases[] = {
+        {"firm", firm, {firmRow}, {}},
+        {"demo", demo, {}, {demoRow}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.who);
+        const QString page = personalPage(c.token);
+        QList<QStringList> saved, recent;
+        for (const QStringList &r : rowsUnder(page, "已保存的工程"))
+            saved << r.mid(0, 3);
+        for (const QStringList &r : rowsUnder(page, "最近计算，尚未保存"))
+            recent << r.mid(0, 3);
+        EXPECT_EQ(saved, c.saved) << page.toStdString();
+        EXPECT_EQ(recent, c.recent) << page.toStdString();
+    }
+    // Saving the automatically saved project again keeps it once.
+    EXPECT_EQ(save("p-firm-auto", kFirmTenant, firm), 200);
+    EXPECT_EQ(standin->indexLibrary(kFirmTenant), QStringList{"p-firm-auto"});
+}
+
 TEST_F(EachAccountItsOwn, AnAccountWhoseSessionsEndedIsRefusedUntilItLogsInAgain)
 {
     logIn("demo", "demo-pass-1");
