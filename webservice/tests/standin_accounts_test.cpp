@@ -617,8 +617,10 @@ TEST_F(EachAccountItsOwn, AProjectUploadedWithAutomaticSavingIsItsAccountsSavedP
         SCOPED_TRACE(c.who);
         const QString page = personalPage(c.token);
         QList<QStringList> saved, recent;
-        for (const QStringList &r : rowsUnder(page, "已保存的工程"))
-            saved << r.mid(0, 3);
+        // An empty library is a note, not a table.
+        if (!page.contains(QStringLiteral("我的指标库中还没有工程")))
+            for (const QStringList &r : rowsUnder(page, "已保存的工程"))
+                saved << r.mid(0, 3);
         for (const QStringList &r : rowsUnder(page, "最近计算，尚未保存"))
             recent << r.mid(0, 3);
         EXPECT_EQ(saved, c.saved) << page.toStdString();
