@@ -73,7 +73,8 @@ public:
     int valuationType = 0;
     QString projectName;
     double buildArea = 0.0;
-    QHash<QString, KBidNodeData *> bidNodes;
+    // In the BidNode table's order: the first one names the project on the confirmation page.
+    KInsertionHash<KBidNodeData> bidNodes;
     int projectType = 0;
 
     // The nodes in the file's order, the same on every run (the hash's order is not): by record

@@ -297,6 +297,32 @@ TEST_F(FlowsPopupPricingUi, ConfirmationPageProposesMarksAndGoesOn)
     EXPECT_EQ(file->fileName, QStringLiteral("一号住宅楼"));
 }
 
+TEST_F(FlowsPopupPricingUi, ConfirmationPageProposesTheFilesFirstBidNode)
+{
+    // The nodes as the file lists them, forward and reversed: a hash walked in its own order
+    // would propose the same node for both.
+    const QStringList names{QStringLiteral("1号楼"), QStringLiteral("建筑工程B"), QStringLiteral("地下车库")};
+    delete file->bidNodes.take(QStringLiteral("n1"));
+    node = nullptr;
+    std::vector<std::unique_ptr<KBidNodeData>> owned;
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "reversed" : "forward");
+        file->bidNodes.clear();
+        for (int i = 0; i < names.size(); ++i) {
+            const int at = reversed ? names.size() - 1 - i : i;
+            owned.push_back(std::make_unique<KBidNodeData>());
+            owned.back()->bidNodeId = QStringLiteral("{node-%1}").arg(at);
+            owned.back()->nodeName = names.at(at);
+            file->bidNodes.insert(owned.back()->bidNodeId, owned.back().get());
+        }
+        KMXKCE5ValuaConfirmFrame page(kJob);
+        page.buildPage(kJob);
+        EXPECT_EQ(page.m_pNameEdit->valueText(), names.value(reversed ? names.size() - 1 : 0));
+    }
+    // The job must not delete the nodes this test owns.
+    file->bidNodes.clear();
+}
+
 TEST_F(FlowsPopupPricingUi, ClosingOnTheResultPageAndDuringARun)
 {
     // Saved: closes at once.
