@@ -6,7 +6,8 @@
 // loaded in a fresh child
 // process (time and peak resident growth over the child's start, "peak_MB", and that peak over the
 // file's size, "x_size"), beside a bare stream-reader pass over the same text. The child's answer
-// (cells, configurations, fee lines read) is checked against what the file was made to hold.
+// (a digest of every cell, page cell, fee line or byte read, or the refusal) is checked against
+// what the file was made to hold.
 // Goal: at most 10x the size in memory, the 20 MB template within 2 s.
 #include "benchpeakmemory.h"
 #include "benchratio.h"
@@ -100,6 +101,13 @@ std::map<std::string, int> &madeCount()
     return counts;
 }
 
+// The SHA-1 of each file's text as it was made.
+std::map<std::string, QByteArray> &madeDigest()
+{
+    static std::map<std::string, QByteArray> digests;
+    return digests;
+}
+
 int madeCountOf(const char *reader, int mb) { return madeCount()[std::string(reader) + std::to_string(mb)]; }
 
 const QString &fileOf(const char *reader, int mb)
@@ -112,7 +120,7 @@ const QString &fileOf(const char *reader, int mb)
     const qint64 size = qint64(mb) << 20;
     const std::string kind(reader);
     int lines = 0;
-    const QByteArray text = kind == "template"           ? krtfixture::largeTemplateTextOfSize(size)
+    const QByteArray text = kind == "template"           ? krtfixture::largeTemplateTextOfSize(size, false, &lines)
                             : kind == "template_formats" ? krtfixture::largeTemplateTextOfSize(size, true, &lines)
                             : kind == "container"        ? krtfixture::largeContainerText(size)
                             : kind == "container_formats" ? krtfixture::largeContainerText(size, true, &lines)
@@ -122,7 +130,10 @@ const QString &fileOf(const char *reader, int mb)
                             : kind == "bundle_records"   ? krtfixture::largeRecordsBundleText(size, &lines)
                             : kind == "fee"              ? feeText(size, &lines)
                                                          : settingsText(size);
+    if (kind == "container" || kind == "container_list")
+        lines = text.count("<Page>");
     madeCount()[key] = lines;
+    madeDigest()[key] = QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex();
     const QString path = folder().filePath(QString::fromStdString(key) + QStringLiteral(".xml"));
     QFile f(path);
     f.open(QIODevice::WriteOnly);
@@ -208,13 +219,39 @@ void reportChecked(benchmark::State &state, const QString &path, const std::func
 }
 
 
+// Every detail cell's value, row by row, as a digest.
+QByteArray cellsDigest(CKRTDesignMatrix *grid)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int r = 0; r < grid->rowCount(); ++r)
+        for (int c = 0; c < grid->colCount(); ++c)
+            hash.addData(grid->designCellObj(c, r)->valueExpr().toUtf8() + '\n');
+    return "cells " + QByteArray::number(qint64(grid->rowCount()) * grid->colCount()) + " digest " + hash.result().toHex();
+}
+
+// What the template was made to hold: 60 cells a row, cell (c, r) "=Orders.Amount<c> * <r>".
+QByteArray madeCellsDigest(int rows)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 60; ++c)
+            hash.addData("=Orders.Amount" + QByteArray::number(c) + " * " + QByteArray::number(r) + '\n');
+    return "cells " + QByteArray::number(60LL * rows) + " digest " + hash.result().toHex();
+}
+
 void BM_template(benchmark::State &state)
 {
     const QString path = fileOf("template", int(state.range(0)));
-    report(state, path, [&] {
-        CKRTMetaData t;
-        t.loadFromFile(path);
-    });
+    const int rows = madeCountOf("template", int(state.range(0)));
+    reportChecked(
+        state, path,
+        [&] {
+            CKRTMetaData t;
+            t.loadFromFile(path);
+            return cellsDigest(t.detailBandObj()->designMatrixObj());
+        },
+        // A grid of more cells than a file may ask for is refused, after the whole file is read.
+        60LL * rows > 1048576 ? QByteArray("refused: ") : madeCellsDigest(rows));
 }
 
 // Every cell's own format is in the pool and on its cell.
@@ -265,28 +302,75 @@ void BM_container_formats(benchmark::State &state)
         "formats " + QByteArray::number(formats));
 }
 
+// Every page's grids and every cell's value, as a digest.
+QByteArray pagesDigest(int pages, const std::function<IKRTPage *(int)> &pageAt)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int p = 0; p < pages; ++p) {
+        IKRTPage *page = pageAt(p);
+        hash.addData("page " + QByteArray::number(page->gridCount()) + '\n');
+        for (int g = 0; g < page->gridCount(); ++g) {
+            IKRTPrevMatrix *grid = page->grids(g);
+            for (int r = 0; r < grid->rowCount(); ++r)
+                for (int c = 0; c < grid->colCount(); ++c)
+                    hash.addData(grid->cells(c, r)->value().toUtf8() + '\n');
+        }
+    }
+    return "pages " + QByteArray::number(pages) + " digest " + hash.result().toHex();
+}
+
+// What the container was made to hold: pages of one grid of 12 rows by 6, cell (c, r) 10 r + c.
+QByteArray madePagesDigest(int pages)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int p = 0; p < pages; ++p) {
+        hash.addData("page 1\n");
+        for (int r = 0; r < 12; ++r)
+            for (int c = 0; c < 6; ++c)
+                hash.addData(QByteArray::number(r * 10 + c) + '\n');
+    }
+    return "pages " + QByteArray::number(pages) + " digest " + hash.result().toHex();
+}
+
 void BM_container_list(benchmark::State &state)
 {
     const QString path = fileOf("container_list", int(state.range(0)));
-    report(state, path, [&] {
-        KComPtr<CKRTPageContainers> c(new CKRTPageContainers);
-        c->loadFromFile(path);
-    });
+    reportChecked(
+        state, path,
+        [&] {
+            KComPtr<CKRTPageContainers> c(new CKRTPageContainers);
+            c->loadFromFile(path);
+            return pagesDigest(c->pageCount(), [&c](int p) { return c->pageByIndex(p); });
+        },
+        madePagesDigest(madeCountOf("container_list", int(state.range(0)))));
 }
 
 void BM_container(benchmark::State &state)
 {
     const QString path = fileOf("container", int(state.range(0)));
-    report(state, path, [&] {
-        KComPtr<CKRTPageContainer> c(new CKRTPageContainer);
-        c->loadFromFile(path);
-    });
+    reportChecked(
+        state, path,
+        [&] {
+            KComPtr<CKRTPageContainer> c(new CKRTPageContainer);
+            c->loadFromFile(path);
+            return pagesDigest(c->pageCount(), [&c](int p) { return c->pages(p); });
+        },
+        madePagesDigest(madeCountOf("container", int(state.range(0)))));
 }
 
+// Above the settings' cap: refused, with nothing kept.
 void BM_settings(benchmark::State &state)
 {
     const QString path = fileOf("settings", int(state.range(0)));
-    report(state, path, [&] { KUV::KUVMgr::parseUnitConfigXMLFile(path, false); });
+    reportChecked(
+        state, path,
+        [&] {
+            QString reason;
+            if (!KUV::KUVMgr::parseUnitConfigXMLFile(path, false, &reason))
+                return "refused: " + reason.toUtf8();
+            return "configs " + QByteArray::number(KUV::KUVMgr::curUseUnitConfigContainer()->size());
+        },
+        "refused: ");
 }
 
 void BM_settings_below_cap(benchmark::State &state)
@@ -462,10 +546,27 @@ void BM_modelxml_simple(benchmark::State &state) { BM_modelxml_option(state, Xml
 void BM_modelxml_forced_cut(benchmark::State &state) { BM_modelxml_option(state, XmlOption::Forced, true); }
 void BM_modelxml_simple_cut(benchmark::State &state) { BM_modelxml_option(state, XmlOption::SimpleData, true); }
 
-// A bare stream-reader pass over the file's elements and attributes.
-void streamPass(const QString &path)
+// The file as the stream reader pulls it, every byte into a digest.
+class DigestFile : public QFile {
+public:
+    explicit DigestFile(const QString &path) : QFile(path) {}
+    QCryptographicHash hash{QCryptographicHash::Sha1};
+
+protected:
+    qint64 readData(char *data, qint64 size) override
+    {
+        const qint64 n = QFile::readData(data, size);
+        if (n > 0)
+            hash.addData(data, int(n));
+        return n;
+    }
+};
+
+// A bare stream-reader pass over the file's elements and attributes; its answer is the digest of
+// every byte it read and, for a whole file, that it reached the document's end.
+QByteArray streamPass(const QString &path)
 {
-    QFile f(path);
+    DigestFile f(path);
     f.open(QIODevice::ReadOnly);
     QXmlStreamReader r(&f);
     long long attributes = 0;
@@ -473,12 +574,15 @@ void streamPass(const QString &path)
         if (r.readNext() == QXmlStreamReader::StartElement)
             attributes += r.attributes().size();
     benchmark::DoNotOptimize(attributes);
+    const QByteArray end = r.tokenType() == QXmlStreamReader::EndDocument && !r.hasError() ? "end" : "no end";
+    return "read " + f.hash.result().toHex() + " " + end;
 }
 
 void BM_stream(benchmark::State &state, const char *reader)
 {
     const QString path = fileOf(reader, int(state.range(0)));
-    report(state, path, [&] { streamPass(path); });
+    reportChecked(state, path, [&] { return streamPass(path); },
+                  "read " + madeDigest()[std::string(reader) + std::to_string(state.range(0))] + " end");
 }
 
 void BM_stream_template(benchmark::State &state) { BM_stream(state, "template"); }
@@ -526,7 +630,12 @@ void BM_cut(benchmark::State &state, const char *reader)
 void BM_stream_cut(benchmark::State &state, const char *reader)
 {
     const QString path = cutFileOf(std::string(reader) == "modelxml_loadXmlFile" ? "fee" : reader, int(state.range(0)));
-    report(state, path, [&] { streamPass(path); });
+    // The cut file's bytes, read apart from the pass: it reads them all and finds no end.
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray expected = "read " + QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex() + " no end";
+    f.close();
+    reportChecked(state, path, [&] { return streamPass(path); }, expected);
 }
 
 #define KRB_READER(fn, name)                                                                                    \
