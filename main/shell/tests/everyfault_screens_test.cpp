@@ -74,6 +74,7 @@ namespace everyfault_screens_test {
 namespace {
 
 using namespace shellwalk;
+using namespace shellwalk::mainwin;
 using shelltest::visibleTopLevel;
 
 QString g_files;
@@ -171,37 +172,6 @@ void layOutFiles()
 }
 
 QString path(const QString &name) { return g_files + QLatin1Char('/') + name; }
-
-// A message box of the program, once it is on the screen.
-KMXBrokenNetWidget *shownBox()
-{
-    auto *box = qobject_cast<KMXBrokenNetWidget *>(QApplication::activeModalWidget());
-    if (!box)
-        box = visibleTopLevel<KMXBrokenNetWidget>();
-    return ready(box) ? box : nullptr;
-}
-
-QString boxText(KMXBrokenNetWidget *box)
-{
-    return box->m_popTitleLabel->text() + QLatin1Char('|') + box->textList().join(QLatin1Char('|'));
-}
-
-KYJCenterWidget *homePages(KMXMain *main) { return main ? qobject_cast<KYJCenterWidget *>(main->centreWidget()) : nullptr; }
-
-// The main window on the screen with nothing over it; the advertisement that rises at its lower
-// right is closed first, once it is up.
-KMXMain *mainWindowAlone()
-{
-    KMXMain *main = visibleTopLevel<KMXMain>();
-    if (!ready(main) || QApplication::activeModalWidget())
-        return nullptr;
-    if (auto *ad = visibleTopLevel<KAdWindow>()) {
-        if (ad->timer() && ad->timer()->interval() == 5000)
-            ad->slot_onExit();
-        return nullptr;
-    }
-    return main;
-}
 
 bool logIn()
 {
@@ -352,10 +322,9 @@ KMXCompareCenterWidget *centreShown()
     return centre && centre->isVisible() ? centre : nullptr;
 }
 
-void comparisonRoad(int &step)
+// Logged in, sample.KCE5 priced and its result page asked for: the road's steps 0 to 5.
+void sampleToItsResults(int &step, QWidget *modal, KMXValuaWidget *flow)
 {
-    QWidget *modal = QApplication::activeModalWidget();
-    KMXValuaWidget *flow = visibleTopLevel<KMXValuaWidget>();
     switch (step) {
     case 0:
         if (logIn())
@@ -390,6 +359,16 @@ void comparisonRoad(int &step)
             QTest::mouseClick(flow->resultPage()->m_resultPromptLabel, Qt::LeftButton);
         }
         return;
+    }
+}
+
+void comparisonRoad(int &step)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    KMXValuaWidget *flow = visibleTopLevel<KMXValuaWidget>();
+    if (step < 6)
+        return sampleToItsResults(step, modal, flow);
+    switch (step) {
     case 6: // the result page: 横向对比
         if (flow && flow->secondWebFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("横向对比"))) {
             step = 7;
@@ -533,40 +512,9 @@ void comparisonCalculationRoad(int &step)
 {
     QWidget *modal = QApplication::activeModalWidget();
     KMXValuaWidget *flow = visibleTopLevel<KMXValuaWidget>();
+    if (step < 6)
+        return sampleToItsResults(step, modal, flow);
     switch (step) {
-    case 0:
-        if (logIn())
-            step = 1;
-        return;
-    case 1:
-        if (KYJCenterWidget *centre = homePages(mainWindowAlone())) {
-            step = 2;
-            later([centre] { QTest::mouseClick(centre->m_calculationPage->m_valuationCLabel, Qt::LeftButton); });
-        }
-        return;
-    case 2:
-        if (answerFileDialog(modal, {path(QStringLiteral("sample.KCE5"))}))
-            step = 3;
-        return;
-    case 3:
-        if (kpricing::listedTree(flow)) {
-            step = 4;
-            later([flow] { QTest::mouseClick(flow->treePage()->nextButton(), Qt::LeftButton); });
-        }
-        return;
-    case 4:
-        if (flow && flow->currentPage() == flow->confirmPage()) {
-            kpricing::typeTheArea(flow, QStringLiteral("1200"));
-            step = 5;
-            QTest::mouseClick(flow->confirmPage()->nextButton(), Qt::LeftButton);
-        }
-        return;
-    case 5:
-        if (flow && flow->resultsShown()) {
-            step = 6;
-            QTest::mouseClick(flow->resultPage()->m_resultPromptLabel, Qt::LeftButton);
-        }
-        return;
     case 6:
         if (flow && flow->secondWebFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("横向对比"))) {
             step = 7;

@@ -76,43 +76,13 @@ namespace roads_after_fault_screens_test {
 namespace {
 
 using namespace shellwalk;
+using namespace shellwalk::mainwin;
 using shelltest::visibleTopLevel;
 
 QString g_files;
 std::function<void(int &)> g_road;
 
 void startRoad() { watchSteps(g_road); }
-
-// A message box of the program, once it is on the screen.
-KMXBrokenNetWidget *shownBox()
-{
-    auto *box = qobject_cast<KMXBrokenNetWidget *>(QApplication::activeModalWidget());
-    if (!box)
-        box = visibleTopLevel<KMXBrokenNetWidget>();
-    return ready(box) ? box : nullptr;
-}
-
-QString boxText(KMXBrokenNetWidget *box)
-{
-    return box->m_popTitleLabel->text() + QLatin1Char('|') + box->textList().join(QLatin1Char('|'));
-}
-
-KYJCenterWidget *homePages(KMXMain *main) { return main ? qobject_cast<KYJCenterWidget *>(main->centreWidget()) : nullptr; }
-
-// The main window on the screen with nothing over it; the advertisement that rises at its lower
-// right is closed first, once it is up.
-KMXMain *mainWindowAlone()
-{
-    KMXMain *main = visibleTopLevel<KMXMain>();
-    if (!ready(main) || QApplication::activeModalWidget())
-        return nullptr;
-    if (auto *ad = visibleTopLevel<KAdWindow>()) {
-        if (ad->timer() && ad->timer()->interval() == 5000)
-            ad->slot_onExit();
-        return nullptr;
-    }
-    return main;
-}
 
 // The login window: the account typed, then 登录.
 bool logIn(const QString &user, const QString &password)

@@ -75,6 +75,7 @@ namespace sessions_screens_test {
 namespace {
 
 using namespace shellwalk;
+using namespace shellwalk::mainwin;
 using shelltest::visibleTopLevel;
 
 QString g_files;
@@ -83,35 +84,6 @@ std::function<void(int &)> g_road;
 KWebServiceStandin *g_standin = nullptr;
 
 void startRoad() { watchSteps(g_road); }
-
-KMXBrokenNetWidget *shownBox()
-{
-    auto *box = qobject_cast<KMXBrokenNetWidget *>(QApplication::activeModalWidget());
-    if (!box)
-        box = visibleTopLevel<KMXBrokenNetWidget>();
-    return ready(box) ? box : nullptr;
-}
-
-QString boxText(KMXBrokenNetWidget *box)
-{
-    return box->m_popTitleLabel->text() + QLatin1Char('|') + box->textList().join(QLatin1Char('|'));
-}
-
-KYJCenterWidget *homePages(KMXMain *main) { return main ? qobject_cast<KYJCenterWidget *>(main->centreWidget()) : nullptr; }
-
-// The main window on the screen with nothing over it; the advertisement is closed first.
-KMXMain *mainWindowAlone()
-{
-    KMXMain *main = visibleTopLevel<KMXMain>();
-    if (!ready(main) || QApplication::activeModalWidget())
-        return nullptr;
-    if (auto *ad = visibleTopLevel<KAdWindow>()) {
-        if (ad->timer() && ad->timer()->interval() == 5000)
-            ad->slot_onExit();
-        return nullptr;
-    }
-    return main;
-}
 
 KMXUserLoadWidget *loginWindow()
 {
@@ -1050,16 +1022,22 @@ std::function<void(int &)> waitRoad()
     };
 }
 
+// The road played on the program, with the stand-in of the service in this process.
+void walkWithStandin(const std::function<void(int &)> &road)
+{
+    KWebServiceStandin standin;
+    g_standin = &standin;
+    checkTheEnd(runTheProgram(road, &standin));
+    g_standin = nullptr;
+}
+
 } // namespace
 
 TEST(EachAccountItsOwnScreens, MyIndicesOfTheFirmShowNothingOfDemosAndEveryRowHasItsFacts)
 {
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
-    KWebServiceStandin standin;
-    g_standin = &standin;
-    checkTheEnd(runTheProgram(twoAccountsRoad(), &standin));
-    g_standin = nullptr;
+    walkWithStandin(twoAccountsRoad());
 }
 
 TEST(ExpiredLoginLeadsToLoginScreens, MyIndicesAfterTheServiceStartedAgain)
@@ -1073,70 +1051,49 @@ TEST(ExpiredLoginLeadsToLoginIndexSiteScreens, TheIndexSiteAfterTheTokensWereRev
 {
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
-    KWebServiceStandin standin;
-    g_standin = &standin;
-    checkTheEnd(runTheProgram(indexSiteRoad(), &standin));
-    g_standin = nullptr;
+    walkWithStandin(indexSiteRoad());
 }
 
 TEST(ExpiredLoginLeadsToLoginUploadScreens, ThePricingUploadAfterTheTokensWereRevoked)
 {
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
-    KWebServiceStandin standin;
-    g_standin = &standin;
-    checkTheEnd(runTheProgram(uploadRoad(), &standin));
-    g_standin = nullptr;
+    walkWithStandin(uploadRoad());
 }
 
 TEST(ExpiredLoginLeadsToLoginSaveScreens, TheSavePagesSaveAfterTheTokensWereRevoked)
 {
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
-    KWebServiceStandin standin;
-    g_standin = &standin;
-    checkTheEnd(runTheProgram(saveRoad(), &standin));
-    g_standin = nullptr;
+    walkWithStandin(saveRoad());
 }
 
 TEST(ExpiredLoginLeadsToLoginIndexSiteAwayScreens, TheIndexSiteWithTheServiceAwaySaysSoAndHowToGoOn)
 {
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
-    KWebServiceStandin standin;
-    g_standin = &standin;
-    checkTheEnd(runTheProgram(indexSiteAwayRoad(), &standin));
-    g_standin = nullptr;
+    walkWithStandin(indexSiteAwayRoad());
 }
 
 TEST(ExpiredLoginLeadsToLoginCivilWorksScreens, TheExtractionLibrarysUploadAfterTheTokensWereRevoked)
 {
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
-    KWebServiceStandin standin;
-    g_standin = &standin;
-    checkTheEnd(runTheProgram(quantityRoad(false), &standin));
-    g_standin = nullptr;
+    walkWithStandin(quantityRoad(false));
 }
 
 TEST(ExpiredLoginLeadsToLoginRebarScreens, TheExtractionLibrarysUploadAfterTheTokensWereRevoked)
 {
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
-    KWebServiceStandin standin;
-    g_standin = &standin;
-    checkTheEnd(runTheProgram(quantityRoad(true), &standin));
-    g_standin = nullptr;
+    walkWithStandin(quantityRoad(true));
 }
 
 TEST(SessionEndsWholeScreens, LoggingOutDuringTheComparisonsUploadAndTheFirmAtOnce)
 {
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
-    KWebServiceStandin standin;
-    g_standin = &standin;
-    checkTheEnd(runTheProgram(comparisonUploadLogoutRoad(), &standin));
-    g_standin = nullptr;
+    walkWithStandin(comparisonUploadLogoutRoad());
 }
 
 TEST(SessionEndsWholeWaitScreens, AJobInTheMiddleOfAStepHoldsTheLoginWithABoxUntilItHasEnded)

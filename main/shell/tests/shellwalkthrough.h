@@ -2,8 +2,12 @@
 // What the walkthroughs that play a user through the whole program on a display share: the log of
 // steps, the pictures of the screen, the user's typing, clicks and file choices, and the step
 // machine that fails a step that does not come within its wait, with a picture of the screen.
+#include "kadwindow.h"
+#include "kmxmain.h"
 #include "kuserinput.h"
+#include "pages/kyjcenterwidget.h"
 #include "shellprogramrun.h"
+#include "widgets/kmxbrokennetwidget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -158,5 +162,42 @@ inline void watchSteps(std::function<void(int &step)> road)
     });
     watch->start(50);
 }
+
+// The main window and the program's message box as the roads after a login find them; apart, as
+// some walkthroughs read their boxes their own way.
+namespace mainwin {
+
+// A message box of the program, once it is on the screen.
+inline KMXBrokenNetWidget *shownBox()
+{
+    auto *box = qobject_cast<KMXBrokenNetWidget *>(QApplication::activeModalWidget());
+    if (!box)
+        box = shelltest::visibleTopLevel<KMXBrokenNetWidget>();
+    return ready(box) ? box : nullptr;
+}
+
+inline QString boxText(KMXBrokenNetWidget *box)
+{
+    return box->m_popTitleLabel->text() + QLatin1Char('|') + box->textList().join(QLatin1Char('|'));
+}
+
+inline KYJCenterWidget *homePages(KMXMain *main) { return main ? qobject_cast<KYJCenterWidget *>(main->centreWidget()) : nullptr; }
+
+// The main window on the screen with nothing over it; the advertisement that rises at its lower
+// right is closed first, once it is up.
+inline KMXMain *mainWindowAlone()
+{
+    KMXMain *main = shelltest::visibleTopLevel<KMXMain>();
+    if (!ready(main) || QApplication::activeModalWidget())
+        return nullptr;
+    if (auto *ad = shelltest::visibleTopLevel<KAdWindow>()) {
+        if (ad->timer() && ad->timer()->interval() == 5000)
+            ad->slot_onExit();
+        return nullptr;
+    }
+    return main;
+}
+
+} // namespace mainwin
 
 } // namespace shellwalk
