@@ -167,6 +167,18 @@ QString unitUnreadableDetail(const QString &unit, const QString &table)
     return ofUnit(unit, QStringLiteral("的%1中有指标计算读取不了的数据").arg(tableLabel(table)));
 }
 
+QString unitReadFaultDetail(const QString &unit, const QString &table)
+{
+    try {
+        throw;
+    } catch (const KMissingData &missing) {
+        return unitLacksDetail(unit, missing);
+    } catch (const std::exception &) {
+        // A model that loaded whole but whose data the readers cannot take.
+        return unitUnreadableDetail(unit, table);
+    }
+}
+
 QString modelDamagedDetail(const QString &modelPath)
 {
     return QStringLiteral("工程数据 %1 已损坏，无法读取").arg(QFileInfo(modelPath).fileName());

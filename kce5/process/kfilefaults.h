@@ -78,6 +78,9 @@ KDOKCE5FILE_EXPORT QString unitDamagedDetail(const QString &unit);
 KDOKCE5FILE_EXPORT QString unitAbsentDetail(const QString &unit);
 KDOKCE5FILE_EXPORT QString unitLacksDetail(const QString &unit, const KMissingData &missing);
 KDOKCE5FILE_EXPORT QString unitUnreadableDetail(const QString &unit, const QString &table);
+// Called in a catch block: the detail of the exception being handled, a unit's reading that threw
+// while at `table`; other than KMissingData and std::exception goes on up.
+KDOKCE5FILE_EXPORT QString unitReadFaultDetail(const QString &unit, const QString &table);
 
 // The same of a project's own model (Bid.KTB, KCE.KTB): "工程数据 Bid.KTB 已损坏，无法读取", ...
 KDOKCE5FILE_EXPORT QString modelDamagedDetail(const QString &modelPath);

@@ -29,13 +29,7 @@ void KGetCompareQueryKCEData::progress(int percent) { Q_EMIT sig_sendCompareCalS
 
 int KGetCompareQueryKCEData::unitFault(const QString &unit)
 {
-    try {
-        throw;
-    } catch (const kce5::KMissingData &missing) {
-        m_faultDetail = kce5::unitLacksDetail(unit, missing);
-    } catch (const std::exception &) {
-        m_faultDetail = kce5::unitUnreadableDetail(unit, m_reader.currentTable());
-    }
+    m_faultDetail = kce5::unitReadFaultDetail(unit, m_reader.currentTable());
     return kce5::kFaultLacksData;
 }
 

@@ -54,14 +54,7 @@ int KGetQueryKCEData::run()
 
 int KGetQueryKCEData::unitFault(const QString &unit)
 {
-    try {
-        throw;
-    } catch (const kce5::KMissingData &missing) {
-        m_faultDetail = kce5::unitLacksDetail(unit, missing);
-    } catch (const std::exception &) {
-        // A model that loaded whole but whose data the readers cannot take.
-        m_faultDetail = kce5::unitUnreadableDetail(unit, m_reader.currentTable());
-    }
+    m_faultDetail = kce5::unitReadFaultDetail(unit, m_reader.currentTable());
     return kce5::kFaultLacksData;
 }
 
