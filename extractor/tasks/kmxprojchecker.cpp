@@ -33,6 +33,17 @@ bool hasField(IKTBRecord *r, const char *name)
     return bool(FieldOf(r, QString::fromLatin1(name)));
 }
 
+// The package read whole into `package`, open for reading; false when the file cannot be read.
+bool readPackage(const QString &path, QBuffer &package)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    package.setData(file.readAll());
+    package.open(QIODevice::ReadOnly);
+    return true;
+}
+
 // Why a package is refused, in words a user reads; error 0 when nothing was found wrong.
 struct TPackageFault {
     int ErrorId = 0;
@@ -71,12 +82,9 @@ TPackageFault PackageKindFault(const QString &path, bool civil)
     }
     QStringList names;
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {1, QStringLiteral("文件不存在或无法读取")};
         QBuffer package;
-        package.setData(file.readAll());
-        package.open(QIODevice::ReadOnly);
+        if (!readPackage(path, package))
+            return {1, QStringLiteral("文件不存在或无法读取")};
         TIntf<IZipFile> zip = OpenZipStream(&package);
         for (int i = 0; i < zip->Count(); ++i)
             {
@@ -102,12 +110,9 @@ TPackageFault ProjectModelFault(const QString &path, TKMXDataStorage *storage)
     QString entryName;
     QByteArray data;
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {1, QStringLiteral("文件不存在或无法读取")};
         QBuffer package;
-        package.setData(file.readAll());
-        package.open(QIODevice::ReadOnly);
+        if (!readPackage(path, package))
+            return {1, QStringLiteral("文件不存在或无法读取")};
         TIntf<IZipFile> zip = OpenZipStream(&package);
         for (int i = 0; i < zip->Count(); ++i) {
             TIntf<IZipFileEntry> entry = zip->Entries(i);
