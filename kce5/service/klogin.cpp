@@ -18,11 +18,6 @@
 
 namespace {
 
-QByteArray encoded(const QByteArray &bytes)
-{
-    return QUrl::toPercentEncoding(QString::fromLatin1(bytes));
-}
-
 // Base64 values hold "+", "/" and "=": they are percent-encoded so the form delivers them whole.
 QByteArray base64Field(const QString &value)
 {

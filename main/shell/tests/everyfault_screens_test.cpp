@@ -252,8 +252,9 @@ std::function<void(int &)> oneFileAfterAnother(Road road, const QList<Fault> &fa
                 shot(number + QStringLiteral("b-") + fault.name + QStringLiteral("-box"));
                 expectSays(boxText(box), fault.says, fault.name);
                 // Said before the user works on the tree: no tree was offered.
-                if (road == Road::Pricing && !fault.afterTree)
+                if (road == Road::Pricing && !fault.afterTree) {
                     EXPECT_FALSE(kpricing::listedTree(visibleTopLevel<KMXValuaWidget>())) << qPrintable(fault.name);
+                }
                 step = 5;
                 later([box] { QTest::mouseClick(box->m_firstBtn, Qt::LeftButton); });
             }
@@ -405,7 +406,7 @@ void comparisonRoad(int &step)
         }
         return;
     case 10:
-        if (KMXCompareCenterWidget *centre = !modal ? centreShown() : nullptr) {
+        if (!modal && centreShown()) {
             KMXMain *main = visibleTopLevel<KMXMain>();
             main->raise();
             main->activateWindow();

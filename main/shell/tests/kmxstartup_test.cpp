@@ -276,10 +276,12 @@ TEST(ShellStartupModes, DeveloperLinesGoToTheProgramsLogNeverToTheConsole)
         EXPECT_EQ(out.console, c.console ? masked.toLocal8Bit() + '\n' : QByteArray()) << what;
         EXPECT_EQ(logged(out.namedLog), c.inNamed) << what << " " << out.namedLog.join('|').toStdString();
         EXPECT_EQ(logged(out.programLog), c.inProgram) << what << " " << out.programLog.join('|').toStdString();
-        if (!c.inNamed)
+        if (!c.inNamed) {
             EXPECT_TRUE(out.namedLog.isEmpty()) << what;
-        if (!c.inProgram)
+        }
+        if (!c.inProgram) {
             EXPECT_TRUE(out.programLog.isEmpty()) << what;
+        }
     }
 }
 

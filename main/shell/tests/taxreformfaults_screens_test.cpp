@@ -197,8 +197,9 @@ Step stoppedPage(const char *what, ViewYGZMain::eViewIndex page, const char *pic
                 if (shownBox() || !reason)
                     return false;
                 EXPECT_EQ(view->viewIndex(), page);
-                if (!named.isEmpty())
+                if (!named.isEmpty()) {
                     EXPECT_TRUE(reason->text().contains(named));
+                }
                 for (const QString &name : buttons) {
                     QPushButton *button = shownButton(view, name.toLatin1().constData());
                     EXPECT_NE(button, nullptr) << qPrintable(name);
