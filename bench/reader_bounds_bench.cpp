@@ -254,6 +254,19 @@ void BM_template(benchmark::State &state)
         60LL * rows > 1048576 ? QByteArray("refused: ") : madeCellsDigest(rows));
 }
 
+// What the formats template was made to hold: the template's cells, cell (c, r) with its own
+// bold format of font colour 60 r + c.
+QByteArray madeFormatCellsDigest(int rows, int formats)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 60; ++c)
+            hash.addData("=Orders.Amount" + QByteArray::number(c) + " * " + QByteArray::number(r) + '|' +
+                         QByteArray::number(60 * r + c) + "|True\n");
+    return "formats " + QByteArray::number(formats) + " cells " + QByteArray::number(60LL * rows) + " digest " +
+           hash.result().toHex();
+}
+
 // Every cell's own format is in the pool and on its cell.
 void BM_template_formats(benchmark::State &state)
 {
@@ -266,10 +279,17 @@ void BM_template_formats(benchmark::State &state)
             CKRTMetaData t;
             t.loadFromFile(path);
             CKRTDesignMatrix *grid = t.detailBandObj()->designMatrixObj();
-            return "formats " + QByteArray::number(t.exprFormatPool()->count()) + " last " +
-                   grid->designCellObj(59, grid->rowCount() - 1)->exprFormatObj()->expr(ftFontColor).toUtf8();
+            QCryptographicHash hash(QCryptographicHash::Sha1);
+            for (int r = 0; r < grid->rowCount(); ++r)
+                for (int c = 0; c < grid->colCount(); ++c) {
+                    CKRTDesignCell *cell = grid->designCellObj(c, r);
+                    hash.addData(cell->valueExpr().toUtf8() + '|' + cell->exprFormatObj()->expr(ftFontColor).toUtf8() +
+                                 '|' + cell->exprFormatObj()->expr(ftFontIsBold).toUtf8() + '\n');
+                }
+            return "formats " + QByteArray::number(t.exprFormatPool()->count()) + " cells " +
+                   QByteArray::number(qint64(grid->rowCount()) * grid->colCount()) + " digest " + hash.result().toHex();
         },
-        "formats " + QByteArray::number(last + 2) + " last " + QByteArray::number(last));
+        madeFormatCellsDigest(rows, last + 2));
 }
 
 // Saving a template of many distinct formats, read once here: each child saves it. The saved
@@ -297,9 +317,20 @@ void BM_container_formats(benchmark::State &state)
         [&] {
             KComPtr<CKRTPageContainer> c(new CKRTPageContainer);
             c->loadFromFile(path);
-            return "formats " + QByteArray::number(c->cellFormats()->count());
+            // After the first format, the list as made: each bold, of font colour 0, 1, 2, ... in the file.
+            QCryptographicHash hash(QCryptographicHash::Sha1);
+            IKRTCellFormats *list = c->cellFormats();
+            for (int i = 1; i < list->count(); ++i)
+                hash.addData(QByteArray::number(list->items(i)->fontColor()) + (list->items(i)->fontIsBold() ? " bold\n" : "\n"));
+            return "formats " + QByteArray::number(list->count()) + " digest " + hash.result().toHex();
         },
-        "formats " + QByteArray::number(formats));
+        [formats] {
+            QCryptographicHash hash(QCryptographicHash::Sha1);
+            // The file writes a colour as 0x00BBGGRR; it is held opaque, as 0xFFRRGGBB.
+            for (uint32_t n = 0; n + 1 < uint32_t(formats); ++n)
+                hash.addData(QByteArray::number(0xFF000000u | (n & 0xFFu) << 16 | (n & 0xFF00u) | (n >> 16 & 0xFFu)) + " bold\n");
+            return "formats " + QByteArray::number(formats) + " digest " + hash.result().toHex();
+        }());
 }
 
 // Every page's grids and every cell's value, as a digest.
@@ -445,6 +476,40 @@ bool loadModelXml(KTBModel &model, const QString &path)
     return true;
 }
 
+// Every fee line's fields by their types, as a count and a digest; a ratio by all its digits.
+QByteArray feeLineText(qint64 id, const QByteArray &sequence, const QByteArray &code, const QByteArray &description,
+                       const QByteArray &base, int rateType, double ratio, const QByteArray &remark, bool output)
+{
+    return QByteArray::number(id) + '|' + sequence + '|' + code + '|' + description + '|' + base + '|' +
+           QByteArray::number(rateType) + '|' + QByteArray::number(ratio, 'g', 17) + '|' + remark + '|' +
+           (output ? "1" : "0") + '\n';
+}
+
+QByteArray feeValuesDigest(const KTBModel &model)
+{
+    const KTBTable table = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary"));
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int r = 0; r < table.recordCount(); ++r) {
+        const KTBRecord x = table.records(r);
+        hash.addData(feeLineText(x.asInt64Of(0), x.asStringOf(1).toUtf8(), x.asStringOf(2).toUtf8(),
+                                 x.asStringOf(3).toUtf8(), x.asStringOf(4).toUtf8(), x.asIntegerOf(5),
+                                 x.isNullOf(6) ? -1.0 : x.asFloatOf(6), x.asStringOf(7).toUtf8(), x.asBooleanOf(8)));
+    }
+    return "lines " + QByteArray::number(table.recordCount()) + " digest " + hash.result().toHex();
+}
+
+// What feeText wrote: line n holds n, 'n+1', 'Fn+1', '费用n+1', 'RGF+CLF', 1, 0.<n+1>, '', 0.
+QByteArray madeFeeDigest(int lines)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int n = 0; n < lines; ++n) {
+        const QByteArray code = QByteArray::number(n + 1);
+        hash.addData(feeLineText(n, code, "F" + code, "\xE8\xB4\xB9\xE7\x94\xA8" + code, "RGF+CLF", 1,
+                                 QByteArray("0." + code).toDouble(), "", false));
+    }
+    return "lines " + QByteArray::number(lines) + " digest " + hash.result().toHex();
+}
+
 void BM_fee(benchmark::State &state)
 {
     const QString path = fileOf("fee", int(state.range(0)));
@@ -452,10 +517,9 @@ void BM_fee(benchmark::State &state)
     reportChecked(
         state, path,
         [&] {
-            KTBModel model = loadFee(path);
-            return "lines " + QByteArray::number(model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary")).recordCount());
+            return feeValuesDigest(loadFee(path));
         },
-        "lines " + QByteArray::number(lines));
+        madeFeeDigest(lines));
 }
 
 // The fee file's model XML through the model's XML file entry.
@@ -469,9 +533,9 @@ void BM_modelxml(benchmark::State &state)
             KTBModel model = ktbEngine().createModel(true, KXPEngine());
             if (!loadModelXml(model, path))
                 return QByteArray("no persistence interface");
-            return "lines " + QByteArray::number(model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary")).recordCount());
+            return feeValuesDigest(model);
         },
-        "lines " + QByteArray::number(lines));
+        madeFeeDigest(lines));
 }
 
 // The options of the model's XML file entry: the document reader forced (model option 2), and
