@@ -427,14 +427,31 @@ void BM_bundle_shape(benchmark::State &state, const char *shape)
     const QString path = fileOf(shape, int(state.range(0)));
     const long long cells = 60LL * madeCountOf(shape, int(state.range(0)));
     // A template of more cells than a file may ask for is refused, after the whole file is read.
-    const QByteArray expected = cells > 1048576 ? QByteArray("refused: ") : "cells " + QByteArray::number(cells);
+    const bool formats = std::string(shape) == "bundle_formats";
+    const int rows = madeCountOf(shape, int(state.range(0)));
+    QByteArray made = formats ? madeFormatCellsDigest(rows, 0) : madeCellsDigest(rows);
+    // The pool's count is the template's own; the bundle answers its cells.
+    made = made.mid(made.indexOf("cells "));
+    const QByteArray expected = cells > 1048576 ? QByteArray("refused: ") : made;
     reportChecked(
         state, path,
         [&] {
             CKRTReportBuilder b;
             b.loadFromFile(path);
             KRTDesignMatrix grid = b.metaData().body().designMatrix();
-            return "cells " + QByteArray::number(qint64(grid.rowCount()) * grid.colCount());
+            QCryptographicHash hash(QCryptographicHash::Sha1);
+            for (int r = 0; r < grid.rowCount(); ++r)
+                for (int c = 0; c < grid.colCount(); ++c) {
+                    KRTDesignCell cell = grid.cells(c, r);
+                    QByteArray line = cell.valueExpr().toUtf8();
+                    if (formats) {
+                        KRTCellExprFormat format = cell.exprFormat();
+                        line += '|' + format.expr(ftFontColor).toUtf8() + '|' + format.expr(ftFontIsBold).toUtf8();
+                    }
+                    hash.addData(line + '\n');
+                }
+            return "cells " + QByteArray::number(qint64(grid.rowCount()) * grid.colCount()) + " digest " +
+                   hash.result().toHex();
         },
         expected);
 }
