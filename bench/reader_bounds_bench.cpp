@@ -468,9 +468,32 @@ void BM_bundle_records(benchmark::State &state)
         [&] {
             CKRTReportBuilder b;
             b.loadFromFile(path);
-            return "records " + QByteArray::number(b.dataStore().items(0).dataSource().recordCount());
+            KRTDataSource source = b.dataStore().items(0).dataSource();
+            QVector<KRTFieldSchema> fields;
+            for (int f = 0; f < source.fieldSchemaCount(); ++f)
+                fields << source.fieldSchemas(f);
+            QCryptographicHash hash(QCryptographicHash::Sha1);
+            for (int r = 0; r < source.recordCount(); ++r) {
+                KRTRecord record = source.records(r);
+                QByteArray line = QByteArray::number(record.asInteger(fields[0]));
+                for (int f = 1; f < fields.size(); ++f)
+                    line += '|' + (f % 2 ? record.asString(fields[f]).toUtf8() : QByteArray::number(record.asFloat(fields[f]), 'g', 17));
+                hash.addData(line + '\n');
+            }
+            return "records " + QByteArray::number(source.recordCount()) + " digest " + hash.result().toHex();
         },
-        "records " + QByteArray::number(records));
+        // Record n: n, then 项目1, 0.5, 项目3, 1, 项目5, 1.5, 项目7, 2, 项目9, as each line was written.
+        [records] {
+            QCryptographicHash hash(QCryptographicHash::Sha1);
+            const QByteArray fixed = "|\xE9\xA1\xB9\xE7\x9B\xAE" "1|" + QByteArray::number(0.5, 'g', 17) +
+                                     "|\xE9\xA1\xB9\xE7\x9B\xAE" "3|" + QByteArray::number(1.0, 'g', 17) +
+                                     "|\xE9\xA1\xB9\xE7\x9B\xAE" "5|" + QByteArray::number(1.5, 'g', 17) +
+                                     "|\xE9\xA1\xB9\xE7\x9B\xAE" "7|" + QByteArray::number(2.0, 'g', 17) +
+                                     "|\xE9\xA1\xB9\xE7\x9B\xAE" "9\n";
+            for (int n = 1; n <= records; ++n)
+                hash.addData(QByteArray::number(n) + fixed);
+            return "records " + QByteArray::number(records) + " digest " + hash.result().toHex();
+        }());
 }
 
 // As the tax-reform fee-file loader reads a fee file: a model with commands, parsers built at once.
