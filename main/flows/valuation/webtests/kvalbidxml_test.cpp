@@ -108,9 +108,10 @@ void pricedBidDocument(const QString &pictures)
     // The bills the stand-in received, one per bill of each unit.
     const QList<QJsonObject> bills = uploaded(standin, uuid, "user_kcebqitem");
     EXPECT_EQ(bills.size(), 5);
-    double sum = 0;
+    // Each amount by its own digits, added exactly.
+    kbyhand::Fraction sum;
     for (const QJsonObject &b : bills)
-        sum += b.value("amount").toDouble();
+        sum = sum + kbyhand::Fraction::of(kbyhand::digitsOf(b.value("amount").toDouble()));
     EXPECT_EQ(kbyhand::rounded(sum, 2), QStringLiteral("50886.30"));
 
     window->slot_setResultType(uuid, 2);
