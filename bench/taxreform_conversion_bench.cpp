@@ -9,6 +9,7 @@
 // non-deductible list, every unit's fee lines (the engine's); the unzipped files' bytes against
 // unzip's.
 #include "benchratio.h"
+#include "benchunzip.h"
 #include "core/ygzproject.h"
 #include "core/ygzworkflowmanager.h"
 #include "core/yprojecthandler.h"
@@ -589,18 +590,8 @@ KTR_ENGINE_PHASE(ledgertally);
 // unzip writes the files' bytes into one file, in the archive's order.
 void unzipUnzip(benchmark::State &state)
 {
-    const QString out = conversion().app.path() + QStringLiteral("/unzipped");
-    const QByteArray command = "unzip -p '" + QFile::encodeName(conversion().app.path() + QStringLiteral("/bj20.KCE5")) + "' > '" +
-                               QFile::encodeName(out) + "'";
-    int status = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(status = std::system(command.constData()));
-    QFile file(out);
-    file.open(QIODevice::ReadOnly);
-    benchratio::Digest digest;
-    digest.text(file.readAll().toStdString());
-    benchratio::agree("unzip", "unzip: bytes", status == 0 ? digest.hex() : "unzip ended with " + std::to_string(status));
-    file.remove();
+    benchunzip::timeUnzip(state, conversion().app.path() + QStringLiteral("/bj20.KCE5"),
+                          conversion().app.path() + QStringLiteral("/unzipped"));
 }
 BENCHMARK(unzipUnzip)->Name("unzip:unzip")->Unit(benchmark::kMillisecond);
 

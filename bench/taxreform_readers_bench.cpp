@@ -5,6 +5,7 @@
 // figures with the resources' amounts and rates summed by hand (each to a billionth of itself),
 // the files unzipped and unzip's output with the bytes the file was written with.
 #include "benchratio.h"
+#include "benchunzip.h"
 #include "core/yfilehandler.h"
 #include "core/ygzkcereader.h"
 #include "core/ygzkcezzsreader.h"
@@ -424,17 +425,7 @@ BENCHMARK(engineUnzip)->Name("engine:unzip")->Unit(benchmark::kMillisecond);
 // unzip writes the files' bytes into one file, as the engine writes its files.
 void unzipUnzip(benchmark::State &state)
 {
-    const QString out = unzipSetUp().dir.filePath(QStringLiteral("unzipped"));
-    const QByteArray command = "unzip -p '" + QFile::encodeName(unzipSetUp().file) + "' > '" + QFile::encodeName(out) + "'";
-    int status = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(status = std::system(command.constData()));
-    QFile file(out);
-    file.open(QIODevice::ReadOnly);
-    benchratio::Digest digest;
-    digest.text(file.readAll().toStdString());
-    benchratio::agree("unzip", "unzip: bytes", status == 0 ? digest.hex() : "unzip ended with " + std::to_string(status));
-    file.remove();
+    benchunzip::timeUnzip(state, unzipSetUp().file, unzipSetUp().dir.filePath(QStringLiteral("unzipped")));
 }
 BENCHMARK(unzipUnzip)->Name("unzip:unzip")->Unit(benchmark::kMillisecond);
 
