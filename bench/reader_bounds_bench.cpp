@@ -194,23 +194,32 @@ void answer(const QByteArray &text)
     f.write(text);
 }
 
+// What a load answered, or its refusal's message, written for the parent to read.
+void answerOf(const std::function<QByteArray()> &work)
+{
+    QByteArray text;
+    try {
+        text = work();
+    } catch (const KVNException &e) {
+        text = "refused: " + e.message().toUtf8();
+    }
+    answer(text);
+}
+
+QByteArray writtenAnswer()
+{
+    QFile f(answerFile());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no answer>");
+}
+
 // As report, and the child's answer must be the expected one: a reader that reads less is no
 // faster reader.
 void reportChecked(benchmark::State &state, const QString &path, const std::function<QByteArray()> &work,
                    const QByteArray &expected)
 {
     QFile::remove(answerFile());
-    report(state, path, [&work] {
-        QByteArray text;
-        try {
-            text = work();
-        } catch (const KVNException &e) {
-            text = "refused: " + e.message().toUtf8();
-        }
-        answer(text);
-    });
-    QFile f(answerFile());
-    const QByteArray got = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no answer>");
+    report(state, path, [&work] { answerOf(work); });
+    const QByteArray got = writtenAnswer();
     if (!got.startsWith(expected)) {
         std::fprintf(stderr, "%s: the reader answered \"%s\", not \"%s\"\n", qPrintable(path),
                      got.left(200).constData(), expected.constData());
@@ -602,17 +611,8 @@ QByteArray feeLinesDigest(const KTBModel &model)
 QByteArray answerInChild(const std::function<QByteArray()> &work)
 {
     QFile::remove(answerFile());
-    benchmem::costInChild([&work] {
-        QByteArray text;
-        try {
-            text = work();
-        } catch (const KVNException &e) {
-            text = "refused: " + e.message().toUtf8();
-        }
-        answer(text);
-    });
-    QFile f(answerFile());
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no answer>");
+    benchmem::costInChild([&work] { answerOf(work); });
+    return writtenAnswer();
 }
 
 QByteArray loadXmlFileWith(XmlOption option, const QString &path)
