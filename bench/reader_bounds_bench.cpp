@@ -6,8 +6,8 @@
 // loaded in a fresh child
 // process (time and peak resident growth over the child's start, "peak_MB", and that peak over the
 // file's size, "x_size"), beside a bare stream-reader pass over the same text. The child's answer
-// (a digest of every cell, page cell, fee line or byte read, or the refusal) is checked against
-// what the file was made to hold.
+// (a digest of every cell, page cell, format, fee line, settings value or byte read, or the
+// refusal) is checked against what the file was made to hold.
 // Goal: at most 10x the size in memory, the 20 MB template within 2 s.
 #include "benchpeakmemory.h"
 #include "benchratio.h"
@@ -212,14 +212,15 @@ QByteArray writtenAnswer()
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no answer>");
 }
 
-// As report, and the child's answer must be the expected one: a reader that reads less is no
-// faster reader.
+// As report, and the child's answer, as `reading` reads it, must be the expected one: a reader
+// that reads less is no faster reader.
 void reportChecked(benchmark::State &state, const QString &path, const std::function<QByteArray()> &work,
-                   const QByteArray &expected)
+                   const QByteArray &expected,
+                   const std::function<QByteArray(const QByteArray &)> &reading = [](const QByteArray &a) { return a; })
 {
     QFile::remove(answerFile());
     report(state, path, [&work] { answerOf(work); });
-    const QByteArray got = writtenAnswer();
+    const QByteArray got = reading(writtenAnswer());
     if (!got.startsWith(expected)) {
         std::fprintf(stderr, "%s: the reader answered \"%s\", not \"%s\"\n", qPrintable(path),
                      got.left(200).constData(), expected.constData());
@@ -301,9 +302,84 @@ void BM_template_formats(benchmark::State &state)
         madeFormatCellsDigest(rows, last + 2));
 }
 
-// Saving a template of many distinct formats, read once here: each child saves it. The saved
-// text lists every format again; "us_per_format" stays the same from 5 to 20 MB while the save
-// grows linearly, and the peak over the file's size is the reader's bound.
+// A format's attributes by name, whatever order they are written in.
+QByteArray formatText(const QXmlStreamAttributes &attributes)
+{
+    QStringList pairs;
+    for (const QXmlStreamAttribute &a : attributes)
+        pairs << a.qualifiedName().toString() + QStringLiteral("=\"") + a.value().toString() + QLatin1Char('"');
+    pairs.sort();
+    return pairs.join(QLatin1Char(' ')).toUtf8();
+}
+
+// A template file as a second reader sees it: the count of formats, the formats of the page bands'
+// cells, and every detail cell's value with its format's font colour and boldness (a cell names its
+// format by its place in the list, from 1).
+struct TemplateFormats {
+    int formats = 0;
+    QByteArray bands;
+    qint64 cells = 0;
+    QByteArray digest;
+    QByteArray error;
+};
+
+TemplateFormats templateFormats(const QByteArray &text)
+{
+    QXmlStreamReader r(text);
+    QVector<QXmlStreamAttributes> formats;
+    QVector<QXmlStreamAttributes> cells;
+    QVector<QXmlStreamAttributes> bandCells;
+    bool detail = false;
+    while (!r.atEnd()) {
+        const QXmlStreamReader::TokenType token = r.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (r.name() == QLatin1String("Detail"))
+                detail = true;
+            else if (r.name() == QLatin1String("CellFormat"))
+                formats << r.attributes();
+            else if (r.name() == QLatin1String("Cell"))
+                (detail ? cells : bandCells) << r.attributes();
+        } else if (token == QXmlStreamReader::EndElement && r.name() == QLatin1String("Detail")) {
+            detail = false;
+        }
+    }
+    TemplateFormats answer;
+    if (r.hasError()) {
+        answer.error = "not well-formed: " + r.errorString().toUtf8();
+        return answer;
+    }
+    const auto formatOf = [&formats](const QXmlStreamAttributes &cell) {
+        const int at = cell.value(QLatin1String("CellFormat")).toInt() - 1;
+        return at >= 0 && at < formats.size() ? formats[at] : QXmlStreamAttributes();
+    };
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QXmlStreamAttributes &cell : cells) {
+        const QXmlStreamAttributes format = formatOf(cell);
+        hash.addData(cell.value(QLatin1String("Value")).toUtf8() + '|' + format.value(QLatin1String("FontColor")).toUtf8() +
+                     '|' + format.value(QLatin1String("FontIsBold")).toUtf8() + '\n');
+    }
+    QCryptographicHash bands(QCryptographicHash::Sha1);
+    for (const QXmlStreamAttributes &cell : bandCells)
+        bands.addData(formatText(formatOf(cell)) + '\n');
+    answer.formats = formats.size();
+    answer.bands = QByteArray::number(bandCells.size()) + ' ' + bands.result().toHex();
+    answer.cells = cells.size();
+    answer.digest = hash.result().toHex();
+    return answer;
+}
+
+QByteArray templateFormatsText(const TemplateFormats &t)
+{
+    if (!t.error.isEmpty())
+        return t.error;
+    return "formats " + QByteArray::number(t.formats) + " bands " + t.bands + " cells " + QByteArray::number(t.cells) +
+           " digest " + t.digest;
+}
+
+// Saving a template of many distinct formats, read once here: each child saves it and answers the
+// saved text, which a stream reader reads apart from the engine: every cell must keep its own
+// format. "us_per_format" stays the same from 5 to 20 MB while the save grows linearly, and the
+// peak over the file's size is the reader's bound.
 void BM_template_formats_save(benchmark::State &state)
 {
     const int mb = int(state.range(0));
@@ -311,9 +387,21 @@ void BM_template_formats_save(benchmark::State &state)
     const int rows = madeCountOf("template_formats", mb);
     const auto t = std::make_unique<CKRTMetaData>();
     t->loadFromFile(path);
-    reportChecked(
-        state, path, [&] { return "formats " + QByteArray::number(t->fileBytes().count("<CellFormat ")); },
-        "formats " + QByteArray::number(60 * rows + 1));
+    // As made: cell (c, r)'s own format, bold, of font colour 60 r + c, after the one the page
+    // bands' cells share, whose cells must keep it.
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 60; ++c)
+            hash.addData("=Orders.Amount" + QByteArray::number(c) + " * " + QByteArray::number(r) + '|' +
+                         QByteArray::number(60 * r + c) + "|True\n");
+    QFile made(path);
+    made.open(QIODevice::ReadOnly);
+    TemplateFormats expected = templateFormats(made.readAll());
+    expected.formats = 60 * rows + 1;
+    expected.cells = 60LL * rows;
+    expected.digest = hash.result().toHex();
+    reportChecked(state, path, [&] { return t->fileBytes(); }, templateFormatsText(expected),
+                  [](const QByteArray &saved) { return templateFormatsText(templateFormats(saved)); });
     state.counters["us_per_format"] = state.counters["cpu_s"] * 1e6 / (60.0 * rows + 1);
 }
 
@@ -326,18 +414,32 @@ void BM_container_formats(benchmark::State &state)
         [&] {
             KComPtr<CKRTPageContainer> c(new CKRTPageContainer);
             c->loadFromFile(path);
-            // After the first format, the list as made: each bold, of font colour 0, 1, 2, ... in the file.
+            // Each format's font, back colour, margins and lines, in the list's order.
             QCryptographicHash hash(QCryptographicHash::Sha1);
             IKRTCellFormats *list = c->cellFormats();
-            for (int i = 1; i < list->count(); ++i)
-                hash.addData(QByteArray::number(list->items(i)->fontColor()) + (list->items(i)->fontIsBold() ? " bold\n" : "\n"));
+            for (int i = 0; i < list->count(); ++i) {
+                IKRTCellFormat *f = list->items(i);
+                hash.addData(QByteArray::number(f->fontColor()) + (f->fontIsBold() ? "|bold|" : "||") +
+                             f->fontName().toUtf8() + '|' + QByteArray::number(f->fontSize()) + '|' +
+                             QByteArray::number(f->backColor()) + '|' + QByteArray::number(f->leftMargin()) + ' ' +
+                             QByteArray::number(f->rightMargin()) + ' ' + QByteArray::number(f->topMargin()) + ' ' +
+                             QByteArray::number(f->bottomMargin()) + '|' + QByteArray::number(f->leftLineWidth()) +
+                             ' ' + QByteArray::number(f->rightLineWidth()) + ' ' +
+                             QByteArray::number(f->topLineWidth()) + ' ' + QByteArray::number(f->bottomLineWidth()) +
+                             '\n');
+            }
             return "formats " + QByteArray::number(list->count()) + " digest " + hash.result().toHex();
         },
         [formats] {
-            QCryptographicHash hash(QCryptographicHash::Sha1);
+            // As the file was made: the shared format (no colour: black; not bold), then the cell's
+            // own, bold, of font colour 0, 1, 2, ...; each in 宋体 9 on white, margins 2, lines 1.
             // The file writes a colour as 0x00BBGGRR; it is held opaque, as 0xFFRRGGBB.
+            const QByteArray rest = "|\xE5\xAE\x8B\xE4\xBD\x93|9|4294967295|2 2 2 2|1 1 1 1\n";
+            QCryptographicHash hash(QCryptographicHash::Sha1);
+            hash.addData("4278190080||" + rest.mid(1));
             for (uint32_t n = 0; n + 1 < uint32_t(formats); ++n)
-                hash.addData(QByteArray::number(0xFF000000u | (n & 0xFFu) << 16 | (n & 0xFF00u) | (n >> 16 & 0xFFu)) + " bold\n");
+                hash.addData(QByteArray::number(0xFF000000u | (n & 0xFFu) << 16 | (n & 0xFF00u) | (n >> 16 & 0xFFu)) +
+                             "|bold" + rest);
             return "formats " + QByteArray::number(formats) + " digest " + hash.result().toHex();
         }());
 }
@@ -413,22 +515,126 @@ void BM_settings(benchmark::State &state)
         "refused: ");
 }
 
+QByteArray flagText(bool value) { return value ? "1" : "0"; }
+
+// Every value the settings hold, a line each in the file's order, as a count and a digest.
+QByteArray settingsDigest()
+{
+    using namespace KUV;
+    static const char *const switchNames[] = {"UseProjectSetting", "SuppressTrail0", "Suppress0Feet",
+                                              "ShowPlusSymbolForPosValue", "UseDigitGroup", "SuppressSpace"};
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const auto line = [&hash](const QStringList &fields) { hash.addData(fields.join(QLatin1Char('|')).toUtf8() + '\n'); };
+    const QList<KConfig *> &configs = *KUV::KUVMgr::curUseUnitConfigContainer();
+    for (const KConfig *config : configs) {
+        line({"Config", config->getDescription(), QString::number(config->getOrderIndex())});
+        for (const KMeasure *m : *config->measureContainer()) {
+            line({"Measurement", m->getExampleValue(), QString::number(m->getClassifyCode()), m->getDescription(),
+                  QString::number(m->getOrderIndex()), QString::number(m->getDefUnitIndex()),
+                  QString::number(m->getCurUnitIndex())});
+            for (const KUnit *u : *m->unitContainer()) {
+                line({"Unit", QString::number(u->getUnitIdentifyCode()), u->getDescription(),
+                      QString::number(u->getOrderIndex()), u->getDefUnitSymbolWhenNone(), u->getUnitParserClassName(),
+                      QString::number(u->getDefRoundIndex()), QString::number(u->getCurRoundIndex()),
+                      QString::number(u->getDefUnitSymbolIndex()), QString::number(u->getCurUnitSymbolIndex())});
+                for (const KRound *round : *u->roundContainer())
+                    line({"Round", round->description, round->increment, flagText(round->incrementCanEdit),
+                          flagText(round->incrementCanVisible), QString::number(round->orderIndex)});
+                for (const KUnitSymbol *symbol : *u->unitSymbolContainer())
+                    line({"UnitSymbol", symbol->description, QString::number(symbol->orderIndex)});
+                const KCheckBoxSetting *switches[] = {u->getUseProjectSetting(), u->getSuppressTrail0(),
+                                                      u->getSuppress0Feet(), u->getShowPlusForPosValue(),
+                                                      u->getUseDigitGroup(), u->getSuppressSpace()};
+                for (int i = 0; i < 6; ++i)
+                    line({switchNames[i], flagText(switches[i]->defEnable), flagText(switches[i]->enable),
+                          flagText(switches[i]->defChecked), flagText(switches[i]->checked)});
+            }
+        }
+    }
+    const QList<KDigitFormat *> &formats = *KUV::KUVMgr::curUseDigitGroupContainer();
+    for (const KDigitFormat *format : formats) {
+        line({"DigitFormat", QString::number(format->digitFormatIndex), format->decimalFormat,
+              format->digitSeparatorFormat, QString::number(format->curDigitGroupIndex)});
+        for (const KDigitGroup *group : *format->digitGroups)
+            line({"CGroup", group->description, QString::number(group->orderIndex), group->digitGroupParserClassName});
+    }
+    return "configs " + QByteArray::number(configs.size()) + " current " +
+           QByteArray::number(KUV::KUVMgr::getCurConfigIndex()) + " formats " + QByteArray::number(formats.size()) +
+           " digest " + hash.result().toHex();
+}
+
+// The same lines read from the file by a stream reader of its own: each element's attributes in
+// the order written there (the fixture writes them so), a switch's "True" in any case as 1.
+QByteArray madeSettingsDigest(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    QXmlStreamReader r(&f);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    int configs = 0;
+    int formats = 0;
+    QByteArray current;
+    while (!r.atEnd()) {
+        if (r.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QString name = r.name().toString();
+        const QXmlStreamAttributes a = r.attributes();
+        QStringList fields{name};
+        const auto text = [&a](const char *key) { return a.value(QLatin1String(key)).toString(); };
+        const auto flag = [&a](const char *key) {
+            return QString::fromLatin1(a.value(QLatin1String(key)).toString().toLower() == QLatin1String("true") ? "1" : "0");
+        };
+        if (name == QLatin1String("TemplateConfig")) {
+            current = text("CurConfigIndex").toUtf8();
+            continue;
+        }
+        if (name == QLatin1String("Config")) {
+            ++configs;
+            fields << text("Description") << text("OrderIndex");
+        } else if (name == QLatin1String("Measurement")) {
+            fields << text("ExampleValue") << text("ClassifyCode") << text("Description") << text("OrderIndex")
+                   << text("DefUnitIndex") << text("CurUnitIndex");
+        } else if (name == QLatin1String("Unit") && a.hasAttribute(QLatin1String("UnitIdentifyCode"))) {
+            fields << text("UnitIdentifyCode") << text("Description") << text("OrderIndex")
+                   << text("DefUnitSymbolWhenNone") << text("UnitParserClassName") << text("DefRoundIndex")
+                   << text("CurRoundIndex") << text("DefUnitSymbolIndex") << text("CurUnitSymbolIndex");
+        } else if (name == QLatin1String("Round")) {
+            fields << text("Description") << text("Increment") << flag("IncrementCanEdit")
+                   << flag("IncrementCanVisible") << text("OrderIndex");
+        } else if (name == QLatin1String("UnitSymbol")) {
+            fields << text("Description") << text("OrderIndex");
+        } else if (a.hasAttribute(QLatin1String("DefEnable"))) {
+            fields << flag("DefEnable") << flag("Enable") << flag("DefChecked") << flag("Checked");
+        } else if (name == QLatin1String("DigitFormat")) {
+            ++formats;
+            fields << text("DigitFormatIndex") << text("DecimalFormat") << text("DigitSeparatorFormat");
+            // The group's current index stands on the DigitGroup element below.
+            r.readNextStartElement();
+            fields << r.attributes().value(QLatin1String("CurDigitGroupIndex")).toString();
+        } else if (name == QLatin1String("CGroup")) {
+            fields << text("Description") << text("OrderIndex") << text("DigitGroupParserClassName");
+        } else {
+            continue;
+        }
+        hash.addData(fields.join(QLatin1Char('|')).toUtf8() + '\n');
+    }
+    return "configs " + QByteArray::number(configs) + " current " + current + " formats " +
+           QByteArray::number(formats) + " digest " + hash.result().toHex();
+}
+
+// Just below the cap: read whole, every value of every configuration and digit format.
 void BM_settings_below_cap(benchmark::State &state)
 {
     const QString path = fileOf("settings", int(state.range(0)));
-    // Five configurations for each copy of the fixture's five.
-    const QByteArray whole = settingsText(0);
-    const int block = whole.lastIndexOf("</Config>") + 9 - whole.indexOf("<Config ");
-    const int configs = 5 * (int((qint64(state.range(0)) << 20) / block) + 1);
     reportChecked(
         state, path,
         [&] {
             QString reason;
             if (!KUV::KUVMgr::parseUnitConfigXMLFile(path, false, &reason))
                 return "refused: " + reason.toUtf8();
-            return "configs " + QByteArray::number(KUV::KUVMgr::curUseUnitConfigContainer()->size());
+            return settingsDigest();
         },
-        "configs " + QByteArray::number(configs));
+        madeSettingsDigest(path));
 }
 
 void BM_bundle_shape(benchmark::State &state, const char *shape)
