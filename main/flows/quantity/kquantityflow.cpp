@@ -176,7 +176,9 @@ ExtractorErrorLook lookOf(int code, const QString &fileError, const QString &reb
     case 99:
         return {QStringLiteral("qq-hover.png"), QStringLiteral("qq-bluehover.png"), true, unknown};
     default:
-        return {};
+        // A code the table does not know: its text says to ask support, so the button does,
+        // rather than stand blank. The statistics keep no short name for it.
+        return {QStringLiteral("qq-hover.png"), QStringLiteral("qq-bluehover.png"), true, QString()};
     }
 }
 } // namespace

@@ -52,7 +52,7 @@ QString areaDisplayText(const QString &area, bool *missing);
 
 // The look of an extraction error pop-up's button and the reason the cancel statistics record.
 struct ExtractorErrorLook {
-    QString normal; // button images, empty for codes outside the table
+    QString normal; // button images
     QString hover;
     bool support = false; // the button also opens the support contact
     QString reason;

@@ -355,17 +355,16 @@ TEST(FlowsCivilWorksUi, ErrorCodesGiveTheirButtonAndReason)
     };
     for (const Case &c : {Case{1, "newselect.png", "文件错误"}, Case{2, "newselect.png", "钢筋算量文件没做汇总"},
                           Case{6, "newselect.png", "文件错误"}, Case{8, "newselect.png", "文件错误"},
-                          Case{3, "returnfirst.png", "网络连接失败"}, Case{99, "qq-hover.png", "未知错误"}, Case{42, "", ""}}) {
+                          Case{3, "returnfirst.png", "网络连接失败"}, Case{99, "qq-hover.png", "未知错误"},
+                          // A code outside the table asks support too, never with a blank button.
+                          Case{42, "qq-hover.png", ""}}) {
         Window win(QStringLiteral("cw-code"));
         Q_EMIT g_pNoticeBoard->sig_popExtractorError(QStringLiteral("someone-else"), c.code);
         EXPECT_TRUE(openBoxes().isEmpty());
         Q_EMIT g_pNoticeBoard->sig_popExtractorError(QStringLiteral("cw-code"), c.code);
         KMXBrokenNetWidget *box = lastBox();
         ASSERT_TRUE(box) << c.code;
-        if (*c.image)
-            EXPECT_TRUE(box->m_firstBtn->styleSheet().contains(QLatin1String(c.image))) << c.code;
-        else
-            EXPECT_TRUE(box->m_firstBtn->styleSheet().isEmpty()) << c.code;
+        EXPECT_TRUE(box->m_firstBtn->styleSheet().contains(QLatin1String(c.image))) << c.code;
         // The pop-up's own close button closes the window as well.
         QTest::mouseClick(box->m_popCloseBtn, Qt::LeftButton);
         EXPECT_TRUE(win.gone()) << c.code;

@@ -286,7 +286,9 @@ TEST(FlowsRebarUi, AnErrorPopUpTakesTheWindowWithItHoweverItIsClosed)
     };
     for (const Case &c : {Case{3, "returnfirst.png", true, "网络连接失败"}, Case{3, "returnfirst.png", false, "网络连接失败"},
                           Case{1, "newselect.png", true, "非法文件"}, Case{2, "newselect.png", true, "钢筋算量没有汇总"},
-                          Case{5, "newselect.png", false, "非法文件"}}) {
+                          Case{5, "newselect.png", false, "非法文件"},
+                          // A code outside the table: the support button, not a blank one.
+                          Case{42, "qq-hover.png", true, ""}}) {
         SCOPED_TRACE(testing::Message() << c.code << (c.ownClose ? " own close" : " button"));
         Window win(QStringLiteral("rb-err"));
         Q_EMIT g_pNoticeBoard->sig_popExtractorError(QStringLiteral("rb-err"), c.code);
