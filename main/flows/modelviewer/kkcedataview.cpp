@@ -2,6 +2,7 @@
 
 #include "kkceinterfaces.h"
 #include "ktbtabledatasource.h"
+#include "kwrappednames.h"
 
 #include "ktb/ktbexceptions.h"
 #include "ktb/ktbquery.h"
@@ -38,6 +39,7 @@ KKCEDataView::KKCEDataView(QWidget *parent) : QWidget(parent)
     m_treeWidget->setObjectName(QStringLiteral("treeWidget"));
     m_treeWidget->setFixedWidth(200);
     m_treeWidget->setHeaderLabel(QStringLiteral("1"));
+    kflows::wrapTreeNames(m_treeWidget);
     top->addWidget(m_treeWidget);
     auto *right = new QVBoxLayout;
     m_scriptEdit = new QTextEdit(this);

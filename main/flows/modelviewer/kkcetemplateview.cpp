@@ -2,6 +2,7 @@
 
 #include "kkceelements.h"
 #include "kkceinterfaces.h"
+#include "kwrappednames.h"
 
 #include "global/kglobalfuncs.h"
 #include "ktb/ktbexceptions.h"
@@ -9,7 +10,6 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QSpacerItem>
 #include <QTextEdit>
@@ -42,11 +42,9 @@ KKCETemplateView::KKCETemplateView(QWidget *parent) : QWidget(parent)
     m_treeWidget = new QTreeWidget(left);
     m_treeWidget->setObjectName(QStringLiteral("treeWidget"));
     m_treeWidget->setHeaderLabel(tr("名称"));
-    // The pane is narrow and a project's tree deep: names keep their whole text and the tree
-    // scrolls sideways instead.
+    // The pane is narrow and a project's tree deep: a shallow indent, and names wrap whole.
     m_treeWidget->setIndentation(12);
-    m_treeWidget->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_treeWidget->header()->setStretchLastSection(false);
+    kflows::wrapTreeNames(m_treeWidget);
     leftLayout->addWidget(m_treeWidget);
     grid->addWidget(left, 1, 0);
 

@@ -6,6 +6,7 @@
 #include "flows/modelviewer/kkcetemplateview.h"
 #include "kflowstestapp.h"
 #include "kpricingfixtures.h"
+#include "kwrappednamescheck.h"
 #include "shell/kshellwindows.h"
 
 #include <QApplication>
@@ -218,6 +219,25 @@ TEST_F(KceViewerLists, AFileThatCannotBeReadKeepsTheShownFileAndSaysWhy)
                                                   "其余的工程数据照常列出")
                                        .arg(QString::fromUtf8(kpricing::kUnitAName))})
         << m_boxes.join('|').toStdString();
+}
+
+// The element pane keeps its fixed width at the viewer's own size; the deep names of a project
+// (a bill item under its title, unit, building and project; an item listed by its kind, key and
+// values) wrap within it and read whole, with no sideways scroll.
+TEST_F(KceViewerLists, EveryNameReadsWholeInTheNarrowPane)
+{
+    for (const QString &file : {fixture(kpricing::kSample), fixture("taxreform/beijing.KCE5")}) {
+        SCOPED_TRACE(file.toStdString());
+        KKCEMainView view;
+        view.show();
+        KKCETemplateView *shown = open(view, view.m_openFileButton, file);
+        ASSERT_TRUE(shown);
+        QTreeWidget *tree = shown->m_treeWidget;
+        EXPECT_LE(tree->width(), 200);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kwrappednamescheck::unreadableNames(tree).isEmpty(); }))
+            << kwrappednamescheck::unreadableNames(tree).join('\n').toStdString();
+        save(&view, qEnvironmentVariable("KTB_SCREENS_DIR"), file.contains("beijing") ? "03-wrapped-beijing.png" : "03-wrapped-sample.png");
+    }
 }
 
 TEST_F(KceViewerListsScreens, BothFilesForAPerson)

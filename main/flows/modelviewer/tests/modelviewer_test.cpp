@@ -7,6 +7,7 @@
 #include "flows/modelviewer/kkcemainview.h"
 #include "flows/modelviewer/kkcetemplateview.h"
 #include "kflowstestapp.h"
+#include "kwrappednamescheck.h"
 #include "shell/kshellwindows.h"
 
 #include "kfixturedescription.h"
@@ -38,8 +39,9 @@ namespace modelviewer_test {
 namespace {
 
 // Two top-level titles (one with a script), their children, the scripts and the elements. With
-// rootless, every title has a parent, so no title is at top level.
-QString modelText(bool rootless)
+// rootless, every title has a parent, so no title is at top level. The diameter title's name
+// can be given.
+QString modelText(bool rootless, const QString &diameter = QStringLiteral("直径"))
 {
     const QString root = rootless ? QStringLiteral("99") : QStringLiteral("null");
     return QStringLiteral(R"({"models": {"m": {"databases": [{"name": "DB", "tables": [
@@ -47,7 +49,7 @@ QString modelText(bool rootless)
         {"name": "anatitleid", "kind": "key"}, {"name": "anatitlepid", "type": "integer"},
         {"name": "MC", "type": "string", "unicode": true}, {"name": "AnaScriptID", "type": "integer"}],
        "rows": [[1, %1, "土建指标", 10], [2, %1, "钢筋指标", null], [3, 1, "混凝土", 11], [4, 1, "模板", null],
-                [5, 2, "直径", null]]},
+                [5, 2, "%2", null]]},
       {"name": "AnaScript", "fields": [
         {"name": "AnaScriptID", "kind": "key"}, {"name": "LoadScript", "type": "string", "unicode": true}],
        "rows": [[10, "select pbselementcode,pbselementname from tb_pbselement where pbselementcode='001'"],
@@ -57,13 +59,13 @@ QString modelText(bool rootless)
         {"name": "pbselementname", "type": "string", "unicode": true}],
        "rows": [[1, "001", "基础"], [2, "002", "主体"]]}
     ]}]}}, "outputs": []})")
-        .arg(root);
+        .arg(root, diameter);
 }
 
-void writeModel(const QString &path, bool rootless)
+void writeModel(const QString &path, bool rootless, const QString &diameter = QStringLiteral("直径"))
 {
     QString error;
-    const KTBModel model = kfixture::modelFromText(modelText(rootless), QStringLiteral("m"), &error);
+    const KTBModel model = kfixture::modelFromText(modelText(rootless, diameter), QStringLiteral("m"), &error);
     ASSERT_FALSE(model.isNull()) << error.toStdString();
     KTBModelPersistent(model).saveAs(path, ffPlainXml);
 }
@@ -128,9 +130,9 @@ protected:
     }
 
     // The viewer shown, after "获取内存数据" over the program model of the given kind.
-    KKCEDataView *openDataView(KKCEMainView &view, bool rootless)
+    KKCEDataView *openDataView(KKCEMainView &view, bool rootless, const QString &diameter = QStringLiteral("直径"))
     {
-        writeModel(m_program, rootless);
+        writeModel(m_program, rootless, diameter);
         view.show();
         QTest::mouseClick(view.m_memoryButton, Qt::LeftButton);
         auto *page = qobject_cast<KKCEDataView *>(view.currentPage());
@@ -193,6 +195,27 @@ TEST_F(FlowsModelTableViewerUi, TheMemoryCommandShowsTheTemplateTreeOfAWorkingCo
     EXPECT_TRUE(copy.startsWith(m_data.path()));
     EXPECT_TRUE(QFile::exists(copy));
     EXPECT_NE(copy, m_program);
+}
+
+// The tree keeps its fixed width; a long title wraps within it and reads whole.
+TEST_F(FlowsModelTableViewerUi, ALongTitleReadsWholeInTheNarrowTree)
+{
+    KKCEMainView view;
+    const QString title = QStringLiteral("钢筋直径分布 6 8 10 12 14 16 18 20 22 25 28 32 单方含量及占比（按楼层和构件类别）");
+    KKCEDataView *page = openDataView(view, false, title);
+    ASSERT_NE(page, nullptr);
+    QTreeWidget *tree = page->m_treeWidget;
+    tree->expandAll();
+    QTreeWidgetItem *item = findItem(tree, title);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(tree->width(), 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kwrappednamescheck::unreadableNames(tree).isEmpty(); }))
+        << kwrappednamescheck::unreadableNames(tree).join('\n').toStdString();
+    // Three lines at least at this width: the check saw the title wrapped, not cut.
+    EXPECT_GE(tree->visualItemRect(item).height(), 3 * QFontMetrics(tree->font()).height());
+    const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
+    if (!shots.isEmpty())
+        page->grab().save(shots + QStringLiteral("/data-view-long-title.png"));
 }
 
 TEST_F(FlowsModelTableViewerUi, AStoredScriptRunsOnTheCopyAndItsResultCopiesToTheClipboard)
