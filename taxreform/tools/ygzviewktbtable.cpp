@@ -17,6 +17,9 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QTableView>
+#include <QFont>
+#include <QFontMetrics>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -473,6 +476,16 @@ YGZViewKTBTable::YGZViewKTBTable(QWidget *parent) : QWidget(parent)
     m_tradeSummaryId->setObjectName(QStringLiteral("lineEdit_tradeSummaryId"));
     m_feeFile = new QTextEdit(bar);
     m_feeFile->setObjectName(QStringLiteral("textEdit"));
+    // The fee file's path reads whole: the id takes the room of its digits, the path the rest of
+    // the bar before the spacer, in the tables' 12-pixel size and in full lines broken anywhere
+    // (at its slashes it left one folder a line).
+    m_tradeSummaryId->setFixedWidth(QFontMetrics(m_tradeSummaryId->font()).horizontalAdvance(QStringLiteral("000000")) + 12);
+    QFont pathFont = m_feeFile->font();
+    pathFont.setPixelSize(12);
+    m_feeFile->setFont(pathFont);
+    m_feeFile->document()->setDocumentMargin(2);
+    m_feeFile->setWordWrapMode(QTextOption::WrapAnywhere);
+    m_feeFile->setMinimumWidth(QFontMetrics(pathFont).averageCharWidth() * 28);
     barLayout->addWidget(save);
     barLayout->addWidget(refresh);
     barLayout->addItem(new QSpacerItem(445, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));

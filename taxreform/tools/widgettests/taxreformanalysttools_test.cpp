@@ -43,6 +43,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -955,6 +958,43 @@ TEST_F(TaxReformAnalystToolsUi, TableViewChecksEditsRecomputesAndCarriesThemInto
 
 // A save that fails names the file and says why, on the save button and on the question when
 // another unit is chosen; the marks stay, and once the fault is gone the save goes through.
+// The fee file's path, as deep as a work folder gives it, reads whole in its box at the window's
+// own size: in lines filled by characters (not one folder a line), none behind a scroll.
+TEST_F(TaxReformAnalystToolsUi, TableViewShowsTheFeeFilesPathWhole)
+{
+    YGZProject *p = project({});
+    const QString feeFile = QStringLiteral("/home/user/.local/share/KMXMain/ygzwork/Beijing/20261231-103015/fees/unit100.FY");
+    addRow(p->ygzModel(), "BidNode", {{"BidNodeID", 100}, {"PID", 1}, {"NodeType", 2}, {"NodeName", QStringLiteral("单位")},
+                                      {"TradeSummaryDesc", QStringLiteral("建筑工程")}, {"TradeSummaryID", 123456}, {"FYFileName_YYS", feeFile}});
+    YGZViewKTBTable view;
+    view.setAttribute(Qt::WA_DeleteOnClose, false);
+    view.setProject(p);
+    view.showTemplate(0);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_EQ(view.size(), QSize(668, 468));
+    auto *box = child<QTextEdit>(view, "textEdit");
+    ASSERT_EQ(box->toPlainText(), feeFile);
+    // By the font's widths: the lines the path needs at the box's width fit its height.
+    const QFontMetrics metrics(box->font());
+    const int width = box->viewport()->width() - 2 * int(box->document()->documentMargin());
+    ASSERT_GT(width, 0);
+    const int needed = (metrics.horizontalAdvance(feeFile) + width - 1) / width;
+    EXPECT_LE(needed * metrics.lineSpacing(), box->viewport()->height() - 2 * box->document()->documentMargin())
+        << "box " << box->viewport()->width() << " x " << box->viewport()->height();
+    // And the box lays it out so: no more than one line beyond those, all in sight.
+    const QTextLayout *layout = box->document()->firstBlock().layout();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_LE(layout->lineCount(), needed + 1);
+    EXPECT_LE(box->document()->size().height(), box->viewport()->height());
+    EXPECT_FALSE(box->verticalScrollBar()->isVisible());
+    // The unit's id is shown whole beside it.
+    auto *id = child<QLineEdit>(view, "lineEdit_tradeSummaryId");
+    EXPECT_EQ(id->text(), QStringLiteral("123456"));
+    EXPECT_GE(id->width(), QFontMetrics(id->font()).horizontalAdvance(id->text()));
+    grabWindow(view, "table-view-fee-path");
+}
+
 TEST_F(TaxReformAnalystToolsUi, TableViewSaveFailuresNameTheFileAndTheReason)
 {
     YGZProject *p = project({});
