@@ -70,6 +70,26 @@ inline void typeInto(QLineEdit *field, const QString &text)
     QCoreApplication::sendEvent(field, &out);
 }
 
+// The stand-in serving this process's program, to stop as its application goes.
+inline KWebServiceStandin *&standinEndingWithTheApplication()
+{
+    static KWebServiceStandin *standin = nullptr;
+    return standin;
+}
+
+// Stops an in-process stand-in as the program's application starts to go (a post routine): its
+// thread, still serving, would otherwise dispatch events through the application being torn down
+// and crash the test. Called once per run of the program; the stand-in's own stop after it is
+// harmless.
+inline void stopWithTheApplication(KWebServiceStandin *standin)
+{
+    standinEndingWithTheApplication() = standin;
+    qAddPostRoutine([] {
+        if (KWebServiceStandin *running = std::exchange(standinEndingWithTheApplication(), nullptr))
+            running->stop();
+    });
+}
+
 // A start routine for qAddPreRoutine: queues Start once the program's application exists, once
 // (the application may call its start routines more than once).
 template <void (*Start)()>

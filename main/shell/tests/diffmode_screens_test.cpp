@@ -266,6 +266,7 @@ void runDiffWindow(void (*road)(int &), int &code)
     const QString config = root.filePath(QStringLiteral("config.ini"));
     shelltest::startStandin(standin, config);
     state().onStuck = [] { g_standin->stop(); };
+    shelltest::stopWithTheApplication(&standin);
     qputenv("KMX_CONFIG_FILE", QFile::encodeName(config));
     qAddPreRoutine(&shelltest::queueOnceStarted<&startRoad>);
     static char arg0[] = "KMXMain";

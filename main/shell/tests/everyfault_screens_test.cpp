@@ -794,6 +794,7 @@ void runTheProgram(const std::function<void(int &)> &road, const char *mode)
     const QString config = home->filePath(QStringLiteral("config.ini"));
     ASSERT_NO_FATAL_FAILURE(shelltest::startStandin(standin, config));
     state().onStuck = [] { standin.stop(); };
+    shelltest::stopWithTheApplication(&standin);
     qputenv("KMX_CONFIG_FILE", QFile::encodeName(config));
     g_road = road;
     qAddPreRoutine(&shelltest::queueOnceStarted<&startRoad>);

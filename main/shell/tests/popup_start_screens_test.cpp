@@ -175,6 +175,7 @@ int runThePricingStart(const std::function<void(int &)> &road, KWebServiceStandi
     if (away)
         standin.stop();
     g_standin = &standin;
+    shelltest::stopWithTheApplication(&standin);
     g_road = road;
     qAddPreRoutine(&shelltest::queueOnceStarted<&startRoad>);
     qAddPreRoutine([] { qApp->installEventFilter(new KBoxWatch); });

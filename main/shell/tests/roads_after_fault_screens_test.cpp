@@ -157,6 +157,7 @@ int runTheProgram(const std::function<void(int &)> &road, KWebServiceStandin *in
         startStandinHere(*inProcess, config);
         if (::testing::Test::HasFatalFailure())
             return -1;
+        shelltest::stopWithTheApplication(inProcess);
     } else {
         standinPid = shelltest::startStandinProgram(root.path(), config, QStringLiteral(KMX_MAIN_PROGRAM));
         EXPECT_GT(standinPid, 0);

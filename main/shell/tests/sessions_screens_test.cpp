@@ -227,6 +227,7 @@ int runTheProgram(const std::function<void(int &)> &road, KWebServiceStandin *in
         QString error;
         EXPECT_TRUE(inProcess->start(&error)) << qPrintable(error);
         EXPECT_TRUE(shelltest::writeStandinConfig(config, *inProcess));
+        shelltest::stopWithTheApplication(inProcess);
     } else {
         g_standinPid = startStandinProcess(config, 0);
         EXPECT_GT(g_standinPid, 0);
