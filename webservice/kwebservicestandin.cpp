@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QWaitCondition>
 #include <QTimer>
+#include <private/qthread_p.h>
 
 #include <sys/socket.h>
 
@@ -279,6 +280,11 @@ public:
 protected:
     void run() override
     {
+        // Its events are handed over whether or not an application object lives. The walkthroughs
+        // start the stand-in before their program makes its application and stop it after that
+        // one is gone; a thread that needs the application reads Qt's pointer to it twice for
+        // each event, and the application's destructor clears it in between.
+        QThreadData::get2(this)->requiresCoreApplication = false;
         KWsServer server(m_core);
         QString why;
         const bool listening = server.listen(m_port, &why);

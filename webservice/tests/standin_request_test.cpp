@@ -1,8 +1,16 @@
 #include "kwebservicestandin.h"
 #include "kwsrequestparser.h"
 #include "kwstestclient.h"
+#include "ktestsupport.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace standin_request_test {
@@ -31,6 +39,33 @@ Parsed parse(const QByteArray &bytes, int step = 0, KWsRequestParser::Limits lim
     out.status = parser.errorStatus();
     out.state = parser.state();
     return out;
+}
+
+// The bytes on a plain socket, without Qt, and what comes back until the server closes the
+// connection; a guard bounds the wait for a server that never answers.
+QByteArray exchangeOnAPlainSocket(quint16 port, const QByteArray &bytes)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return QByteArray();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray received;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+        && ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size()) {
+        pollfd readable{fd, POLLIN, 0};
+        char buffer[4096];
+        while (::poll(&readable, 1, 30000) > 0) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            received.append(buffer, int(n));
+        }
+    }
+    ::close(fd);
+    return received;
 }
 
 } // namespace
@@ -146,6 +181,25 @@ TEST(StandinRequestParser, OnTheWireKeepAliveAndRefusals)
     ASSERT_FALSE(standin.requests().isEmpty());
     EXPECT_EQ(standin.requests().last().rawBody.size(), 100000);
     EXPECT_EQ(kwstest::get(standin.productUrl() + "ping.do").body, QByteArray("pong"));
+}
+
+// The walkthroughs start the stand-in before their program makes its application and stop it
+// after that one has gone: it serves whether an application object lives or not.
+TEST(StandinWithoutApplication, AnswersWhileNoApplicationObjectLives)
+{
+    // Alone in a new process, where no other test has made the application.
+    if (ktest::rerunAlone())
+        return;
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    KWebServiceStandin standin;
+    QString error;
+    ASSERT_TRUE(standin.start(&error)) << qPrintable(error);
+    ASSERT_TRUE(standin.addReply(QJsonObject{{"path", "ping.do"}, {"body", "pong"}}));
+    const QByteArray answer =
+        exchangeOnAPlainSocket(standin.port(), "GET /kmx/ping.do HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n")) << answer.constData();
+    EXPECT_TRUE(answer.endsWith("\r\n\r\npong")) << answer.constData();
+    standin.stop();
 }
 
 } // namespace standin_request_test
