@@ -17,6 +17,8 @@ std::atomic<int> g_timeLimitMs{kDefaultTimeLimitMs};
 // Longer bases and deeper nesting than any fee file holds would only feed the parser.
 constexpr int kMaxExpressionLength = 64 * 1024;
 constexpr int kMaxNesting = 200;
+// Compiled expressions a sandbox keeps before it starts afresh.
+constexpr int kMaxCompiled = 512;
 
 const QSet<QString> &reservedWords()
 {
@@ -150,12 +152,17 @@ double ScriptSandbox::value(const QString &name) const
 
 bool ScriptSandbox::evaluate(const QString &program, QScriptValue *result, QString *error, int *errorLine)
 {
+    return run(&program, nullptr, result, error, errorLine);
+}
+
+bool ScriptSandbox::run(const QString *text, const QScriptProgram *program, QScriptValue *result, QString *error, int *errorLine)
+{
     if (errorLine)
         *errorLine = 0;
     m_aborted = false;
     m_running = true;
     m_clock.start();
-    const QScriptValue value = m_engine->evaluate(program, QString(), 1);
+    const QScriptValue value = text ? m_engine->evaluate(*text, QString(), 1) : m_engine->evaluate(*program);
     m_running = false;
     if (m_aborted) {
         m_engine->clearExceptions();
@@ -176,16 +183,34 @@ bool ScriptSandbox::evaluate(const QString &program, QScriptValue *result, QStri
     return true;
 }
 
+const ScriptSandbox::Compiled &ScriptSandbox::compiled(const QString &expression)
+{
+    auto found = m_compiled.constFind(expression);
+    if (found != m_compiled.constEnd())
+        return *found;
+    // Texts from a long-lived sandbox (the formula editor) must not pile up.
+    if (m_compiled.size() >= kMaxCompiled)
+        m_compiled.clear();
+    Compiled entry;
+    if (!isExpression(expression, &entry.refusal, &entry.names)) {
+        if (entry.refusal.isEmpty())
+            entry.refusal = QStringLiteral("not an expression");
+    } else {
+        entry.program = QScriptProgram(QLatin1Char('(') + expression + QLatin1Char(')'), QString(), 1);
+    }
+    return *m_compiled.insert(expression, entry);
+}
+
 bool ScriptSandbox::evaluateExpression(const QString &expression, double *value, QString *error)
 {
-    QString why;
-    if (!isExpression(expression, &why)) {
+    const Compiled &entry = compiled(expression);
+    if (!entry.refusal.isEmpty()) {
         if (error)
-            *error = QStringLiteral("not an expression (%1): %2").arg(why, expression.left(200));
+            *error = QStringLiteral("not an expression (%1): %2").arg(entry.refusal, expression.left(200));
         return false;
     }
     QScriptValue result;
-    if (!evaluate(QLatin1Char('(') + expression + QLatin1Char(')'), &result, error))
+    if (!run(nullptr, &entry.program, &result, error, nullptr))
         return false;
     const double number = result.toNumber();
     if (!std::isfinite(number)) {
@@ -207,8 +232,11 @@ bool ScriptSandbox::isIdentifier(const QString &name)
     return !reservedWords().contains(name);
 }
 
-bool ScriptSandbox::isExpression(const QString &text, QString *why)
+namespace {
+
+bool scanExpression(const QString &text, QString *why, QStringList *names)
 {
+    QSet<QString> named;
     if (text.size() > kMaxExpressionLength)
         return refuse(why, QStringLiteral("too long"));
     static const char *const threeChars[] = {"===", "!==", ">>>"};
@@ -231,6 +259,13 @@ bool ScriptSandbox::isExpression(const QString &text, QString *why)
                 return refuse(why, QStringLiteral("reserved word ") + text.mid(i, j - i));
             if (operand)
                 return refuse(why, QStringLiteral("two operands in a row"));
+            if (names) {
+                const QString name = text.mid(i, j - i);
+                if (!named.contains(name)) {
+                    named.insert(name);
+                    names->append(name);
+                }
+            }
             i = j;
             operand = any = true;
             continue;
@@ -305,6 +340,18 @@ bool ScriptSandbox::isExpression(const QString &text, QString *why)
     if (!any)
         return refuse(why, QStringLiteral("empty"));
     return true;
+}
+
+} // namespace
+
+bool ScriptSandbox::isExpression(const QString &text, QString *why, QStringList *names)
+{
+    if (names)
+        names->clear();
+    const bool expression = scanExpression(text, why, names);
+    if (!expression && names)
+        names->clear();
+    return expression;
 }
 
 } // namespace YGZ

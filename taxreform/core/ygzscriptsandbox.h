@@ -7,8 +7,10 @@
 // A script a person types (the formula editor) may also have the language's own built-ins that
 // reach nothing outside the engine (Math, JSON, Number, ...); never eval, print or the like.
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMetaObject>
 #include <QScriptEngine>
+#include <QScriptProgram>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -47,19 +49,34 @@ public:
     // the line of a script error (0 for the time limit).
     bool evaluate(const QString &program, QScriptValue *result = nullptr, QString *error = nullptr,
                   int *errorLine = nullptr);
-    // Checks the text with isExpression and evaluates it to a finite number.
+    // Checks the text with isExpression and evaluates it to a finite number. The check and the
+    // compiled program of each text are kept (code only, no values), so a tab that evaluates the
+    // same expressions over many scopes parses each once.
     bool evaluateExpression(const QString &expression, double *value, QString *error = nullptr);
 
     // Letters (CJK included), digits and "_", not starting with a digit, and no reserved word.
     static bool isIdentifier(const QString &name);
     // Names, numbers, blanks, parentheses and operators other than assignments; no statement
-    // separators, blocks, literals other than numbers, property access or reserved words.
-    static bool isExpression(const QString &text, QString *why = nullptr);
+    // separators, blocks, literals other than numbers, property access or reserved words. The
+    // names, when wanted, get each name the expression reads, once, in order of appearance.
+    static bool isExpression(const QString &text, QString *why = nullptr, QStringList *names = nullptr);
+    // The names an expression reads (as isExpression gives them, kept with its program); none for
+    // a text that is no expression. Such an expression reads no other name of the scope.
+    const QStringList &namesOf(const QString &expression) { return compiled(expression).names; }
 
 private:
     class Agent;
     friend class Agent;
     void checkDeadline();
+    // Runs the text, or else the compiled program.
+    bool run(const QString *text, const QScriptProgram *program, QScriptValue *result, QString *error, int *errorLine);
+    // An expression's verdict and, when it is one, its program.
+    struct Compiled {
+        QString refusal; // empty for an expression
+        QScriptProgram program;
+        QStringList names;
+    };
+    const Compiled &compiled(const QString &expression);
     int m_timeLimitMs;
     Globals m_globals;
     QElapsedTimer m_clock;
@@ -69,6 +86,7 @@ private:
     QScriptValue m_standardGlobal; // the engine's own global object, kept for its built-ins
     Agent *m_agent = nullptr;
     QMetaObject::Connection m_wakeUp;
+    QHash<QString, Compiled> m_compiled;
 };
 
 } // namespace YGZ

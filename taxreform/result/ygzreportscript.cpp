@@ -39,28 +39,64 @@ SummaryLines::SummaryLines(const KTBModel &model)
     const QString rate = QStringLiteral("RateType");
     const QString code = QStringLiteral("CostCode");
     const QString amount = QStringLiteral("Amount");
+    // The fields' positions, found once; a table that lacks one reads by name, so the record
+    // raises naming the field as it always did.
+    const int nodeAt = table.fieldIndex(node), rateAt = table.fieldIndex(rate);
+    const int codeAt = table.fieldIndex(code), amountAt = table.fieldIndex(amount);
+    const bool positions = nodeAt >= 0 && rateAt >= 0 && codeAt >= 0 && amountAt >= 0;
+    // Summaries repeat the same few dozen codes in every unit: each is checked once.
+    QHash<QString, bool> identifiers;
+    const auto add = [&](int bidNodeId, int rateType, const QString &text, double value) {
+        auto known = identifiers.constFind(text);
+        if (known == identifiers.constEnd())
+            known = identifiers.insert(text, YGZ::ScriptSandbox::isIdentifier(text));
+        m_lines[qMakePair(bidNodeId, rateType)].append({text, value, *known});
+    };
     for (int i = 0; i < table.recordCount(); ++i) {
         const KTBRecord line = table.records(i);
-        // A line without node or rate type matches no query of one.
-        if (line.isNull() || line.isNull(node) || line.isNull(rate))
+        if (line.isNull())
             continue;
-        m_lines[qMakePair(line.asInteger(node), line.asInteger(rate))].append(qMakePair(line.asString(code), line.asFloat(amount)));
+        // A line without node or rate type matches no query of one.
+        if (positions) {
+            if (line.isNullOf(nodeAt) || line.isNullOf(rateAt))
+                continue;
+            add(line.asIntegerOf(nodeAt), line.asIntegerOf(rateAt), line.asStringOf(codeAt), line.asFloatOf(amountAt));
+        } else {
+            if (line.isNull(node) || line.isNull(rate))
+                continue;
+            add(line.asInteger(node), line.asInteger(rate), line.asString(code), line.asFloat(amount));
+        }
     }
 }
 
-void SummaryLines::bind(YGZ::ScriptSandbox &sandbox, int bidNodeId, int rateType) const
+void SummaryLines::bind(YGZ::ScriptSandbox &sandbox, int bidNodeId, int rateType, const QSet<QString> *only) const
 {
     const auto found = m_lines.constFind(qMakePair(bidNodeId, rateType));
     if (found == m_lines.constEnd())
         return;
-    for (const auto &line : found.value()) {
-        if (!YGZ::ScriptSandbox::isIdentifier(line.first)) {
-            if (!line.first.isEmpty())
-                qDebug().noquote() << "cost code is no identifier:" << line.first.left(200);
+    for (const Line &line : found.value()) {
+        if (!line.identifier) {
+            if (!line.code.isEmpty())
+                qDebug().noquote() << "cost code is no identifier:" << line.code.left(200);
             continue;
         }
-        sandbox.bind(line.first, line.second);
+        if (!only || only->contains(line.code))
+            sandbox.bind(line.code, line.amount);
     }
+}
+
+void SummaryLines::bindCode(YGZ::ScriptSandbox &sandbox, int bidNodeId, int rateType, const QString &code) const
+{
+    const auto found = m_lines.constFind(qMakePair(bidNodeId, rateType));
+    if (found == m_lines.constEnd())
+        return;
+    const QVector<Line> &lines = found.value();
+    // A later line of the code wins.
+    for (int i = lines.size() - 1; i >= 0; --i)
+        if (lines[i].identifier && lines[i].code == code) {
+            sandbox.bind(code, lines[i].amount);
+            return;
+        }
 }
 
 bool SummaryLines::amount(int bidNodeId, int rateType, const QString &code, double *value) const
@@ -68,9 +104,9 @@ bool SummaryLines::amount(int bidNodeId, int rateType, const QString &code, doub
     const auto found = m_lines.constFind(qMakePair(bidNodeId, rateType));
     if (found == m_lines.constEnd())
         return false;
-    for (const auto &line : found.value())
-        if (line.first == code) {
-            *value = line.second;
+    for (const Line &line : found.value())
+        if (line.code == code) {
+            *value = line.amount;
             return true;
         }
     return false;
@@ -81,11 +117,17 @@ void UnitScope::enter(int bidNodeId, int rateType)
     m_bidNodeId = bidNodeId;
     m_rateType = rateType;
     m_sandbox.clearBindings();
-    m_lines.bind(m_sandbox, bidNodeId, rateType);
+    m_lines.bind(m_sandbox, bidNodeId, rateType, &m_read);
 }
 
 double UnitScope::evaluate(const QString &expression)
 {
+    const QStringList names = m_sandbox.namesOf(expression);
+    for (const QString &name : names)
+        if (!m_read.contains(name)) {
+            m_read.insert(name);
+            m_lines.bindCode(m_sandbox, m_bidNodeId, m_rateType, name);
+        }
     const double value = YGZReportScript::evaluate(m_sandbox, expression);
     if (expression.contains(QLatin1String("++")) || expression.contains(QLatin1String("--")))
         enter(m_bidNodeId, m_rateType);

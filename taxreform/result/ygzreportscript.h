@@ -5,6 +5,7 @@
 #include "ktb/ktb.h"
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -23,18 +24,28 @@ class SummaryLines {
 public:
     SummaryLines() = default;
     explicit SummaryLines(const KTBModel &model);
-    // As bindSummaryLines, from the lines read.
-    void bind(YGZ::ScriptSandbox &sandbox, int bidNodeId, int rateType) const;
+    // As bindSummaryLines, from the lines read; with only given, just the codes in it (the debug
+    // lines come for every code that is no identifier all the same).
+    void bind(YGZ::ScriptSandbox &sandbox, int bidNodeId, int rateType, const QSet<QString> *only = nullptr) const;
+    // Binds the one code as bind would (its last line); nothing when the node has no such line.
+    void bindCode(YGZ::ScriptSandbox &sandbox, int bidNodeId, int rateType, const QString &code) const;
     // The amount of the first line of the code; false when the node has none.
     bool amount(int bidNodeId, int rateType, const QString &code, double *value) const;
 
 private:
-    QHash<QPair<int, int>, QVector<QPair<QString, double>>> m_lines;
+    struct Line {
+        QString code;
+        double amount;
+        bool identifier; // a code the sandbox may bind
+    };
+    QHash<QPair<int, int>, QVector<Line>> m_lines;
 };
 
 // One unit's fee-summary lines of one rate type as the scope of its expressions, bound once; an
 // expression that can change a name (increment or decrement) leaves a fresh scope behind it, so
-// every expression sees the unit's own amounts as an engine of its own would.
+// every expression sees the unit's own amounts as an engine of its own would. Only the codes the
+// expressions read are bound: an expression reads no name it does not spell, and each name an
+// expression brings is bound from the unit's lines before it runs, and in every unit after.
 class UnitScope {
 public:
     UnitScope(YGZ::ScriptSandbox &sandbox, const SummaryLines &lines) : m_sandbox(sandbox), m_lines(lines) {}
@@ -47,6 +58,7 @@ private:
     const SummaryLines &m_lines;
     int m_bidNodeId = -1;
     int m_rateType = 0;
+    QSet<QString> m_read; // every name the expressions so far read
 };
 
 } // namespace YGZReportScript

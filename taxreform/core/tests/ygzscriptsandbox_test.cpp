@@ -138,6 +138,50 @@ TEST_F(TaxReformScriptSandbox, StatementsInABaseAreRefused)
     EXPECT_FALSE(sandbox.evaluateExpression(QStringLiteral("A / 0"), &value, &error));
 }
 
+// An expression is checked and compiled once per sandbox; what it reads always comes from the
+// scope it runs in, and the names it reads are exactly those it spells.
+TEST_F(TaxReformScriptSandbox, CompiledExpressionsReadTheScopeTheyRunIn)
+{
+    const struct {
+        const char *text;
+        QStringList names;
+    } cases[] = {
+        {"A + B * A", {"A", "B"}},
+        {"费率_1 - x1 / 费率_1", {QStringLiteral("费率_1"), "x1"}},
+        {"1.5e3 * e + E2", {"e", "E2"}},
+        {"(C) ? D : 2", {"C", "D"}},
+        {"A;B", {}},
+        {"A = 1", {}},
+        {"12", {}},
+    };
+    ScriptSandbox sandbox;
+    for (const auto &k : cases) {
+        EXPECT_EQ(sandbox.namesOf(QString::fromUtf8(k.text)), k.names) << k.text;
+        QStringList names;
+        ScriptSandbox::isExpression(QString::fromUtf8(k.text), nullptr, &names);
+        EXPECT_EQ(names, k.names) << k.text;
+    }
+
+    double value = 0;
+    QString error;
+    for (double a : {3.0, 0.1, 5.0}) {
+        sandbox.clearBindings();
+        sandbox.bind(QStringLiteral("A"), a);
+        ASSERT_TRUE(sandbox.evaluateExpression(QStringLiteral("A * 2 + 0.2"), &value, &error)) << error.toStdString();
+        EXPECT_EQ(value, a * 2 + 0.2);
+    }
+    // A name missing from this scope is an error again, whatever an earlier scope held.
+    sandbox.clearBindings();
+    EXPECT_FALSE(sandbox.evaluateExpression(QStringLiteral("A * 2 + 0.2"), &value, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("ReferenceError"))) << error.toStdString();
+    // A refused text stays refused, for the same reason each time.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(sandbox.evaluateExpression(QStringLiteral("A = 7"), &value, &error));
+        EXPECT_EQ(error, QStringLiteral("not an expression (assignment): A = 7"));
+    }
+    EXPECT_FALSE(sandbox.isBound(QStringLiteral("A")));
+}
+
 // The sandbox of a typed script: the language's built-ins, still no prototype, nothing that runs
 // text as code or reaches the process; a cleared scope keeps them; the fee-file sandbox stays bare.
 class TaxReformFormulaBuiltins : public TaxReformScriptSandbox {};

@@ -616,4 +616,43 @@ TEST_F(TaxReformResultRules, ChangeExpressionsSeeTheUnitsOwnAmounts)
     EXPECT_DOUBLE_EQ(rates.at(2).at(1), 0.0);
 }
 
+// Each unit binds the codes the rows read, a name first read by a later row included; a later
+// line of a code wins, and a code a unit lacks is missing there (its row evaluates to 0), never
+// the amount of another unit.
+TEST_F(TaxReformResultRules, ChangeExpressionsReadEachUnitsCodesAsTheyAppear)
+{
+    QJsonArray rows;
+    for (const char *expression : {"A", "B + A", "A / B", "C"})
+        rows.append(QJsonArray{item(4, QStringLiteral("1")), item(4, QStringLiteral("x")), item(0, QString::fromLatin1(expression))});
+    ASSERT_TRUE(app.write(modelFile(QStringLiteral("HN/Report.KTB"), {table("ZJBF_FXB", {field("XH"), field("MC"), field("DXGC")}, rows)})))
+        << app.error().toStdString();
+    YGZProject *p = project(QStringLiteral("河南"), QStringLiteral("HN"), 10);
+    const KTBModel model = p->ygzModel();
+    addRow(model, "BidNode", {{"BidNodeID", 10}, {"PID", 1}, {"NodeType", 1}});
+    addRow(model, "BidNode", {{"BidNodeID", 100}, {"PID", 10}, {"NodeType", 2}});
+    addRow(model, "BidNode", {{"BidNodeID", 101}, {"PID", 10}, {"NodeType", 2}});
+    const struct {
+        int unit, rateType;
+        const char *code;
+        int amount;
+    } lines[] = {{100, 0, "A", 10}, {100, 0, "B", 4}, {100, 0, "B", 5}, {100, 1, "A", 30}, {100, 1, "B", 10},
+                 {101, 0, "A", 8},  {101, 0, "B", 2}, {101, 0, "C", 1}, {101, 1, "A", 12}, {101, 1, "C", 3}};
+    for (const auto &l : lines)
+        addRow(model, "Summary", {{"BidNodeID", l.unit}, {"RateType", l.rateType}, {"CostCode", l.code}, {"Amount", l.amount}});
+    TabZJBFDataSource source;
+    source.setProject(p);
+    const QList<QVector<double>> rates = source.rates();
+    ASSERT_EQ(rates.size(), 3); // the group, then the two units
+    // Unit 100: A 10 -> 30; B + A 15 -> 40; A / B 10/5 -> 30/10; no C on either side (0 -> 0).
+    const QVector<double> first{2.0, 25.0 / 15.0, 0.5, 0.0};
+    // Unit 101: A 8 -> 12; B + A 10 -> 0 and A / B 4 -> 0 (no value-added B); C 1 -> 3.
+    const QVector<double> second{0.5, -1.0, -1.0, 2.0};
+    ASSERT_EQ(rates.at(1).size(), 4);
+    ASSERT_EQ(rates.at(2).size(), 4);
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_DOUBLE_EQ(rates.at(1).at(r), first.at(r)) << r;
+        EXPECT_DOUBLE_EQ(rates.at(2).at(r), second.at(r)) << r;
+    }
+}
+
 } // namespace taxreformresultrules_test
