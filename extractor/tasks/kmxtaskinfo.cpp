@@ -184,13 +184,16 @@ struct TRegistry {
     std::unique_ptr<std::vector<std::pair<QByteArray, TKMXWork *>>> Threads;
     // Threads still listed that have handed their state over (see HandOver).
     std::vector<TKMXWork *> HandedOver;
+    // The started threads not yet joined, and those of them that have ended.
+    std::vector<std::thread> Handles;
+    std::vector<std::thread::id> Ended;
     bool Shutdown = false;
 };
 
 TRegistry &registry()
 {
-    // Never destroyed: a detached work thread still running when the process ends leaves the
-    // list at its very end, after the statics' destructors may have run.
+    // Never destroyed: a work thread still running when the process ends leaves the list at its
+    // very end, after the statics' destructors may have run.
     static TRegistry *r = new TRegistry;
     return *r;
 }
@@ -199,6 +202,29 @@ void requireTasks(TRegistry &r)
 {
     if (!r.Tasks)
         throw EVastoError(QStringLiteral("MetricExtractor is not initialised (InitializeData)"));
+}
+
+// Under the lock: the handles of the threads that have ended, out of the registry.
+std::vector<std::thread> takeEndedLocked(TRegistry &r)
+{
+    std::vector<std::thread> ended;
+    for (auto it = r.Handles.begin(); it != r.Handles.end();) {
+        const auto found = std::find(r.Ended.begin(), r.Ended.end(), it->get_id());
+        if (found == r.Ended.end()) {
+            ++it;
+            continue;
+        }
+        r.Ended.erase(found);
+        ended.push_back(std::move(*it));
+        it = r.Handles.erase(it);
+    }
+    return ended;
+}
+
+void joinAll(std::vector<std::thread> &threads)
+{
+    for (std::thread &thread : threads)
+        thread.join();
 }
 
 void removeLocked(TRegistry &r, const QByteArray &projectId)
@@ -237,14 +263,31 @@ void Shutdown()
                 entry.second->Resume();
         }
     }
-    WaitForThreads(30000);
+    const bool allLeft = WaitForThreads(30000);
     std::unique_ptr<TStrKeyObjHash<TTaskHolder>> tasks;
+    std::vector<std::thread> threads;
     {
         QMutexLocker lock(&r.Lock);
         tasks = std::move(r.Tasks);
         // The list itself goes only once empty: a thread still running leaves it at its end.
         if (r.Threads && r.Threads->empty())
             r.Threads.reset();
+        // A thread that has left the list still runs its last steps here: each is joined. One
+        // still at work after the wait is left to run on.
+        if (allLeft)
+            threads.swap(r.Handles);
+        else
+            threads = takeEndedLocked(r);
+    }
+    std::vector<std::thread::id> joined;
+    for (const std::thread &thread : threads)
+        joined.push_back(thread.get_id());
+    joinAll(threads);
+    {
+        // Only now has each of them said it ended; an id left behind could name a later thread.
+        QMutexLocker lock(&r.Lock);
+        for (const std::thread::id &id : joined)
+            r.Ended.erase(std::remove(r.Ended.begin(), r.Ended.end(), id), r.Ended.end());
     }
     tasks.reset();
     TKMXDataStorage::FreeInstance();
@@ -361,6 +404,25 @@ void AddThread(const QByteArray &projectId, TKMXWork *thread)
     if (!r.Threads)
         r.Threads = std::make_unique<std::vector<std::pair<QByteArray, TKMXWork *>>>();
     r.Threads->emplace_back(projectId, thread);
+}
+
+void KeepThread(std::thread thread)
+{
+    TRegistry &r = registry();
+    std::vector<std::thread> ended;
+    {
+        QMutexLocker lock(&r.Lock);
+        r.Handles.push_back(std::move(thread));
+        ended = takeEndedLocked(r);
+    }
+    joinAll(ended);
+}
+
+void ThreadEnded()
+{
+    TRegistry &r = registry();
+    QMutexLocker lock(&r.Lock);
+    r.Ended.push_back(std::this_thread::get_id());
 }
 
 void RemoveThread(TKMXWork *thread)

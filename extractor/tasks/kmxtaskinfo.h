@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class TKRBFileManager;
@@ -128,6 +129,12 @@ void Release(const TTaskInfoPtr &task, bool remove);
 // The thread list: appended before a thread runs, left by its destructor.
 void AddThread(const QByteArray &projectId, TKMXWork *thread);
 void RemoveThread(TKMXWork *thread);
+// The handle of a started thread. Shutdown joins every thread that has left the list, so none
+// still runs the library's code once it returns (the program unloads the library next); one
+// that has ended is joined as a later thread starts.
+void KeepThread(std::thread thread);
+// Said by a thread as the last thing it does with the registry, after it has left the list.
+void ThreadEnded();
 // A check that keeps its state for the extraction hands it over before its final report: from
 // then on a cancel is answered as for a state with no thread. False, and nothing changes, when the
 // state was cancelled first. This and CancelState decide under one lock, so a cancel is either

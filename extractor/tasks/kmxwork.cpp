@@ -121,7 +121,7 @@ void TKMXWork::Finish(bool removeTask)
 
 void TKMXWork::Start()
 {
-    std::thread([this] { Execute(); }).detach();
+    kmxtasks::KeepThread(std::thread([this] { Execute(); }));
 }
 
 void TKMXWork::Execute()
@@ -133,6 +133,7 @@ void TKMXWork::Execute()
         // Run reports its own errors; nothing may leave the thread.
     }
     delete this;
+    kmxtasks::ThreadEnded();
 }
 
 void TKMXWork::Pause()

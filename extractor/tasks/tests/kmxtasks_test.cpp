@@ -396,6 +396,37 @@ TEST_F(ExtractorTasks, WaitTaskHoldsTheCallerUntilTheProjectsThreadsHaveEnded)
     ASSERT_TRUE(waitIdle());
 }
 
+namespace {
+// Released as the end of the library is called.
+QSemaphore g_endCalled;
+std::atomic<bool> g_lastStepsDone{false};
+} // namespace
+
+// The program unloads the library once UnInitilizeData has returned: by then no task thread runs
+// its code, not even its last steps after it has left the thread list (here the destructor of a
+// thread-local object, which goes on only once the end has been called).
+TEST_F(ExtractorTasks, UnInitilizeDataReturnsOnlyOnceEveryThreadHasEnded)
+{
+    struct LastSteps {
+        ~LastSteps()
+        {
+            g_endCalled.acquire();
+            g_lastStepsDone = true;
+        }
+    };
+    auto window = receiver();
+    registerTask("last-steps", "KRB", *window, false);
+    g_lastStepsDone = false;
+    TScriptWork::Launch("last-steps", [](TKMXWork &) {
+        static thread_local LastSteps steps;
+        (void)steps;
+    });
+    ASSERT_TRUE(waitIdle());
+    g_endCalled.release();
+    kmxexports::UnInitilizeData();
+    EXPECT_TRUE(g_lastStepsDone);
+}
+
 TEST_F(ExtractorTasks, ASecondThreadKeepsTheSharedStateAlive)
 {
     // Steps that do nothing: the extraction ends at once, with a report of success.
