@@ -19,6 +19,8 @@ constexpr int kMaxExpressionLength = 64 * 1024;
 constexpr int kMaxNesting = 200;
 // Compiled expressions a sandbox keeps before it starts afresh.
 constexpr int kMaxCompiled = 512;
+// Name handles a sandbox keeps before it starts afresh.
+constexpr int kMaxNames = 4096;
 
 const QSet<QString> &reservedWords()
 {
@@ -137,7 +139,13 @@ void ScriptSandbox::clearBindings()
 
 void ScriptSandbox::bind(const QString &name, double value)
 {
-    m_engine->globalObject().setProperty(name, QScriptValue(value));
+    auto handle = m_names.constFind(name);
+    if (handle == m_names.constEnd()) {
+        if (m_names.size() >= kMaxNames)
+            m_names.clear();
+        handle = m_names.insert(name, m_engine->toStringHandle(name));
+    }
+    m_engine->globalObject().setProperty(*handle, QScriptValue(value));
 }
 
 bool ScriptSandbox::isBound(const QString &name) const

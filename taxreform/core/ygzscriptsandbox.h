@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QScriptEngine>
 #include <QScriptProgram>
+#include <QScriptString>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -87,6 +88,8 @@ private:
     Agent *m_agent = nullptr;
     QMetaObject::Connection m_wakeUp;
     QHash<QString, Compiled> m_compiled;
+    // The engine's handles of the names bound so far: a scope per unit binds the same codes again.
+    QHash<QString, QScriptString> m_names;
 };
 
 } // namespace YGZ

@@ -46,11 +46,20 @@ SummaryLines::SummaryLines(const KTBModel &model)
     const bool positions = nodeAt >= 0 && rateAt >= 0 && codeAt >= 0 && amountAt >= 0;
     // Summaries repeat the same few dozen codes in every unit: each is checked once.
     QHash<QString, bool> identifiers;
+    // A unit's lines come together: the list of the last node and rate type is kept at hand (a
+    // hash's values stay where they are as it grows).
+    QPair<int, int> lastKey;
+    QVector<Line> *last = nullptr;
     const auto add = [&](int bidNodeId, int rateType, const QString &text, double value) {
         auto known = identifiers.constFind(text);
         if (known == identifiers.constEnd())
             known = identifiers.insert(text, YGZ::ScriptSandbox::isIdentifier(text));
-        m_lines[qMakePair(bidNodeId, rateType)].append({text, value, *known});
+        const QPair<int, int> key(bidNodeId, rateType);
+        if (!last || key != lastKey) {
+            lastKey = key;
+            last = &m_lines[key];
+        }
+        last->append({text, value, *known});
     };
     for (int i = 0; i < table.recordCount(); ++i) {
         const KTBRecord line = table.records(i);
