@@ -217,7 +217,8 @@ void TKVQDataUploder::Upload()
     if (!Body(body) || m_task->IsCancelled())
         return;
     int status = 0;
-    const bool posted = TKMXDataStorage::Instance()->PostObjects(body, [this] { return m_task->IsCancelled(); }, &status);
+    const bool posted = TKMXDataStorage::Instance()->PostObjects(body, [this] { return m_task->IsCancelled(); }, &status,
+                                                                 m_task->AccessToken());
     if (!posted)
         m_task->FailAfter(status);
     Progress("bf", 100);

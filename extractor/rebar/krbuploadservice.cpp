@@ -160,7 +160,8 @@ void TKRBUploadService::Upload()
         return;
     Progress("bh", 90);
     int status = 0;
-    if (!TKMXDataStorage::Instance()->PostObjects(document, [this] { return m_task->IsCancelled(); }, &status))
+    if (!TKMXDataStorage::Instance()->PostObjects(document, [this] { return m_task->IsCancelled(); }, &status,
+                                                      m_task->AccessToken()))
         m_task->FailAfter(status);
     Progress("bh", 100);
 }

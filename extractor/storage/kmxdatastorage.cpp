@@ -202,7 +202,8 @@ QByteArray TKMXDataStorage::PostBody(const QJsonValue &value)
     return body;
 }
 
-bool TKMXDataStorage::PostObjects(const QJsonValue &value, const TKMXCancelTest &cancelled, int *status)
+bool TKMXDataStorage::PostObjects(const QJsonValue &value, const TKMXCancelTest &cancelled, int *status,
+                                  const QByteArray &accessToken)
 {
     if (status)
         *status = 0;
@@ -210,7 +211,7 @@ bool TKMXDataStorage::PostObjects(const QJsonValue &value, const TKMXCancelTest 
     if (body.isEmpty())
         return false;
     const QString url = kgbk::decode(ServerUrl() + "api/ndb!insertObjs.do?");
-    const TKMXHttpReply reply = KMXHttpPost(url, body, RequestTimeout(), cancelled);
+    const TKMXHttpReply reply = KMXHttpPost(url, body, RequestTimeout(), cancelled, accessToken);
     if (status)
         *status = reply.Status;
     return reply.Succeeded;

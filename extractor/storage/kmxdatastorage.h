@@ -45,9 +45,10 @@ public:
     QByteArray ServerGet(const QByteArray &path, const QByteArray &query,
                          const TKMXCancelTest &cancelled = TKMXCancelTest(), int *status = nullptr);
     // POST of the value as ASCII JSON in a one-entry archive to "api/ndb!insertObjs.do?"; true
-    // only when the service answered with a 2xx status, which goes to status as above.
+    // only when the service answered with a 2xx status, which goes to status as above. The
+    // account's access token, when given, goes as a bearer header.
     bool PostObjects(const QJsonValue &value, const TKMXCancelTest &cancelled = TKMXCancelTest(),
-                     int *status = nullptr);
+                     int *status = nullptr, const QByteArray &accessToken = QByteArray());
     // The request body PostObjects sends; empty when it cannot be packed.
     static QByteArray PostBody(const QJsonValue &value);
 

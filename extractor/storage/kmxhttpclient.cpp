@@ -16,7 +16,7 @@ constexpr qint64 kDefaultReplyCap = qint64(64) << 20;
 std::atomic<qint64> g_replyCap{kDefaultReplyCap};
 
 TKMXHttpReply run(bool post, const QString &url, const QByteArray &body, int timeoutMs,
-                  const TKMXCancelTest &cancelled)
+                  const TKMXCancelTest &cancelled, const QByteArray &bearer = QByteArray())
 {
     TKMXHttpReply result;
     const QUrl target(url, QUrl::TolerantMode);
@@ -30,6 +30,8 @@ TKMXHttpReply run(bool post, const QString &url, const QByteArray &body, int tim
     }
     QNetworkAccessManager manager;
     QNetworkRequest request(target);
+    if (!bearer.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + bearer);
     std::unique_ptr<QNetworkReply> reply;
     if (post) {
         // The network manager would otherwise claim a form body.
@@ -115,7 +117,8 @@ TKMXHttpReply KMXHttpGet(const QString &url, int timeoutMs, const TKMXCancelTest
     return run(false, url, QByteArray(), timeoutMs, cancelled);
 }
 
-TKMXHttpReply KMXHttpPost(const QString &url, const QByteArray &body, int timeoutMs, const TKMXCancelTest &cancelled)
+TKMXHttpReply KMXHttpPost(const QString &url, const QByteArray &body, int timeoutMs, const TKMXCancelTest &cancelled,
+                          const QByteArray &bearer)
 {
-    return run(true, url, body, timeoutMs, cancelled);
+    return run(true, url, body, timeoutMs, cancelled, bearer);
 }

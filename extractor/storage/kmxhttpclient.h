@@ -22,5 +22,6 @@ qint64 KMXHttpReplyCap();
 void KMXSetHttpReplyCap(qint64 bytes);
 
 TKMXHttpReply KMXHttpGet(const QString &url, int timeoutMs, const TKMXCancelTest &cancelled = TKMXCancelTest());
+// A non-empty token goes as "Authorization: Bearer <token>".
 TKMXHttpReply KMXHttpPost(const QString &url, const QByteArray &body, int timeoutMs,
-                          const TKMXCancelTest &cancelled = TKMXCancelTest());
+                          const TKMXCancelTest &cancelled = TKMXCancelTest(), const QByteArray &bearer = QByteArray());

@@ -154,6 +154,7 @@ void TExtractor::Construct()
     m_work->GetParams(params);
     QMutexLocker lock(&m_lock);
     m_facts.Read(params);
+    m_accessToken = params.value(QStringLiteral("accesstoken")).toString().toLatin1();
 }
 
 IKTBModel *TExtractor::LoadModel(const char *relativeName)
@@ -168,6 +169,12 @@ QByteArray TExtractor::TenantId()
 {
     QMutexLocker lock(&m_lock);
     return m_tenantId;
+}
+
+QByteArray TExtractor::AccessToken()
+{
+    QMutexLocker lock(&m_lock);
+    return m_accessToken;
 }
 
 QByteArray TExtractor::Version() { return m_task->Version(); }

@@ -20,6 +20,8 @@ class IExtractorTask {
 public:
     virtual QMutex *Lock() = 0;
     virtual QByteArray TenantId() = 0;
+    // The access token of the account the task names, for its uploads; none by default.
+    virtual QByteArray AccessToken() { return QByteArray(); }
     virtual QByteArray Version() = 0;
     virtual QByteArray ProjectId() = 0;
     virtual QByteArray CategoryCode() = 0;
@@ -133,6 +135,7 @@ protected:
 private:
     QMutex *Lock() override { return &m_lock; }
     QByteArray TenantId() override;
+    QByteArray AccessToken() override;
     QByteArray Version() override;
     QByteArray ProjectId() override;
     QByteArray CategoryCode() override;
@@ -151,6 +154,7 @@ private:
     QByteArray m_projectId;
     QByteArray m_categoryCode;
     QByteArray m_tenantId;
+    QByteArray m_accessToken;
     TTaskInfo *m_task;
     TKMXProjectFacts m_facts;
     QMutex m_lock;

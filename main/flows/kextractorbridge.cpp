@@ -7,6 +7,8 @@
 #include "noticeboard/noticeboard.h"
 #include "text/kgbkcodec.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLibrary>
 #include <QThread>
 
@@ -53,7 +55,8 @@ QLibrary *loadExtractorDll::extractorHandle()
 
 KOpenExtractorFile::KOpenExtractorFile(QLibrary *library, const QString &filePath, const QString &uuid,
                                        const QString &kind, QObject *parent)
-    : QObject(parent), m_library(library), m_strFilePath(filePath), m_strUUID(uuid), m_strKind(kind)
+    : QObject(parent), m_library(library), m_strFilePath(filePath), m_strUUID(uuid), m_strKind(kind),
+      m_accessToken(kglobal::jobAccount().accessToken)
 {
 }
 
@@ -117,8 +120,16 @@ void KOpenExtractorFile::startExtractor(const QString &uuid, const QString &json
         reportUnreachable("StartExtractor");
         return;
     }
-    const QByteArray text = kgbk::encode(json);
-    start(text.constData());
+    // The job's token goes in the start text only here, past every log of that text: the library's
+    // uploads go with the credential of the account they name.
+    QJsonObject task = QJsonDocument::fromJson(json.toUtf8()).object();
+    QString text = json;
+    if (!task.isEmpty() && !m_accessToken.isEmpty()) {
+        task.insert(QStringLiteral("accesstoken"), m_accessToken);
+        text = QString::fromUtf8(QJsonDocument(task).toJson(QJsonDocument::Compact));
+    }
+    const QByteArray encoded = kgbk::encode(text);
+    start(encoded.constData());
 }
 
 void KOpenExtractorFile::slot_StartExtractKVQFile(const QString &uuid, const QString &json) { startExtractor(uuid, json); }

@@ -71,6 +71,8 @@ private:
     QString m_strFilePath;
     QString m_strUUID;
     QString m_strKind;
+    // The account's token as the job was opened, on the GUI thread.
+    QString m_accessToken;
 };
 
 // Job uuid to its bridge object; filled and emptied by the job opener on the main thread.

@@ -268,6 +268,7 @@ void saveUserSetting(const QString &key, const QString &value)
     QNetworkRequest request(QUrl(g_strServerUrl + QLatin1String("api/ndb!KMXUserSetting.do"), QUrl::TolerantMode));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(30000);
+    kglobal::addBearer(request);
     auto encode = [](const QString &text) { return QUrl::toPercentEncoding(text); };
     const QByteArray body = "tenantid=" + encode(g_pUserInfo ? g_pUserInfo->m_strTenantId : QString()) + '&' + encode(key)
                             + '=' + encode(value);

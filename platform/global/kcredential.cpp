@@ -5,6 +5,7 @@
 #include "kglobalvars.h"
 
 #include <QMetaObject>
+#include <QNetworkRequest>
 #include <QObject>
 
 #include <atomic>
@@ -70,6 +71,17 @@ void endSession()
 bool sessionGoesOn(const KJobAccount &account)
 {
     return account.session == 0 || account.session == session().load();
+}
+
+void addBearer(QNetworkRequest &request, const KJobAccount &account)
+{
+    if (!account.accessToken.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + account.accessToken.toUtf8());
+}
+
+void addBearer(QNetworkRequest &request)
+{
+    addBearer(request, jobAccount());
 }
 
 } // namespace kglobal

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QFont;
+class QNetworkRequest;
 class QObject;
 class KTBModel;
 struct KJobAccount;
@@ -175,5 +176,10 @@ KGLOBAL_EXPORT KJobAccount jobAccount();
 KGLOBAL_EXPORT quint64 sessionNumber();
 KGLOBAL_EXPORT void endSession();
 KGLOBAL_EXPORT bool sessionGoesOn(const KJobAccount &account);
+// The account's access token as a bearer header, none when it holds no token: the service
+// takes a write for an account only with that account's credential. GUI thread for the
+// one-argument form (the account logged in now).
+KGLOBAL_EXPORT void addBearer(QNetworkRequest &request, const KJobAccount &account);
+KGLOBAL_EXPORT void addBearer(QNetworkRequest &request);
 
 } // namespace kglobal

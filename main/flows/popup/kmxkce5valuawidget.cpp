@@ -783,6 +783,7 @@ void KMXKCE5ValuaWidget::slot_saveProDialog()
     QNetworkRequest request(url);
     request.setTransferTimeout(kSettingTimeoutMs);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    kglobal::addBearer(request);
     QNetworkReply *reply = m_pSettingNetwork->post(request, body);
     connect(reply, &QNetworkReply::finished, this, &KMXKCE5ValuaWidget::slot_postSave);
 }

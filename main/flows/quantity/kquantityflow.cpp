@@ -68,6 +68,7 @@ QNetworkReply *postAutoSaveSetting(bool autoSave)
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(kSettingTimeoutMs);
+    kglobal::addBearer(request);
     // The manager belongs to no window: the post still goes out when the window closes at once.
     // It belongs to the application, though: the program often ends right after the window.
     auto *manager = new QNetworkAccessManager(QCoreApplication::instance());

@@ -241,6 +241,7 @@ void KMXYGZMainWidget::onResultReady(const QString &json)
     // The type the network layer would put (warning on every upload) and the other uploads name.
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(g_uploadTimeout);
+    kglobal::addBearer(request);
     QNetworkReply *reply = uploadNetwork()->post(request, zipData(uploadRecord(json)));
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

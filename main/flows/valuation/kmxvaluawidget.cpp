@@ -706,6 +706,7 @@ void KMXValuaWidget::postAutoSaveSetting()
     QNetworkRequest request(address);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(30000);
+    kglobal::addBearer(request);
     const QByteArray body = kflows::encodeItems(
         {{QStringLiteral("tenantid"), g_pUserInfo ? g_pUserInfo->m_strTenantId : QString()},
          {QStringLiteral("popupwindowstyle"), QString::number(g_pUserInfo ? g_pUserInfo->popupwindowstyle : 0)},

@@ -199,7 +199,11 @@ void KMXFeedbackForm::slot_submit()
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     const QUrl url(g_strServerUrl + QStringLiteral("api/write-table!write.do?"), QUrl::TolerantMode);
-    m_reply = m_network->post(kshell::formRequest(url), body);
+    QNetworkRequest request = kshell::formRequest(url);
+    // A logged-in user's feedback names the account, so it goes with the account's credential.
+    if (!tenant.isEmpty())
+        kglobal::addBearer(request);
+    m_reply = m_network->post(request, body);
     connect(m_reply, &QNetworkReply::finished, this, &KMXFeedbackForm::slot_Result);
 }
 

@@ -261,7 +261,9 @@ void KMXSettingWidget::upload()
         {QStringLiteral("autosaveproject"), g_pUserInfo->m_bAutoSave ? QStringLiteral("1") : QStringLiteral("0")},
     });
     const QUrl url(g_strServerUrl + QStringLiteral("api/ndb!KMXUserSetting.do"), QUrl::TolerantMode);
-    m_reply = m_network->post(kshell::formRequest(url), body);
+    QNetworkRequest request = kshell::formRequest(url);
+    kglobal::addBearer(request);
+    m_reply = m_network->post(request, body);
     m_applyBtn->setEnabled(false);
     connect(m_reply, &QNetworkReply::finished, this, &KMXSettingWidget::slot_postSave);
 }

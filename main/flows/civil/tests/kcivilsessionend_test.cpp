@@ -38,6 +38,7 @@ TEST(SessionEndsWhole, LoggingOutDuringAnExtractionsUploadEndsItsTaskBeforeTheNe
     ASSERT_NO_FATAL_FAILURE(startAndLogIn(standin));
     const QString demoTenant = g_pUserInfo->m_strTenantId;
     ASSERT_FALSE(demoTenant.isEmpty());
+    const QByteArray demoBearer = "Bearer " + g_pUserInfo->m_strAccessToken.toLatin1();
     g_pUserInfo->m_bAutoSave = false;
     g_mapProjCategoryLevel2.insert(QStringLiteral("10100101"), QStringLiteral("住宅楼"));
     g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
@@ -59,6 +60,9 @@ TEST(SessionEndsWhole, LoggingOutDuringAnExtractionsUploadEndsItsTaskBeforeTheNe
     QTest::mouseClick(page->nextButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !standin.requests(QStringLiteral("api/ndb!insertObjs.do")).isEmpty(); }, 120000))
         << logText() << boxText(lastBox());
+    // The library's upload goes with the token of the account it names: the job's, which the
+    // start text carried to the library.
+    EXPECT_EQ(standin.requests(QStringLiteral("api/ndb!insertObjs.do")).first().header("Authorization"), demoBearer);
 
     // What of the job reaches the program from here on: the library's reports, through the filter.
     bool ended = false;

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -29,6 +30,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -46,6 +50,23 @@
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace feedback_test {
+
+// The demo account's access token, as its sign-on issues it: the service takes an account's
+// writes with it alone.
+QString demoAccessToken(const KWebServiceStandin &standin)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(standin.signOnTokenUrl())};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    request.setRawHeader("Authorization", "Basic " + (standin.clientKey() + ':' + standin.clientSecret()).toLatin1().toBase64());
+    QNetworkReply *reply = manager.post(request, "&username=demo&password=" + standin.demoAccount().password.toUtf8());
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QString token = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("access_token")).toString();
+    delete reply;
+    return token;
+}
 
 using Fault = KWebServiceStandin::Fault;
 
@@ -108,7 +129,8 @@ struct ShellFeedbackUi : ::testing::Test {
         g_strServerUrl = g_strZbUrl = standin->productUrl();
         tenant = standin->demoAccount().profile.value(QStringLiteral("tenantid")).toString();
         g_pUserInfo->m_strTenantId = tenant;
-        g_pUserInfo->m_strAccessToken = QStringLiteral("access-1");
+        g_pUserInfo->m_strAccessToken = demoAccessToken(*standin);
+        ASSERT_FALSE(g_pUserInfo->m_strAccessToken.isEmpty());
         g_pUserInfo->m_bLoginSuccess = true;
         g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
         kshell::setUrlOpener({});
@@ -244,6 +266,8 @@ TEST_F(ShellFeedbackUi, TheRecordReachesTheServiceExactlyAndSuccessSaysSo)
     EXPECT_EQ(request.body.json.object().value(QStringLiteral("TableName")).toString(), QStringLiteral("tb_kmxFeedback"));
     EXPECT_TRUE(request.rawBody.startsWith("UpdateContent="));
     EXPECT_FALSE(request.rawBody.mid(14).contains('&'));
+    // The record names the account, so it goes with the account's credential.
+    EXPECT_EQ(request.header("Authorization"), "Bearer " + g_pUserInfo->m_strAccessToken.toLatin1());
 
     EXPECT_EQ(form.m_resultTitle->text(), QStringLiteral("提交成功"));
     EXPECT_EQ(form.m_resultLine1->text(), QStringLiteral("我们将在第一时间对您的反馈进行回复,"));
@@ -257,6 +281,7 @@ TEST_F(ShellFeedbackUi, TheRecordReachesTheServiceExactlyAndSuccessSaysSo)
     ASSERT_TRUE(submit(second, QStringLiteral("再来一条"), QString()));
     EXPECT_EQ(lastRecord().value(QStringLiteral("tenantid")).toString(), QString());
     EXPECT_EQ(lastRecord().value(QStringLiteral("contactway")).toString(), QString());
+    EXPECT_TRUE(standin->requests(kFeedbackPath).last().header("Authorization").isEmpty());
 }
 
 TEST_F(ShellFeedbackUi, EveryOtherReplyShowsTheFailureTexts)
