@@ -101,6 +101,37 @@ QByteArray makeAvatarPng(quint32 inner)
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", QByteArray());
 }
 
+// Every "tenantid" text of a JSON value, at any depth, in document order.
+void tenantsIn(const QJsonValue &value, QStringList &out)
+{
+    if (value.isArray()) {
+        for (const QJsonValue &v : value.toArray())
+            tenantsIn(v, out);
+    } else if (value.isObject()) {
+        const QJsonObject o = value.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            if (it.key().compare(QLatin1String("tenantid"), Qt::CaseInsensitive) == 0 && it.value().isString())
+                out.append(it.value().toString());
+            else
+                tenantsIn(it.value(), out);
+        }
+    }
+}
+
+// The tenants a request names: in its address, its form, then its decoded body; none empty.
+QStringList namedTenants(const KWsRecordedRequest &r)
+{
+    QStringList named{r.queryValue(QStringLiteral("tenantid"))};
+    if (r.body.kind == KWsDecodedBody::Kind::Form)
+        named.append(r.body.formValue(QStringLiteral("tenantid")));
+    if (r.body.hasJson) {
+        const QJsonDocument &doc = r.body.json;
+        tenantsIn(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()), named);
+    }
+    named.removeAll(QString());
+    return named;
+}
+
 QJsonObject requestSummary(const KWsRecordedRequest &r)
 {
     return QJsonObject{{"sequence", r.sequence},
@@ -458,8 +489,9 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
             }
             }
             const bool byBearer = rec.credentialSent == QLatin1String("bearer") && rec.credentialValid;
-            const bool upload = allowed && route.keepsUploads && rec.body.hasJson;
-            const QString tenant = upload ? uploadTenant(rec, kws::projectRows(rec.body.json)) : callerTenant(rec);
+            // A route that keeps what it is sent writes for the account of its credential alone.
+            const Writer writes = route.keepsUploads ? writer(rec) : Writer();
+            const QString tenant = route.keepsUploads ? writes.tenant : callerTenant(rec);
             if (allowed && !byBearer && !tenant.isEmpty() && sessionsEnded(tenant)) {
                 // The account named has no session left: its data is not served, its uploads
                 // and saves are not taken.
@@ -470,9 +502,11 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
                     out.reply.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
                 else if (route.credential == KWsCredential::Basic)
                     out.reply.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic")));
+            } else if (writes.verdict == Writer::Verdict::Unauthorised) {
+                out.reply = credentialRefusal(rec.path);
             } else if (rec.body.kind == KWsDecodedBody::Kind::Undecodable) {
                 out.reply = KWsReply::error(400, QStringLiteral("body does not decode: %1").arg(rec.body.error), rec.path);
-            } else if (upload && !ownsEveryProject(rec)) {
+            } else if (writes.verdict == Writer::Verdict::Foreign) {
                 out.reply = KWsReply::error(403, QStringLiteral("这个工程属于另一个账号，不能上传到本账号"), rec.path);
             } else {
                 out.reply = route.handler(rec);
@@ -607,7 +641,7 @@ void KWsCore::keepUpload(KWsRecordedRequest &record)
     upload.document = record.body.json;
     upload.rows = kws::projectRows(record.body.json);
     upload.received = QDateTime::currentDateTime();
-    upload.tenant = uploadTenant(record, upload.rows);
+    upload.tenant = writer(record).tenant;
     QMutexLocker locker(&m_lock);
     m_uploads.append(upload);
     // An account that saves automatically sends its project's head with projstatus 2: the
@@ -623,24 +657,48 @@ void KWsCore::keepUpload(KWsRecordedRequest &record)
     }
 }
 
-QString KWsCore::uploadTenant(const KWsRecordedRequest &record, const QList<kws::UploadedRow> &rows) const
+KWsCore::Writer KWsCore::writer(const KWsRecordedRequest &request) const
 {
-    QString tenant = callerTenant(record);
-    for (int i = 0; tenant.isEmpty() && i < rows.size(); ++i) {
-        const QJsonValue value = rows[i].row.value(QLatin1String("tenantid"));
-        if (value.isString())
-            tenant = value.toString();
+    Writer w;
+    const QStringList named = namedTenants(request);
+    if (request.credentialSent == QLatin1String("bearer")) {
+        if (!request.credentialValid) {
+            w.verdict = Writer::Verdict::Unauthorised;
+            return w;
+        }
+        w.tenant = tenantOfUser(request.user);
+        for (const QString &t : named)
+            if (t != w.tenant)
+                w.verdict = Writer::Verdict::Foreign;
+    } else {
+        // A tenant id is no secret: without the token, only a tenant of no account is written to.
+        for (const QString &t : named)
+            if (isAccountTenant(t))
+                w.verdict = Writer::Verdict::Unauthorised;
+        w.tenant = named.value(0);
     }
-    return tenant;
+    if (w.verdict != Writer::Verdict::Allowed || !request.body.hasJson || ownsEveryProject(request, w.tenant))
+        return w;
+    // Rows for a project of an account: that account's token is missing, or another's came.
+    bool accountsProject = false;
+    for (const kws::UploadedRow &row : kws::projectRows(request.body.json))
+        for (const QString &id : row.projectIds)
+            accountsProject = accountsProject || isAccountTenant(ownerOf(id));
+    w.verdict = accountsProject && request.credentialSent != QLatin1String("bearer") ? Writer::Verdict::Unauthorised
+                                                                                    : Writer::Verdict::Foreign;
+    return w;
 }
 
-bool KWsCore::ownsEveryProject(const KWsRecordedRequest &record) const
+KWsReply KWsCore::credentialRefusal(const QString &path)
+{
+    KWsReply refused = KWsReply::error(401, QStringLiteral("missing, unknown or revoked credential"), path);
+    refused.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
+    return refused;
+}
+
+bool KWsCore::ownsEveryProject(const KWsRecordedRequest &record, const QString &tenant) const
 {
     const QList<kws::UploadedRow> rows = kws::projectRows(record.body.json);
-    const QString tenant = uploadTenant(record, rows);
-    // An upload that names no account adds to the project of whichever account it is.
-    if (tenant.isEmpty())
-        return true;
     QSet<QString> seen;
     for (const kws::UploadedRow &row : rows)
         for (const QString &id : row.projectIds) {
@@ -648,7 +706,8 @@ bool KWsCore::ownsEveryProject(const KWsRecordedRequest &record) const
                 continue;
             seen.insert(id);
             const QString owner = ownerOf(id);
-            if (!owner.isEmpty() && owner != tenant)
+            // Rows naming no account add to a project of no account only.
+            if (!owner.isEmpty() && owner != tenant && !(tenant.isEmpty() && !isAccountTenant(owner)))
                 return false;
         }
     return true;

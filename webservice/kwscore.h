@@ -110,6 +110,18 @@ public:
     // (a made-up tenant of a test): an account's data go to its credential alone, since a tenant
     // id is no secret. Empty: no one's.
     QString readerTenant(const KWsRecordedRequest &request) const;
+    // Whose records a write adds to, by the reader's rule: the account of a valid bearer token
+    // (every tenant the request names, in its address, form or body, must be that account's),
+    // else a named tenant of no account. Refused: a token never issued or revoked, or an
+    // account's tenant named without its token (401); another tenant named beside the token's
+    // (Foreign, answered as the route answers another account's data).
+    struct Writer {
+        enum class Verdict { Allowed, Unauthorised, Foreign } verdict = Verdict::Allowed;
+        QString tenant;
+    };
+    Writer writer(const KWsRecordedRequest &request) const;
+    // The 401 of a write or read without the account's credential.
+    static KWsReply credentialRefusal(const QString &path);
     bool isAccountTenant(const QString &tenant) const;
     // The request brings a bearer token the service did not issue or has revoked.
     static bool bearerRefused(const KWsRecordedRequest &request);
@@ -147,10 +159,8 @@ private:
     const Route *findRoute(KWsService service, const QString &path, const QByteArray &method, bool &pathKnown) const;
     Outcome handleControl(const KWsHttpRequest &http, const QString &path);
     void keepUpload(KWsRecordedRequest &record);
-    // The tenant an upload comes under: its caller's, else the first "tenantid" of its rows.
-    QString uploadTenant(const KWsRecordedRequest &record, const QList<kws::UploadedRow> &rows) const;
-    // No project of the upload came under another tenant before.
-    bool ownsEveryProject(const KWsRecordedRequest &record) const;
+    // No project of the upload came under another tenant than the writer's before.
+    bool ownsEveryProject(const KWsRecordedRequest &record, const QString &tenant) const;
     void log(const KWsRecordedRequest &record);
     static QString randomToken();
 

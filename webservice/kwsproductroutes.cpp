@@ -207,11 +207,7 @@ Route projectRoute(const char *path, const char *method, KWebServiceStandin::Han
                    KWsBodyExpectation body = KWsBodyExpectation::Any)
 {
     return route(path, method, [handler = std::move(handler)](const KWsRecordedRequest &r) {
-        if (!KWsCore::bearerRefused(r))
-            return handler(r);
-        KWsReply refused = KWsReply::error(401, QStringLiteral("missing, unknown or revoked credential"), r.path);
-        refused.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
-        return refused;
+        return KWsCore::bearerRefused(r) ? KWsCore::credentialRefusal(r.path) : handler(r);
     }, KWsCredential::None, body);
 }
 
@@ -366,13 +362,17 @@ void kwsAddProductRoutes(KWsCore &core)
         }));
     }
     // A project goes into the library of the account it was uploaded under, saved by that
-    // account. Another account's project and one that never arrived are alike: nothing to save.
+    // account. Another account's project and one that never arrived are alike: nothing to save;
+    // so is a save naming another tenant than its token's.
     core.addCodeRoute(projectRoute("api/ndb!saveIndexLibrary.do", "POST", [c](const KWsRecordedRequest &r) {
+        const KWsCore::Writer writer = c->writer(r);
+        if (writer.verdict == KWsCore::Writer::Verdict::Unauthorised)
+            return KWsCore::credentialRefusal(r.path);
         const QString id = r.body.formValue(QStringLiteral("projid"));
         if (id.isEmpty())
             return KWsReply::json(QJsonObject{{"result", "fail"}, {"msg", "no project"}});
         const QString reader = c->readerTenant(r);
-        if (c->uploads(id).isEmpty() || !c->visibleTo(reader, id))
+        if (writer.verdict == KWsCore::Writer::Verdict::Foreign || c->uploads(id).isEmpty() || !c->visibleTo(reader, id))
             return KWsReply::json(QJsonObject{{"result", "fail"}, {"msg", "no such project"}});
         const QString owner = c->ownerOf(id);
         c->addToIndexLibrary(owner.isEmpty() ? reader : owner, id);
@@ -486,10 +486,15 @@ void kwsAddProductRoutes(KWsCore &core)
                              (project.name.isEmpty() ? QStringLiteral("工程") : project.name) + QStringLiteral("-审核报告.xlsx"));
     }));
 
-    // The user settings come back in the next login's reply.
+    // The user settings come back in the next login's reply. They are the token's account's: an
+    // account's settings change with its credential alone, and another tenant named beside it
+    // reads as an unknown one.
     core.addCodeRoute(route("api/ndb!KMXUserSetting.do", "POST", [c](const KWsRecordedRequest &r) {
-        const QString tenant = r.body.formValue(QStringLiteral("tenantid"));
-        if (tenant.isEmpty() || !c->updateProfile(tenant, r.body.form))
+        const KWsCore::Writer writer = c->writer(r);
+        if (writer.verdict == KWsCore::Writer::Verdict::Unauthorised)
+            return KWsCore::credentialRefusal(r.path);
+        if (writer.verdict == KWsCore::Writer::Verdict::Foreign || writer.tenant.isEmpty() ||
+            !c->updateProfile(writer.tenant, r.body.form))
             return KWsReply::json(QJsonObject{{"result", "fail"}, {"msg", "unknown tenant"}});
         return KWsReply::json(QJsonObject{{"result", "success"}});
     }, KWsCredential::None, KWsBodyExpectation::Form));
@@ -497,13 +502,14 @@ void kwsAddProductRoutes(KWsCore &core)
     // A comparison of uploaded projects and its result page.
     core.addCodeRoute(projectRoute("api/ndb!insertCompareProjids.do", "POST", [c](const KWsRecordedRequest &r) {
         // Kept for the account of the bearer token: a named tenant is that account's only with its
-        // token, so no one registers under an account they do not hold.
-        const QString tenant = c->readerTenant(r);
-        if (tenant.isEmpty() && c->isAccountTenant(c->callerTenant(r))) {
-            KWsReply refused = KWsReply::error(401, QStringLiteral("missing, unknown or revoked credential"), r.path);
-            refused.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
-            return refused;
-        }
+        // token, so no one registers under an account they do not hold, and a registration naming
+        // another tenant than its token's is kept nowhere.
+        const KWsCore::Writer writer = c->writer(r);
+        if (writer.verdict == KWsCore::Writer::Verdict::Unauthorised)
+            return KWsCore::credentialRefusal(r.path);
+        if (writer.verdict == KWsCore::Writer::Verdict::Foreign)
+            return KWsReply::json(QJsonObject{{"result", "fail"}, {"url", ""}, {"msg", "the comparison names another account"}});
+        const QString tenant = writer.tenant;
         const QString compare = r.body.formValue(QStringLiteral("compareid"));
         const QStringList ids = r.body.formValue(QStringLiteral("projids")).split(QLatin1Char('_'), Qt::SkipEmptyParts);
         if (compare.isEmpty() || ids.size() < 2)

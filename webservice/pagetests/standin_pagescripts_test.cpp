@@ -126,7 +126,8 @@ TEST(StandinPageScripts, QuantityResultPagesSaveIntoTheIndexLibraryAndReportTheO
     Bridge bridge(frame);
     QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, &bridge,
                      [&] { frame->addToJavaScriptWindowObject("QtWindow", &bridge); });
-    ASSERT_TRUE(load(view, standin.productUrl() + "krb/krb-proj!rfmframe.do?krbprojid=k1&tenantid=t-2001"));
+    // A page without a credential: a tenant of no account (an account's needs its token).
+    ASSERT_TRUE(load(view, standin.productUrl() + "krb/krb-proj!rfmframe.do?krbprojid=k1&tenantid=t-9"));
     frame->evaluateJavaScript("saveProjectForKMXClient(\"k1\")");
     ASSERT_EQ(bridge.commands.size(), 1);
     EXPECT_EQ(bridge.commands[0], QString("success|@||@|k1"));

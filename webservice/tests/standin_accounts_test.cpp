@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace standin_accounts_test {
 
@@ -68,8 +70,8 @@ protected:
     }
 
     // The pricing flow's match result as it uploads it: the project's head under the tenant, and
-    // two indices.
-    int uploadPricing(const QString &project, const QString &tenant, const QString &name)
+    // two indices; with the account's token as the program sends it.
+    int uploadPricing(const QString &project, const QString &tenant, const QString &name, const QString &token)
     {
         const QJsonArray tables{
             QJsonObject{{"tbname", "tb_mcisingleproj"},
@@ -81,22 +83,22 @@ protected:
                                                         {"pbselementname", "土石方工程"}, {"unitindex", 35.5}}}}},
         };
         const QByteArray body = kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact));
-        return kwstest::post(standin->productUrl() + "api/ndb!insertZlibObjs.do", body).status;
+        return kwstest::post(standin->productUrl() + "api/ndb!insertZlibObjs.do", body, bearer(token)).status;
     }
 
     // The bill items of the same project, as the pricing flow sends them: no tenant of their own.
-    int uploadBillItems(const QString &project)
+    int uploadBillItems(const QString &project, const QString &token)
     {
         const QJsonArray tables{QJsonObject{{"tbname", "user_kcebqitem"},
                                             {"data", QJsonArray{QJsonObject{{"kcebqitemid", "b1"}, {"kceprojid", project},
                                                                             {"code", "010101001001"}, {"amount", 100}}}}}};
         const QByteArray body = kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact));
-        return kwstest::post(standin->productUrl() + "api/ndb!insertZlibObjs.do", body).status;
+        return kwstest::post(standin->productUrl() + "api/ndb!insertZlibObjs.do", body, bearer(token)).status;
     }
 
     // A civil-works and a rebar project as the extraction library uploads them: the tenant in
-    // their rows, no credential.
-    int uploadCivil(const QString &project, const QString &tenant, const QString &name)
+    // their rows, the account's token in the header.
+    int uploadCivil(const QString &project, const QString &tenant, const QString &name, const QString &token)
     {
         const QJsonArray tables{
             QJsonObject{{"tbname", "tb_qtyproj"},
@@ -105,9 +107,9 @@ protected:
                         {"data", QJsonArray{QJsonObject{{"qtyprojid", project}, {"qtyelementcode", "01"},
                                                         {"qtyelementname", "混凝土"}, {"unitindex", 0.42}}}}}};
         const QByteArray body = kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact));
-        return kwstest::post(standin->productUrl() + "api/ndb!insertZlibObjs.do", body).status;
+        return kwstest::post(standin->productUrl() + "api/ndb!insertZlibObjs.do", body, bearer(token)).status;
     }
-    int uploadRebar(const QString &project, const QString &tenant, const QString &name)
+    int uploadRebar(const QString &project, const QString &tenant, const QString &name, const QString &token)
     {
         const QJsonArray tables{
             QJsonObject{{"tbname", "KRBProj"}, {"data", QJsonArray{QJsonObject{{"krbprojid", project}, {"name", name}, {"tenantid", tenant}}}}},
@@ -115,7 +117,7 @@ protected:
                         {"data", QJsonArray{QJsonObject{{"krbprojid", project}, {"elementcode", "01"},
                                                         {"elementname", "柱"}, {"unitindex", 55.5}}}}}};
         const QByteArray body = kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact));
-        return kwstest::post(standin->productUrl() + "api/ndb!insertZlibObjs.do", body).status;
+        return kwstest::post(standin->productUrl() + "api/ndb!insertZlibObjs.do", body, bearer(token)).status;
     }
 
     static kwstest::Headers bearer(const QString &token)
@@ -182,10 +184,10 @@ TEST_F(EachAccountItsOwn, SavedAndRecentProjectsStayWithTheirAccountAndAFirmsMem
     const QString demo = logIn("demo", "demo-pass-1");
     const QString firm = logIn("firm", "firm-pass-2");
     const QString member = logIn("firm-member", "member-pass-3");
-    ASSERT_EQ(uploadPricing("p-demo", kDemoTenant, "示例工程"), 200);
-    ASSERT_EQ(uploadBillItems("p-demo"), 200);
-    ASSERT_EQ(uploadPricing("p-demo-2", kDemoTenant, "示例办公楼"), 200);
-    ASSERT_EQ(uploadPricing("p-firm", kFirmTenant, "企业工程"), 200);
+    ASSERT_EQ(uploadPricing("p-demo", kDemoTenant, "示例工程", demo), 200);
+    ASSERT_EQ(uploadBillItems("p-demo", demo), 200);
+    ASSERT_EQ(uploadPricing("p-demo-2", kDemoTenant, "示例办公楼", demo), 200);
+    ASSERT_EQ(uploadPricing("p-firm", kFirmTenant, "企业工程", firm), 200);
     EXPECT_EQ(standin->ownerOf("p-demo"), kDemoTenant);
     EXPECT_EQ(standin->projectIdsOf(kFirmTenant), QStringList{"p-firm"});
 
@@ -223,7 +225,7 @@ TEST_F(EachAccountItsOwn, AnotherAccountsProjectReadsAsNeverArrivedAndCannotBeSa
 {
     const QString demo = logIn("demo", "demo-pass-1");
     const QString firm = logIn("firm", "firm-pass-2");
-    ASSERT_EQ(uploadPricing("p-demo", kDemoTenant, "示例工程"), 200);
+    ASSERT_EQ(uploadPricing("p-demo", kDemoTenant, "示例工程", demo), 200);
 
     // The result pages as each account asks for them: another account's project reads as one
     // that never arrived.
@@ -259,13 +261,13 @@ TEST_F(EachAccountItsOwn, AnotherAccountsProjectReadsAsNeverArrivedAndCannotBeSa
     EXPECT_TRUE(standin->indexLibrary(kFirmTenant).isEmpty());
     EXPECT_TRUE(standin->indexLibrary(kDemoTenant).isEmpty());
     const int rowsBefore = standin->rows("p-demo").size();
-    EXPECT_EQ(uploadPricing("p-demo", kFirmTenant, "改名"), 403);
+    EXPECT_EQ(uploadPricing("p-demo", kFirmTenant, "改名", firm), 403);
     EXPECT_EQ(standin->rows("p-demo").size(), rowsBefore);
     EXPECT_EQ(standin->ownerOf("p-demo"), kDemoTenant);
     // A save without the account's credential saves nothing, even naming its tenant; with it, the
     // project goes to its own library.
     EXPECT_EQ(save("p-demo", QString()), 409);
-    EXPECT_EQ(save("p-demo", kDemoTenant), 409);
+    EXPECT_EQ(save("p-demo", kDemoTenant), 401);
     EXPECT_TRUE(standin->indexLibrary(kDemoTenant).isEmpty());
     EXPECT_EQ(save("p-demo", QString(), demo), 200);
     EXPECT_EQ(standin->indexLibrary(kDemoTenant), QStringList{"p-demo"});
@@ -306,10 +308,10 @@ TEST_F(EachAccountItsOwn, EveryAddressOfAProjectsDataAnswersItsAccountAloneAndOt
         const QString key = QString::fromLatin1(o.key);
         const QString n[4] = {QString::fromUtf8(o.names[0]), QString::fromUtf8(o.names[1]), QString::fromUtf8(o.names[2]),
                               QString::fromUtf8(o.names[3])};
-        ASSERT_EQ(uploadPricing("p-" + key, o.tenant, n[0]), 200);
-        ASSERT_EQ(uploadPricing("p-" + key + "-2", o.tenant, n[1]), 200);
-        ASSERT_EQ(uploadCivil("q-" + key, o.tenant, n[2]), 200);
-        ASSERT_EQ(uploadRebar("r-" + key, o.tenant, n[3]), 200);
+        ASSERT_EQ(uploadPricing("p-" + key, o.tenant, n[0], o.token), 200);
+        ASSERT_EQ(uploadPricing("p-" + key + "-2", o.tenant, n[1], o.token), 200);
+        ASSERT_EQ(uploadCivil("q-" + key, o.tenant, n[2], o.token), 200);
+        ASSERT_EQ(uploadRebar("r-" + key, o.tenant, n[3], o.token), 200);
         // The comparison's registration, as the program sends it: the tenant in its form, the
         // account's token in its header.
         const kwstest::Reply registered =
@@ -424,20 +426,23 @@ TEST_F(EachAccountItsOwn, EveryAddressOfAProjectsDataAnswersItsAccountAloneAndOt
         const char *id;
         QString token;
         QString tenant;
+        int status;   // 200: "fail", as for an unknown id
     };
     const Save refused[] = {
-        {"the firm, demo's", "p-demo", firm, kDemoTenant},
-        {"the firm's member, demo's", "p-demo", member, kFirmTenant},
-        {"no credential, demo's", "p-demo", QString(), kDemoTenant},
-        {"demo, the firm's", "p-firm", demo, kFirmTenant},
-        {"no credential, the firm's", "p-firm", QString(), kFirmTenant},
+        {"the firm, demo's", "p-demo", firm, kDemoTenant, 200},
+        {"the firm's member, demo's", "p-demo", member, kFirmTenant, 200},
+        // Without a credential an account's tenant is named in vain: the login is asked for.
+        {"no credential, demo's", "p-demo", QString(), kDemoTenant, 401},
+        {"demo, the firm's", "p-firm", demo, kFirmTenant, 200},
+        {"no credential, the firm's", "p-firm", QString(), kFirmTenant, 401},
     };
     for (const Save &s : refused) {
         SCOPED_TRACE(s.who);
         const kwstest::Reply theirs = saveReply(QString::fromLatin1(s.id), s.token, s.tenant);
-        EXPECT_EQ(theirs.status, 200);
+        EXPECT_EQ(theirs.status, s.status);
         EXPECT_EQ(theirs.body, saveReply(QStringLiteral("p-never"), s.token, s.tenant).body);
-        EXPECT_EQ(QJsonDocument::fromJson(theirs.body).object().value("result").toString(), QStringLiteral("fail"));
+        if (s.status == 200)
+            EXPECT_EQ(QJsonDocument::fromJson(theirs.body).object().value("result").toString(), QStringLiteral("fail"));
     }
     EXPECT_EQ(saveReply("p-demo", QStringLiteral("never-issued"), kDemoTenant).status, 401);
     EXPECT_TRUE(standin->indexLibrary().isEmpty());
@@ -457,17 +462,17 @@ TEST_F(EachAccountItsOwn, EveryAddressOfAProjectsDataAnswersItsAccountAloneAndOt
     EXPECT_TRUE(QString::fromUtf8(ask(addresses[11], "cmp-demo", {"the firm", firm, kFirmTenant}).body).contains(QStringLiteral("企业办公楼")));
 }
 
-// A comparison is registered under the account of the token that comes with it, whatever tenant
-// the form names; without a token an account's tenant registers nothing, nor does a token the
-// service never issued or has revoked (a registration sent after the logout).
+// A comparison is registered under the account of the token that comes with it; a form naming
+// another tenant registers nothing, and without a token an account's tenant registers nothing,
+// nor does a token the service never issued or has revoked (a registration sent after the logout).
 TEST_F(EachAccountItsOwn, AComparisonIsRegisteredUnderItsTokensAccountAlone)
 {
     const QString demo = logIn("demo", "demo-pass-1");
     const QString firm = logIn("firm", "firm-pass-2");
-    ASSERT_EQ(uploadPricing("p-d1", kDemoTenant, "示例一号楼"), 200);
-    ASSERT_EQ(uploadPricing("p-d2", kDemoTenant, "示例二号楼"), 200);
-    ASSERT_EQ(uploadPricing("p-f1", kFirmTenant, "企业一号楼"), 200);
-    ASSERT_EQ(uploadPricing("p-f2", kFirmTenant, "企业二号楼"), 200);
+    ASSERT_EQ(uploadPricing("p-d1", kDemoTenant, "示例一号楼", demo), 200);
+    ASSERT_EQ(uploadPricing("p-d2", kDemoTenant, "示例二号楼", demo), 200);
+    ASSERT_EQ(uploadPricing("p-f1", kFirmTenant, "企业一号楼", firm), 200);
+    ASSERT_EQ(uploadPricing("p-f2", kFirmTenant, "企业二号楼", firm), 200);
     // Demo's first session ends (its token is revoked) and a second one begins.
     standin->revokeTokens(QStringLiteral("demo"));
     const QString demoNow = logIn("demo", "demo-pass-1");
@@ -493,7 +498,8 @@ TEST_F(EachAccountItsOwn, AComparisonIsRegisteredUnderItsTokensAccountAlone)
     };
     const Case cases[] = {
         {"demo's token naming demo", kDemoTenant, demoNow, 200, true, false},
-        {"demo's token naming the firm", kFirmTenant, demoNow, 200, true, false},
+        // Another tenant named beside the token: kept nowhere, as the answer says.
+        {"demo's token naming the firm", kFirmTenant, demoNow, 200, false, false},
         {"no token naming demo", kDemoTenant, QString(), 401, false, false},
         {"a token of demo's ended session", kDemoTenant, demo, 401, false, false},
         {"a token never issued", kDemoTenant, QStringLiteral("never-issued"), 401, false, false},
@@ -505,7 +511,8 @@ TEST_F(EachAccountItsOwn, AComparisonIsRegisteredUnderItsTokensAccountAlone)
         const kwstest::Reply reply = register_(compare, c.named, QStringLiteral("p-d1_p-d2"), c.token);
         EXPECT_EQ(reply.status, c.status);
         if (c.status == 200)
-            EXPECT_EQ(QJsonDocument::fromJson(reply.body).object().value("result").toString(), QStringLiteral("success"));
+            EXPECT_EQ(QJsonDocument::fromJson(reply.body).object().value("result").toString(),
+                      c.demosHasIt ? QStringLiteral("success") : QStringLiteral("fail"));
         const QString demos = page(compare, kDemoTenant, demoNow);
         EXPECT_EQ(demos.contains(QStringLiteral("示例一号楼")) && demos.contains(QStringLiteral("示例二号楼")), c.demosHasIt) << demos.toStdString();
         EXPECT_EQ(demos.contains(kNone), !c.demosHasIt);
@@ -515,11 +522,166 @@ TEST_F(EachAccountItsOwn, AComparisonIsRegisteredUnderItsTokensAccountAlone)
     }
     // The firm's token registering demo's projects: the firm's comparison, whose page shows
     // nothing of demo's.
-    EXPECT_EQ(register_("cmp-f", kDemoTenant, "p-d1_p-f1", firm).status, 200);
+    EXPECT_EQ(register_("cmp-f", kFirmTenant, "p-d1_p-f1", firm).status, 200);
     EXPECT_TRUE(page("cmp-f", kDemoTenant, demoNow).contains(kNone));
     const QString firms = page("cmp-f", kFirmTenant, firm);
     EXPECT_TRUE(firms.contains(QStringLiteral("企业一号楼"))) << firms.toStdString();
     EXPECT_FALSE(firms.contains(QStringLiteral("示例一号楼")));
+}
+
+// Every route that writes takes the account of its bearer token alone: the owner and a member of
+// its firm write under the firm; another account's token, no credential and a token never issued
+// write nothing under it, although each names the firm's tenant. Each write is read back as the
+// owner reads its data, with the owner's token.
+TEST_F(EachAccountItsOwn, EveryWriteRouteTakesTheAccountOfItsTokenAlone)
+{
+    const QString demo = logIn("demo", "demo-pass-1");
+    const QString firm = logIn("firm", "firm-pass-2");
+    const QString member = logIn("firm-member", "member-pass-3");
+    ASSERT_EQ(uploadPricing("p-f1", kFirmTenant, "企业一号楼", firm), 200);
+    ASSERT_EQ(uploadPricing("p-f2", kFirmTenant, "企业二号楼", firm), 200);
+    QString firmGlobalId;
+    for (const KWebServiceStandin::Account &a : standin->accounts())
+        if (a.user == QLatin1String("firm"))
+            firmGlobalId = a.globalId;
+    ASSERT_FALSE(firmGlobalId.isEmpty());
+
+    const auto name = [](const QString &id) { return QStringLiteral("项目") + id; };
+    const auto zlibTables = [&](const QString &id, const QString &tenant) {
+        const QJsonArray tables{
+            QJsonObject{{"tbname", "tb_mcisingleproj"},
+                        {"data", QJsonArray{QJsonObject{{"mcisingleprojid", id}, {"name", name(id)}, {"tenantid", tenant},
+                                                        {"categorycode1", "101"}, {"categorycode2", "101001"},
+                                                        {"floorarea", 1200}, {"denominatorunit", "m2"}}}}},
+            QJsonObject{{"tbname", "tb_mciprojpbselement"},
+                        {"data", QJsonArray{QJsonObject{{"mcisingleprojid", id}, {"pbselementcode", "0101"},
+                                                        {"pbselementname", "土石方工程"}, {"unitindex", 35.5}}}}}};
+        return kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact));
+    };
+    const auto post = [&](const char *path, const QByteArray &body, const kwstest::Headers &headers) {
+        return kwstest::post(standin->productUrl() + QString::fromLatin1(path), body, headers);
+    };
+    // What the owner's token reads of the project: its name on its result page.
+    const auto pricingShown = [&](const QString &id) {
+        return QString::fromUtf8(kwstest::get(standin->productUrl() + "mci/mci-examine!examine.do?mcisingleprojid=" + id, bearer(firm)).body)
+            .contains(name(id));
+    };
+    const auto popupStyle = [&] {
+        const QByteArray content = QJsonDocument(QJsonObject{{"globalId", firmGlobalId}}).toJson(QJsonDocument::Compact);
+        return QJsonDocument::fromJson(post("login!clientLogin.do", "content=" + content, {}).body).object().value("popupwindowstyle").toInt();
+    };
+
+    struct WriteRoute {
+        const char *what;
+        // Writes the n-th case's record under the tenant with the headers.
+        std::function<kwstest::Reply(const QString &id, int n, const QString &tenant, const kwstest::Headers &)> send;
+        // The owner reads the n-th case's record back; null: the service shows it nowhere.
+        std::function<bool(const QString &id, int n)> stored;
+        int foreignStatus;   // another account's token naming the firm's tenant
+    };
+    const WriteRoute routes[] = {
+        {"the pricing upload",
+         [&](const QString &id, int, const QString &t, const kwstest::Headers &h) { return post("api/ndb!insertZlibObjs.do", zlibTables(id, t), h); },
+         [&](const QString &id, int) { return pricingShown(id); }, 403},
+        {"the analysis data",
+         [&](const QString &id, int, const QString &t, const kwstest::Headers &h) { return post("api/ndb!projRawData.do?", zlibTables(id, t), h); },
+         [&](const QString &id, int) { return pricingShown(id); }, 403},
+        {"the single project",
+         [&](const QString &id, int, const QString &t, const kwstest::Headers &h) {
+             const QJsonObject indices{{"TableName", "tb_mciprojpbselement"},
+                                       {"Data", QJsonArray{QJsonObject{{"mcisingleprojid", id}, {"pbselementcode", "0101"},
+                                                                       {"pbselementname", "土石方工程"}, {"unitindex", 20}}}}};
+             const QJsonObject single{{"Data", QJsonArray{QJsonObject{{"mcisingleprojid", id}, {"tenantid", t}, {"name", name(id)},
+                                                                      {"categorycode1", "102"}, {"categorycode2", "102001"},
+                                                                      {"floorarea", 3500}, {"denominatorunit", "m2"},
+                                                                      {"pbsarray", indices}}}}};
+             return post("api/ndb!insertSingleProj.do?",
+                         "UpdateContent=" + QUrl::toPercentEncoding(QString::fromUtf8(QJsonDocument(single).toJson(QJsonDocument::Compact))), h);
+         },
+         [&](const QString &id, int) { return pricingShown(id); }, 403},
+        {"the extraction library's tables",
+         [&](const QString &id, int, const QString &t, const kwstest::Headers &h) {
+             kwstest::ZipEntry entry;
+             entry.name = "\xA3\xBD^0^\xA3\xBD";
+             entry.data = QJsonDocument(QJsonArray{QJsonObject{
+                                            {"tbname", "tb_qtyproj"},
+                                            {"data", QJsonArray{QJsonObject{{"qtyprojid", id}, {"description", "civil-" + id}, {"tenantid", t}}}}}})
+                              .toJson(QJsonDocument::Compact);
+             return post("api/ndb!insertObjs.do?", kwstest::zipArchive(entry), h);
+         },
+         [&](const QString &id, int) {
+             return kwstest::get(standin->productUrl() + "qty/proj-examine!toProjExamineForClient2.do?qtyprojid=" + id + "&tenantid=" + kFirmTenant,
+                                 bearer(firm)).body.contains(("civil-" + id).toLatin1());
+         },
+         403},
+        {"the feedback",
+         [&](const QString &id, int, const QString &t, const kwstest::Headers &h) {
+             return post("api/write-table!write.do?",
+                         "UpdateContent=" + QUrl::toPercentEncoding(QStringLiteral(R"({"TableName":"tb_kmxFeedback","Data":[{"contactway":"a",)"
+                                                                                   R"("content":"b","tenantid":"%1","kmxFeedbackid":"%2"}]})").arg(t, id)),
+                         h);
+         },
+         nullptr, 403},
+        {"the save of the firm's project",
+         [&](const QString &id, int, const QString &t, const kwstest::Headers &h) {
+             // The firm's own project, not saved yet.
+             EXPECT_EQ(uploadPricing(id, kFirmTenant, name(id), firm), 200);
+             return post("api/ndb!saveIndexLibrary.do", "projid=" + id.toLatin1() + "&tenantid=" + t.toLatin1(), h);
+         },
+         [&](const QString &id, int) { return names(rowsUnder(personalPage(firm), "已保存的工程")).contains(name(id)); }, 200},
+        {"the comparison's registration",
+         [&](const QString &id, int, const QString &t, const kwstest::Headers &h) {
+             return post("api/ndb!insertCompareProjids.do?", "tenantid=" + t.toLatin1() + "&compareid=" + id.toLatin1() + "&projids=p-f1_p-f2", h);
+         },
+         [&](const QString &id, int) {
+             return !QString::fromUtf8(kwstest::get(standin->productUrl() + "mci/mci-compare!compareResult.do?tenantid=" + kFirmTenant +
+                                                        "&compareid=" + id,
+                                                    bearer(firm)).body)
+                         .contains(QStringLiteral("没有找到这次对比"));
+         },
+         200},
+        {"the user setting",
+         [&](const QString &, int n, const QString &t, const kwstest::Headers &h) {
+             return post("api/ndb!KMXUserSetting.do", "tenantid=" + t.toLatin1() + "&popupwindowstyle=" + QByteArray::number(100 + n), h);
+         },
+         [&](const QString &, int n) { return popupStyle() == 100 + n; }, 200},
+    };
+    struct Writer {
+        const char *who;
+        kwstest::Headers headers;
+        bool writes;   // the record comes under the firm
+        int status;    // 0: the route's answer to another account's
+    };
+    const Writer writers[] = {
+        {"the firm's token", bearer(firm), true, 200},
+        {"the firm's member's token", bearer(member), true, 200},
+        {"demo's token naming the firm's tenant", bearer(demo), false, 0},
+        {"no credential naming the firm's tenant", {}, false, 401},
+        {"a token never issued naming the firm's tenant", bearer(QStringLiteral("never-issued")), false, 401},
+    };
+    int n = 0;
+    for (const WriteRoute &route : routes) {
+        SCOPED_TRACE(route.what);
+        for (const Writer &w : writers) {
+            SCOPED_TRACE(w.who);
+            const QString id = QStringLiteral("w-%1").arg(++n);
+            const kwstest::Reply reply = route.send(id, n, kFirmTenant, w.headers);
+            EXPECT_EQ(reply.status, w.status ? w.status : route.foreignStatus) << reply.body.constData();
+            if (reply.status == 200 && reply.body.contains("\"result\""))
+                EXPECT_EQ(QJsonDocument::fromJson(reply.body).object().value("result").toString(),
+                          w.writes ? QStringLiteral("success") : QStringLiteral("fail"));
+            if (route.stored)
+                EXPECT_EQ(route.stored(id, n), w.writes);
+        }
+    }
+
+    // Rows for the firm's project that name no account, without a credential: refused, the
+    // project as it was. A tenant of no account still writes without one, as tests do.
+    const int rowsBefore = standin->rows("p-f1").size();
+    EXPECT_EQ(uploadBillItems("p-f1", QString()), 401);
+    EXPECT_EQ(standin->rows("p-f1").size(), rowsBefore);
+    EXPECT_EQ(post("api/ndb!insertZlibObjs.do", zlibTables("w-madeup", "t-9"), {}).status, 200);
+    EXPECT_EQ(standin->ownerOf("w-madeup"), QStringLiteral("t-9"));
 }
 
 TEST_F(EachAccountItsOwn, NoRowIsListedWithoutItsNameCategoryAndArea)
@@ -537,13 +699,13 @@ TEST_F(EachAccountItsOwn, NoRowIsListedWithoutItsNameCategoryAndArea)
                                                                                                  {"pbselementname", "土石方工程"},
                                                                                                  {"unitindex", 20}}}}}}}}}};
     const QByteArray form = "UpdateContent=" + QUrl::toPercentEncoding(QString::fromUtf8(QJsonDocument(single).toJson(QJsonDocument::Compact)));
-    ASSERT_EQ(kwstest::post(standin->productUrl() + "api/ndb!insertSingleProj.do", form).status, 200);
+    ASSERT_EQ(kwstest::post(standin->productUrl() + "api/ndb!insertSingleProj.do", form, bearer(demo)).status, 200);
     // Index rows whose project head never came, under the account.
     const QJsonArray fragment{QJsonObject{{"tbname", "tb_mciprojpbselement"},
                                           {"data", QJsonArray{QJsonObject{{"mcisingleprojid", "p-fragment"}, {"tenantid", kDemoTenant},
                                                                           {"pbselementcode", "0101"}, {"unitindex", 1}}}}}};
     ASSERT_EQ(kwstest::post(standin->productUrl() + "api/ndb!insertZlibObjs.do",
-                            kwstest::zlibCompress(QJsonDocument(fragment).toJson(QJsonDocument::Compact)))
+                            kwstest::zlibCompress(QJsonDocument(fragment).toJson(QJsonDocument::Compact)), bearer(demo))
                   .status,
               200);
 
@@ -573,12 +735,13 @@ TEST_F(EachAccountItsOwn, AProjectUploadedWithAutomaticSavingIsItsAccountsSavedP
         QString tenant;
         const char *name;
         int projstatus;
+        QString token;
     };
     const Upload uploads[] = {
-        {"p-firm-auto", kFirmTenant, "企业自动保存工程", 2},
-        {"p-demo-manual", kDemoTenant, "示例手动保存工程", 1},
+        {"p-firm-auto", kFirmTenant, "企业自动保存工程", 2, firm},
+        {"p-demo-manual", kDemoTenant, "示例手动保存工程", 1, demo},
         // Automatic saving with no account named: no one's library.
-        {"p-nobody", QString(), "无账号工程", 2},
+        {"p-nobody", QString(), "无账号工程", 2, QString()},
     };
     for (const Upload &u : uploads) {
         QJsonObject head{{"mcisingleprojid", u.project}, {"name", u.name}, {"projstatus", u.projstatus},
@@ -591,7 +754,7 @@ TEST_F(EachAccountItsOwn, AProjectUploadedWithAutomaticSavingIsItsAccountsSavedP
                                             {"data", QJsonArray{QJsonObject{{"mcisingleprojid", u.project}, {"pbselementcode", "0101"},
                                                                             {"pbselementname", "土石方工程"}, {"unitindex", 20}}}}}};
         ASSERT_EQ(kwstest::post(standin->productUrl() + "api/ndb!insertZlibObjs.do",
-                                kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact)))
+                                kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact)), bearer(u.token))
                       .status,
                   200)
             << u.project;
@@ -633,18 +796,20 @@ TEST_F(EachAccountItsOwn, AProjectUploadedWithAutomaticSavingIsItsAccountsSavedP
 
 TEST_F(EachAccountItsOwn, AnAccountWhoseSessionsEndedIsRefusedUntilItLogsInAgain)
 {
-    logIn("demo", "demo-pass-1");
-    logIn("firm", "firm-pass-2");
-    ASSERT_EQ(uploadPricing("p-demo", kDemoTenant, "示例工程"), 200);
+    const QString demo = logIn("demo", "demo-pass-1");
+    const QString firm = logIn("firm", "firm-pass-2");
+    ASSERT_EQ(uploadPricing("p-demo", kDemoTenant, "示例工程", demo), 200);
     standin->revokeTokens("demo");
-    // Its uploads, saves and pages are refused; the firm goes on.
-    EXPECT_EQ(uploadPricing("p-demo-2", kDemoTenant, "示例办公楼"), 401);
+    // Its uploads, saves and pages are refused, with the ended session's token or none; the firm
+    // goes on.
+    EXPECT_EQ(uploadPricing("p-demo-2", kDemoTenant, "示例办公楼", demo), 401);
+    EXPECT_EQ(uploadPricing("p-demo-2", kDemoTenant, "示例办公楼", QString()), 401);
     EXPECT_EQ(save("p-demo", kDemoTenant), 401);
     EXPECT_EQ(kwstest::get(standin->productUrl() + "mci/mci-examine!examine.do?mcisingleprojid=p-demo&tenantid=" + kDemoTenant).status, 401);
-    EXPECT_EQ(uploadPricing("p-firm", kFirmTenant, "企业工程"), 200);
+    EXPECT_EQ(uploadPricing("p-firm", kFirmTenant, "企业工程", firm), 200);
     // A new login opens a session again.
     const QString again = logIn("demo", "demo-pass-1");
-    EXPECT_EQ(uploadPricing("p-demo-2", kDemoTenant, "示例办公楼"), 200);
+    EXPECT_EQ(uploadPricing("p-demo-2", kDemoTenant, "示例办公楼", again), 200);
     EXPECT_EQ(save("p-demo", kDemoTenant, again), 200);
 }
 

@@ -40,7 +40,7 @@ protected:
             QJsonObject{{"tbname", "kmxcsxmitem"}, {"data", QJsonArray()}},
         };
         const QByteArray body = kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact));
-        ASSERT_EQ(kwstest::post(standin.productUrl() + "api/ndb!insertZlibObjs.do", body).status, 200);
+        ASSERT_EQ(kwstest::post(standin.productUrl() + "api/ndb!insertZlibObjs.do", body, demoHeader()).status, 200);
     }
 
     // A page as the program asks for it: with the demo account's access token in a header, since
@@ -147,7 +147,7 @@ TEST_F(StandinPagesShowUploads, IndicesAreNamedCheckedAgainstTheirRangeAndTheirC
                                         element("009", "无名组指标", 42, 5, 5000)}}},
     };
     ASSERT_EQ(kwstest::post(standin.productUrl() + "api/ndb!insertZlibObjs.do",
-                            kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact))).status, 200);
+                            kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact)), demoHeader()).status, 200);
     struct Case {
         QString path;
         QStringList shown;
@@ -191,7 +191,7 @@ TEST_F(StandinPagesShowUploads, RebarDiameterGroupsReadAsBarSizes)
                     {"data", QJsonArray{element(4, "001", "12"), element(4, "002", "其他"), element(1, "001001", "12")}}},
     };
     ASSERT_EQ(kwstest::post(standin.productUrl() + "api/ndb!insertZlibObjs.do",
-                            kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact))).status, 200);
+                            kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact)), demoHeader()).status, 200);
     const QString body = QString::fromUtf8(page("krb/krb-proj!rfmframe.do?krbprojid=r9"));
     EXPECT_EQ(body.count(QStringLiteral(">Φ12<")), 1) << body.toStdString(); // the other model's "12" stays
     for (const char *text : {">其他<", ">12<", ">kg/m2<"})
@@ -269,7 +269,8 @@ TEST_F(StandinPagesShowUploads, SettingsAndComparisonsAreKept)
     // A user setting comes back in the next client login.
     const KWebServiceStandin::Account demo = standin.demoAccount();
     ASSERT_EQ(kwstest::post(standin.productUrl() + "api/ndb!KMXUserSetting.do",
-                            "tenantid=" + demo.profile.value("tenantid").toString().toUtf8() + "&popupwindowstyle=2&autosaveproject=1")
+                            "tenantid=" + demo.profile.value("tenantid").toString().toUtf8() + "&popupwindowstyle=2&autosaveproject=1",
+                            demoHeader())
                   .status, 200);
     const QByteArray content = QJsonDocument(QJsonObject{{"globalId", demo.globalId}}).toJson(QJsonDocument::Compact);
     const QJsonObject profile =

@@ -111,7 +111,8 @@ TEST(StandinProductPaths, EveryPathAnswersWhatItsCallerReads)
          R"(UpdateContent={"TableName":"tb_kmxFeedback","Data":[{"contactway":"a","content":"b","tenantid":"","kmxFeedbackid":"{1}"}]})",
          "object", {"Result:s"}},
         {"POST", "api/ndb!projRawData.do?", zlibTables, "object", {}},
-        {"POST", "api/ndb!KMXUserSetting.do", "tenantid=t-2001&popupwindowstyle=1&autosaveproject=0", "object", {}},
+        // An account's setting goes with its token.
+        {"POST", "api/ndb!KMXUserSetting.do", "tenantid=t-2001&popupwindowstyle=1&autosaveproject=0", "object", {}, bearer},
         // A made-up tenant: an account's registers only with its token.
         {"POST", "api/ndb!insertCompareProjids.do?", "tenantid=t-9&compareid=c1&projids=a_b", "object",
          {"result:s", "url:s", "msg:s"}},

@@ -6,6 +6,8 @@
 
 #include "global/kglobalfuncs.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -51,6 +53,10 @@ TEST(ExpiredLoginLeadsToLogin, EveryRequestThatMeetsARefusedCredentialTellsTheCe
     const kwebreq::Reply token = send("POST", standin.signOnTokenUrl(), basic(standin),
                                       "username=demo&password=" + standin.demoAccount().password.toLatin1());
     ASSERT_EQ(token.status, 200);
+    // The firm's session goes on.
+    const kwebreq::Reply firm = send("POST", standin.signOnTokenUrl(), basic(standin), "username=firm&password=firm-pass-2");
+    ASSERT_EQ(firm.status, 200);
+    const QByteArray firmBearer = "Bearer " + QJsonDocument::fromJson(firm.body).object().value("access_token").toString().toLatin1();
     standin.revokeTokens();
 
     struct Case {
@@ -67,7 +73,7 @@ TEST(ExpiredLoginLeadsToLogin, EveryRequestThatMeetsARefusedCredentialTellsTheCe
         {"a page with an unknown token", "GET", standin.productUrl() + "personal/personal!querypages.do", "Bearer 0000", {}, 401, true},
         {"a settings save of the account", "POST", standin.productUrl() + "api/ndb!KMXUserSetting.do", {},
          "tenantid=t-2001&popupwindowstyle=1&autosaveproject=0", 401, true},
-        {"a request of another account", "POST", standin.productUrl() + "api/ndb!KMXUserSetting.do", {},
+        {"a request of another account", "POST", standin.productUrl() + "api/ndb!KMXUserSetting.do", firmBearer,
          "tenantid=t-3001&popupwindowstyle=1&autosaveproject=0", 200, false},
     };
     for (const Case &c : cases) {

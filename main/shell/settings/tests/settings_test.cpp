@@ -22,10 +22,16 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -58,6 +64,23 @@ public Q_SLOTS:
 };
 
 namespace {
+
+// The demo account's access token, as its sign-on issues it: the service takes an account's
+// writes with it alone.
+QString demoAccessToken(const KWebServiceStandin &standin)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(standin.signOnTokenUrl())};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    request.setRawHeader("Authorization", "Basic " + (standin.clientKey() + ':' + standin.clientSecret()).toLatin1().toBase64());
+    QNetworkReply *reply = manager.post(request, "&username=demo&password=" + standin.demoAccount().password.toUtf8());
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QString token = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("access_token")).toString();
+    delete reply;
+    return token;
+}
 
 const QByteArray kIni = "[System]\nExitStyle=1\n[UserInfo]\nAotoLogin=0\nRememberPassword=1\nUserName=abc\n";
 
@@ -98,6 +121,8 @@ struct ShellSettingsUi : ::testing::Test {
         ASSERT_FALSE(tenant.isEmpty());
 
         g_pUserInfo->m_strTenantId = tenant;
+        g_pUserInfo->m_strAccessToken = demoAccessToken(*standin);
+        ASSERT_FALSE(g_pUserInfo->m_strAccessToken.isEmpty());
         g_pUserInfo->m_bLoginSuccess = true;
         g_pUserInfo->popupwindowstyle = 0;
         g_pUserInfo->m_bAutoSave = true;
@@ -131,6 +156,7 @@ struct ShellSettingsUi : ::testing::Test {
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         qputenv("XDG_CONFIG_HOME", savedConfigHome);
         g_pUserInfo->m_bLoginSuccess = false;
+        g_pUserInfo->m_strAccessToken.clear();
         g_pSetting->m_bMinToTray = false;
         kglobal::setLoginToken(QString(), 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
