@@ -36,6 +36,16 @@ TEST(SessionEndsWhole, LoggingOutDuringAnExtractionsUploadEndsItsTaskBeforeTheNe
     ensureApp();
     KWebServiceStandin standin;
     ASSERT_NO_FATAL_FAILURE(startAndLogIn(standin));
+    // The logins belong to this test's service, which ends with it: the tests after it start
+    // logged out, sending no token of a service gone.
+    struct LoggedOutAtTheEnd {
+        ~LoggedOutAtTheEnd()
+        {
+            g_pUserInfo->m_bLoginSuccess = false;
+            g_pUserInfo->m_strAccessToken.clear();
+            g_pUserInfo->m_strTenantId.clear();
+        }
+    } loggedOutAtTheEnd;
     const QString demoTenant = g_pUserInfo->m_strTenantId;
     ASSERT_FALSE(demoTenant.isEmpty());
     const QByteArray demoBearer = "Bearer " + g_pUserInfo->m_strAccessToken.toLatin1();

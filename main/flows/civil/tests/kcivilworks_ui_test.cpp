@@ -468,7 +468,10 @@ TEST(FlowsCivilWorksUi, NoSaveWithAutoSaveTickedPostsOneAndClosesWithoutASave)
     ASSERT_TRUE(standin.start());
     const QString oldServer = g_strServerUrl;
     g_strServerUrl = standin.productUrl();
+    // A tenant of no account, which goes without a token: a token left by an earlier login
+    // belongs to another service's session.
     g_pUserInfo->m_strTenantId = QStringLiteral("t-nosave");
+    g_pUserInfo->m_strAccessToken.clear();
     g_pUserInfo->m_bAutoSave = false;
     {
         Window win(QStringLiteral("cw-nosave"));
