@@ -38,6 +38,9 @@ public:
 
     // Reads the file again into a fresh object (tests; the program reads once).
     static ReadConfigFile *readAgainForTest();
+    // The next getInstance reads the file again, as a new process would: for tests that start the
+    // program more than once in a process, each start with a configuration of its own.
+    static void readAgainAtNextStartForTest();
 
     QStringList m_lstLines;
     QString m_strKCEPath;

@@ -2,7 +2,9 @@
 // What the tests that start the real program share: the configuration and the private folders it
 // runs with, the stand-in started as make run starts it, this test program started again for a
 // child test that runs the program, and the child's report and keys on its windows.
+#include "kmxstartup.h"
 #include "kwebservicestandin.h"
+#include "readconfigfile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,6 +72,15 @@ inline void typeInto(QLineEdit *field, const QString &text)
     QCoreApplication::sendEvent(field, &out);
 }
 
+// The program's own start in this process, as its entry calls it; its exit code. The start reads
+// the configuration file it is given (KMX_CONFIG_FILE), not the one an earlier run of this process
+// read: the program reads it once per process, and each run's stand-in has an address of its own.
+inline int runProgramHere(int argc, char **argv)
+{
+    ReadConfigFile::readAgainAtNextStartForTest();
+    return kshell::runMain(argc, argv);
+}
+
 // The stand-in serving this process's program, to stop as its application goes.
 inline KWebServiceStandin *&standinEndingWithTheApplication()
 {
@@ -90,15 +101,44 @@ inline void stopWithTheApplication(KWebServiceStandin *standin)
     });
 }
 
-// A start routine for qAddPreRoutine: queues Start once the program's application exists, once
-// (the application may call its start routines more than once).
-template <void (*Start)()>
-void queueOnceStarted()
+// Do, run once as the next application of this process is made, by the application's start
+// routines. Qt keeps those for the life of the process and calls them for every application made
+// (and more than once for one): armed for one application, a later run of the program in this
+// process meets neither this run's routine nor an earlier run's.
+template <void (*Do)()>
+struct NextApplication {
+    static bool &armed()
+    {
+        static bool value = false;
+        return value;
+    }
+    static void routine()
+    {
+        if (std::exchange(armed(), false))
+            Do();
+    }
+};
+
+template <void (*Do)()>
+void onTheNextApplication()
 {
-    static bool installed = false;
-    if (std::exchange(installed, true))
-        return;
+    static bool added = false;
+    NextApplication<Do>::armed() = true;
+    if (!std::exchange(added, true))
+        qAddPreRoutine(&NextApplication<Do>::routine);
+}
+
+template <void (*Start)()>
+void queueStart()
+{
     QMetaObject::invokeMethod(QCoreApplication::instance(), Start, Qt::QueuedConnection);
+}
+
+// Start queued once the program's next application exists, to run as its event loop does.
+template <void (*Start)()>
+void startWithTheNextApplication()
+{
+    onTheNextApplication<&queueStart<Start>>();
 }
 
 // The configuration that points the program at the stand-in: its pages, the network check and

@@ -268,12 +268,12 @@ void runDiffWindow(void (*road)(int &), int &code)
     state().onStuck = [] { g_standin->stop(); };
     shelltest::stopWithTheApplication(&standin);
     qputenv("KMX_CONFIG_FILE", QFile::encodeName(config));
-    qAddPreRoutine(&shelltest::queueOnceStarted<&startRoad>);
+    shelltest::startWithTheNextApplication<&startRoad>();
     static char arg0[] = "KMXMain";
     static char arg1[] = "-diff";
     static char *argv[] = {arg0, arg1, nullptr};
     g_road = road;
-    code = kshell::runMain(2, argv);
+    code = shelltest::runProgramHere(2, argv);
     standin.stop();
     g_standin = nullptr;
     state().onStuck = nullptr;

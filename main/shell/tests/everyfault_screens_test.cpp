@@ -783,8 +783,11 @@ void runTheProgram(const std::function<void(int &)> &road, const char *mode)
     state().shots = shelltest::emptiedScreensFolder();
     // The program's single-instance lock lies in these folders and is released only as the
     // process ends: they go after it, at exit.
-    static QTemporaryDir *home = new QTemporaryDir;
-    std::atexit([] { delete home; });
+    static QTemporaryDir *home = [] {
+        // Deleted once at exit, however many times this process runs the program.
+        std::atexit([] { delete home; });
+        return new QTemporaryDir;
+    }();
     shelltest::usePrivateFoldersHere(home->path());
     g_files = home->filePath(QStringLiteral("files"));
     ASSERT_TRUE(QDir().mkpath(g_files));
@@ -797,12 +800,12 @@ void runTheProgram(const std::function<void(int &)> &road, const char *mode)
     shelltest::stopWithTheApplication(&standin);
     qputenv("KMX_CONFIG_FILE", QFile::encodeName(config));
     g_road = road;
-    qAddPreRoutine(&shelltest::queueOnceStarted<&startRoad>);
+    shelltest::startWithTheNextApplication<&startRoad>();
     static char arg0[] = "KMXMain";
     static char arg1[16];
     qstrncpy(arg1, mode, sizeof arg1);
     static char *argv[] = {arg0, arg1, nullptr};
-    const int code = kshell::runMain(*mode ? 2 : 1, argv);
+    const int code = shelltest::runProgramHere(*mode ? 2 : 1, argv);
     standin.stop();
     state().onStuck = nullptr;
     qunsetenv("KMX_CONFIG_FILE");

@@ -111,7 +111,7 @@ TEST(ShellMainWindowCloseChild, RunsTheProgram)
 {
     if (qEnvironmentVariableIsEmpty("KMX_CLOSE_E2E"))
         GTEST_SKIP() << "started by ShellMainWindowCloseEndsTheProgram";
-    qAddPreRoutine(&shelltest::queueOnceStarted<&driveTheProgram>);
+    shelltest::startWithTheNextApplication<&driveTheProgram>();
     static char arg0[] = "KMXMain";
     static char *argv[] = {arg0, nullptr};
     const int code = kshell::runMain(1, argv);

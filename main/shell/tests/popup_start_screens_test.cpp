@@ -90,6 +90,7 @@ QString boxText(KMXBrokenNetWidget *box)
 // Each box as it is shown: the road hears of it by its event, not by looking for it.
 class KBoxWatch : public QObject {
 public:
+    using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show)
@@ -98,6 +99,9 @@ public:
         return false;
     }
 };
+
+// On this run's application only, and gone with it.
+void watchBoxes() { qApp->installEventFilter(new KBoxWatch(qApp)); }
 
 KMXKCE5ValuaWidget *pricingWindow()
 {
@@ -146,8 +150,11 @@ void addTheSamplesRegion(KWebServiceStandin &standin)
 int runThePricingStart(const std::function<void(int &)> &road, KWebServiceStandin &standin, const char *facts, bool away)
 {
     state().shots = shelltest::emptiedScreensFolder();
-    static QTemporaryDir *home = new QTemporaryDir;
-    std::atexit([] { delete home; });
+    static QTemporaryDir *home = [] {
+        // Deleted once at exit, however many times this process runs the program.
+        std::atexit([] { delete home; });
+        return new QTemporaryDir;
+    }();
     shelltest::usePrivateFoldersHere(home->path());
     const QString files = home->filePath(QStringLiteral("files"));
     QDir().mkpath(files);
@@ -177,8 +184,8 @@ int runThePricingStart(const std::function<void(int &)> &road, KWebServiceStandi
     g_standin = &standin;
     shelltest::stopWithTheApplication(&standin);
     g_road = road;
-    qAddPreRoutine(&shelltest::queueOnceStarted<&startRoad>);
-    qAddPreRoutine([] { qApp->installEventFilter(new KBoxWatch); });
+    shelltest::startWithTheNextApplication<&startRoad>();
+    shelltest::onTheNextApplication<&watchBoxes>();
 
     // As the pricing program passes them: in the local code page.
     static std::vector<QByteArray> items;
@@ -188,7 +195,7 @@ int runThePricingStart(const std::function<void(int &)> &road, KWebServiceStandi
     for (QByteArray &item : items)
         argv.push_back(item.data());
     argv.push_back(nullptr);
-    const int code = kshell::runMain(int(items.size()), argv.data());
+    const int code = shelltest::runProgramHere(int(items.size()), argv.data());
     KPasswordStore::setInstance(nullptr);
     g_standin = nullptr;
     say(QStringLiteral("exit %1").arg(code));

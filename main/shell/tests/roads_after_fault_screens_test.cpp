@@ -142,8 +142,11 @@ int runTheProgram(const std::function<void(int &)> &road, KWebServiceStandin *in
     // The program's single-instance lock lies in these folders and is released only as the
     // process ends: they go after it, at exit (a handler registered before the lock is taken
     // runs after the lock's own).
-    static QTemporaryDir *home = new QTemporaryDir;
-    std::atexit([] { delete home; });
+    static QTemporaryDir *home = [] {
+        // Deleted once at exit, however many times this process runs the program.
+        std::atexit([] { delete home; });
+        return new QTemporaryDir;
+    }();
     QTemporaryDir &root = *home;
     shelltest::usePrivateFoldersHere(root.path());
     g_files = root.filePath(QStringLiteral("files"));
@@ -167,10 +170,10 @@ int runTheProgram(const std::function<void(int &)> &road, KWebServiceStandin *in
     }
     qputenv("KMX_CONFIG_FILE", QFile::encodeName(config));
     g_road = road;
-    qAddPreRoutine(&shelltest::queueOnceStarted<&startRoad>);
+    shelltest::startWithTheNextApplication<&startRoad>();
     static char arg0[] = "KMXMain";
     static char *argv[] = {arg0, nullptr};
-    const int code = kshell::runMain(1, argv);
+    const int code = shelltest::runProgramHere(1, argv);
     if (standinPid > 0)
         ::kill(pid_t(standinPid), SIGTERM);
     say(QStringLiteral("exit %1").arg(code));

@@ -211,8 +211,11 @@ void stopStandinProcess()
 int runTheProgram(const std::function<void(int &)> &road, KWebServiceStandin *inProcess)
 {
     state().shots = shelltest::emptiedScreensFolder();
-    static QTemporaryDir *home = new QTemporaryDir;
-    std::atexit([] { delete home; });
+    static QTemporaryDir *home = [] {
+        // Deleted once at exit, however many times this process runs the program.
+        std::atexit([] { delete home; });
+        return new QTemporaryDir;
+    }();
     g_root = home->path();
     shelltest::usePrivateFoldersHere(g_root);
     g_files = home->filePath(QStringLiteral("files"));
@@ -237,10 +240,10 @@ int runTheProgram(const std::function<void(int &)> &road, KWebServiceStandin *in
     }
     qputenv("KMX_CONFIG_FILE", QFile::encodeName(config));
     g_road = road;
-    qAddPreRoutine(&shelltest::queueOnceStarted<&startRoad>);
+    shelltest::startWithTheNextApplication<&startRoad>();
     static char arg0[] = "KMXMain";
     static char *argv[] = {arg0, nullptr};
-    const int code = kshell::runMain(1, argv);
+    const int code = shelltest::runProgramHere(1, argv);
     stopStandinProcess();
     say(QStringLiteral("exit %1").arg(code));
     return code;

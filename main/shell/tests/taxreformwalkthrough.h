@@ -137,7 +137,7 @@ void runTheProgram(const Walk &walk, const QByteArray &mode, const QString &file
     ASSERT_GT(standin, 0);
     shellwalk::state().onStuck = [standin] { ::kill(pid_t(standin), SIGTERM); };
     qputenv("KMX_CONFIG_FILE", QFile::encodeName(config));
-    qAddPreRoutine(&shelltest::queueOnceStarted<play>);
+    shelltest::startWithTheNextApplication<play>();
     static QByteArray arg0("KMXMain"), arg1, arg2;
     arg1 = mode;
     arg2 = QFile::encodeName(file);
@@ -146,7 +146,7 @@ void runTheProgram(const Walk &walk, const QByteArray &mode, const QString &file
     argv[1] = arg1.data();
     argv[2] = arg2.data();
     argv[3] = nullptr;
-    const int code = kshell::runMain(file.isEmpty() ? 2 : 3, argv);
+    const int code = shelltest::runProgramHere(file.isEmpty() ? 2 : 3, argv);
     ::kill(pid_t(standin), SIGTERM);
     shellwalk::state().onStuck = nullptr;
     qunsetenv("KTR_APPLICATION_FOLDER");

@@ -717,10 +717,10 @@ void walkTheProgram(Road road)
     ASSERT_GT(standinPid, 0);
     qputenv("KMX_CONFIG_FILE", QFile::encodeName(config));
 
-    qAddPreRoutine(&shelltest::queueOnceStarted<&playTheUser>);
+    shelltest::startWithTheNextApplication<&playTheUser>();
     static char arg0[] = "KMXMain";
     static char *argv[] = {arg0, nullptr};
-    const int code = kshell::runMain(1, argv);
+    const int code = shelltest::runProgramHere(1, argv);
     ::kill(pid_t(standinPid), SIGTERM);
     if (oldFolder.isEmpty())
         qunsetenv("KTR_APPLICATION_FOLDER");

@@ -165,7 +165,7 @@ TEST(ShellTitlesChild, RunsTheProgram)
 {
     if (qEnvironmentVariableIsEmpty("KMX_TITLES_UNTIL"))
         GTEST_SKIP() << "started by ShellWindowTitlesScreens";
-    qAddPreRoutine(&shelltest::queueOnceStarted<&watchTheWindows>);
+    shelltest::startWithTheNextApplication<&watchTheWindows>();
     static QList<QByteArray> texts;
     static std::vector<char *> argv;
     texts = {QByteArrayLiteral("KMXMain")};

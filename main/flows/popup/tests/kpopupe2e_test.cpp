@@ -222,10 +222,10 @@ TEST(FlowsPopupPricingChild, RunsTheNormalStart)
     if (role != "login" && role != "session")
         GTEST_SKIP() << "started by FlowsPopupPricingEndToEnd";
     useTheSharedKeyring();
-    qAddPreRoutine(&shelltest::queueOnceStarted<&logInOnceAndQuit>);
+    shelltest::startWithTheNextApplication<&logInOnceAndQuit>();
     static char arg0[] = "KMXMain";
     static char *argv[] = {arg0, nullptr};
-    say(QStringLiteral("exit %1").arg(kshell::runMain(1, argv)));
+    say(QStringLiteral("exit %1").arg(shelltest::runProgramHere(1, argv)));
 }
 
 // The started process (only with KMX_POPUP_E2E_ARGS set).
