@@ -2,6 +2,7 @@
 #include "kbyhand.h"
 #include "ktestsupport.h"
 
+#include "kstandinsignon.h"
 #include "kwebservicestandin.h"
 #include "web/kpagenetwork.h"
 #include "web/webframe.h"
@@ -160,24 +161,7 @@ QByteArray get(const QString &url)
     return body;
 }
 
-QString accessToken(const KWebServiceStandin &standin, const QString &user)
-{
-    QString password;
-    for (const KWebServiceStandin::Account &a : standin.accounts())
-        if (a.user == user)
-            password = a.password;
-    QNetworkAccessManager manager;
-    QNetworkRequest tokenRequest{QUrl(standin.signOnTokenUrl())};
-    tokenRequest.setRawHeader("Authorization", "Basic " + (standin.clientKey() + ':' + standin.clientSecret()).toLatin1().toBase64());
-    tokenRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    QNetworkReply *token = manager.post(tokenRequest, "&username=" + QUrl::toPercentEncoding(user) + "&password=" + QUrl::toPercentEncoding(password));
-    QEventLoop loop;
-    QObject::connect(token, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QString access = QJsonDocument::fromJson(token->readAll()).object().value(QStringLiteral("access_token")).toString();
-    delete token;
-    return access;
-}
+QString accessToken(const KWebServiceStandin &standin, const QString &user) { return ksignon::accessToken(standin, user); }
 
 QNetworkRequest personalRequest(KWebServiceStandin &standin)
 {

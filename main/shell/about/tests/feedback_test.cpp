@@ -16,6 +16,7 @@
 #include "global/kglobalfuncs.h"
 #include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
+#include "kstandinsignon.h"
 #include "kwebservicestandin.h"
 
 #include <QAction>
@@ -50,23 +51,6 @@
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace feedback_test {
-
-// The demo account's access token, as its sign-on issues it: the service takes an account's
-// writes with it alone.
-QString demoAccessToken(const KWebServiceStandin &standin)
-{
-    QNetworkAccessManager manager;
-    QNetworkRequest request{QUrl(standin.signOnTokenUrl())};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    request.setRawHeader("Authorization", "Basic " + (standin.clientKey() + ':' + standin.clientSecret()).toLatin1().toBase64());
-    QNetworkReply *reply = manager.post(request, "&username=demo&password=" + standin.demoAccount().password.toUtf8());
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QString token = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("access_token")).toString();
-    delete reply;
-    return token;
-}
 
 using Fault = KWebServiceStandin::Fault;
 
@@ -129,7 +113,7 @@ struct ShellFeedbackUi : ::testing::Test {
         g_strServerUrl = g_strZbUrl = standin->productUrl();
         tenant = standin->demoAccount().profile.value(QStringLiteral("tenantid")).toString();
         g_pUserInfo->m_strTenantId = tenant;
-        g_pUserInfo->m_strAccessToken = demoAccessToken(*standin);
+        g_pUserInfo->m_strAccessToken = ksignon::accessToken(*standin);
         ASSERT_FALSE(g_pUserInfo->m_strAccessToken.isEmpty());
         g_pUserInfo->m_bLoginSuccess = true;
         g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");

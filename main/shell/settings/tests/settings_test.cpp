@@ -16,6 +16,7 @@
 #include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
 #include "kautostart.h"
+#include "kstandinsignon.h"
 #include "kwebservicestandin.h"
 #include "noticeboard.h"
 
@@ -65,23 +66,6 @@ public Q_SLOTS:
 
 namespace {
 
-// The demo account's access token, as its sign-on issues it: the service takes an account's
-// writes with it alone.
-QString demoAccessToken(const KWebServiceStandin &standin)
-{
-    QNetworkAccessManager manager;
-    QNetworkRequest request{QUrl(standin.signOnTokenUrl())};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    request.setRawHeader("Authorization", "Basic " + (standin.clientKey() + ':' + standin.clientSecret()).toLatin1().toBase64());
-    QNetworkReply *reply = manager.post(request, "&username=demo&password=" + standin.demoAccount().password.toUtf8());
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QString token = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("access_token")).toString();
-    delete reply;
-    return token;
-}
-
 const QByteArray kIni = "[System]\nExitStyle=1\n[UserInfo]\nAotoLogin=0\nRememberPassword=1\nUserName=abc\n";
 
 QByteArray readFile(const QString &path)
@@ -121,7 +105,7 @@ struct ShellSettingsUi : ::testing::Test {
         ASSERT_FALSE(tenant.isEmpty());
 
         g_pUserInfo->m_strTenantId = tenant;
-        g_pUserInfo->m_strAccessToken = demoAccessToken(*standin);
+        g_pUserInfo->m_strAccessToken = ksignon::accessToken(*standin);
         ASSERT_FALSE(g_pUserInfo->m_strAccessToken.isEmpty());
         g_pUserInfo->m_bLoginSuccess = true;
         g_pUserInfo->popupwindowstyle = 0;

@@ -2,6 +2,7 @@
 
 #include "kshellwindows.h"
 #include "readconfigfile.h"
+#include "kstandinsignon.h"
 #include "shelltestsupport.h"
 #include "web/webframe.h"
 #include "web/webview.h"
@@ -51,20 +52,7 @@ std::unique_ptr<KWebServiceStandin> startService()
     return standin;
 }
 
-QString demoAccessToken(const KWebServiceStandin &standin)
-{
-    QNetworkAccessManager manager;
-    QNetworkRequest request{QUrl(standin.signOnTokenUrl())};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    request.setRawHeader("Authorization", "Basic " + (standin.clientKey() + ':' + standin.clientSecret()).toLatin1().toBase64());
-    QNetworkReply *reply = manager.post(request, "&username=demo&password=" + standin.demoAccount().password.toUtf8());
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QString token = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("access_token")).toString();
-    delete reply;
-    return token;
-}
+QString demoAccessToken(const KWebServiceStandin &standin) { return ksignon::accessToken(standin); }
 
 bool waitForLoad(WebFrame &frame)
 {
