@@ -133,6 +133,24 @@ protected:
         p->loadProvinceConfig(app.path() + QLatin1Char('/') + folder + QLatin1Char('/'));
         return p;
     }
+    // A Henan project of one group and its units 100 and 101, whose cost-change rows evaluate the
+    // given expressions in turn; null when the rows' file cannot be written.
+    YGZProject *changeRowsOfTwoUnits(std::initializer_list<const char *> expressions)
+    {
+        QJsonArray rows;
+        for (const char *expression : expressions)
+            rows.append(QJsonArray{item(4, QStringLiteral("1")), item(4, QStringLiteral("x")), item(0, QString::fromLatin1(expression))});
+        if (!app.write(modelFile(QStringLiteral("HN/Report.KTB"), {table("ZJBF_FXB", {field("XH"), field("MC"), field("DXGC")}, rows)}))) {
+            ADD_FAILURE() << app.error().toStdString();
+            return nullptr;
+        }
+        YGZProject *p = project(QStringLiteral("河南"), QStringLiteral("HN"), 10);
+        const KTBModel model = p->ygzModel();
+        addRow(model, "BidNode", {{"BidNodeID", 10}, {"PID", 1}, {"NodeType", 1}});
+        addRow(model, "BidNode", {{"BidNodeID", 100}, {"PID", 10}, {"NodeType", 2}});
+        addRow(model, "BidNode", {{"BidNodeID", 101}, {"PID", 10}, {"NodeType", 2}});
+        return p;
+    }
     // A table-macro file of raw bytes for the unit.
     void macroFile(YGZProject *p, int unit, const QByteArray &bytes)
     {
@@ -593,16 +611,9 @@ TEST_F(TaxReformResultRules, ConfiguredRateBlocks)
 // change what the next one sees.
 TEST_F(TaxReformResultRules, ChangeExpressionsSeeTheUnitsOwnAmounts)
 {
-    QJsonArray rows;
-    for (const char *expression : {"++A", "A", "A--", "A"})
-        rows.append(QJsonArray{item(4, QStringLiteral("1")), item(4, QStringLiteral("x")), item(0, QString::fromLatin1(expression))});
-    ASSERT_TRUE(app.write(modelFile(QStringLiteral("HN/Report.KTB"), {table("ZJBF_FXB", {field("XH"), field("MC"), field("DXGC")}, rows)})))
-        << app.error().toStdString();
-    YGZProject *p = project(QStringLiteral("河南"), QStringLiteral("HN"), 10);
+    YGZProject *p = changeRowsOfTwoUnits({"++A", "A", "A--", "A"});
+    ASSERT_NE(p, nullptr);
     const KTBModel model = p->ygzModel();
-    addRow(model, "BidNode", {{"BidNodeID", 10}, {"PID", 1}, {"NodeType", 1}});
-    addRow(model, "BidNode", {{"BidNodeID", 100}, {"PID", 10}, {"NodeType", 2}});
-    addRow(model, "BidNode", {{"BidNodeID", 101}, {"PID", 10}, {"NodeType", 2}});
     addRow(model, "Summary", {{"BidNodeID", 100}, {"RateType", 0}, {"CostCode", "A"}, {"Amount", 10}});
     addRow(model, "Summary", {{"BidNodeID", 100}, {"RateType", 1}, {"CostCode", "A"}, {"Amount", 20}});
     addRow(model, "Summary", {{"BidNodeID", 101}, {"RateType", 1}, {"CostCode", "A"}, {"Amount", 5}});
@@ -621,16 +632,9 @@ TEST_F(TaxReformResultRules, ChangeExpressionsSeeTheUnitsOwnAmounts)
 // the amount of another unit.
 TEST_F(TaxReformResultRules, ChangeExpressionsReadEachUnitsCodesAsTheyAppear)
 {
-    QJsonArray rows;
-    for (const char *expression : {"A", "B + A", "A / B", "C"})
-        rows.append(QJsonArray{item(4, QStringLiteral("1")), item(4, QStringLiteral("x")), item(0, QString::fromLatin1(expression))});
-    ASSERT_TRUE(app.write(modelFile(QStringLiteral("HN/Report.KTB"), {table("ZJBF_FXB", {field("XH"), field("MC"), field("DXGC")}, rows)})))
-        << app.error().toStdString();
-    YGZProject *p = project(QStringLiteral("河南"), QStringLiteral("HN"), 10);
+    YGZProject *p = changeRowsOfTwoUnits({"A", "B + A", "A / B", "C"});
+    ASSERT_NE(p, nullptr);
     const KTBModel model = p->ygzModel();
-    addRow(model, "BidNode", {{"BidNodeID", 10}, {"PID", 1}, {"NodeType", 1}});
-    addRow(model, "BidNode", {{"BidNodeID", 100}, {"PID", 10}, {"NodeType", 2}});
-    addRow(model, "BidNode", {{"BidNodeID", 101}, {"PID", 10}, {"NodeType", 2}});
     const struct {
         int unit, rateType;
         const char *code;
