@@ -20,9 +20,16 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <climits>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <string>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -75,11 +82,70 @@ inline void typeInto(QLineEdit *field, const QString &text)
 // The program's own start in this process, as its entry calls it; its exit code. The start reads
 // the configuration file it is given (KMX_CONFIG_FILE), not the one an earlier run of this process
 // read: the program reads it once per process, and each run's stand-in has an address of its own.
+inline bool &programRanHere()
+{
+    static bool ran = false;
+    return ran;
+}
+
 inline int runProgramHere(int argc, char **argv)
 {
+    programRanHere() = true;
     ReadConfigFile::readAgainAtNextStartForTest();
     return kshell::runMain(argc, argv);
 }
+
+// The program makes its own application and keeps state for the life of its process, so a
+// walkthrough plays in a process of its own: in one that holds another test's application or has
+// run the program before (the whole test program run on a display), the running test is started
+// again alone in a child of this program, and the child's end is its result. True then: the test
+// returns at once. Off a display the test skips itself here.
+inline bool playedInAChildOfItsOwn()
+{
+    static const char kAlone[] = "KTB_WALKTHROUGH_ALONE";
+    if (qEnvironmentVariableIsSet(kAlone) || qEnvironmentVariableIsEmpty("KTB_SCREENS_DIR")
+        || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
+        return false;
+    if (!QCoreApplication::instance() && !programRanHere())
+        return false;
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string self(PATH_MAX, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", &self[0], self.size() - 1);
+    if (length <= 0) {
+        ADD_FAILURE() << "this test program's own file is not known: " << std::strerror(errno);
+        return true;
+    }
+    self.resize(std::size_t(length));
+    std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + '.' + test->name();
+    std::vector<char *> args{&self[0], &filter[0], nullptr};
+    std::string alone = std::string(kAlone) + "=1";
+    std::vector<char *> env;
+    for (char **e = environ; *e; ++e)
+        env.push_back(*e);
+    env.push_back(&alone[0]);
+    env.push_back(nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = 0;
+    if (const int failed = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, args.data(), env.data())) {
+        ADD_FAILURE() << "the test could not start alone: " << std::strerror(failed);
+        return true;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "run alone in a child of this program, the test failed (its output is above): "
+        << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : "exit " + std::to_string(WEXITSTATUS(status)));
+    return true;
+}
+
+// The first line of a walkthrough's test.
+#define SHELLTEST_PLAY_ALONE()                          \
+    do {                                                \
+        if (shelltest::playedInAChildOfItsOwn())        \
+            return;                                     \
+    } while (0)
 
 // The stand-in serving this process's program, to stop as its application goes.
 inline KWebServiceStandin *&standinEndingWithTheApplication()

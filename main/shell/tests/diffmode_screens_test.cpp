@@ -288,6 +288,7 @@ void runDiffWindow(void (*road)(int &), int &code)
 
 TEST(DiffServiceAwayScreens, TheBoxSaysTheServiceIsAwayAndTheWindowGoesBackToTheProjectsUntilItIsBack)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     int code = -1;
@@ -299,6 +300,7 @@ TEST(DiffServiceAwayScreens, TheBoxSaysTheServiceIsAwayAndTheWindowGoesBackToThe
 
 TEST(DiffFailedProjectScreens, TheBoxNamesTheFailedProjectAndEveryResultPageShowsOnlyTheOther)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     int code = -1;

@@ -818,6 +818,7 @@ void runTheProgram(const std::function<void(int &)> &road, const char *mode)
 
 TEST(EveryFaultNamedTrulyPricingScreens, EachFileTheRoadCannotTakeIsNamedWithItsUnitAndReasonAndLeadsToAnother)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     const QString unitA = QString::fromUtf8(kpricing::kUnitAName);
@@ -855,6 +856,7 @@ TEST(EveryFaultNamedTrulyPricingScreens, EachFileTheRoadCannotTakeIsNamedWithIts
 
 TEST(EveryFaultNamedTrulyCivilScreens, EachFileTheRoadCannotTakeIsNamedWithItsReasonAndLeadsToAnother)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     runTheProgram(oneFileAfterAnother(Road::Civil,
@@ -872,6 +874,7 @@ TEST(EveryFaultNamedTrulyCivilScreens, EachFileTheRoadCannotTakeIsNamedWithItsRe
 
 TEST(EveryFaultNamedTrulyRebarScreens, EachFileTheRoadCannotTakeIsNamedWithItsReasonAndLeadsToAnother)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     runTheProgram(oneFileAfterAnother(Road::Rebar,
@@ -889,6 +892,7 @@ TEST(EveryFaultNamedTrulyRebarScreens, EachFileTheRoadCannotTakeIsNamedWithItsRe
 
 TEST(EveryFaultNamedTrulyComparisonScreens, OneBoxNamesEachFileThatDidNotOpenAndOffersAnother)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     runTheProgram(comparisonRoad, "");
@@ -896,6 +900,7 @@ TEST(EveryFaultNamedTrulyComparisonScreens, OneBoxNamesEachFileThatDidNotOpenAnd
 
 TEST(EveryFaultNamedTrulyComparisonCalculationScreens, EachFailedCalculationNamesTheFileAndTheTrueReasonOverTheCentre)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     runTheProgram(comparisonCalculationRoad, "");
@@ -903,6 +908,7 @@ TEST(EveryFaultNamedTrulyComparisonCalculationScreens, EachFailedCalculationName
 
 TEST(EveryFaultNamedTrulyDiffScreens, OneBoxNamesEachFileThatDidNotOpenAndTheProjectsPageStays)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     runTheProgram(diffRoad, "-diff");
@@ -910,6 +916,7 @@ TEST(EveryFaultNamedTrulyDiffScreens, OneBoxNamesEachFileThatDidNotOpenAndThePro
 
 TEST(EveryFaultNamedTrulyKceScreens, EachFileTheViewerCannotShowIsNamedWithItsReasonAndTheViewerStays)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     runTheProgram(kceRoad, "-kce");

@@ -354,6 +354,7 @@ void checkTheEnd(int code)
 
 TEST(ExpiredLoginLeadsToLoginPopupScreens, TheUploadOfThePricingProgramsStartAfterTheTokensWereRevoked)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     KWebServiceStandin standin;
@@ -367,6 +368,7 @@ TEST(ExpiredLoginLeadsToLoginPopupScreens, TheUploadOfThePricingProgramsStartAft
 
 TEST(ServiceAwayPopupStartScreens, TheBoxNamesTheServiceAndRetryGoesOnOnceItIsBack)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     KWebServiceStandin standin;
@@ -378,6 +380,7 @@ TEST(ServiceAwayPopupStartScreens, TheBoxNamesTheServiceAndRetryGoesOnOnceItIsBa
 
 TEST(ServiceAwayPopupCloseScreens, CloseEndsTheProgram)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     KWebServiceStandin standin;

@@ -694,6 +694,7 @@ bool onDisplay()
 
 TEST(LogoutWithComparisonOpenScreens, EveryWindowOfTheSessionEndsAndClosingTheLoginEndsTheProgram)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     checkTheEnd(runTheProgram(logoutRoad(false)));
@@ -701,6 +702,7 @@ TEST(LogoutWithComparisonOpenScreens, EveryWindowOfTheSessionEndsAndClosingTheLo
 
 TEST(LogoutWithComparisonOpenAfterSaveScreens, EveryWindowOfTheSessionEndsAndClosingTheLoginEndsTheProgram)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     checkTheEnd(runTheProgram(logoutRoad(true)));
@@ -708,6 +710,7 @@ TEST(LogoutWithComparisonOpenAfterSaveScreens, EveryWindowOfTheSessionEndsAndClo
 
 TEST(RebarWrongFileScreens, TheErrorBoxTakesTheJobWindowWithItOnTheRebarAndCivilRoads)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     checkTheEnd(runTheProgram(wrongFileRoad()));
@@ -715,6 +718,7 @@ TEST(RebarWrongFileScreens, TheErrorBoxTakesTheJobWindowWithItOnTheRebarAndCivil
 
 TEST(ServiceAwayRetryScreens, MyIndicesSaysSoInChineseKeepsItsButtonsAndLoadsOnceTheServiceIsBack)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     KWebServiceStandin standin;
@@ -725,6 +729,7 @@ TEST(ServiceAwayRetryScreens, MyIndicesSaysSoInChineseKeepsItsButtonsAndLoadsOnc
 
 TEST(PricingServiceAwayScreens, TheErrorBoxClosedWithItsOwnCloseTakesThePricingWindowWithIt)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     KWebServiceStandin standin;
@@ -735,6 +740,7 @@ TEST(PricingServiceAwayScreens, TheErrorBoxClosedWithItsOwnCloseTakesThePricingW
 
 TEST(TaxReformServiceAwayScreens, TheUploadFailureBoxShowsAButtonToReadAndTheResultStays)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     // The tax reform's demonstration application folder, laid out by make run's own tool.

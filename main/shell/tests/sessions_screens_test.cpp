@@ -1039,6 +1039,7 @@ void walkWithStandin(const std::function<void(int &)> &road)
 
 TEST(EachAccountItsOwnScreens, MyIndicesOfTheFirmShowNothingOfDemosAndEveryRowHasItsFacts)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     walkWithStandin(twoAccountsRoad());
@@ -1046,6 +1047,7 @@ TEST(EachAccountItsOwnScreens, MyIndicesOfTheFirmShowNothingOfDemosAndEveryRowHa
 
 TEST(ExpiredLoginLeadsToLoginScreens, MyIndicesAfterTheServiceStartedAgain)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     checkTheEnd(runTheProgram(restartRoad(), nullptr));
@@ -1053,6 +1055,7 @@ TEST(ExpiredLoginLeadsToLoginScreens, MyIndicesAfterTheServiceStartedAgain)
 
 TEST(ExpiredLoginLeadsToLoginIndexSiteScreens, TheIndexSiteAfterTheTokensWereRevoked)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     walkWithStandin(indexSiteRoad());
@@ -1060,6 +1063,7 @@ TEST(ExpiredLoginLeadsToLoginIndexSiteScreens, TheIndexSiteAfterTheTokensWereRev
 
 TEST(ExpiredLoginLeadsToLoginUploadScreens, ThePricingUploadAfterTheTokensWereRevoked)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     walkWithStandin(uploadRoad());
@@ -1067,6 +1071,7 @@ TEST(ExpiredLoginLeadsToLoginUploadScreens, ThePricingUploadAfterTheTokensWereRe
 
 TEST(ExpiredLoginLeadsToLoginSaveScreens, TheSavePagesSaveAfterTheTokensWereRevoked)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     walkWithStandin(saveRoad());
@@ -1074,6 +1079,7 @@ TEST(ExpiredLoginLeadsToLoginSaveScreens, TheSavePagesSaveAfterTheTokensWereRevo
 
 TEST(ExpiredLoginLeadsToLoginIndexSiteAwayScreens, TheIndexSiteWithTheServiceAwaySaysSoAndHowToGoOn)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     walkWithStandin(indexSiteAwayRoad());
@@ -1081,6 +1087,7 @@ TEST(ExpiredLoginLeadsToLoginIndexSiteAwayScreens, TheIndexSiteWithTheServiceAwa
 
 TEST(ExpiredLoginLeadsToLoginCivilWorksScreens, TheExtractionLibrarysUploadAfterTheTokensWereRevoked)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     walkWithStandin(quantityRoad(false));
@@ -1088,6 +1095,7 @@ TEST(ExpiredLoginLeadsToLoginCivilWorksScreens, TheExtractionLibrarysUploadAfter
 
 TEST(ExpiredLoginLeadsToLoginRebarScreens, TheExtractionLibrarysUploadAfterTheTokensWereRevoked)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     walkWithStandin(quantityRoad(true));
@@ -1095,6 +1103,7 @@ TEST(ExpiredLoginLeadsToLoginRebarScreens, TheExtractionLibrarysUploadAfterTheTo
 
 TEST(SessionEndsWholeScreens, LoggingOutDuringTheComparisonsUploadAndTheFirmAtOnce)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     walkWithStandin(comparisonUploadLogoutRoad());
@@ -1102,6 +1111,7 @@ TEST(SessionEndsWholeScreens, LoggingOutDuringTheComparisonsUploadAndTheFirmAtOn
 
 TEST(SessionEndsWholeWaitScreens, AJobInTheMiddleOfAStepHoldsTheLoginWithABoxUntilItHasEnded)
 {
+    SHELLTEST_PLAY_ALONE();
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     QSemaphore held;

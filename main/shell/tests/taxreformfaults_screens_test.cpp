@@ -404,6 +404,7 @@ const QString kCutUnitLines = QStringLiteral("计价文件中有单位工程无�
 
 TEST(TaxReformDamagedUnitNamedScreens, ACutUnitIsNamedWithItsReasonAndTheUserChoosesForAPerson)
 {
+    SHELLTEST_PLAY_ALONE();
     QTemporaryDir root;
     Walk walk;
     if (!onADisplay())
@@ -421,6 +422,7 @@ TEST(TaxReformDamagedUnitNamedScreens, ACutUnitIsNamedWithItsReasonAndTheUserCho
 
 TEST(UnitsTheConversionCannotTakeScreens, TheResultSaysUnderItsBannerWhichUnitItLacksForAPerson)
 {
+    SHELLTEST_PLAY_ALONE();
     QTemporaryDir root;
     Walk walk;
     if (!onADisplay())
@@ -476,6 +478,7 @@ TEST(UnitsTheConversionCannotTakeScreens, TheResultSaysUnderItsBannerWhichUnitIt
 
 TEST(EveryFaultNamedTrulyTaxReformScreens, ATextFileIsNamedAndTheUserChoosesAgainForAPerson)
 {
+    SHELLTEST_PLAY_ALONE();
     QTemporaryDir root;
     Walk walk;
     if (!onADisplay())
@@ -510,6 +513,7 @@ TEST(EveryFaultNamedTrulyTaxReformScreens, ATextFileIsNamedAndTheUserChoosesAgai
 
 TEST(EveryFaultNamedTrulyTaxReformWorkbenchScreens, ATextFileOpenedFromTheWorkbenchIsNamedForAPerson)
 {
+    SHELLTEST_PLAY_ALONE();
     QTemporaryDir root;
     Walk walk;
     if (!onADisplay())
@@ -551,6 +555,7 @@ TEST(EveryFaultNamedTrulyTaxReformWorkbenchScreens, ATextFileOpenedFromTheWorkbe
 
 TEST(SpanOutsideItsTableScreens, ASpanOutsideItsBandIsRefusedWithTheRangeForAPerson)
 {
+    SHELLTEST_PLAY_ALONE();
     QTemporaryDir root;
     Walk walk;
     if (!onADisplay())
@@ -603,6 +608,7 @@ TEST(SpanOutsideItsTableScreens, ASpanOutsideItsBandIsRefusedWithTheRangeForAPer
 
 TEST(TaxReformWrongFileScreens, ARebarFileNamedAsAPricingFileIsRefusedInChineseWithoutAnEmptyPageForAPerson)
 {
+    SHELLTEST_PLAY_ALONE();
     QTemporaryDir root;
     Walk walk;
     if (!onADisplay())
@@ -623,6 +629,7 @@ TEST(TaxReformWrongFileScreens, ARebarFileNamedAsAPricingFileIsRefusedInChineseW
 
 TEST(TaxReformMissingFeeArchiveScreens, TheMissingFeeFilesAreNamedAndNoResultIsShownForAPerson)
 {
+    SHELLTEST_PLAY_ALONE();
     QTemporaryDir root;
     Walk walk;
     if (!onADisplay())
@@ -649,16 +656,19 @@ TEST(TaxReformMissingFeeArchiveScreens, TheMissingFeeFilesAreNamedAndNoResultIsS
 
 TEST(TaxReformRequiredFieldsSaySoScreens, AStartWithoutTheSpanSaysSoAndTheFocusGoesThereForAPerson)
 {
+    SHELLTEST_PLAY_ALONE();
     walkTheChoices(false, false);
 }
 
 TEST(TaxReformDemonstrationChoicesShowScreens, ThePlaceAndTheKindOfBuildingMoveTheVatFiguresForAPerson)
 {
+    SHELLTEST_PLAY_ALONE();
     walkTheChoices(true, true);
 }
 
 TEST(TaxReformRateCheckDisabledScreens, TheRateCheckIsShownDisabledAndAClickChangesNothingForAPerson)
 {
+    SHELLTEST_PLAY_ALONE();
     QTemporaryDir root;
     Walk walk;
     if (!onADisplay())

@@ -476,11 +476,13 @@ void walkTheSwitch(bool workbench)
 
 TEST(TaxReformModesScreens, TheConversionSwitchOverTheBeijingSampleReachesTheTilesFiguresForAPerson)
 {
+    SHELLTEST_PLAY_ALONE();
     walkTheSwitch(false);
 }
 
 TEST(TaxReformModesWorkbenchScreens, TheWorkbenchOpensTheBeijingSampleAndItsToolsShowTheConvertedProjectForAPerson)
 {
+    SHELLTEST_PLAY_ALONE();
     walkTheSwitch(true);
 }
 

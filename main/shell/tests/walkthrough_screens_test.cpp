@@ -733,21 +733,25 @@ void walkTheProgram(Road road)
 
 TEST(FlowsWalkthroughScreens, FromTheLoginToTheComparisonCentreAndTheEndForAPerson)
 {
+    SHELLTEST_PLAY_ALONE();
     walkTheProgram(Road::Pricing);
 }
 
 TEST(CivilWorksWalkthroughScreens, FromTheTileToTheSavedIndicesForAPerson)
 {
+    SHELLTEST_PLAY_ALONE();
     walkTheProgram(Road::CivilWorks);
 }
 
 TEST(RebarWalkthroughScreens, FromTheTileToTheSavedIndicesForAPerson)
 {
+    SHELLTEST_PLAY_ALONE();
     walkTheProgram(Road::Rebar);
 }
 
 TEST(ComparisonWalkthroughScreens, FromTheTileToTheThreeResultPagesForAPerson)
 {
+    SHELLTEST_PLAY_ALONE();
     walkTheProgram(Road::Comparison);
 }
 
