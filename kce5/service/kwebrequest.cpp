@@ -82,8 +82,7 @@ QNetworkRequest request(const QString &address)
 QNetworkRequest request(const QString &address, const KJobAccount &account)
 {
     QNetworkRequest made = request(address);
-    if (!account.accessToken.isEmpty())
-        made.setRawHeader("Authorization", "Bearer " + account.accessToken.toLatin1());
+    kglobal::addBearer(made, account);
     return made;
 }
 
