@@ -511,7 +511,7 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
             } else {
                 out.reply = route.handler(rec);
                 if (route.keepsUploads && out.reply.status >= 200 && out.reply.status < 300 && rec.body.hasJson)
-                    keepUpload(rec);
+                    keepUpload(rec, writes.tenant);
             }
         }
     }
@@ -631,7 +631,7 @@ KWsCore::Outcome KWsCore::handleControl(const KWsHttpRequest &http, const QStrin
     return out;
 }
 
-void KWsCore::keepUpload(KWsRecordedRequest &record)
+void KWsCore::keepUpload(KWsRecordedRequest &record, const QString &tenant)
 {
     Upload upload;
     upload.sequence = record.sequence;
@@ -641,7 +641,7 @@ void KWsCore::keepUpload(KWsRecordedRequest &record)
     upload.document = record.body.json;
     upload.rows = kws::projectRows(record.body.json);
     upload.received = QDateTime::currentDateTime();
-    upload.tenant = writer(record).tenant;
+    upload.tenant = tenant;
     QMutexLocker locker(&m_lock);
     m_uploads.append(upload);
     // An account that saves automatically sends its project's head with projstatus 2: the
@@ -677,11 +677,14 @@ KWsCore::Writer KWsCore::writer(const KWsRecordedRequest &request) const
                 w.verdict = Writer::Verdict::Unauthorised;
         w.tenant = named.value(0);
     }
-    if (w.verdict != Writer::Verdict::Allowed || !request.body.hasJson || ownsEveryProject(request, w.tenant))
+    if (w.verdict != Writer::Verdict::Allowed || !request.body.hasJson)
+        return w;
+    const QList<kws::UploadedRow> rows = kws::projectRows(request.body.json);
+    if (ownsEveryProject(rows, w.tenant))
         return w;
     // Rows for a project of an account: that account's token is missing, or another's came.
     bool accountsProject = false;
-    for (const kws::UploadedRow &row : kws::projectRows(request.body.json))
+    for (const kws::UploadedRow &row : rows)
         for (const QString &id : row.projectIds)
             accountsProject = accountsProject || isAccountTenant(ownerOf(id));
     w.verdict = accountsProject && request.credentialSent != QLatin1String("bearer") ? Writer::Verdict::Unauthorised
@@ -696,9 +699,8 @@ KWsReply KWsCore::credentialRefusal(const QString &path)
     return refused;
 }
 
-bool KWsCore::ownsEveryProject(const KWsRecordedRequest &record, const QString &tenant) const
+bool KWsCore::ownsEveryProject(const QList<kws::UploadedRow> &rows, const QString &tenant) const
 {
-    const QList<kws::UploadedRow> rows = kws::projectRows(record.body.json);
     QSet<QString> seen;
     for (const kws::UploadedRow &row : rows)
         for (const QString &id : row.projectIds) {

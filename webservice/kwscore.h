@@ -158,9 +158,10 @@ private:
     bool resolve(const QByteArray &rawPath, KWsService &service, QString &path) const;
     const Route *findRoute(KWsService service, const QString &path, const QByteArray &method, bool &pathKnown) const;
     Outcome handleControl(const KWsHttpRequest &http, const QString &path);
-    void keepUpload(KWsRecordedRequest &record);
-    // No project of the upload came under another tenant than the writer's before.
-    bool ownsEveryProject(const KWsRecordedRequest &record, const QString &tenant) const;
+    // Kept under the tenant its writer was found to be.
+    void keepUpload(KWsRecordedRequest &record, const QString &tenant);
+    // No project of the upload's rows came under another tenant than the writer's before.
+    bool ownsEveryProject(const QList<kws::UploadedRow> &rows, const QString &tenant) const;
     void log(const KWsRecordedRequest &record);
     static QString randomToken();
 
