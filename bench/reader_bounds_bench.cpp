@@ -265,16 +265,21 @@ void BM_template(benchmark::State &state)
 }
 
 // What the formats template was made to hold: the template's cells, cell (c, r) with its own
-// bold format of font colour 60 r + c.
-QByteArray madeFormatCellsDigest(int rows, int formats)
+// bold format of font colour 60 r + c, "<value>|<colour>|True" a line, as a digest.
+QByteArray madeFormatCellsHash(int rows)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < 60; ++c)
             hash.addData("=Orders.Amount" + QByteArray::number(c) + " * " + QByteArray::number(r) + '|' +
                          QByteArray::number(60 * r + c) + "|True\n");
+    return hash.result().toHex();
+}
+
+QByteArray madeFormatCellsDigest(int rows, int formats)
+{
     return "formats " + QByteArray::number(formats) + " cells " + QByteArray::number(60LL * rows) + " digest " +
-           hash.result().toHex();
+           madeFormatCellsHash(rows);
 }
 
 // Every cell's own format is in the pool and on its cell.
@@ -387,19 +392,14 @@ void BM_template_formats_save(benchmark::State &state)
     const int rows = madeCountOf("template_formats", mb);
     const auto t = std::make_unique<CKRTMetaData>();
     t->loadFromFile(path);
-    // As made: cell (c, r)'s own format, bold, of font colour 60 r + c, after the one the page
-    // bands' cells share, whose cells must keep it.
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < 60; ++c)
-            hash.addData("=Orders.Amount" + QByteArray::number(c) + " * " + QByteArray::number(r) + '|' +
-                         QByteArray::number(60 * r + c) + "|True\n");
+    // As made: cell (c, r)'s own format, after the one the page bands' cells share, whose cells
+    // must keep it.
     QFile made(path);
     made.open(QIODevice::ReadOnly);
     TemplateFormats expected = templateFormats(made.readAll());
     expected.formats = 60 * rows + 1;
     expected.cells = 60LL * rows;
-    expected.digest = hash.result().toHex();
+    expected.digest = madeFormatCellsHash(rows);
     reportChecked(state, path, [&] { return t->fileBytes(); }, templateFormatsText(expected),
                   [](const QByteArray &saved) { return templateFormatsText(templateFormats(saved)); });
     state.counters["us_per_format"] = state.counters["cpu_s"] * 1e6 / (60.0 * rows + 1);
@@ -474,30 +474,30 @@ QByteArray madePagesDigest(int pages)
     return "pages " + QByteArray::number(pages) + " digest " + hash.result().toHex();
 }
 
-void BM_container_list(benchmark::State &state)
+// A container of `kind` loaded, every page read through pageAt(container, index).
+template <class Container, class PageAt>
+void reportPagesLoaded(benchmark::State &state, const char *kind, PageAt pageAt)
 {
-    const QString path = fileOf("container_list", int(state.range(0)));
+    const QString path = fileOf(kind, int(state.range(0)));
     reportChecked(
         state, path,
         [&] {
-            KComPtr<CKRTPageContainers> c(new CKRTPageContainers);
+            KComPtr<Container> c(new Container);
             c->loadFromFile(path);
-            return pagesDigest(c->pageCount(), [&c](int p) { return c->pageByIndex(p); });
+            return pagesDigest(c->pageCount(), [&](int p) { return pageAt(*c, p); });
         },
-        madePagesDigest(madeCountOf("container_list", int(state.range(0)))));
+        madePagesDigest(madeCountOf(kind, int(state.range(0)))));
+}
+
+void BM_container_list(benchmark::State &state)
+{
+    reportPagesLoaded<CKRTPageContainers>(state, "container_list",
+                                          [](CKRTPageContainers &c, int p) { return c.pageByIndex(p); });
 }
 
 void BM_container(benchmark::State &state)
 {
-    const QString path = fileOf("container", int(state.range(0)));
-    reportChecked(
-        state, path,
-        [&] {
-            KComPtr<CKRTPageContainer> c(new CKRTPageContainer);
-            c->loadFromFile(path);
-            return pagesDigest(c->pageCount(), [&c](int p) { return c->pages(p); });
-        },
-        madePagesDigest(madeCountOf("container", int(state.range(0)))));
+    reportPagesLoaded<CKRTPageContainer>(state, "container", [](CKRTPageContainer &c, int p) { return c.pages(p); });
 }
 
 // Above the settings' cap: refused, with nothing kept.
@@ -644,9 +644,9 @@ void BM_bundle_shape(benchmark::State &state, const char *shape)
     // A template of more cells than a file may ask for is refused, after the whole file is read.
     const bool formats = std::string(shape) == "bundle_formats";
     const int rows = madeCountOf(shape, int(state.range(0)));
-    QByteArray made = formats ? madeFormatCellsDigest(rows, 0) : madeCellsDigest(rows);
     // The pool's count is the template's own; the bundle answers its cells.
-    made = made.mid(made.indexOf("cells "));
+    const QByteArray made = formats ? "cells " + QByteArray::number(cells) + " digest " + madeFormatCellsHash(rows)
+                                    : madeCellsDigest(rows);
     const QByteArray expected = cells > 1048576 ? QByteArray("refused: ") : made;
     reportChecked(
         state, path,
