@@ -3,6 +3,7 @@
 // runs with, the stand-in started as make run starts it, this test program started again for a
 // child test that runs the program, and the child's report and keys on its windows.
 #include "kmxstartup.h"
+#include "ktestsupport.h"
 #include "kwebservicestandin.h"
 #include "readconfigfile.h"
 
@@ -15,22 +16,18 @@
 #include <QPair>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <climits>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <cerrno>
-#include <string>
-#include <vector>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <utility>
 
 namespace shelltest {
@@ -79,15 +76,25 @@ inline void typeInto(QLineEdit *field, const QString &text)
     QCoreApplication::sendEvent(field, &out);
 }
 
-// The program's own start in this process, as its entry calls it; its exit code. The start reads
-// the configuration file it is given (KMX_CONFIG_FILE), not the one an earlier run of this process
-// read: the program reads it once per process, and each run's stand-in has an address of its own.
+// A new temporary folder, removed as the process ends, once, after what was registered to run at
+// exit later (the program's single-instance lock, which lies in its private folders).
+inline QTemporaryDir *folderUntilExit()
+{
+    static std::vector<std::unique_ptr<QTemporaryDir>> kept;
+    kept.push_back(std::make_unique<QTemporaryDir>());
+    return kept.back().get();
+}
+
+// Whether this process has run the program (runProgramHere).
 inline bool &programRanHere()
 {
     static bool ran = false;
     return ran;
 }
 
+// The program's own start in this process, as its entry calls it; its exit code. The start reads
+// the configuration file it is given (KMX_CONFIG_FILE), not the one an earlier run of this process
+// read: the program reads it once per process, and each run's stand-in has an address of its own.
 inline int runProgramHere(int argc, char **argv)
 {
     programRanHere() = true;
@@ -97,47 +104,16 @@ inline int runProgramHere(int argc, char **argv)
 
 // The program makes its own application and keeps state for the life of its process, so a
 // walkthrough plays in a process of its own: in one that holds another test's application or has
-// run the program before (the whole test program run on a display), the running test is started
-// again alone in a child of this program, and the child's end is its result. True then: the test
-// returns at once. Off a display the test skips itself here.
+// run the program before (the whole test program run on a display), the running test is run again
+// alone in a new process of this program (ktest::rerunAlone), whose end is its result. True then:
+// the test returns at once. Off a display the test skips itself here.
 inline bool playedInAChildOfItsOwn()
 {
-    static const char kAlone[] = "KTB_WALKTHROUGH_ALONE";
-    if (qEnvironmentVariableIsSet(kAlone) || qEnvironmentVariableIsEmpty("KTB_SCREENS_DIR")
-        || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
+    if (qEnvironmentVariableIsEmpty("KTB_SCREENS_DIR") || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
         return false;
     if (!QCoreApplication::instance() && !programRanHere())
         return false;
-    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string self(PATH_MAX, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", &self[0], self.size() - 1);
-    if (length <= 0) {
-        ADD_FAILURE() << "this test program's own file is not known: " << std::strerror(errno);
-        return true;
-    }
-    self.resize(std::size_t(length));
-    std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + '.' + test->name();
-    std::vector<char *> args{&self[0], &filter[0], nullptr};
-    std::string alone = std::string(kAlone) + "=1";
-    std::vector<char *> env;
-    for (char **e = environ; *e; ++e)
-        env.push_back(*e);
-    env.push_back(&alone[0]);
-    env.push_back(nullptr);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t child = 0;
-    if (const int failed = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, args.data(), env.data())) {
-        ADD_FAILURE() << "the test could not start alone: " << std::strerror(failed);
-        return true;
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "run alone in a child of this program, the test failed (its output is above): "
-        << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : "exit " + std::to_string(WEXITSTATUS(status)));
-    return true;
+    return ktest::rerunAlone();
 }
 
 // The first line of a walkthrough's test.

@@ -783,11 +783,7 @@ void runTheProgram(const std::function<void(int &)> &road, const char *mode)
     state().shots = shelltest::emptiedScreensFolder();
     // The program's single-instance lock lies in these folders and is released only as the
     // process ends: they go after it, at exit.
-    static QTemporaryDir *home = [] {
-        // Deleted once at exit, however many times this process runs the program.
-        std::atexit([] { delete home; });
-        return new QTemporaryDir;
-    }();
+    static QTemporaryDir *home = shelltest::folderUntilExit();
     shelltest::usePrivateFoldersHere(home->path());
     g_files = home->filePath(QStringLiteral("files"));
     ASSERT_TRUE(QDir().mkpath(g_files));

@@ -54,6 +54,7 @@ namespace popup_start_screens_test {
 namespace {
 
 using namespace shellwalk;
+using shellwalk::mainwin::shownBox;
 using shelltest::visibleTopLevel;
 
 std::function<void(int &)> g_road;
@@ -67,14 +68,6 @@ void startRoad()
     QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_popOpenKCE5FileError, qApp,
                      [](const QString &, const QString &, int type) { say(QStringLiteral("the job's error %1").arg(type)); });
     watchSteps(g_road);
-}
-
-KMXBrokenNetWidget *shownBox()
-{
-    auto *box = qobject_cast<KMXBrokenNetWidget *>(QApplication::activeModalWidget());
-    if (!box)
-        box = visibleTopLevel<KMXBrokenNetWidget>();
-    return ready(box) ? box : nullptr;
 }
 
 QString boxText(KMXBrokenNetWidget *box)
@@ -150,11 +143,7 @@ void addTheSamplesRegion(KWebServiceStandin &standin)
 int runThePricingStart(const std::function<void(int &)> &road, KWebServiceStandin &standin, const char *facts, bool away)
 {
     state().shots = shelltest::emptiedScreensFolder();
-    static QTemporaryDir *home = [] {
-        // Deleted once at exit, however many times this process runs the program.
-        std::atexit([] { delete home; });
-        return new QTemporaryDir;
-    }();
+    static QTemporaryDir *home = shelltest::folderUntilExit();
     shelltest::usePrivateFoldersHere(home->path());
     const QString files = home->filePath(QStringLiteral("files"));
     QDir().mkpath(files);

@@ -142,11 +142,7 @@ int runTheProgram(const std::function<void(int &)> &road, KWebServiceStandin *in
     // The program's single-instance lock lies in these folders and is released only as the
     // process ends: they go after it, at exit (a handler registered before the lock is taken
     // runs after the lock's own).
-    static QTemporaryDir *home = [] {
-        // Deleted once at exit, however many times this process runs the program.
-        std::atexit([] { delete home; });
-        return new QTemporaryDir;
-    }();
+    static QTemporaryDir *home = shelltest::folderUntilExit();
     QTemporaryDir &root = *home;
     shelltest::usePrivateFoldersHere(root.path());
     g_files = root.filePath(QStringLiteral("files"));

@@ -211,11 +211,7 @@ void stopStandinProcess()
 int runTheProgram(const std::function<void(int &)> &road, KWebServiceStandin *inProcess)
 {
     state().shots = shelltest::emptiedScreensFolder();
-    static QTemporaryDir *home = [] {
-        // Deleted once at exit, however many times this process runs the program.
-        std::atexit([] { delete home; });
-        return new QTemporaryDir;
-    }();
+    static QTemporaryDir *home = shelltest::folderUntilExit();
     g_root = home->path();
     shelltest::usePrivateFoldersHere(g_root);
     g_files = home->filePath(QStringLiteral("files"));
