@@ -70,8 +70,8 @@ protected:
     }
 
     // The pricing flow's match result as it uploads it: the project's head under the tenant, and
-    // two indices; with the account's token as the program sends it.
-    int uploadPricing(const QString &project, const QString &tenant, const QString &name, const QString &token)
+    // two indices.
+    static QByteArray pricingBody(const QString &project, const QString &tenant, const QString &name)
     {
         const QJsonArray tables{
             QJsonObject{{"tbname", "tb_mcisingleproj"},
@@ -82,8 +82,14 @@ protected:
                         {"data", QJsonArray{QJsonObject{{"mcisingleprojid", project}, {"pbselementcode", "0101"},
                                                         {"pbselementname", "土石方工程"}, {"unitindex", 35.5}}}}},
         };
-        const QByteArray body = kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact));
-        return kwstest::post(standin->productUrl() + "api/ndb!insertZlibObjs.do", body, bearer(token)).status;
+        return kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact));
+    }
+
+    // The same uploaded with the account's token, as the program sends it.
+    int uploadPricing(const QString &project, const QString &tenant, const QString &name, const QString &token)
+    {
+        return kwstest::post(standin->productUrl() + "api/ndb!insertZlibObjs.do", pricingBody(project, tenant, name), bearer(token))
+            .status;
     }
 
     // The bill items of the same project, as the pricing flow sends them: no tenant of their own.
@@ -547,17 +553,7 @@ TEST_F(EachAccountItsOwn, EveryWriteRouteTakesTheAccountOfItsTokenAlone)
     ASSERT_FALSE(firmGlobalId.isEmpty());
 
     const auto name = [](const QString &id) { return QStringLiteral("项目") + id; };
-    const auto zlibTables = [&](const QString &id, const QString &tenant) {
-        const QJsonArray tables{
-            QJsonObject{{"tbname", "tb_mcisingleproj"},
-                        {"data", QJsonArray{QJsonObject{{"mcisingleprojid", id}, {"name", name(id)}, {"tenantid", tenant},
-                                                        {"categorycode1", "101"}, {"categorycode2", "101001"},
-                                                        {"floorarea", 1200}, {"denominatorunit", "m2"}}}}},
-            QJsonObject{{"tbname", "tb_mciprojpbselement"},
-                        {"data", QJsonArray{QJsonObject{{"mcisingleprojid", id}, {"pbselementcode", "0101"},
-                                                        {"pbselementname", "土石方工程"}, {"unitindex", 35.5}}}}}};
-        return kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact));
-    };
+    const auto zlibTables = [&](const QString &id, const QString &tenant) { return pricingBody(id, tenant, name(id)); };
     const auto post = [&](const char *path, const QByteArray &body, const kwstest::Headers &headers) {
         return kwstest::post(standin->productUrl() + QString::fromLatin1(path), body, headers);
     };

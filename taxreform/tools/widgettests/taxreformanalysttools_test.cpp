@@ -956,8 +956,6 @@ TEST_F(TaxReformAnalystToolsUi, TableViewChecksEditsRecomputesAndCarriesThemInto
     view->close();
 }
 
-// A save that fails names the file and says why, on the save button and on the question when
-// another unit is chosen; the marks stay, and once the fault is gone the save goes through.
 // The fee file's path, as deep as a work folder gives it, reads whole in its box at the window's
 // own size: in lines filled by characters (not one folder a line), none behind a scroll.
 TEST_F(TaxReformAnalystToolsUi, TableViewShowsTheFeeFilesPathWhole)
@@ -995,6 +993,8 @@ TEST_F(TaxReformAnalystToolsUi, TableViewShowsTheFeeFilesPathWhole)
     grabWindow(view, "table-view-fee-path");
 }
 
+// A save that fails names the file and says why, on the save button and on the question when
+// another unit is chosen; the marks stay, and once the fault is gone the save goes through.
 TEST_F(TaxReformAnalystToolsUi, TableViewSaveFailuresNameTheFileAndTheReason)
 {
     YGZProject *p = project({});

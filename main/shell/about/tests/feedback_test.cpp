@@ -21,7 +21,6 @@
 
 #include <QAction>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -31,9 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>

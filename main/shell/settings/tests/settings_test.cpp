@@ -23,16 +23,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDesktopServices>
-#include <QEventLoop>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>

@@ -11,10 +11,6 @@
 
 #include <QDesktopServices>
 #include <QEventLoop>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTest>
 #include <QTimer>
 #include <QWebElement>
