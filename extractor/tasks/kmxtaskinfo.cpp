@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 #include <QWaitCondition>
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 TTaskInfo::TTaskInfo(const QByteArray &projectId, const QByteArray &kind) : m_kind(kind), m_projectId(projectId)
@@ -406,14 +407,37 @@ void AddThread(const QByteArray &projectId, TKMXWork *thread)
     r.Threads->emplace_back(projectId, thread);
 }
 
+namespace {
+// As the process ends (or the library is unloaded) without Shutdown: the ended threads are joined,
+// and one still at work is left to run out, as a detached thread would have been.
+void releaseHandlesAtExit()
+{
+    TRegistry &r = registry();
+    std::vector<std::thread> ended;
+    std::vector<std::thread> running;
+    {
+        QMutexLocker lock(&r.Lock);
+        ended = takeEndedLocked(r);
+        running.swap(r.Handles);
+    }
+    joinAll(ended);
+    for (std::thread &thread : running)
+        thread.detach();
+}
+} // namespace
+
 void KeepThread(std::thread thread)
 {
+    static const bool releasedAtExit = std::atexit(releaseHandlesAtExit) == 0;
+    (void)releasedAtExit;
     TRegistry &r = registry();
     std::vector<std::thread> ended;
     {
         QMutexLocker lock(&r.Lock);
-        r.Handles.push_back(std::move(thread));
+        // The threads that ended before this one: this one, just started, may already have said it
+        // ended while its last steps still run, and its starter must not wait for them.
         ended = takeEndedLocked(r);
+        r.Handles.push_back(std::move(thread));
     }
     joinAll(ended);
 }
