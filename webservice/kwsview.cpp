@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace kwsview {
@@ -589,11 +590,75 @@ void rebar(Project &p, const QList<kws::UploadedRow> &rows, const Categories &ca
 
 } // namespace
 
+namespace {
+
+// A figure's own digits (the shortest text that reads back as it) as a whole number of units of
+// 10^-decimals: 1234.56 is 123456 and 2. False for a figure of more than 34 digits in all.
+bool decimalUnits(double value, __int128 *units, int *decimals)
+{
+    char text[400]; // the longest fixed text of a double, a subnormal's, is 330 characters
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (end.ec != std::errc())
+        return false;
+    __int128 whole = 0;
+    int digits = 0, after = -1;
+    bool negative = false;
+    for (const char *c = text; c != end.ptr; ++c) {
+        if (*c == '-') {
+            negative = true;
+        } else if (*c == '.') {
+            after = 0;
+        } else {
+            if (whole != 0 || *c != '0')
+                ++digits;
+            if (digits > 34)
+                return false;
+            whole = whole * 10 + (*c - '0');
+            if (after >= 0)
+                ++after;
+        }
+    }
+    *units = negative ? -whole : whole;
+    *decimals = std::max(after, 0);
+    return true;
+}
+
+__int128 tenTo(int n)
+{
+    __int128 power = 1;
+    while (n-- > 0)
+        power *= 10;
+    return power;
+}
+
+} // namespace
+
 int Project::checkScore() const
 {
-    // By the engine's rounding: 61545.57 of 78402.00 with a problem leaves 21.5 points, which a
-    // binary lround took as 21.499999999999996 and gave 21.
-    return checkedAmount > 0 ? int(roundShortestDecimal(100 * (1 - problemAmount / checkedAmount), 0)) : 100;
+    if (!(checkedAmount > 0))
+        return 100;
+    // 100 x (checked - problem) / checked on the amounts' decimal digits, rounded once, half away
+    // from zero: 1.87 of 2.00 with a problem is 6.5 points exactly, 7, where the binary quotient
+    // took 6.499999999999995 and gave 6.
+    __int128 checked = 0, problem = 0;
+    int checkedDecimals = 0, problemDecimals = 0;
+    if (decimalUnits(checkedAmount, &checked, &checkedDecimals) && decimalUnits(problemAmount, &problem, &problemDecimals)) {
+        const int decimals = std::max(checkedDecimals, problemDecimals);
+        // Both on the same decimals, each below 10^35, so 100 x their difference stays in 128 bits.
+        const __int128 limit = tenTo(35);
+        checked *= tenTo(decimals - checkedDecimals);
+        problem *= tenTo(decimals - problemDecimals);
+        if (checked < limit && problem < limit && problem > -limit) {
+            const __int128 share = 100 * (checked - problem);
+            const __int128 magnitude = share < 0 ? -share : share;
+            __int128 points = magnitude / checked;
+            if (2 * (magnitude % checked) >= checked)
+                ++points;
+            return int(share < 0 ? -points : points);
+        }
+    }
+    // Figures beyond 34 digits: no cent of them decides a point.
+    return int(roundShortestDecimal(100 * (1 - problemAmount / checkedAmount), 0));
 }
 
 Categories categories(const QByteArray &categoryListReply)

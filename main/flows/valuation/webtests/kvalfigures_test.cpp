@@ -2,8 +2,8 @@
 // bills 挖一般土方 1.5 m3 at 12.35 and 砖基础 3.3 m3 at 0.15) run through the real flow window and
 // pricing job against the stand-in over a typed 43.6 m2, then the upload the stand-in received,
 // the pages in the program's web frame and the exported workbook read by openpyxl. Every figure
-// is worked out by hand here. `ctest -R FiguresShownOneWayScreens` also leaves pictures of the
-// pages in build/screens/FiguresShownOneWayScreens.
+// is worked out by hand here. `ctest -R 'FiguresShownOneWayScreens|CheckScoreAsByHandScreens'` also
+// leaves pictures of the pages in build/screens/.
 #include "flows/kopenprojfile.h"
 #include "flows/valuation/kmxvaluaresultwidget.h"
 #include "flows/valuation/kmxvaluawidget.h"
@@ -128,8 +128,9 @@ void halfCentsEverywhere(const QString &pictures)
 // The unit-price check's score at an exact half, as a pricing user meets it: halfscore.KCE5
 // (kpricingfixtures.h) through the flow window, the score on the check page in the program's web
 // frame, on the window's card and in the exported report. By hand, in cents: checked 85,000,000 +
-// 2,000,180 + 307,651,820 + 10,000,000 = 404,652,000, with a problem 10,000,000 + 307,651,820 =
-// 317,651,820; 100 x 87,000,180 / 404,652,000 = 21.5 points exactly, 22 (a binary lround gave 21).
+// 2,000,180 + 3,383,007,020 + 10,000,000 = 3,480,007,200, with a problem 10,000,000 +
+// 3,383,007,020 = 3,393,007,020; 100 x 87,000,180 / 3,480,007,200 = 2.5 points exactly, 3 (the
+// binary quotient gave 2.499999999999991, and 2).
 void scoreAtAHalf(const QString &pictures)
 {
     kvaltest::ensureApp();
@@ -149,14 +150,14 @@ void scoreAtAHalf(const QString &pictures)
     kvalweb::confirmWithArea(window.get(), QStringLiteral("1200"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->resultsShown(); }, 60000));
 
-    const qint64 checked = 85000000 + 2000180 + 307651820 + 10000000, problems = 10000000 + 307651820;
+    const qint64 checked = 85000000 + 2000180 + 3383007020 + 10000000, problems = 10000000 + 3383007020;
     const QString score = kbyhand::ratio(false, 100 * (checked - problems), checked, 0);
-    EXPECT_EQ(score, QStringLiteral("22"));
+    EXPECT_EQ(score, QStringLiteral("3"));
 
     // The bills the stand-in received: the two of unit B, one of them supplementary.
     const QList<QJsonObject> bills = uploaded(standin, uuid, "user_kcebqitem");
     EXPECT_EQ(billOf(bills, "挖一般土方", 20).value("amount").toDouble(), 20001.80);
-    EXPECT_EQ(billOf(bills, "砖基础", 2).value("amount").toDouble(), 3076518.20);
+    EXPECT_EQ(billOf(bills, "砖基础", 2).value("amount").toDouble(), 33830070.20);
 
     window->slot_setResultType(uuid, 1);
     const Shown check = show(standin.productUrl() + "mci/userbq!tradelist.do?mcisingleprojid=" + uuid, window->tradeListView()->size(),
@@ -185,12 +186,12 @@ TEST(FiguresShownOneWayScreens, HalfCentBillsForAPerson)
     walkOnDisplay(halfCentsEverywhere);
 }
 
-TEST(FiguresShownOneWayEndToEnd, TheCheckScoreAtAnExactHalfGoesUp)
+TEST(CheckScoreAsByHandEndToEnd, TheScoreAtAnExactHalfGoesUpOnTheCheckPageTheCardAndTheWorkbook)
 {
     scoreAtAHalf(QString());
 }
 
-TEST(FiguresShownOneWayScreens, TheCheckScoreAtAnExactHalfForAPerson)
+TEST(CheckScoreAsByHandScreens, TheScoreAtAnExactHalfForAPerson)
 {
     walkOnDisplay(scoreAtAHalf);
 }
