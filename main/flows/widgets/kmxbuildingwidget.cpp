@@ -29,6 +29,21 @@ const QRegularExpression &areaPattern()
 
 bool isAreaEntry(const QString &text) { return areaPattern().match(text).hasMatch(); }
 
+// The area a cell holds: an accepted entry that names a number. A refused entry ("-500", "1e9",
+// "012") holds none, whatever it would read as.
+bool heldArea(const QString &text, double *area)
+{
+    *area = 0;
+    if (text.isEmpty() || !isAreaEntry(text))
+        return false;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok)
+        return false;
+    *area = value;
+    return true;
+}
+
 const QString kArrowScrollBar = QStringLiteral(
     "QScrollBar:vertical{width: 18px;background: rgb(246,246,246);border: 1px solid rgb(181,181,181);margin: 18px 0px 18px 0px;}"
     "QScrollBar::handle:vertical{background: rgb(220,220,220);min-height: 20px;}"
@@ -105,6 +120,9 @@ void KMXBuildingWidget::setFloorMap(const FloorMap &floors)
 
 void KMXBuildingWidget::rebuild()
 {
+    const bool quiet = m_bQuiet;
+    m_bQuiet = true;
+    m_bReported = false;
     clear();
     m_pLastItem = nullptr;
     m_lstSelection.clear();
@@ -137,6 +155,7 @@ void KMXBuildingWidget::rebuild()
         resizeColumnsToContents();
     }
     setMouseTracking(true);
+    m_bQuiet = quiet;
 }
 
 void KMXBuildingWidget::setFillCursor()
@@ -175,8 +194,6 @@ void KMXBuildingWidget::slot_itemClicked(QTableWidgetItem *item)
     if (!item || item->tableWidget() != this || item->column() != 2)
         return;
     slot_currentItemChanged(item, m_pLastItem);
-    m_dTotalArea = 0;
-    m_dUnderArea = 0;
     setFillCursor();
     if (!m_pLastItem)
         m_pLastItem = item;
@@ -190,18 +207,25 @@ void KMXBuildingWidget::slot_itemChanged(QTableWidgetItem *item)
     // Only what the entry check accepts is a number here: "012" or "1e5" stay as typed, so the
     // check can refuse them.
     const QString text = item->text();
-    if (item->column() != 2 || text.isEmpty() || !isAreaEntry(text))
+    if (item->column() != 2)
         return;
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (ok)
-        item->setText(figureText(v, 3));
+    double area = 0;
+    if (heldArea(text, &area)) {
+        const QString shown = figureText(area, 3);
+        // The text set raises this again, which reports the totals.
+        if (shown != text) {
+            item->setText(shown);
+            return;
+        }
+    }
+    // Every change of a cell, accepted or refused, shows in the totals at once.
+    if (!m_bQuiet)
+        reportTotals(true);
 }
 
 void KMXBuildingWidget::slot_itemSelectionChanged()
 {
     m_lstSelection = selectedItems();
-    m_dTotalArea = 0;
     if (m_lstSelection.size() > 1) {
         m_bDragging = true;
     } else {
@@ -221,59 +245,63 @@ void KMXBuildingWidget::slot_cellEntered(int row, int column)
         setCursor(Qt::ArrowCursor);
 }
 
-void KMXBuildingWidget::sumRows(QHash<int, QString> *ids)
+KMXBuildingWidget::Totals KMXBuildingWidget::rowTotals() const
 {
-    m_dTotalArea = 0;
-    m_dUnderArea = 0;
+    FigureTotal total;
+    FigureTotal under;
     for (int row = 0; row < rowCount(); ++row) {
         const QTableWidgetItem *number = item(row, 0);
         const QTableWidgetItem *areaItem = item(row, 2);
         if (!number || !areaItem)
             continue;
-        const int key = number->text().toInt() - 1;
-        const auto entry = m_floorMap.constFind(key);
+        const auto entry = m_floorMap.constFind(number->text().toInt() - 1);
         if (entry == m_floorMap.constEnd() || entry->size() != 4)
             continue;
-        const double area = areaItem->text().toDouble();
+        double area = 0;
+        if (!heldArea(areaItem->text(), &area))
+            continue;
         const int kind = entry->at(2).toInt();
         if (kind == 0 || kind == 2)
-            m_dUnderArea = figureSum(m_dUnderArea, area);
-        m_dTotalArea = figureSum(m_dTotalArea, area);
-        if (ids) {
-            const int id = entry->at(3).toInt();
-            if (!ids->contains(id))
-                ids->insert(id, kflows::areaText(area));
-        }
+            under += area;
+        total += area;
     }
+    return {total.value(), under.value()};
+}
+
+void KMXBuildingWidget::reportTotals(bool onlyChanged)
+{
+    const Totals totals = rowTotals();
+    if (onlyChanged && m_bReported && totals.total == m_reported.total && totals.under == m_reported.under)
+        return;
+    m_reported = totals;
+    m_bReported = true;
+    Q_EMIT sig_changedFloorItemArea(0, totals.total, totals.under);
+    Q_EMIT sig_changedBaseFloorItemArea(0, totals.under, 0);
 }
 
 void KMXBuildingWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_dTotalArea = 0;
-    m_dUnderArea = 0;
     if (m_bDragging) {
         const QList<QTableWidgetItem *> cells = m_lstSelection;
         const QString fill = m_strFillText;
+        // The filled cells report once, together.
+        m_bQuiet = true;
         for (QTableWidgetItem *cell : cells)
             cell->setText(fill);
+        m_bQuiet = false;
         m_bDragging = false;
         setCursor(Qt::ArrowCursor);
         clearSelection();
         m_lstSelection.clear();
     }
-    sumRows(nullptr);
-    Q_EMIT sig_changedFloorItemArea(0, m_dTotalArea, m_dUnderArea);
-    Q_EMIT sig_changedBaseFloorItemArea(0, m_dUnderArea, 0);
+    reportTotals(false);
     QTableWidget::mouseReleaseEvent(event);
 }
 
-QHash<int, QString> KMXBuildingWidget::floorAreas()
+void KMXBuildingWidget::commitEditor()
 {
-    QHash<int, QString> result;
-    m_dTotalArea = 0;
-    m_dUnderArea = 0;
     if (rowCount() < 1)
-        return result;
+        return;
     if (rowCount() == 1) {
         // One floor: the open editor is committed in place, so a one-floor project keeps its
         // area (moving to another row is impossible here).
@@ -285,8 +313,33 @@ QHash<int, QString> KMXBuildingWidget::floorAreas()
     } else {
         setCurrentCell(0, 2);
     }
-    sumRows(&result);
-    Q_EMIT sig_changedFloorItemArea(0, m_dTotalArea, m_dUnderArea);
+}
+
+QHash<int, QString> KMXBuildingWidget::floorAreas()
+{
+    QHash<int, QString> result;
+    if (rowCount() < 1)
+        return result;
+    const bool quiet = m_bQuiet;
+    m_bQuiet = true;
+    commitEditor();
+    m_bQuiet = quiet;
+    for (int row = 0; row < rowCount(); ++row) {
+        const QTableWidgetItem *number = item(row, 0);
+        const QTableWidgetItem *areaItem = item(row, 2);
+        if (!number || !areaItem)
+            continue;
+        const auto entry = m_floorMap.constFind(number->text().toInt() - 1);
+        if (entry == m_floorMap.constEnd() || entry->size() != 4)
+            continue;
+        double area = 0;
+        heldArea(areaItem->text(), &area);
+        const int id = entry->at(3).toInt();
+        if (!result.contains(id))
+            result.insert(id, kflows::areaText(area));
+    }
+    // Both totals go out with the areas, whether or not the commit changed them.
+    reportTotals(false);
     return result;
 }
 
@@ -296,14 +349,22 @@ bool KMXBuildingWidget::checkAreas()
         QTableWidgetItem *areaItem = item(row, 2);
         if (!areaItem)
             continue;
-        bool number = false;
-        const double area = areaItem->text().toDouble(&number);
-        if (number && area > 0)
+        double area = 0;
+        const bool held = heldArea(areaItem->text(), &area);
+        if (held && area > 0)
             continue;
-        // A number that is no area says so; the floor's name tells the user which row it is.
+        // An area that is no use says so; the floor's name tells the user which row it is. An
+        // entry the cell refused ("-500", "1e9") counts in no total, so nothing goes on with it.
         const QTableWidgetItem *nameItem = item(row, 1);
-        showWarning(number ? QStringLiteral("“%1”的建筑面积为%2，请输入大于0的面积").arg(nameItem ? nameItem->text() : QString(), areaItem->text())
-                           : QString());
+        const QString name = nameItem ? nameItem->text() : QString();
+        bool number = false;
+        const double read = areaItem->text().toDouble(&number);
+        QString why;
+        if (held || (number && read <= 0))
+            why = QStringLiteral("“%1”的建筑面积为%2，请输入大于0的面积").arg(name, areaItem->text());
+        else if (!areaItem->text().trimmed().isEmpty())
+            why = QStringLiteral("“%1”的建筑面积“%2”不是可用的面积，请输入大于0的数字（不带正负号和指数）").arg(name, areaItem->text());
+        showWarning(why);
         editItem(areaItem);
         return false;
     }

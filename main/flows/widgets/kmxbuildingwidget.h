@@ -22,13 +22,23 @@ public:
 
     void setFloorMap(const FloorMap &floors);
     FloorMap floorMap() const { return m_floorMap; }
-    // Every area above zero; otherwise the warning, the offending cell opened, and false.
+    // Every area an accepted entry above zero; otherwise the warning, the offending cell opened,
+    // and false.
     bool checkAreas();
     // Floor ID to area text (the first row of an ID wins); refreshes and reports the totals.
     QHash<int, QString> floorAreas();
+    // An open cell editor's text goes into its cell (and counts, when accepted).
+    void commitEditor();
 
-    double totalArea() const { return m_dTotalArea; }
-    double undergroundArea() const { return m_dUnderArea; }
+    // The totals of the rows as they show now, worked out from them every time: all floors, and
+    // the foundation and underground ones. A cell holding a refused entry counts in neither.
+    struct Totals {
+        double total = 0;
+        double under = 0;
+    };
+    Totals rowTotals() const;
+    double totalArea() const { return rowTotals().total; }
+    double undergroundArea() const { return rowTotals().under; }
     bool isDragging() const { return m_bDragging; }
     QTableWidgetItem *lastEditedItem() const { return m_pLastItem; }
 
@@ -48,8 +58,9 @@ protected:
 
 private:
     void rebuild();
-    // Adds up the rows into the totals; with ids, also fills floor ID -> area text.
-    void sumRows(QHash<int, QString> *ids);
+    // The signals with the totals of the rows; with onlyChanged, only when they differ from the
+    // ones last reported.
+    void reportTotals(bool onlyChanged);
     // The warning pop-up; an empty text keeps its own ("请在文本框内输入数字").
     void showWarning(const QString &text = QString());
     void setFillCursor();
@@ -58,8 +69,10 @@ private:
     QList<QTableWidgetItem *> m_lstSelection;
     QString m_strFillText;
     bool m_bDragging = false;
-    double m_dTotalArea = 0;
-    double m_dUnderArea = 0;
+    // While rows are built or filled together, a cell's change reports nothing on its own.
+    bool m_bQuiet = false;
+    bool m_bReported = false;
+    Totals m_reported;
     QTableWidgetItem *m_pLastItem = nullptr;
 };
 

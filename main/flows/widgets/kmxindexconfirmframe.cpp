@@ -213,7 +213,8 @@ void KMXIndexConfirmFrame::slot_HidepromptLabel(bool show)
 
 void KMXIndexConfirmFrame::slot_changedFloorItemArea(int, double dArea, double)
 {
-    if (!m_floorAreaFrame)
+    // A hidden table holds no areas: the fields are the user's to type.
+    if (!m_floorAreaFrame || !m_buildingWidget || m_buildingWidget->isHidden())
         return;
     m_floorAreaFrame->editor()->setText(figureText(dArea, 3) + QStringLiteral("m2"));
     if (m_promptLabel)
@@ -222,7 +223,7 @@ void KMXIndexConfirmFrame::slot_changedFloorItemArea(int, double dArea, double)
 
 void KMXIndexConfirmFrame::slot_changedBaseFloorItemArea(int, double dArea, double)
 {
-    if (m_underAreaFrame)
+    if (m_underAreaFrame && m_buildingWidget && !m_buildingWidget->isHidden())
         m_underAreaFrame->editor()->setText(figureText(dArea, 3) + QStringLiteral("m2"));
 }
 
@@ -230,13 +231,20 @@ void KMXIndexConfirmFrame::slot_checkInfo()
 {
     if (!m_nameFrame)
         return;
+    // A hidden table holds only floors without areas: the user gives the totals instead. A shown
+    // one gives them: the sums of its rows as they are now, its open cell taken first, whatever
+    // was typed, refused or filled before.
+    if (!m_buildingWidget->isHidden()) {
+        m_buildingWidget->commitEditor();
+        if (!m_buildingWidget->checkAreas())
+            return;
+        const KMXBuildingWidget::Totals totals = m_buildingWidget->rowTotals();
+        slot_changedFloorItemArea(0, totals.total, totals.under);
+        slot_changedBaseFloorItemArea(0, totals.under, 0);
+    }
     const QString floorText = kflows::withoutUnit(m_floorAreaFrame->valueText());
     const QString underText = kflows::withoutUnit(m_underAreaFrame->valueText());
     const QString category = m_categoryFrame->selectedText();
-
-    // A hidden table holds only floors without areas: the user gives the totals instead.
-    if (!m_buildingWidget->isHidden() && !m_buildingWidget->checkAreas())
-        return;
 
     const QString name = m_nameFrame->valueText();
     if (name.isEmpty() || areaValue(floorText) < 1e-7 || category.isEmpty()) {

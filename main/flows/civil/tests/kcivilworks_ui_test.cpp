@@ -46,10 +46,12 @@ using namespace kqtytest;
 
 namespace {
 
-// Four floors with areas: a foundation, an underground floor and two above ground.
-QString fourFloors(const QString &uuid, const QString &underArea = QStringLiteral("300"))
+// Four floors with areas: a foundation, an underground floor and two above ground. The totals are
+// the extraction library's: every floor, 100 + 300 + 500 + 434.5 = 1334.5; the foundation and the
+// underground floor, 100 + 300 = 400.
+QString fourFloors(const QString &uuid, const QString &underArea = QStringLiteral("400"))
 {
-    return QStringLiteral(R"({"projid":"%1","name":"一号楼","floorarea":"1234.5","underarea":"%2","floor":[)"
+    return QStringLiteral(R"({"projid":"%1","name":"一号楼","floorarea":"1334.5","underarea":"%2","floor":[)"
                           R"({"floorname":"基础层","area":"100","Order":0,"ID":11,"pos":0},)"
                           R"({"floorname":"-1层","area":"300","Order":1,"ID":12,"pos":2},)"
                           R"({"floorname":"首层","area":"500","Order":2,"ID":13,"pos":1},)"
@@ -141,7 +143,7 @@ TEST(FlowsCivilWorksUi, TheConfirmationPageShowsTheCheckAndItsAreaRules)
         EXPECT_DOUBLE_EQ(p.page->underTotal(), 300);
         EXPECT_FALSE(p.page->buildingWidget()->isHidden());
         EXPECT_EQ(p.page->buildingWidget()->rowCount(), 4);
-        EXPECT_EQ(p.page->floorAreaFrame()->valueText(), QStringLiteral("1234.500m2"));
+        EXPECT_EQ(p.page->floorAreaFrame()->valueText(), QStringLiteral("1334.500m2"));
         EXPECT_FALSE(p.page->isFloorAreaMissing());
         EXPECT_EQ(p.page->underAreaFrame()->valueText(), QStringLiteral("0.000m2"));
         EXPECT_TRUE(p.page->isUnderAreaMissing());
@@ -225,8 +227,8 @@ TEST(FlowsCivilWorksUi, NextSendsTheTaskWithTheFloorIdsOnceCompleteAndAutoSaveOn
     EXPECT_EQ(task.value("projid").toString(), uuid);
     EXPECT_EQ(task.value("tenantid").toString(), QStringLiteral("t-7"));
     EXPECT_EQ(task.value("name").toString(), QStringLiteral("一号楼"));
-    EXPECT_EQ(task.value("floorarea").toString(), QStringLiteral("1234.500"));
-    EXPECT_EQ(task.value("underarea").toString(), QStringLiteral("300.000"));
+    EXPECT_EQ(task.value("floorarea").toString(), QStringLiteral("1334.500"));
+    EXPECT_EQ(task.value("underarea").toString(), QStringLiteral("400.000"));
     EXPECT_EQ(task.value("autosave"), QJsonValue(true));
     EXPECT_EQ(task.value("categorycode").toString(), QStringLiteral("0102"));
     EXPECT_EQ(p.page->categoryCode(), QStringLiteral("0102"));

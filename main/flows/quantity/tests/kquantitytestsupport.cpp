@@ -45,7 +45,10 @@ QTemporaryDir &runtime()
 QMutex g_usageLock;
 QStringList g_modalClasses;
 QStringList g_usage;
+std::function<void(QWidget *)> g_modalShown;
 } // namespace
+
+void setModalShown(std::function<void(QWidget *)> shown) { g_modalShown = std::move(shown); }
 
 QString runtimeDir() { return runtime().path(); }
 
@@ -80,6 +83,8 @@ void ensureApp()
                 name += QLatin1Char(' ') + warning->textLabel()->text();
             g_modalClasses << name;
             window->show();
+            if (g_modalShown)
+                g_modalShown(window);
             return 0;
         });
         kshell::setUrlOpener([](const QUrl &) { return true; });

@@ -35,6 +35,9 @@ QList<QPointer<QWidget>> &modals();
 void clearModals();
 // Their classes, in order (the floor table's warning also with its text).
 QStringList modalClasses();
+// Called with each such window once it is shown, before the code that ran it goes on (a
+// walkthrough takes its picture there); none by default.
+void setModalShown(std::function<void(QWidget *)> shown);
 // The message boxes among them, and the last one still open.
 QList<KMXBrokenNetWidget *> openBoxes();
 KMXBrokenNetWidget *lastBox();

@@ -425,6 +425,122 @@ TEST(FlowsFactWidgetsUi, DraggingFillsTheCellsAndAnEmptyAreaBlocks)
     EXPECT_EQ(table->indexAt(editor->geometry().center()).row(), 1);
 }
 
+// The floors of the civil sample: a foundation, an underground floor and two above ground.
+KMXBuildingWidget::FloorMap sampleFloors()
+{
+    return {{0, {QStringLiteral("基础层"), QStringLiteral("600"), QStringLiteral("0"), QStringLiteral("1")}},
+            {1, {QStringLiteral("地下一层"), QStringLiteral("600"), QStringLiteral("2"), QStringLiteral("2")}},
+            {2, {QStringLiteral("首层"), QStringLiteral("900"), QStringLiteral("1"), QStringLiteral("3")}},
+            {3, {QStringLiteral("二层"), QStringLiteral("900"), QStringLiteral("1"), QStringLiteral("4")}}};
+}
+
+// Presses on one area cell, moves over the next ones and lets go there: the first cell's text
+// fills them.
+void dragCells(KMXBuildingWidget *table, int from, int to)
+{
+    QWidget *viewport = table->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, cellCentre(table, from));
+    for (int row = from + 1; row <= to; ++row) {
+        QMouseEvent move(QEvent::MouseMove, cellCentre(table, row), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, cellCentre(table, to));
+}
+
+// Whatever the user typed, refused, committed or filled, the totals the table reports (and the
+// page shows and sends) are the sums of the rows' accepted areas; a refused entry counts in none.
+// The totals by hand: every floor, and the foundation and underground floor (rows 0 and 1).
+TEST(FloorTableRefusedInputKeepsWhatIsHeld, TheTotalsAreTheAcceptedRowsAfterEverySequence)
+{
+    enum Kind { TypeThenClick, TypeThenReturn, Drag, Check };
+    struct Step {
+        Kind kind;
+        int row;
+        const char *text; // typed; for a drag, unused; for a check, its warning or empty
+        int other;        // the row clicked after typing, or the last row of a drag
+        const char *warning;
+        double total;
+        double under;
+    };
+    const QString refused = QStringLiteral("温馨提示|请在文本框内输入数字");
+    struct Sequence {
+        const char *name;
+        QVector<Step> steps;
+        QHash<int, QString> areas; // floorAreas at the end, when every row is accepted
+    };
+    const Sequence sequences[] = {
+        {"the sample's: -500 and 1e9 refused, the foundation set back to 600",
+         {{TypeThenClick, 0, "-500", 1, "refused", 600 + 900 + 900, 600},
+          {TypeThenClick, 0, "500", 1, "", 500 + 600 + 900 + 900, 500 + 600},
+          {TypeThenClick, 1, "1e9", 2, "refused", 500 + 900 + 900, 500},
+          {TypeThenClick, 1, "600", 0, "", 500 + 600 + 900 + 900, 500 + 600},
+          {TypeThenClick, 0, "600", 2, "", 600 + 600 + 900 + 900, 600 + 600},
+          {Check, 0, "", 0, "", 3000, 1200}},
+         {{1, "600"}, {2, "600"}, {3, "900"}, {4, "900"}}},
+        {"a refused entry, then fills by dragging",
+         {{TypeThenClick, 2, "12a", 3, "refused", 600 + 600 + 900, 1200},
+          {TypeThenClick, 2, "800", 3, "", 600 + 600 + 800 + 900, 1200},
+          {Drag, 2, "", 3, "", 600 + 600 + 800 + 800, 1200},
+          {Drag, 0, "", 3, "", 600 * 4, 1200},
+          {Check, 0, "", 0, "", 2400, 1200}},
+         {{1, "600"}, {2, "600"}, {3, "600"}, {4, "600"}}},
+        {"entries committed with the return key, refused only at the next step",
+         {{TypeThenReturn, 1, "-5", 0, "", 600 + 900 + 900, 600},
+          {Check, 0, "温馨提示|“地下一层”的建筑面积为-5，请输入大于0的面积", 0, "", 2400, 600},
+          {TypeThenReturn, 1, "0.5", 0, "", 600 + 0.5 + 900 + 900, 600.5},
+          {TypeThenReturn, 3, "1e5", 0, "", 600 + 0.5 + 900, 600.5},
+          {Check, 0, "温馨提示|“二层”的建筑面积“1e5”不是可用的面积，请输入大于0的数字（不带正负号和指数）", 0, "", 1500.5, 600.5},
+          {TypeThenReturn, 3, "99.25", 0, "", 600 + 0.5 + 900 + 99.25, 600.5},
+          {Check, 0, "", 0, "", 1599.75, 600.5}},
+         {{1, "600"}, {2, "0.5"}, {3, "900"}, {4, "99.25"}}},
+    };
+    for (const Sequence &sequence : sequences) {
+        SCOPED_TRACE(sequence.name);
+        auto *table = new KMXBuildingWidget;
+        table->setFloorMap(sampleFloors());
+        Window w(table);
+        QSignalSpy total(table, &KMXBuildingWidget::sig_changedFloorItemArea);
+        QSignalSpy under(table, &KMXBuildingWidget::sig_changedBaseFloorItemArea);
+        int at = 0;
+        for (const Step &step : sequence.steps) {
+            SCOPED_TRACE(at++);
+            kwidgettest::answeredModals().clear();
+            switch (step.kind) {
+            case TypeThenClick:
+                ASSERT_NO_FATAL_FAILURE(typeCell(table, step.row, QString::fromUtf8(step.text)));
+                clickCell(table, step.other);
+                break;
+            case TypeThenReturn:
+                ASSERT_NO_FATAL_FAILURE(typeCell(table, step.row, QString::fromUtf8(step.text)));
+                QTest::keyClick(openEditor(table), Qt::Key_Return);
+                // The editor commits and closes by a queued call.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return openEditor(table) == nullptr; }));
+                break;
+            case Drag:
+                dragCells(table, step.row, step.other);
+                break;
+            case Check: {
+                const QString warning = QString::fromUtf8(step.text);
+                EXPECT_EQ(table->checkAreas(), warning.isEmpty());
+                EXPECT_EQ(kwidgettest::answeredModals(), warning.isEmpty() ? QStringList() : QStringList{warning});
+                break;
+            }
+            }
+            if (step.kind != Check)
+                EXPECT_EQ(kwidgettest::answeredModals(),
+                          QString::fromUtf8(step.warning).isEmpty() ? QStringList() : QStringList{refused});
+            ASSERT_FALSE(total.isEmpty());
+            EXPECT_EQ(total.last().at(1).toDouble(), step.total);
+            EXPECT_EQ(total.last().at(2).toDouble(), step.under);
+            ASSERT_FALSE(under.isEmpty());
+            EXPECT_EQ(under.last().at(1).toDouble(), step.under);
+            EXPECT_EQ(table->totalArea(), step.total);
+            EXPECT_EQ(table->undergroundArea(), step.under);
+        }
+        EXPECT_EQ(table->floorAreas(), sequence.areas);
+    }
+}
+
 TEST(FlowsFactWidgetsUi, FloorMapOfACheck)
 {
     KFloorFromExtractor check;
