@@ -14,12 +14,11 @@ namespace {
 
 QByteArray text(const char *s) { return s ? QByteArray(s) : QByteArray(); }
 
-// Puts the thread in the list before it runs, so its removal of its own entry always finds it.
+// The thread is listed as it starts, so its removal of its own entry always finds it.
 template <class T>
 void startThread(std::unique_ptr<T> thread)
 {
-    kmxtasks::AddThread(thread->ProjectId(), thread.get());
-    // A thread that cannot start leaves the list with its object.
+    // A thread that cannot start (or is refused after the shutdown) goes with its object.
     thread->Start();
     thread.release();
 }

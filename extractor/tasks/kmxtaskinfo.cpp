@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QWaitCondition>
+#include <dlfcn.h>
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -264,31 +265,23 @@ void Shutdown()
                 entry.second->Resume();
         }
     }
-    const bool allLeft = WaitForThreads(30000);
-    std::unique_ptr<TStrKeyObjHash<TTaskHolder>> tasks;
+    // Every thread started before the flag has its handle here (StartThread keeps it in the same
+    // step), and none starts after it. Each is joined to its very end before the state and the
+    // storage it uses go: they were told to stop, and every wait of theirs ends (a pause is
+    // resumed, a report and a request have their time-outs).
     std::vector<std::thread> threads;
     {
         QMutexLocker lock(&r.Lock);
+        threads.swap(r.Handles);
+    }
+    joinAll(threads);
+    std::unique_ptr<TStrKeyObjHash<TTaskHolder>> tasks;
+    {
+        QMutexLocker lock(&r.Lock);
+        r.Ended.clear();
         tasks = std::move(r.Tasks);
-        // The list itself goes only once empty: a thread still running leaves it at its end.
         if (r.Threads && r.Threads->empty())
             r.Threads.reset();
-        // A thread that has left the list still runs its last steps here: each is joined. One
-        // still at work after the wait is left to run on.
-        if (allLeft)
-            threads.swap(r.Handles);
-        else
-            threads = takeEndedLocked(r);
-    }
-    std::vector<std::thread::id> joined;
-    for (const std::thread &thread : threads)
-        joined.push_back(thread.get_id());
-    joinAll(threads);
-    {
-        // Only now has each of them said it ended; an id left behind could name a later thread.
-        QMutexLocker lock(&r.Lock);
-        for (const std::thread::id &id : joined)
-            r.Ended.erase(std::remove(r.Ended.begin(), r.Ended.end(), id), r.Ended.end());
     }
     tasks.reset();
     TKMXDataStorage::FreeInstance();
@@ -398,18 +391,10 @@ void Release(const TTaskInfoPtr &task, bool remove)
         r.Tasks->Remove(task->ProjectId());
 }
 
-void AddThread(const QByteArray &projectId, TKMXWork *thread)
-{
-    TRegistry &r = registry();
-    QMutexLocker lock(&r.Lock);
-    if (!r.Threads)
-        r.Threads = std::make_unique<std::vector<std::pair<QByteArray, TKMXWork *>>>();
-    r.Threads->emplace_back(projectId, thread);
-}
-
 namespace {
-// As the process ends (or the library is unloaded) without Shutdown: the ended threads are joined,
-// and one still at work is left to run out, as a detached thread would have been.
+// As the process ends without Shutdown: the ended threads are joined, and one still at work is
+// left to run out, as a detached thread would have been. Registered once the library is pinned,
+// so it runs at the process's exit, never at an unload.
 void releaseHandlesAtExit()
 {
     TRegistry &r = registry();
@@ -424,20 +409,48 @@ void releaseHandlesAtExit()
     for (std::thread &thread : running)
         thread.detach();
 }
+
+// Keeps this library loaded until the process ends: a host that unloads it while a task thread
+// still runs would take the thread's code away under it.
+bool pinLibrary()
+{
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void *>(&releaseHandlesAtExit), &info) == 0 || !info.dli_fname)
+        return false;
+    // A library linked into a program (the tests' static core) is the program itself: nothing
+    // to pin, and the program's exit runs the hook.
+    return ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
 } // namespace
 
-void KeepThread(std::thread thread)
+void StartThread(const QByteArray &projectId, TKMXWork *thread, std::function<void()> body)
 {
-    static const bool releasedAtExit = std::atexit(releaseHandlesAtExit) == 0;
-    (void)releasedAtExit;
+    static const bool pinned = [] {
+        const bool ok = pinLibrary();
+        std::atexit(releaseHandlesAtExit);
+        return ok;
+    }();
+    (void)pinned;
     TRegistry &r = registry();
     std::vector<std::thread> ended;
     {
         QMutexLocker lock(&r.Lock);
-        // The threads that ended before this one: this one, just started, may already have said it
-        // ended while its last steps still run, and its starter must not wait for them.
+        if (r.Shutdown)
+            throw EVastoError(QStringLiteral("MetricExtractor is shutting down (UnInitilizeData)"));
+        if (!r.Threads)
+            r.Threads = std::make_unique<std::vector<std::pair<QByteArray, TKMXWork *>>>();
+        r.Threads->emplace_back(projectId, thread);
+        // The threads that ended before this one: this one may say it ended while its last steps
+        // still run, and its starter must not wait for them.
         ended = takeEndedLocked(r);
-        r.Handles.push_back(std::move(thread));
+        try {
+            // Started under the lock: the thread cannot leave the list, nor Shutdown take the
+            // handles, before its handle is kept.
+            r.Handles.emplace_back(std::move(body));
+        } catch (...) {
+            r.Threads->pop_back();
+            throw;
+        }
     }
     joinAll(ended);
 }

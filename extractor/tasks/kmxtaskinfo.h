@@ -126,13 +126,15 @@ int TaskCount();
 TTaskInfoPtr Acquire(const QByteArray &projectId);
 void Release(const TTaskInfoPtr &task, bool remove);
 
-// The thread list: appended before a thread runs, left by its destructor.
-void AddThread(const QByteArray &projectId, TKMXWork *thread);
+// The thread list: a thread is listed and its handle kept in one step with its start (StartThread),
+// so Shutdown, which takes the handles under the same lock, joins every thread it did not refuse.
+// A thread leaves the list in its destructor.
 void RemoveThread(TKMXWork *thread);
-// The handle of a started thread. Shutdown joins every thread that has left the list, so none
-// still runs the library's code once it returns (the program unloads the library next); one
-// that has ended is joined as a later thread starts.
-void KeepThread(std::thread thread);
+// Lists the thread under the project and starts it on body. After Shutdown it starts nothing and
+// raises EVastoError. One that has ended is joined as a later thread starts. The first start also
+// keeps the library loaded for the life of the process: an unload under a running thread would
+// take its code away.
+void StartThread(const QByteArray &projectId, TKMXWork *thread, std::function<void()> body);
 // Said by a thread as the last thing it does with the registry, after it has left the list.
 void ThreadEnded();
 // A check that keeps its state for the extraction hands it over before its final report: from

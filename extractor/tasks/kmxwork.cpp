@@ -121,7 +121,7 @@ void TKMXWork::Finish(bool removeTask)
 
 void TKMXWork::Start()
 {
-    kmxtasks::KeepThread(std::thread([this] { Execute(); }));
+    kmxtasks::StartThread(m_projectId, this, [this] { Execute(); });
 }
 
 void TKMXWork::Execute()

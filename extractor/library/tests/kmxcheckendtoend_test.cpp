@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
@@ -111,6 +112,39 @@ TEST(ExtractorCheckEndToEnd, AnExtractionOfACheckedProjectEndsWithOneFinalReport
     EXPECT_EQ(window.percents(), QList<int>({0, 1, 2}));
     EXPECT_FALSE(mx.CancelTask("e2e-x")); // the extraction forgot the state
     mx.UnInitilizeData();
+}
+
+
+// The host may unload the library while a task thread still runs (the program frees it on
+// quitting): the library stays loaded, so the thread's code does not go from under it.
+TEST(ExtractorCheckEndToEnd, AnUnloadWhileATaskThreadRunsLeavesTheLibraryLoaded)
+{
+    // Alone in a process of its own: an earlier test's load would keep the library anyway.
+    if (ktest::rerunAlone())
+        return;
+    app();
+    void *handle = ::dlopen(KMX_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    using Init = void (*)();
+    using Check = bool (*)(const char *, const char *, const char *, const char *, const char *);
+    auto initialize = reinterpret_cast<Init>(::dlsym(handle, "InitializeData"));
+    auto check = reinterpret_cast<Check>(::dlsym(handle, "ProjectCheck"));
+    ASSERT_TRUE(initialize && check);
+    KMXReportReceiver window(QStringLiteral("KMXUnload-%1").arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(window.isRegistered());
+    const QByteArray title = window.title().toLatin1();
+    initialize();
+    const QByteArray path = QByteArray(KMX_FIXTURES "/project.KRB");
+    ASSERT_TRUE(check(title.constData(), "http://127.0.0.1:9/", "unload-krb", "KRB", path.constData()));
+    ASSERT_EQ(::dlclose(handle), 0);
+    void *still = ::dlopen(KMX_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(still, nullptr) << "the library was unloaded under its task thread";
+    // The thread runs on to its report, and the library ends as the program's quit ends it.
+    ASSERT_TRUE(window.waitFor(5215, 120000));
+    auto uninitialize = reinterpret_cast<Init>(::dlsym(still, "UnInitilizeData"));
+    ASSERT_NE(uninitialize, nullptr);
+    uninitialize();
+    ::dlclose(still);
 }
 
 } // namespace kmxcheckendtoend_test

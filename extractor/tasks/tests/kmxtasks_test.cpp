@@ -427,6 +427,47 @@ TEST_F(ExtractorTasks, UnInitilizeDataReturnsOnlyOnceEveryThreadHasEnded)
     EXPECT_TRUE(g_lastStepsDone);
 }
 
+// A start on another thread while the library shuts down is either refused or joined before the
+// shutdown returns: no thread of it runs on once the storage is freed.
+TEST_F(ExtractorTasks, AStartRacingTheShutdownIsRefusedOrJoinedBeforeItReturns)
+{
+    struct Alive {
+        explicit Alive(std::atomic<int> &count) : count(count) { ++count; }
+        ~Alive() { --count; }
+        std::atomic<int> &count;
+    };
+    static std::atomic<int> alive{0};
+    auto window = receiver();
+    for (int round = 0; round < 300; ++round) {
+        kmxexports::InitializeData();
+        registerTask("racing", "KRB", *window, false);
+        std::atomic<bool> launching{false};
+        std::thread starter([&] {
+            launching = true;
+            try {
+                TScriptWork::Launch("racing", [](TKMXWork &) {
+                    // Ends with the thread itself, after every step of the library's; the
+                    // steps in between take a while, as an extraction's do.
+                    static thread_local Alive mark(alive);
+                    (void)mark;
+                    for (volatile int step = 0; step < 1000000; step = step + 1) {
+                    }
+                });
+            } catch (const EVastoError &) {
+                // Refused: the shutdown came first.
+            }
+        });
+        // The shutdown begins while the start is under way.
+        while (!launching.load()) {
+        }
+        kmxexports::UnInitilizeData();
+        starter.join();
+        // A start that came after the flag was refused; one before it was joined whole.
+        ASSERT_EQ(alive.load(), 0) << "round " << round;
+    }
+    kmxexports::InitializeData();
+}
+
 TEST_F(ExtractorTasks, ASecondThreadKeepsTheSharedStateAlive)
 {
     // Steps that do nothing: the extraction ends at once, with a report of success.

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace kmxtest {
@@ -58,9 +59,9 @@ TScriptWork::TScriptWork(const QByteArray &projectId, std::function<void(TKMXWor
 
 void TScriptWork::Launch(const QByteArray &projectId, std::function<void(TKMXWork &)> script)
 {
-    auto *work = new TScriptWork(projectId, std::move(script));
-    kmxtasks::AddThread(projectId, work);
+    auto work = std::make_unique<TScriptWork>(projectId, std::move(script));
     work->Start();
+    work.release();
 }
 
 void TScriptWork::Run()
