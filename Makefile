@@ -79,9 +79,9 @@ clean:
 # TsanSeesUnorderedWrites checks the shim itself (in the plain tree too).
 TSAN_PROGRAMS := builtins_tests expr_tests expr_kxpregistration_test model_tests eval_tests \
   adapters_store_tests extractor_tasks_tests kce5_compare_tests pricing_process_tests winmsg_tests flows_tests \
-  kce5_service_tests comparecentre_tests \
+  kce5_service_tests comparecentre_tests global_tests \
   krtdata_krtregistration_test kat_tests krtgeneration_tests ktbtsanprobe
-TSAN_TESTS := ^TsanSeesUnorderedWrites$$|KXPProviderData\.EachClassIsLookedUpOnce|ReportPaging\.Threaded[A-Za-z]*MatchesSerial|ReportPageBuilder\.CancelFromAnotherThread|RefreshChains\..*Thread|ReportRegistration\.FirstUseFromTwoThreads|ServiceActionService\.|ProgramTest\.TwoThreads|GeneratorIsSeededOncePerThread|RegistrationFromManyThreads|ConcurrentFirst|RegistrationWhileOthersLookUp|^(BlockManager|BPTree|PageStore|QtyTable|ExtractorChecks|ExtractorCheckNumbers|ExtractorCivil[A-Za-z]*|ExtractorTasks|Compare(DataSource|Progress|ExcelExport|ExcelDatasource|Extractor|ModelManager)|Pricing(CompareQueryStep|DataAnalysis|FixturesOpen|Processor|QuerySample|CompareFileQuery|TableReaders|RoadEndToEnd)|WinMsg[A-Za-z]*|Flows(BridgeExtractor|Opener|OpenerPricingJob|Saver)|KatDispatchTimeout|SessionEndsWhole)\.
+TSAN_TESTS := ^TsanSeesUnorderedWrites$$|KXPProviderData\.EachClassIsLookedUpOnce|ReportPaging\.Threaded[A-Za-z]*MatchesSerial|ReportPageBuilder\.CancelFromAnotherThread|RefreshChains\..*Thread|ReportRegistration\.FirstUseFromTwoThreads|ServiceActionService\.|ProgramTest\.TwoThreads|GeneratorIsSeededOncePerThread|RegistrationFromManyThreads|ConcurrentFirst|RegistrationWhileOthersLookUp|^(BlockManager|BPTree|PageStore|QtyTable|ExtractorChecks|ExtractorCheckNumbers|ExtractorCivil[A-Za-z]*|ExtractorTasks|Compare(DataSource|Progress|ExcelExport|ExcelDatasource|Extractor|ModelManager)|Pricing(CompareQueryStep|DataAnalysis|FixturesOpen|Processor|QuerySample|CompareFileQuery|TableReaders|RoadEndToEnd)|WinMsg[A-Za-z]*|Flows(BridgeExtractor|Opener|OpenerPricingJob|Saver)|KatDispatchTimeout|SessionEndsWhole|GlobalJobMapsTwoThreads)\.
 test-tsan: deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKTB_TSAN=ON >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target ktbtsanshim $(TSAN_PROGRAMS)

@@ -186,9 +186,8 @@ void KGetProjCategory::evaluate(const kwebreq::Reply &reply)
         m_nStatus = 2;
         return;
     }
-    g_mapProjCategory.replaceAll(tree);
-    g_mapProjCategoryLevel1.replaceAll(level1);
-    g_mapProjCategoryLevel2.replaceAll(level2);
+    // In one step: a reader on another thread sees the old tables or the new, never a mix.
+    kglobal::setProjCategories({std::move(tree), std::move(level1), std::move(level2)});
     m_nStatus = 1;
 }
 

@@ -67,8 +67,9 @@ void categoryCodes(const QString &text, QString &level1Code, QString &level2Code
     const QString level1 = parts.value(0);
     const QString level2 = parts.value(1);
     // A name that is not in its map has no code.
-    level1Code = level1.isEmpty() ? QString() : g_mapProjCategoryLevel1.key(level1);
-    level2Code = level2.isEmpty() ? QString() : g_mapProjCategoryLevel2.key(level2);
+    const KProjCategories categories = kglobal::projCategories();
+    level1Code = level1.isEmpty() ? QString() : categories.level1.key(level1);
+    level2Code = level2.isEmpty() ? QString() : categories.level2.key(level2);
     if (level1Code.isEmpty())
         level1Code = level2Code.left(3);
 }

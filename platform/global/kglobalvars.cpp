@@ -57,9 +57,31 @@ KLockedHash<QString, QString> g_hashSteelCalProject;
 KLockedMap<QString, KFloorFromExtractor *> g_mapFloorFromExtractor;
 
 KLockedMap<QString, QString> g_mapProjCity;
-KLockedMap<QString, QStringList> g_mapProjCategory;
-KLockedMap<QString, QString> g_mapProjCategoryLevel1;
-KLockedMap<QString, QString> g_mapProjCategoryLevel2;
+namespace {
+// Before the three tables that use it: one translation unit constructs in order.
+QMutex g_projCategoryMutex;
+} // namespace
+KLockedMap<QString, QStringList> g_mapProjCategory{g_projCategoryMutex};
+KLockedMap<QString, QString> g_mapProjCategoryLevel1{g_projCategoryMutex};
+KLockedMap<QString, QString> g_mapProjCategoryLevel2{g_projCategoryMutex};
+
+namespace kglobal {
+
+void setProjCategories(KProjCategories categories)
+{
+    QMutexLocker lock(&g_projCategoryMutex);
+    g_mapProjCategory.held(lock) = std::move(categories.tree);
+    g_mapProjCategoryLevel1.held(lock) = std::move(categories.level1);
+    g_mapProjCategoryLevel2.held(lock) = std::move(categories.level2);
+}
+
+KProjCategories projCategories()
+{
+    QMutexLocker lock(&g_projCategoryMutex);
+    return {g_mapProjCategory.held(lock), g_mapProjCategoryLevel1.held(lock), g_mapProjCategoryLevel2.held(lock)};
+}
+
+} // namespace kglobal
 KLockedMap<QString, QString> g_mapProjKeyword;
 KLockedMap<QString, QStringList> g_mapProjTypeUint;
 KLockedMap<QString, QString> g_mapProjSpecialBQItem;

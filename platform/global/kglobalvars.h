@@ -107,10 +107,21 @@ KGLOBAL_EXPORT extern KLockedMap<QString, KFloorFromExtractor *> g_mapFloorFromE
 
 // ---- Reference tables (filled by the web actions, never cleared by them) ----
 KGLOBAL_EXPORT extern KLockedMap<QString, QString> g_mapProjCity;
-// "<n>-<level-1 name>" to the names of its level-2 categories.
+// "<n>-<level-1 name>" to the names of its level-2 categories, and the codes of each level to
+// their names. The three share one mutex: kglobal::setProjCategories replaces them in one step,
+// and a reader of more than one takes kglobal::projCategories(), one snapshot of all three.
 KGLOBAL_EXPORT extern KLockedMap<QString, QStringList> g_mapProjCategory;
 KGLOBAL_EXPORT extern KLockedMap<QString, QString> g_mapProjCategoryLevel1;
 KGLOBAL_EXPORT extern KLockedMap<QString, QString> g_mapProjCategoryLevel2;
+struct KProjCategories {
+    QMap<QString, QStringList> tree;
+    QMap<QString, QString> level1;
+    QMap<QString, QString> level2;
+};
+namespace kglobal {
+KGLOBAL_EXPORT void setProjCategories(KProjCategories categories);
+KGLOBAL_EXPORT KProjCategories projCategories();
+} // namespace kglobal
 KGLOBAL_EXPORT extern KLockedMap<QString, QString> g_mapProjKeyword;
 // Category code to (denominator description, unit).
 KGLOBAL_EXPORT extern KLockedMap<QString, QStringList> g_mapProjTypeUint;

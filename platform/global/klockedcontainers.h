@@ -22,29 +22,32 @@ public:
     using T = typename Container::mapped_type;
 
     KLockedAssociative() = default;
+    // Tables that are replaced and read together share one mutex: held(lock) then reaches each
+    // of them within one locked step.
+    explicit KLockedAssociative(QMutex &shared) : m_lock(&shared) {}
     KLockedAssociative(const KLockedAssociative &) = delete;
     KLockedAssociative &operator=(const KLockedAssociative &) = delete;
 
     T value(const Key &key, const T &defaultValue = T()) const
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(m_lock);
         return m_data.value(key, defaultValue);
     }
     bool contains(const Key &key) const
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(m_lock);
         return m_data.contains(key);
     }
     // Replaces the value of an existing key.
     void insert(const Key &key, const T &value)
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(m_lock);
         m_data.insert(key, value);
     }
     // Inserts only when the key is absent; true when it did.
     bool insertIfAbsent(const Key &key, const T &value)
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(m_lock);
         if (m_data.contains(key))
             return false;
         m_data.insert(key, value);
@@ -54,7 +57,7 @@ public:
     template <class Make>
     T valueOrInsert(const Key &key, Make &&make)
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(m_lock);
         auto it = m_data.find(key);
         if (it == m_data.end())
             it = m_data.insert(key, make());
@@ -65,71 +68,80 @@ public:
     template <class Change>
     void update(const Key &key, Change &&change)
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(m_lock);
         change(m_data[key]);
     }
     int remove(const Key &key)
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(m_lock);
         return int(m_data.remove(key));
     }
     T take(const Key &key)
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(m_lock);
         return m_data.take(key);
     }
     // The first key (in the container's order) whose value equals value.
     Key key(const T &value, const Key &defaultKey = Key()) const
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(m_lock);
         return m_data.key(value, defaultKey);
     }
     QList<Key> keys() const
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(m_lock);
         return m_data.keys();
     }
     QList<T> values() const
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(m_lock);
         return m_data.values();
     }
     int count() const
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(m_lock);
         return int(m_data.size());
     }
     int size() const { return count(); }
     bool isEmpty() const
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(m_lock);
         return m_data.isEmpty();
     }
     void clear()
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(m_lock);
         m_data.clear();
     }
     // Empties the container and hands back what it held, in one step.
     Container takeAll()
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(m_lock);
         return std::exchange(m_data, Container());
     }
     Container snapshot() const
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(m_lock);
         return m_data;
     }
     // Replaces everything held with data, in one step.
     void replaceAll(Container data)
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(m_lock);
         m_data = std::move(data);
+    }
+
+    // The contents, for a caller that holds this table's (shared) mutex through lock.
+    Container &held(const QMutexLocker &lock)
+    {
+        Q_ASSERT(lock.mutex() == m_lock);
+        (void)lock;
+        return m_data;
     }
 
 private:
     mutable QMutex m_mutex;
+    QMutex *const m_lock = &m_mutex;
     Container m_data;
 };
 

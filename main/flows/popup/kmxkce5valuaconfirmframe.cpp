@@ -290,8 +290,9 @@ void KMXKCE5ValuaConfirmFrame::slot_checkInfo()
             // The upload names the project as the user typed it, not as the file has it.
             job->matchResult->name = name;
             job->matchResult->floorarea = file->buildArea;
-            job->matchResult->categorycode1 = keyOfValue(g_mapProjCategoryLevel1.snapshot(), m_strLevel1Name);
-            job->matchResult->categorycode2 = keyOfValue(g_mapProjCategoryLevel2.snapshot(), m_strLevel2Name);
+            const KProjCategories categories = kglobal::projCategories();
+            job->matchResult->categorycode1 = keyOfValue(categories.level1, m_strLevel1Name);
+            job->matchResult->categorycode2 = keyOfValue(categories.level2, m_strLevel2Name);
         }
     }
     Q_EMIT sig_clickNextBtn(m_strUuid, 2);

@@ -109,8 +109,9 @@ QString level2CategoryCode(const QString &name, const QString &level1Name)
         return QString();
     // A level-2 name may repeat under other level-1 categories; a level-2 code begins with the
     // code of its level-1 category.
-    const QString level1 = level1Name.isEmpty() ? QString() : g_mapProjCategoryLevel1.key(level1Name);
-    const QMap<QString, QString> level2 = g_mapProjCategoryLevel2.snapshot();
+    const KProjCategories categories = kglobal::projCategories();
+    const QString level1 = level1Name.isEmpty() ? QString() : categories.level1.key(level1Name);
+    const QMap<QString, QString> &level2 = categories.level2;
     QString first;
     for (auto it = level2.cbegin(); it != level2.cend(); ++it) {
         if (it.value() != name)

@@ -286,8 +286,9 @@ void KMXValuaConfirmFrame::slot_checkInfo()
     if (KMatchResult *match = data->matchResult) {
         const QString level1Name = category.section(QLatin1Char('-'), 0, 0);
         const QString level2Name = category.section(QLatin1Char('-'), 1);
-        const QString level2 = keyOfValue(g_mapProjCategoryLevel2.snapshot(), level2Name);
-        const QString level1 = keyOfValue(g_mapProjCategoryLevel1.snapshot(), level1Name);
+        const KProjCategories categories = kglobal::projCategories();
+        const QString level2 = keyOfValue(categories.level2, level2Name);
+        const QString level1 = keyOfValue(categories.level1, level1Name);
         QString unit;
         categoryInfo(level1, unit);
         QString number = area;

@@ -144,4 +144,41 @@ TEST(GlobalJobMapsTwoThreads, ListsAndNestedValuesChangeInOneStep)
     g_mapProjCategoryLevel2.clear();
 }
 
+
+// The category tables are replaced together: a reader on another thread sees one answer's tree
+// with that answer's level maps, never a new tree with old codes.
+TEST(GlobalJobMapsTwoThreads, TheCategoryTablesAreReplacedInOneStep)
+{
+    const auto tables = [](int answer) {
+        const QString n = QString::number(answer);
+        return KProjCategories{{{QStringLiteral("0-L") + n, {QStringLiteral("M") + n}}},
+                               {{QStringLiteral("001"), QStringLiteral("L") + n}},
+                               {{QStringLiteral("001001"), QStringLiteral("M") + n}}};
+    };
+    kglobal::setProjCategories(tables(0));
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int answer = 1; answer <= 3000; ++answer)
+            kglobal::setProjCategories(tables(answer));
+        done = true;
+    });
+    int mixed = 0;
+    int reads = 0;
+    while (!done.load() || reads == 0) {
+        const KProjCategories seen = kglobal::projCategories();
+        ++reads;
+        const QString answer = seen.level1.value(QStringLiteral("001")).mid(1);
+        if (seen.tree.firstKey() != QStringLiteral("0-L") + answer
+            || seen.level2.value(QStringLiteral("001001")) != QStringLiteral("M") + answer
+            || seen.tree.first() != QStringList{QStringLiteral("M") + answer})
+            ++mixed;
+    }
+    writer.join();
+    EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+    EXPECT_EQ(g_mapProjCategoryLevel1.value(QStringLiteral("001")), QStringLiteral("L3000"));
+    g_mapProjCategory.clear();
+    g_mapProjCategoryLevel1.clear();
+    g_mapProjCategoryLevel2.clear();
+}
+
 } // namespace kjobmaps_test
