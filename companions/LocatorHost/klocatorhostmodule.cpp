@@ -117,8 +117,6 @@ void onSigterm(int)
 
 // logind writes a session's file anew at every change of its state: a burst of renames.
 constexpr int kSettleMs = 250;
-// Where nothing can be watched, the sessions are asked again this often.
-constexpr int kPollMs = 30000;
 
 } // namespace
 
@@ -226,7 +224,11 @@ bool CLocatorHostModule::startLoaderInActiveSession()
 {
     QString reason;
     QString note;
-    switch (SessionLauncher(loaderPath(), QString()).start(&reason)) {
+    const SessionLauncher::Result result = SessionLauncher(loaderPath(), QString()).start(&reason);
+    // Asked to stop while the login manager was asked: its answer was not waited for.
+    if (m_stopping)
+        return false;
+    switch (result) {
     case SessionLauncher::Result::Started:
         return m_loaderTried = true;
     case SessionLauncher::Result::NotCreated:
@@ -255,26 +257,49 @@ void CLocatorHostModule::watchSessions()
     m_watcher = std::make_unique<QFileSystemWatcher>();
     QObject::connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, [this](const QString &) {
         // A folder of the state made later is watched from then on.
-        const QString state = klogin::stateFolder();
-        for (const char *sub : {"/sessions", "/seats", "/users"})
-            if (QFileInfo(state + QLatin1String(sub)).isDir() && !m_watcher->directories().contains(state + QLatin1String(sub)))
-                m_watcher->addPath(state + QLatin1String(sub));
+        watchStateFolders();
         m_settle->start(kSettleMs);
     });
+    watchStateFolders();
+}
+
+void CLocatorHostModule::watchStateFolders()
+{
     const QString state = klogin::stateFolder();
+    QStringList wanted;
     for (const QString &folder : {state, state + QLatin1String("/sessions"), state + QLatin1String("/seats"),
                                   state + QLatin1String("/users")})
         if (QFileInfo(folder).isDir())
-            m_watcher->addPath(folder);
-    if (m_watcher->directories().isEmpty()) {
-        m_settle->setSingleShot(false);
-        m_settle->start(kPollMs);
+            wanted << folder;
+    if (wanted.isEmpty()) {
+        // No login manager has run yet: its folder's making is a change of the parent.
+        QString parent = QFileInfo(state).absoluteFilePath();
+        while (!QFileInfo(parent).isDir() && parent != QFileInfo(parent).path())
+            parent = QFileInfo(parent).path();
+        wanted << parent;
     }
+    const QStringList watched = m_watcher->directories();
+    for (const QString &folder : watched)
+        if (!wanted.contains(folder))
+            m_watcher->removePath(folder);
+    for (const QString &folder : wanted)
+        if (!watched.contains(folder))
+            m_watcher->addPath(folder);
 }
 
 void CLocatorHostModule::sessionsChanged()
 {
-    if (m_loaderTried || !startLoaderInActiveSession())
+    // A change while the login manager is being asked is asked about again once it has answered.
+    if (m_asking) {
+        m_settle->start(kSettleMs);
+        return;
+    }
+    if (m_loaderTried || m_stopping)
+        return;
+    m_asking = true;
+    const bool tried = startLoaderInActiveSession();
+    m_asking = false;
+    if (!tried)
         return;
     // Once per start of the service: sessions that come later start nothing.
     m_settle->stop();
@@ -297,10 +322,17 @@ int CLocatorHostModule::waitForStop()
     }
     QSocketNotifier notifier(g_stopPipe[0], QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [this] {
+        if (m_stopping)
+            return;
+        m_stopping = true;
         logEvent(QStringLiteral("Service stopped"));
+        // Ends every event loop of the thread, a question to the login manager included.
         QCoreApplication::exit(0);
     });
     PreMessageLoop();
+    // A stop that came during the first question: the loop would not hear of it again.
+    if (m_stopping)
+        return 0;
     return QCoreApplication::exec();
 }
 

@@ -41,10 +41,17 @@ private:
     // Starts the loader when the user has an active desktop session; true once it was tried.
     bool startLoaderInActiveSession();
     void watchSessions();
+    // Watches logind's state folders that exist, or the nearest parent of the state folder while
+    // it does not: inotify, never a poll.
+    void watchStateFolders();
     void sessionsChanged();
 
     bool m_service = false;
     bool m_loaderTried = false;
+    // A question to the login manager is under way (it waits in an event loop of its own, where
+    // a change or a stop may arrive), or a stop was asked for.
+    bool m_asking = false;
+    bool m_stopping = false;
     // The last note on why the loader waits, so that a change that alters nothing writes none.
     QString m_waitingNote;
     std::unique_ptr<QFileSystemWatcher> m_watcher;

@@ -1,7 +1,9 @@
 #include "kloginsessions.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -14,19 +16,37 @@ const char *const kSessionVariables[] = {"DISPLAY",         "WAYLAND_DISPLAY", "
                                          "XDG_SESSION_TYPE", "XDG_SESSION_CLASS", "XDG_SEAT", "XDG_VTNR",
                                          "XDG_SESSION_DESKTOP"};
 
-// Runs a tool to its end; false with the reason when it cannot be run, hangs or fails.
+// Runs a tool to its end; false with the reason when it cannot be run, hangs or fails. It waits
+// in an event loop of its own, so the caller's events (a stop above all) are served meanwhile;
+// QCoreApplication::exit ends the wait at once, the tool killed.
 bool runTool(const QString &program, const QStringList &arguments, QByteArray *output, QString *reason)
 {
     QProcess p;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&p, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, &QEventLoop::quit);
+    QObject::connect(&p, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            loop.quit();
+    });
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
     p.start(program, arguments);
-    if (!p.waitForStarted(10000)) {
+    limit.start(10000);
+    if (p.state() != QProcess::NotRunning)
+        loop.exec();
+    if (p.error() == QProcess::FailedToStart) {
         *reason = program + QStringLiteral("：") + p.errorString();
         return false;
     }
-    if (!p.waitForFinished(10000)) {
+    if (p.state() != QProcess::NotRunning) {
         p.kill();
         p.waitForFinished();
-        *reason = program + QStringLiteral(" 在 10 秒内没有回答");
+        *reason = timedOut ? program + QStringLiteral(" 在 10 秒内没有回答") : program + QStringLiteral(" 的回答未等到：服务已停止");
         return false;
     }
     *output = p.readAllStandardOutput();

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cerrno>
 #include <cstdio>
@@ -72,6 +73,20 @@ bool afterPostedEvents()
     // What was left to deleteLater before, as QTest::qWaitFor does.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return ran;
+}
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    for (QDeadlineTimer guard(timeoutMs);;) {
+        if (done())
+            return true;
+        if (guard.hasExpired())
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Nothing to do: leave the processor to the threads and processes waited for.
+        QThread::msleep(2);
+    }
 }
 
 namespace detail {

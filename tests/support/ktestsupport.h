@@ -23,6 +23,12 @@ void beforeDeletingApplication(std::function<void()> stop);
 // left to deleteLater is deleted. How a test shows that something did not happen: its chance
 // came, and went. False when the call did not come within 20 s.
 bool afterPostedEvents();
+// How long a test waits for an event that comes when the code is right: far past anything a busy
+// machine or the sanitizers delay it by, and short of CTest's time-out. Only a fault reaches it.
+constexpr int kEventWaitMs = 120000;
+// Processes this thread's events (and what was left to deleteLater) until done() holds; false
+// when it did not within timeoutMs.
+bool waitFor(const std::function<bool()> &done, int timeoutMs = kEventWaitMs);
 
 // Where a GUI application draws: offscreen unless QT_QPA_PLATFORM names a platform (the
 // walkthroughs set xcb for their pictures), or offscreen whatever it names (text measured alike on

@@ -94,8 +94,10 @@ public:
         loginctlLog = m_root.path() + "/loginctl.log";
         QFile login(bin + "/loginctl");
         login.open(QIODevice::WriteOnly);
+        // With answers/hang, it never answers (its pid in answers/hung, for the clean-up).
         login.write("#!/bin/sh\n"
                     "echo \"$*\" >> \"$STUB_LOGINCTL_LOG\"\n"
+                    "if [ -f \"$STUB_LOGIND_ANSWERS/hang\" ]; then echo $$ >> \"$STUB_LOGIND_ANSWERS/hung\"; exec sleep 600; fi\n"
                     "case \"$1\" in\n"
                     "show-user) f=\"$STUB_LOGIND_ANSWERS/user\" ;;\n"
                     "show-session) f=\"$STUB_LOGIND_ANSWERS/session-$2\" ;;\n"
@@ -131,6 +133,11 @@ public:
         }
         for (const QJsonObject &s : ktest::recordsOf(loaderRecord, "start"))
             ::kill(pid_t(s.value("pid").toInt()), SIGKILL);
+        QFile hung(answers + "/hung");
+        if (hung.open(QIODevice::ReadOnly))
+            for (const QByteArray &pid : hung.readAll().split('\n'))
+                if (pid.toInt() > 0)
+                    ::kill(pid_t(pid.toInt()), SIGKILL);
     }
 
     // A registration run to its end: exit code, and what it wrote to standard error.
@@ -139,7 +146,7 @@ public:
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(host, {option});
-        if (!p.waitForFinished(30000))
+        if (!p.waitForFinished(ktest::kEventWaitMs))
             return -100;
         if (errors)
             *errors = p.readAllStandardError();
@@ -152,26 +159,24 @@ public:
         m_host = std::make_unique<QProcess>();
         m_host->setProcessEnvironment(env);
         m_host->start(host, args);
-        return m_host->waitForStarted(10000) && waitForOutput("Tarvik Service Start Successfully~!");
+        return m_host->waitForStarted(ktest::kEventWaitMs) && waitForOutput("Tarvik Service Start Successfully~!");
     }
 
     bool waitForOutput(const QByteArray &text)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!m_errors.contains(text) && t.elapsed() < 10000) {
+        return ktest::waitFor([&] {
             m_host->waitForReadyRead(50);
             m_output += m_host->readAllStandardOutput();
             m_errors += m_host->readAllStandardError();
-        }
-        return m_errors.contains(text);
+            return m_errors.contains(text);
+        });
     }
 
     // SIGTERM; the exit code.
     int stopHost()
     {
         m_host->terminate();
-        if (!m_host->waitForFinished(10000))
+        if (!m_host->waitForFinished(ktest::kEventWaitMs))
             return -100;
         m_output += m_host->readAllStandardOutput();
         m_errors += m_host->readAllStandardError();
@@ -237,13 +242,13 @@ TEST(LocatorHostStartsLoader, OnceWithoutArgumentsAndSigtermLeavesItRunning)
     // An unknown switch is passed over: this is a plain run.
     ASSERT_TRUE(scene.startHost({"-Bogus"}));
     ASSERT_TRUE(ktest::waitForRecord(scene.loaderRecord, [](const QJsonObject &r) { return r.value("event") == "start"; }));
-    QThread::msleep(300);
+    // Once the host has ended, it starts nothing more.
+    EXPECT_EQ(scene.stopHost(), 0);
     const QList<QJsonObject> starts = scene.loaderStarts();
     ASSERT_EQ(starts.size(), 1);
     const QJsonArray argv = starts[0].value("argv").toArray();
     ASSERT_EQ(argv.size(), 1);
     EXPECT_EQ(QString::fromUtf8(QByteArray::fromHex(argv[0].toString().toLatin1())), scene.folder + "/LocatorLoader");
-    EXPECT_EQ(scene.stopHost(), 0);
     // Not a registered service: the entry goes to standard output too (read in full only once the
     // host has ended; standard error may be read first).
     EXPECT_TRUE(scene.output().contains("Tarvik Service Start Successfully~!"));
@@ -405,6 +410,44 @@ TEST(SearchServiceActiveSession, ALoginManagerThatDoesNotAnswerStartsNothingAndT
     EXPECT_EQ(scene.stopHost(), 0);
     ASSERT_EQ(scene.loaderStarts().size(), 1);
     EXPECT_TRUE(sessionVariables(scene.loaderStarts()[0]).contains("DISPLAY=:0"));
+}
+
+// A login manager that never answers holds no stop: the question is given up at once, the tool
+// killed, before its own time-out.
+TEST(SearchServiceActiveSession, AStopDuringAQuestionThatHangsEndsTheHostAtOnce)
+{
+    HostScene scene;
+    ASSERT_TRUE(writeFile(scene.answers + "/hang", ""));
+    ASSERT_TRUE(scene.startHost());
+    ASSERT_TRUE(ktest::waitFor([&] { return QFile::exists(scene.answers + "/hung"); }));
+    EXPECT_EQ(scene.stopHost(), 0) << scene.errors().toStdString();
+    EXPECT_TRUE(scene.errors().contains("Service stopped")) << scene.errors().toStdString();
+    // Stopped before the question's time-out said anything.
+    EXPECT_FALSE(scene.errors().contains(QString::fromUtf8("在 10 秒内没有回答").toUtf8())) << scene.errors().toStdString();
+    QFile hung(scene.answers + "/hung");
+    ASSERT_TRUE(hung.open(QIODevice::ReadOnly));
+    const int pid = hung.readAll().trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(ktest::waitFor([pid] { return ::kill(pid_t(pid), 0) != 0; })) << "loginctl still runs";
+}
+
+// Without logind's state folder (no login manager has run yet) the host watches for its making,
+// and asks again once it is there: no poll.
+TEST(SearchServiceActiveSession, AStateFolderMadeLaterIsSeen)
+{
+    HostScene scene;
+    scene.loginManagerDown();
+    const QString later = scene.loginState + "-later";
+    scene.env.insert("KTB_LOGIND_STATE_DIR", later + "/systemd");
+    ASSERT_TRUE(scene.startHost());
+    ASSERT_TRUE(scene.waitForOutput("Failed to connect to bus: Host is down")) << scene.errors().toStdString();
+    EXPECT_TRUE(scene.loaderStarts().isEmpty());
+
+    scene.setSessions({{"2", kOneActiveSession}});
+    ASSERT_TRUE(QDir().mkpath(later + "/systemd/sessions"));
+    ASSERT_TRUE(ktest::waitForRecord(scene.loaderRecord, isLoaderStart)) << scene.errors().toStdString();
+    EXPECT_EQ(scene.stopHost(), 0);
+    EXPECT_EQ(scene.loaderStarts().size(), 1);
 }
 
 // Which of the user's sessions is the active desktop, as logind's answers describe them.

@@ -30,13 +30,10 @@ inline QString freshConfig(const char *name)
     return folder;
 }
 
-// Runs the event loop until done() holds or the time is up; returns done().
-inline bool waitFor(const std::function<bool()> &done, int ms = 5000)
+// Runs the event loop until done() holds; a bound only a fault reaches (ktest::waitFor).
+inline bool waitFor(const std::function<bool()> &done, int ms = ktest::kEventWaitMs)
 {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
+    return ktest::waitFor(done, ms);
 }
 
 // A loopback HTTP listener that keeps every request it gets and answers 200 with an empty body.

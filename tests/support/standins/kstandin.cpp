@@ -79,7 +79,7 @@ bool StandIn::start(const QStringList &arguments, bool waitReady)
 {
     m_process.setProcessEnvironment(m_env);
     m_process.start(m_program, arguments);
-    if (!m_process.waitForStarted(10000))
+    if (!m_process.waitForStarted(ktest::kEventWaitMs))
         return false;
     return !waitReady ||
            waitForRecord(m_record, [](const QJsonObject &r) { return r.value("event") == "ready"; });

@@ -1,5 +1,6 @@
 #pragma once
 // Runs the stand-in programs of the tests as real processes and reads what they recorded.
+#include "ktestsupport.h"
 #include <QJsonObject>
 #include <QList>
 #include <QProcess>
@@ -14,7 +15,7 @@ QString standInPath(const QString &name);
 
 QList<QJsonObject> readRecords(const QString &file);
 // Polls the record file until a record matches; false after the time-out.
-bool waitForRecord(const QString &file, const std::function<bool(const QJsonObject &)> &match, int timeoutMs = 10000);
+bool waitForRecord(const QString &file, const std::function<bool(const QJsonObject &)> &match, int timeoutMs = ktest::kEventWaitMs);
 // The bytes of a recorded message or argument.
 QByteArray recordedBytes(const QJsonObject &record);
 QList<QJsonObject> recordsOf(const QString &file, const QString &event);
@@ -35,10 +36,10 @@ public:
     QString recordFile() const { return m_record; }
     QList<QJsonObject> records() const { return readRecords(m_record); }
     QList<QJsonObject> messages() const { return recordsOf(m_record, QStringLiteral("message")); }
-    bool waitForMessages(int count, int timeoutMs = 10000) const;
+    bool waitForMessages(int count, int timeoutMs = ktest::kEventWaitMs) const;
     // SIGKILL, then reaps the process so that its pid is free.
     void kill();
-    bool waitForExit(int timeoutMs = 10000);
+    bool waitForExit(int timeoutMs = ktest::kEventWaitMs);
 
 private:
     QString m_program;
