@@ -232,6 +232,16 @@ void ViewYGZMain::onOpenProgressFinished()
     if (!openedFilesCanBeConfirmed())
         return;
     doConfirm();
+    endOpening(true);
+}
+
+void ViewYGZMain::endOpening(bool goesOn)
+{
+    if (m_openingJudged)
+        return;
+    m_openingJudged = true;
+    if (m_openEndedHandler)
+        m_openEndedHandler(goesOn);
 }
 
 void ViewYGZMain::onConfirmFinished()
@@ -258,6 +268,7 @@ void ViewYGZMain::doOpenProgress()
     setViewIndex(OpenProgress);
     m_openProgress->showStopped(QString());
     m_step = Step::Opening;
+    m_openingJudged = false;
     m_workFlow->setProject(m_project);
     if (!m_thread.isRunning()) {
         QMetaObject::invokeMethod(this, "onWorkerEnded", Qt::QueuedConnection);
@@ -273,6 +284,8 @@ void ViewYGZMain::onWorkerEnded()
     const bool opening = m_step == Step::Opening;
     stopStep({QStringLiteral("营改增转换未能完成：转换线程已结束"),
               opening ? QStringLiteral("未完成的步骤：打开文件") : QStringLiteral("未完成的步骤：计算")});
+    if (opening)
+        endOpening(false);
 }
 
 void ViewYGZMain::stopStep(const QStringList &lines, const QVector<ViewYGZProgress::StopAction> &actions)
@@ -334,12 +347,14 @@ bool ViewYGZMain::openedFilesCanBeConfirmed()
     const QStringList problem = m_project->startProblem();
     if (!problem.isEmpty()) {
         stopStep({QStringLiteral("营改增转换无法开始：") + problem.value(0), problem.value(1)});
+        endOpening(false);
         return false;
     }
     // A list that named only files that are not there (the program said which) leaves nothing.
     if (m_project->files().isEmpty()) {
         m_filesUnreadable = true;
         stopStep({QStringLiteral("没有要转换的计价文件"), QStringLiteral("请选择要转换的计价文件")}, {chooseFilesAction()});
+        endOpening(false);
         return false;
     }
     const KTBModel model = m_project->ygzModel();
@@ -350,6 +365,7 @@ bool ViewYGZMain::openedFilesCanBeConfirmed()
         m_filesUnreadable = true;
         if (!units.isEmpty() && unreadable.isEmpty()) {
             stopStep(units, {chooseFilesAction()});
+            endOpening(false);
             return false;
         }
         QList<QPair<QString, QString>> files = unreadable;
@@ -360,12 +376,14 @@ bool ViewYGZMain::openedFilesCanBeConfirmed()
         if (!units.isEmpty())
             lines.insert(lines.size() - 1, units.mid(1, units.size() - 2).join(QLatin1Char('\n')));
         stopStep(lines, {chooseFilesAction()});
+        endOpening(false);
         return false;
     }
     const KTBTable infos = viewTable(model, "ProjectInfo");
     if (infos.isNull() || infos.recordCount() == 0) {
         stopStep({QStringLiteral("营改增转换无法开始：营改增模板没有工程信息表 ProjectInfo"),
                   QDir::toNativeSeparators(m_project->templatePath())});
+        endOpening(false);
         return false;
     }
     // Files or units the conversion cannot take beside others it can: the user chooses between
@@ -382,6 +400,7 @@ bool ViewYGZMain::openedFilesCanBeConfirmed()
                               doConfirm();
                           }},
                          chooseFilesAction()});
+        endOpening(true);
         return false;
     }
     return true;

@@ -73,6 +73,11 @@ public:
     // Called whenever the result page is shown, with whether the result is whole: a result that
     // lacks units, files or tables is not handed to the delegate, which uploads what it gets.
     void setResultShownHandler(std::function<void(bool whole)> handler) { m_resultShownHandler = std::move(handler); }
+    // Called once the files an opening read are judged: true when they go on (to the confirmation
+    // page, or to the choice of going on without what could not be read), false when the opening
+    // stopped with nothing to convert, after its box. A host that keeps what it showed before
+    // until new files are read takes it back then.
+    void setOpenEndedHandler(std::function<void(bool goesOn)> handler) { m_openEndedHandler = std::move(handler); }
     // What the shown result lacks, as its page says it; empty for a whole result.
     QStringList resultLacks() const { return m_resultLacks; }
     // The worker thread the conversion's steps run on.
@@ -121,11 +126,15 @@ private:
     QStringList partlyReadLines() const;
     // One line per failed unit, with its name when the unit is still known.
     QStringList failedUnitLines() const;
+    // The opening's end for the host, once per opening.
+    void endOpening(bool goesOn);
 
     IYGZDelegate *m_delegate = nullptr;
     FailureHandler m_failureHandler;
     std::function<void()> m_chooseFilesHandler;
     std::function<void(bool)> m_resultShownHandler;
+    std::function<void(bool)> m_openEndedHandler;
+    bool m_openingJudged = true;
     // The files the user chose to convert without, each "file：reason"; the result lists them.
     QStringList m_lackingFiles;
     QStringList m_resultLacks;

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QGuiApplication>
@@ -128,7 +129,8 @@ void YGZWorkbench::placeToolWindow(QWidget *window) const { ygzPlaceWindowOver(w
 
 YGZProject *YGZWorkbench::currentProject() const
 {
-    if (!m_mainView)
+    // While new files are read there is no project for the tools: the held one may come back.
+    if (!m_mainView || m_heldView)
         return nullptr;
     // While a step runs the worker owns the model; the tool windows wait for its end.
     const ViewYGZMain::eViewIndex index = m_mainView->viewIndex();
@@ -143,32 +145,84 @@ void YGZWorkbench::onOpenFile()
         kmodal::getOpenFileNames(this, QString(), QString(), QStringLiteral("*.KCE4 *.KHN4 *.KFJ4 *.KCE5"));
     if (files.isEmpty())
         return;
-    m_files = files;
-    openProject(m_files);
+    openProject(files);
+}
+
+void YGZWorkbench::dropView(ViewYGZMain *view)
+{
+    if (!view)
+        return;
+    m_content->removeWidget(view);
+    view->setAttribute(Qt::WA_DeleteOnClose, false);
+    view->close();
+    delete view;
 }
 
 void YGZWorkbench::openProject(const QStringList &files)
 {
     if (files.isEmpty())
         return;
-    // The tool windows must not keep the project that ends with the old view.
+    // While the files are read the tool windows wait; they get the project back if the files
+    // are refused.
     relinkToolWindows(nullptr);
-    if (m_mainView) {
-        m_content->removeWidget(m_mainView);
-        ViewYGZMain *old = m_mainView;
+    if (m_heldView) {
+        // Files chosen again while others are read: those being read go, the held view stays.
+        ViewYGZMain *reading = m_mainView;
         m_mainView = nullptr;
-        old->setAttribute(Qt::WA_DeleteOnClose, false);
-        old->close();
-        delete old;
+        dropView(reading);
+    } else if (m_mainView && ViewYGZMainAccess::projectOf(m_mainView) && m_mainView->viewIndex() != ViewYGZMain::OpenProgress) {
+        // The open project, its page and its results stay until the new files are read.
+        m_heldView = m_mainView;
+        m_heldFiles = m_files;
+        m_heldView->hide();
+    } else if (m_mainView) {
+        // A view without a project, or one still reading (or stopped reading) its files, holds
+        // nothing to keep.
+        ViewYGZMain *empty = m_mainView;
+        m_mainView = nullptr;
+        dropView(empty);
     }
-    m_mainView = new ViewYGZMain(nullptr, QString(), true);
+    m_files = files;
+    auto *view = new ViewYGZMain(nullptr, QString(), true);
+    m_mainView = view;
     m_mainView->setYGZDelegate(this);
     linkMainView();
+    QPointer<ViewYGZMain> guard(view);
+    m_mainView->setOpenEndedHandler([this, guard](bool goesOn) {
+        // Files that go on drop the held view at once; refused ones drop the view that calls, so
+        // that happens once its step has returned.
+        if (goesOn)
+            onOpenEnded(guard.data(), true);
+        else
+            QMetaObject::invokeMethod(
+                this, [this, guard] { onOpenEnded(guard.data(), false); }, Qt::QueuedConnection);
+    });
     m_content->addWidget(m_mainView);
     m_mainView->setViewIndex(ViewYGZMain::OpenProgress);
     m_mainView->show();
     m_mainView->openFiles(files.join(QLatin1Char('|')));
     m_mainView->doOpenProgress();
+}
+
+void YGZWorkbench::onOpenEnded(ViewYGZMain *view, bool goesOn)
+{
+    if (!view || view != m_mainView || !m_heldView)
+        return;
+    if (goesOn) {
+        ViewYGZMain *held = m_heldView;
+        m_heldView = nullptr;
+        m_heldFiles.clear();
+        dropView(held);
+        return;
+    }
+    // Refused: the box has said why; what was open before comes back as it was.
+    m_mainView = m_heldView;
+    m_heldView = nullptr;
+    m_files = m_heldFiles;
+    m_heldFiles.clear();
+    dropView(view);
+    m_mainView->show();
+    relinkToolWindows(currentProject());
 }
 
 void YGZWorkbench::onRecalc()

@@ -52,8 +52,15 @@ private:
     YGZProject *currentProject() const;
     void linkMainView();
     void onConversionShown();
+    // The end of reading the files of the view shown: files that go on take the place of the held
+    // view; refused ones give it back, with its project, page, results and files.
+    void onOpenEnded(ViewYGZMain *view, bool goesOn);
+    void dropView(ViewYGZMain *view);
 
+    // The view shown; while its files are read, the one shown before is held, hidden.
     ViewYGZMain *m_mainView = nullptr;
+    ViewYGZMain *m_heldView = nullptr;
+    QStringList m_heldFiles;
     int m_lastIndex = 0;
     QVBoxLayout *m_content = nullptr;
     YGZViewKTBTable *m_yysTable = nullptr;

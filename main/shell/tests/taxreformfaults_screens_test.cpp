@@ -22,6 +22,9 @@
 // VAT side of the tabs at 3 % safety and 9 % overhead, the figures worked out here.
 // TaxReformRateCheckDisabledScreens: -w: 税率检查 is shown disabled; a click leaves the
 // demonstration folder's rate file as it was and brings no message.
+// WorkbenchRefusedInputKeepsWhatIsHeldScreens: -w, the sample converted to its result, then a text
+// file named x.KCE5 through 打开文件: the message names it, and the sample's result page is back
+// with its figures, in the same view.
 // A step that does not come within its wait fails the test with a picture of the screen; a message
 // box where a step expects none fails it at once with the box's text.
 #include "kmxstartup.h"
@@ -42,6 +45,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -697,6 +701,84 @@ TEST(TaxReformRateCheckDisabledScreens, TheRateCheckIsShownDisabledAndAClickChan
                      EXPECT_TRUE(after.open(QIODevice::ReadOnly));
                      EXPECT_EQ(after.readAll(), before) << "the rate file changed";
                      shot(QStringLiteral("02-after-the-click"));
+                     return true;
+                 }},
+                closeTheWindow("YGZWorkbench")};
+    runTheProgram<&playTheScript>(walk, "-w", QString());
+}
+
+// The view the workbench shows, or null.
+ViewYGZMain *benchView()
+{
+    QWidget *bench = visibleTopLevel("YGZWorkbench");
+    for (ViewYGZMain *view : bench ? bench->findChildren<ViewYGZMain *>() : QList<ViewYGZMain *>())
+        if (view->isVisible())
+            return view;
+    return nullptr;
+}
+
+TEST(WorkbenchRefusedInputKeepsWhatIsHeldScreens, ARefusedFileLeavesTheConvertedSampleAsItWasForAPerson)
+{
+    SHELLTEST_PLAY_ALONE();
+    QTemporaryDir root;
+    Walk walk;
+    if (!onADisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    ASSERT_NO_FATAL_FAILURE(prepare(root, walk));
+    const QString text = root.filePath(QStringLiteral("files/x.KCE5"));
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("这不是计价文件\n");
+    }
+    static QPointer<ViewYGZMain> converted;
+    static QList<QStringList> summary;
+    const auto summaryShown = [](ViewYGZMain *view) {
+        QLabel *tab = tabEntry(view, "·造价汇总对比表");
+        if (!tab)
+            return QList<QStringList>();
+        QTest::mouseClick(tab, Qt::LeftButton);
+        return shownRows(view);
+    };
+    g_script = {click("打开文件", "pushButton_openFile", "YGZWorkbench"), fileDialog("01-file-dialog", walk.sample),
+                {"the Beijing page in the workbench", false,
+                 [] {
+                     ViewYGZMain *view = benchView();
+                     if (!view || !ready(view->window()) || view->viewIndex() != ViewYGZMain::ConfirmBeijing)
+                         return false;
+                     QWidget *page = visiblePage(view);
+                     if (!choose(page, QStringLiteral("城区")) || !choose(page, QStringLiteral("住宅")))
+                         stuck(QStringLiteral("the Beijing page offers no 城区 or 住宅"));
+                     shot(QStringLiteral("02-beijing-page"));
+                     clickStart(page);
+                     return true;
+                 }},
+                {"the result", false,
+                 [summaryShown] {
+                     ViewYGZMain *view = benchView();
+                     if (!view || view->viewIndex() != ViewYGZMain::Result || !tabEntry(view, "·造价汇总对比表"))
+                         return false;
+                     converted = view;
+                     summary = summaryShown(view);
+                     // 建筑工程 (README): 7170 x 1.0341 / 500 = 14.828994, 14.83; under VAT
+                     // (5386.752136 + 751.079059 + 600) x 1.11 / 500 = 14.957985, 14.96.
+                     EXPECT_EQ(rowStarting(summary, QStringLiteral("建筑工程")).mid(1, 2), (QStringList{"14.83", "14.96"}));
+                     shot(QStringLiteral("03-result"));
+                     return true;
+                 }},
+                click("打开文件 again", "pushButton_openFile", "YGZWorkbench"), fileDialog("04-file-dialog", text),
+                message("05-not-a-pricing-file",
+                        [](const QString &box) {
+                            EXPECT_EQ(box, QStringLiteral("不是计价文件：内容不是计价文件的压缩格式\nx.KCE5\n请确认选择的是正确的计价文件"));
+                        }),
+                {"the result as it was", false,
+                 [summaryShown] {
+                     ViewYGZMain *view = benchView();
+                     if (shownBox() || !view || view->viewIndex() != ViewYGZMain::Result)
+                         return false;
+                     EXPECT_EQ(view, converted.data()) << "another view";
+                     EXPECT_EQ(summaryShown(view), summary);
+                     shot(QStringLiteral("06-result-kept"));
                      return true;
                  }},
                 closeTheWindow("YGZWorkbench")};

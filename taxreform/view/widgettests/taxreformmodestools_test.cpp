@@ -19,6 +19,7 @@
 #include "tools/ygzformulaeditor.h"
 #include "tools/ygzratemanager.h"
 #include "tools/ygzviewanalysis.h"
+#include "tools/ygzviewktbtable.h"
 #include "tools/ygzviewreport.h"
 #include "tools/ygzviewreportitem.h"
 #include "view/viewygzmain.h"
@@ -496,6 +497,69 @@ TEST_F(RefusedInputKeepsWhatIsHeldAnalysis, ARefusedQueryLeavesNoEarlierAnswerAn
     ASSERT_NE(table->model(), nullptr);
     EXPECT_EQ(table->model()->rowCount(), 1 + 4);
     EXPECT_TRUE(seam.boxes.isEmpty()) << qPrintable(seam.boxes.join(QLatin1Char(';')));
+}
+
+class WorkbenchRefusedInputKeepsWhatIsHeld : public TaxReformModesAnalystTools {};
+
+// The converted sample open on the workbench, with its template window: a file the conversion
+// cannot take, chosen through 打开文件, is read by a view of its own while the project's is held;
+// once the box has said why, the project's view is back with its result page, its tables and its
+// tool window, and 重新计算 reruns the sample.
+TEST_F(WorkbenchRefusedInputKeepsWhatIsHeld, ARefusedFileLeavesTheOpenProjectItsPageAndItsResults)
+{
+    ASSERT_NO_FATAL_FAILURE(convertSample());
+    ViewYGZMain *view = bench->mainView();
+    const QJsonArray before = shownTables();
+    ASSERT_EQ(before.size(), 4);
+    QTest::mouseClick(button("pushButton_editTemplate"), Qt::LeftButton);
+    QPointer<YGZViewKTBTable> templates = bench->templateWindow(0);
+    ASSERT_FALSE(templates.isNull());
+    ASSERT_EQ(templates->project(), project);
+
+    const QString sample = QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5");
+    QFile whole(sample);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const struct {
+        const char *name;
+        QByteArray content;
+        const char *reason;
+    } refused[] = {
+        {"x.KCE5", QByteArray("这不是计价文件\n"), "不是计价文件：内容不是计价文件的压缩格式\nx.KCE5\n请确认选择的是正确的计价文件"},
+        {"empty.KCE5", QByteArray(), "文件是空的（0 字节），不是计价文件\nempty.KCE5\n请确认选择的是正确的计价文件"},
+        {"half.KCE5", bytes.left(bytes.size() / 2), "计价文件不完整或已损坏\nhalf.KCE5\n请确认文件完整后重新选择"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.name);
+        const QString path = demo.filePath(QString::fromLatin1(r.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(r.content);
+        file.close();
+        seam.boxes.clear();
+        seam.choices << path;
+        QTest::mouseClick(button("pushButton_openFile"), Qt::LeftButton);
+        // Read by a view of its own; the project's view waits, hidden, without its tools.
+        ASSERT_NE(bench->mainView(), view);
+        EXPECT_TRUE(view->isHidden());
+        EXPECT_EQ(templates->project(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bench->mainView() == view; }, 60000)) << qPrintable(seam.boxes.join(';'));
+        ASSERT_EQ(seam.boxes.size(), 1);
+        EXPECT_EQ(seam.boxes.first(), QString::fromUtf8(r.reason));
+        EXPECT_FALSE(view->isHidden());
+        EXPECT_EQ(view->viewIndex(), ViewYGZMain::Result);
+        EXPECT_EQ(ViewAccess::projectOf(view), project);
+        EXPECT_EQ(shownTables(), before);
+        EXPECT_EQ(templates->project(), project);
+        EXPECT_EQ(bench->findChildren<ViewYGZMain *>().size(), 1);
+    }
+    // 重新计算 reruns the project's own file.
+    seam.boxes.clear();
+    QTest::mouseClick(button("pushButton_recalc"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bench->mainView()->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000))
+        << qPrintable(seam.boxes.join(';'));
+    EXPECT_EQ(ViewAccess::projectOf(bench->mainView())->files(), QStringList{sample});
+    EXPECT_TRUE(seam.boxes.isEmpty()) << qPrintable(seam.boxes.join(';'));
 }
 
 class EveryFaultNamedTrulyAnalystTools : public TaxReformModesAnalystTools {};
