@@ -378,7 +378,7 @@ double CKXPInt64ListData::asFloat()
     double sum = 0.0;
     for (void *p : m_items)
         if (p)
-            sum += static_cast<double>(value(p));
+            sum += static_cast<double>(value(p)); // no figure summed: whole numbers, exact below 2^53
     return sum;
 }
 
@@ -450,7 +450,7 @@ double CKXPUInt64ListData::asFloat()
     double sum = 0.0;
     for (void *p : m_items)
         if (p)
-            sum += static_cast<double>(value(p));
+            sum += static_cast<double>(value(p)); // no figure summed: whole numbers, exact below 2^53
     return sum;
 }
 
@@ -508,11 +508,12 @@ void CKXPFloatListData::setAsVariant(const QVariant &value) { addVariantItems(va
 
 double CKXPFloatListData::asFloat()
 {
-    double sum = 0.0;
+    // A list of figures sums as their decimals combine, as the engine's aggregates do.
+    KDecimalSum sum;
     for (void *p : m_items)
         if (p)
             sum += value(p);
-    return sum;
+    return sum.value();
 }
 
 void CKXPFloatListData::doCopyItem(CKXPCustomListData *source, int32_t index)

@@ -1,4 +1,5 @@
 #include "civil/kvqetlexecutor.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include "ktbmodelinterfaces.h"
 #include "ktbrecordinterfaces.h"
@@ -442,8 +443,7 @@ void TETLExcetuor::ApplyRule(const QByteArray &type, const QByteArray &descripti
             return;
         if (!Qualifies(e, key, propNames))
             continue;
-        double quantity = 0;
-        double billQuantity = 0;
+        FigureTotal quantities, billQuantities;
         for (const QByteArray &rawName : qtyNames) {
             const QByteArray name = rawName.trimmed();
             double value = 0;
@@ -463,9 +463,10 @@ void TETLExcetuor::ApplyRule(const QByteArray &type, const QByteArray &descripti
                         break;
                 }
             }
-            quantity += value;
-            billQuantity += billValue;
+            quantities += value;
+            billQuantities += billValue;
         }
+        const double quantity = quantities.value(), billQuantity = billQuantities.value();
         const QByteArray kvqFloorId = str(e.Element.get(), "kvqfloorid");
         const TStrKeyStrHash::TEntry *floorId = m_floorIds.FindValue(kvqFloorId);
         TIntf<IKTBRecord> floor = kvqFloors ? TIntf<IKTBRecord>::Adopt(kvqFloors->locate(

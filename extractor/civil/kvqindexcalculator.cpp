@@ -1,4 +1,5 @@
 #include "civil/kvqindexcalculator.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include "civil/kvqdataloader.h"
 #include "civil/kvqindexquery.h"
@@ -278,13 +279,16 @@ bool TKmxIndexCalculator::Sum(const TKVQTerms &terms, double &quantity, double &
         return true;
     };
     bool found = false;
+    FigureTotal quantities, bills;
     // Without terms every row counts.
     if (wanted.empty()) {
         for (const TKVQQtyRow &row : m_rows) {
             found = true;
-            quantity += row.Quantity;
-            bill += row.BillQuantity;
+            quantities += row.Quantity;
+            bills += row.BillQuantity;
         }
+        quantity = quantities.value();
+        bill = bills.value();
         return found;
     }
     // The rows of the narrowest term, in row order, so the sums add up as a pass over all rows would.
@@ -306,9 +310,11 @@ bool TKmxIndexCalculator::Sum(const TKVQTerms &terms, double &quantity, double &
         if (!meets(row))
             continue;
         found = true;
-        quantity += row.Quantity;
-        bill += row.BillQuantity;
+        quantities += row.Quantity;
+        bills += row.BillQuantity;
     }
+    quantity = quantities.value();
+    bill = bills.value();
     return found;
 }
 

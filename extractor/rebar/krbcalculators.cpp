@@ -241,11 +241,11 @@ void TCollectIndex::Fill()
     if (TIntf<IKTBTable> rows = Select("select * from KRBElement where (ModelID = 1) and (CompluteStyle = 2)")) {
         for (int i = 0; i < rows->recordCount() && !Cancelled(); ++i) {
             TIntf<IKTBRecord> r = row(rows.get(), i);
-            double amount = 0;
+            FigureTotal amount;
             for (const QByteArray &code : text(r.get(), "DimoptionValue").split(','))
                 if (const TKRBData *part = Item(code))
                     amount += part->MeasureValue;
-            auto item = NewItem(text(r.get(), "ElementCode"), text(r.get(), "ElementName"), amount);
+            auto item = NewItem(text(r.get(), "ElementCode"), text(r.get(), "ElementName"), amount.value());
             item->DenominatorName = text(r.get(), "Denominator");
             item->DenominatorRatio = number(r.get(), "DenominatorRatio");
             item->DenominatorValue = Denominator(item->DenominatorName);

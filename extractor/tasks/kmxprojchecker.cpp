@@ -1,4 +1,5 @@
 #include "tasks/kmxprojchecker.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include "ktbmodelinterfaces.h"
 #include "ktbrecordinterfaces.h"
@@ -225,8 +226,7 @@ QJsonObject TProjChecker::CheckData(IKTBModel *model, const char *fallbackArea, 
     TIntf<IKTBTable> floors = table(model, "Floor");
     if (!floors)
         throw EVastoError(QStringLiteral("工程模型缺少楼层表 Business.Floor"));
-    double total = 0;
-    double under = 0;
+    FigureTotal floorsTotal, underTotal;
     QJsonArray floorList;
     const int count = floors->recordCount();
     for (int i = 0; i < count; ++i) {
@@ -238,18 +238,20 @@ QJsonObject TProjChecker::CheckData(IKTBModel *model, const char *fallbackArea, 
         int pos = 1;
         if (name == QStringLiteral("基础层")) {
             pos = 0;
-            under += area;
+            underTotal += area;
         } else if (r->asInteger(QStringLiteral("StartFloorNo")) < 0) {
             pos = 2;
-            under += area;
+            underTotal += area;
         }
         floorList.append(QJsonObject{{QStringLiteral("floorname"), name},
                                      {QStringLiteral("area"), NumberText(area)},
                                      {QStringLiteral("Order"), i},
                                      {QStringLiteral("ID"), r->asInteger(QStringLiteral("FloorID"))},
                                      {QStringLiteral("pos"), pos}});
-        total += area;
+        floorsTotal += area;
     }
+    double total = floorsTotal.value();
+    const double under = underTotal.value();
     if (total == 0 && first && hasField(first.get(), fallbackArea))
         total = first->asFloat(QString::fromLatin1(fallbackArea));
     data.insert(QStringLiteral("floorarea"), NumberText(total));

@@ -7,10 +7,13 @@
 #include "compare/kexportcompareresult.h"
 
 #include <QHash>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 class KMatchResult;
+class KMatchResultChildRecord;
 
 class KDOKCE5FILE_EXPORT KCompareWorkbookSource : public KExcelDatasource {
 public:
@@ -42,6 +45,16 @@ protected:
     bool figure(int sheet, int row, int col, double *value) const;
     void clearWorkbook();
 
+    // What every comparison window's reload does: startRows, one addProject per compared project
+    // with results (its column named key), then orderRows.
+    void startRows();
+    // The project's column: its whole price, the price index of every trade and element under the
+    // sub-divisional works (the sum of the measure values under its code over the floor area), and
+    // its quantity indices.
+    void addProject(KMatchResult *match, const QString &key);
+    // The rows in the comparison model's order, each quantity row under its trade.
+    void orderRows();
+
     QString m_nameBase;
     QStringList m_columns;
     QStringList m_priceRows;
@@ -53,5 +66,24 @@ protected:
     QHash<QString, QString> m_units;
 
 private:
+    using Records = QList<KMatchResultChildRecord *>;
+    void addChildren(const QString &name, const Records &records, double floorArea, int category, Values &values);
+    QStringList childrenOf(const QString &name, const Records &records, int category);
+    bool holdsData(const QString &code, const Records &records, int category, int depth);
+    // The sum of the measure values under a code, before the division by the floor area; found
+    // when a record belongs to it.
+    double sumUnder(const QString &code, const Records &records, int category, bool &found, int depth);
+    static QStringList inModelOrder(QStringList names, int kind);
+    bool modelHasChild(const QString &name);
+
     QString m_wholeRow;
+    // The names on the way down of addChildren: a model that makes a name its own descendant
+    // would never end.
+    QSet<QString> m_path;
+    // While one project is read, whether a code holds data and the sums under it depend on the
+    // code alone; the model's own answer walks all its entries and is asked for the same names
+    // again and again.
+    QHash<QString, bool> m_holdsData;
+    QHash<QString, QPair<double, bool>> m_sums;
+    QHash<QString, bool> m_modelHasChild;
 };

@@ -1,4 +1,5 @@
 #include "process/kdokce5file.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include "archive/karchivelimits.h"
 
@@ -363,10 +364,10 @@ int KDoKCE5File::OpenKTBFile(const QString &modelPath, const QString &file, int 
                     fileData->bidNodes.insert(node->bidNodeId, node);
                 Q_EMIT sig_sendCalStepNum(m_uuid, 0, int((index + 0.15 + (j + 1) * part) * share));
             }
-            double sum = 0;
+            FigureTotal sum;
             for (double a : qAsConst(areas))
                 sum += a;
-            fileData->buildArea = sum;
+            fileData->buildArea = sum.value();
         } else if (fileData->fileKind == 1) {
             const KTBTable attr = model.findTable(db, QStringLiteral("ProjectAttr"));
             if (!attr.isNull() && attr.recordCount() > 0) {

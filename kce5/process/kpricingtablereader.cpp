@@ -1,4 +1,5 @@
 #include "process/kpricingtablereader.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include "process/kfilefaults.h"
 
@@ -389,7 +390,7 @@ void KPricingTableReader::readNormCommon(const KTBRecord &r, NormColumns &c, KNo
     norm->unit = r.asStringOf(c.unit);
     norm->quantity = number(r, c.quantity, true);
     if (fbfx)
-        norm->amount = number(r, c.equipment, true) + number(r, c.normAmount, true) + number(r, c.material, true);
+        norm->amount = figureTotal(number(r, c.equipment, true), number(r, c.normAmount, true), number(r, c.material, true));
     else
         norm->amount = number(r, c.amount, true);
     norm->specialCode = textIfPresent(r, c.specialCode, false);
@@ -504,8 +505,10 @@ int KPricingTableReader::readDetailTable(const KTBTable &t, const QString &bidNo
         }
         const double quantity = detail->quantity;
         const QString resource = detail->resourceUuid;
-        if (insertIfAbsent(m_container->lmmDetails, std::move(detailOwned)) && quantity > 0)
-            m_container->detailQuantityByResource[resource] += quantity;
+        if (insertIfAbsent(m_container->lmmDetails, std::move(detailOwned)) && quantity > 0) {
+            double &sum = m_container->detailQuantityByResource[resource];
+            sum = figureSum(sum, quantity);
+        }
     }
     return 0;
 }
@@ -654,7 +657,7 @@ int KPricingTableReader::readNormItemTitles(const KTBModel &model, const QString
             title->parentId = int(r.asInt64Of(cPid));
             title->description = description;
         }
-        title->normAmount = number(r, cNormAmount, true) + number(r, cEquipment, true) + number(r, cMaterial, true);
+        title->normAmount = figureTotal(number(r, cNormAmount, true), number(r, cEquipment, true), number(r, cMaterial, true));
         insertIfAbsent(m_container->normItemTitles, std::move(titleOwned));
     }
     return 0;

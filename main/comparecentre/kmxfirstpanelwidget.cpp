@@ -1,4 +1,5 @@
 #include "kmxfirstpanelwidget.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include "kdiffdialoganswer.h"
 #include "kmxhxcalculateframe.h"
@@ -160,7 +161,7 @@ void KMXFirstPanelWidget::updateProgress(const QString &projectId, int step, int
     if (!data)
         return;
     QString name;
-    double area = 0;
+    FigureTotal area;
     for (const KKCEFileData *file : data->fileDatas) {
         if (!file)
             continue;
@@ -172,7 +173,6 @@ void KMXFirstPanelWidget::updateProgress(const QString &projectId, int step, int
             area += file->buildArea;
             continue;
         }
-        // In the file's order: a sum of other decimals in another order can differ in its last bit.
         QList<double> areas;
         for (const KBidNodeData *node : file->nodesInFileOrder())
             if (node && !areas.contains(node->floorArea))
@@ -180,7 +180,7 @@ void KMXFirstPanelWidget::updateProgress(const QString &projectId, int step, int
         for (const double a : qAsConst(areas))
             area += a;
     }
-    m_pPanel->setItemResult(projectId, name, area);
+    m_pPanel->setItemResult(projectId, name, area.value());
     setState(projectId, Opened);
     if (count(Opening) == 0) {
         Q_EMIT sig_compareAllAnalysisEnd(m_strWindowId);

@@ -1,4 +1,5 @@
 #include "functions/kce4chongqingfunctions.h"
+#include "kfiguretext.h"
 #include "kdecimalsum.h"
 
 #include "ktbfieldinterfaces.h"
@@ -126,9 +127,9 @@ private:
             if (!component)
                 continue;
             if (allComponents || IsManDay(component->asString(QStringLiteral("Unit"))))
-                sum += RoundValue(Digits, 1e-12,
-                                  line->asFloat(QStringLiteral("Usage")) *
-                                      component->asFloat(QStringLiteral("AdjustBudgetRate")));
+                sum = figureSum(sum, RoundValue(Digits, 1e-12,
+                                                line->asFloat(QStringLiteral("Usage")) *
+                                                    component->asFloat(QStringLiteral("AdjustBudgetRate"))));
         }
         return RoundValue(GetModelParamInt(Model.get(), QStringLiteral("prcMixResRate"), 2), 1e-12, sum);
     }

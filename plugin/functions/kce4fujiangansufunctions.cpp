@@ -1,4 +1,5 @@
 #include "functions/kce4fujiangansufunctions.h"
+#include "kfiguretext.h"
 
 #include "functions/kce4zhejiangfunctions.h"
 #include "knumeric.h"
@@ -246,7 +247,7 @@ void TKCE4LMMUsageAmountFunc_GS::AfterCalcUsage(IKTBRecord *detail, IKTBRecord *
             for (const TIntf<IKTBRecord> &s : RecordsWhere(mix.get(), QStringLiteral("MasterResID"), QVariant(resource->id()))) {
                 TIntf<IKTBRecord> sr = RefRecordOf(s.get(), resIdx);
                 if (sr && !sr->asBoolean(QStringLiteral("IsProvisional")) && isZero(sr->asFloat(QStringLiteral("Balance"))))
-                    v += sr->asFloat(QStringLiteral("BudgetRate")) * s->asFloat(QStringLiteral("Usage")) * u;
+                    v = figureSum(v, sr->asFloat(QStringLiteral("BudgetRate")) * s->asFloat(QStringLiteral("Usage")) * u);
             }
         } else if (isZero(resource->asFloat(QStringLiteral("Balance")))) {
             v = resource->asFloat(QStringLiteral("BudgetRate")) * u;

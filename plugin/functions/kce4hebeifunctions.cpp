@@ -1,4 +1,5 @@
 #include "functions/kce4hebeifunctions.h"
+#include "kfiguretext.h"
 
 #include "functions/kce4regionoptions.h"
 #include "ktbfieldinterfaces.h"
@@ -271,7 +272,7 @@ void TKCE4GetAddiCostMachineAdjustBalanceByRuleIDFunc::Execute(int32_t count, IK
     double sum = 0;
     const auto add = [&](IKTBRecord *item) {
         if (IsAddiCostEligible(item))
-            sum += RuleAmountOf(StoredCostText(item, stored), ruleID);
+            sum = figureSum(sum, RuleAmountOf(StoredCostText(item, stored), ruleID));
     };
     const auto addAll = [&] {
         const int bqField = FieldIndexOf(normItems.get(), QStringLiteral("BQItemID"));

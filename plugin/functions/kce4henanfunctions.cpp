@@ -1,4 +1,5 @@
 #include "functions/kce4henanfunctions.h"
+#include "kfiguretext.h"
 #include "kdecimalsum.h"
 
 #include "ktbdatabaseinterfaces.h"
@@ -237,7 +238,7 @@ void TKCE4GetAddiNormMandayAmoutFunc::Execute(int32_t count, IKXPNodeList *param
                 TIntf<IKTBRecord> usage =
                     OwnHN(usages->locate(QStringLiteral("Code"), QVariant(x->asString(QStringLiteral("CostCode")))));
                 if (usage)
-                    sum += RoundValue(4, 1e-12, usage->asFloat(QStringLiteral("NormMandayUsage")) * e.Value);
+                    sum = figureSum(sum, RoundValue(4, 1e-12, usage->asFloat(QStringLiteral("NormMandayUsage")) * e.Value));
             }
         }
         result->setAsFloat(sum);

@@ -1,4 +1,5 @@
 #include "functions/kce4hubeifunctions.h"
+#include "kfiguretext.h"
 #include "kdecimalsum.h"
 
 #include "functions/kce4grossratefunctions.h"
@@ -98,7 +99,7 @@ double SupplyRateMachineRate(IKTBRecord *resource)
         TIntf<IKTBRecord> line = OwnHuB(lines->records(i));
         TIntf<IKTBRecord> component = RefRecordOf(line.get(), resIdx);
         const bool labour = component && IsLabourCodeHuB(component->asString(QStringLiteral("Code")), false);
-        sum += line->asFloat(labour ? QStringLiteral("BudgetUsageAmount") : QStringLiteral("MarketUsageAmount"));
+        sum = figureSum(sum, line->asFloat(labour ? QStringLiteral("BudgetUsageAmount") : QStringLiteral("MarketUsageAmount")));
     }
     return MixRateHuB(resource, sum);
 }
@@ -122,7 +123,7 @@ double HuBeiMachineRate(IKTBRecord *detail, IKTBRecord *resource, bool estiByMar
         else if (estiByMarketRate)
             atBudget = component && component->asInteger(QStringLiteral("CostTypeID")) == 3 &&
                        component->asString(QStringLiteral("Unit")) == QStringLiteral("工日");
-        sum += line->asFloat(atBudget ? QStringLiteral("BudgetUsageAmount") : QStringLiteral("MarketUsageAmount"));
+        sum = figureSum(sum, line->asFloat(atBudget ? QStringLiteral("BudgetUsageAmount") : QStringLiteral("MarketUsageAmount")));
     }
     return MixRateHuB(resource, sum);
 }

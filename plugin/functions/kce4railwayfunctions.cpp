@@ -1,4 +1,5 @@
 #include "functions/kce4railwayfunctions.h"
+#include "kfiguretext.h"
 #include "kdecimalsum.h"
 
 #include "ktbdatabaseinterfaces.h"
@@ -410,6 +411,6 @@ void TKPV4NormAmountFunc::AfterCalcAmount(IKTBRecord *normItem, TKCE4NormPriceIn
         TIntf<IKTBRecord> category =
             RefRecordOf(res.get(), FieldIndexOf(TableOf(res.get()).get(), QStringLiteral("ResCategoryID")));
         if (category && category->asInteger(QStringLiteral("CalcType")) != 2)
-            *transport += RoundValue(3, 1e-12, w) * res->asFloat(QStringLiteral("TrafficRate"));
+            *transport = figureSum(*transport, RoundValue(3, 1e-12, w) * res->asFloat(QStringLiteral("TrafficRate")));
     }
 }

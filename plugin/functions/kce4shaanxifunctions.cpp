@@ -1,4 +1,5 @@
 #include "functions/kce4shaanxifunctions.h"
+#include "kfiguretext.h"
 
 #include "functions/kce4regionoptions.h"
 #include "ktbdatabaseinterfaces.h"
@@ -60,7 +61,7 @@ double ComponentRate(IKTBModel *model, IKTBRecord *resource, bool esti, int asse
     for (const TIntf<IKTBRecord> &line : ComponentLines(mixLines.get(), resource)) {
         TIntf<IKTBRecord> component = OwnSX(line->recordByPath(QStringLiteral("~ResID")));
         const bool manDay = component && IsManDaySX(component->asString(QStringLiteral("Unit")));
-        sum += line->asFloat(manDay || !esti ? QStringLiteral("BudgetUsageAmount") : QStringLiteral("MarketUsageAmount"));
+        sum = figureSum(sum, line->asFloat(manDay || !esti ? QStringLiteral("BudgetUsageAmount") : QStringLiteral("MarketUsageAmount")));
     }
     return RoundValue(GetModelParamInt(model, QStringLiteral("prcMixResRate"), 2), 1e-12, sum);
 }
@@ -193,7 +194,7 @@ void TKCE4LMMUsageAmountWithSWCFunc::AfterCalcUsage(IKTBRecord *detail, IKTBReco
                 for (const TIntf<IKTBRecord> &line : ComponentLines(mixLines.get(), resource)) {
                     TIntf<IKTBRecord> component = OwnSX(line->recordByPath(QStringLiteral("~ResID")));
                     if (component && component->asInteger(QStringLiteral("SWCID")) > 0)
-                        value += part(line->asFloat(QLatin1String(amountField)));
+                        value = figureSum(value, part(line->asFloat(QLatin1String(amountField))));
                 }
         } else if (resource->asInteger(QStringLiteral("SWCID")) > 0) {
             value = part(rate);

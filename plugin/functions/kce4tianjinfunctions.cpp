@@ -1,4 +1,5 @@
 #include "functions/kce4tianjinfunctions.h"
+#include "kfiguretext.h"
 #include "kdecimalsum.h"
 
 #include "functions/kce4regionoptions.h"
@@ -64,9 +65,9 @@ public:
             if (d.Labor && d.ManDayUnit)
                 sum = heldSum(sum, usage);
             else if (d.Labor && useRate)
-                sum += d.Resource->asFloat(QStringLiteral("BudgetRate")) * usage / 77;
+                sum = figureSum(sum, d.Resource->asFloat(QStringLiteral("BudgetRate")) * usage / 77);
             else if (!d.Labor)
-                sum += d.Resource->asFloat(QStringLiteral("ManDayUsage")) * usage;
+                sum = figureSum(sum, d.Resource->asFloat(QStringLiteral("ManDayUsage")) * usage);
         }
         return sum;
     }
@@ -82,7 +83,7 @@ public:
             if (d.Labor && d.ManDayUnit)
                 sum = heldSum(sum, rate * usage);
             else if (!d.Labor)
-                sum += d.Resource->asFloat(QStringLiteral("ManDayUsage")) * usage * rate;
+                sum = figureSum(sum, d.Resource->asFloat(QStringLiteral("ManDayUsage")) * usage * rate);
         }
         return sum;
     }
@@ -98,7 +99,7 @@ public:
             if (d.Labor && d.ManDayUnit)
                 sum = heldSum(sum, change);
             else if (!d.Labor)
-                sum += change * d.Resource->asFloat(QStringLiteral("ManDayUsage"));
+                sum = figureSum(sum, change * d.Resource->asFloat(QStringLiteral("ManDayUsage")));
         }
         return sum;
     }
@@ -112,7 +113,7 @@ public:
             const double change =
                 d.Detail->asFloat(QStringLiteral("BackupUsage")) - d.Detail->asFloat(QStringLiteral("OriginalUsage"));
             const double rate = d.Resource->asFloat(QStringLiteral("BudgetRate"));
-            sum += d.Labor ? change * rate : change * d.Resource->asFloat(QStringLiteral("ManDayUsage")) * rate;
+            sum = figureSum(sum, d.Labor ? change * rate : change * d.Resource->asFloat(QStringLiteral("ManDayUsage")) * rate);
         }
         return sum;
     }
@@ -135,7 +136,7 @@ double LaborAdjusted(const std::vector<TTianjinLine> &lines, const TTianjinSums 
     double x = 1.17;
     for (const TTianjinLine &d : lines)
         if (d.Labor && !d.Supplement && d.HasOriginal) {
-            x += d.Resource->asFloat(QStringLiteral("BudgetRate"));
+            x = figureSum(x, d.Resource->asFloat(QStringLiteral("BudgetRate")));
             break;
         }
     bool changed = false;
@@ -365,12 +366,12 @@ void TKCE4SumKeyHSEValueArrayFunc_2::DoExecute(int32_t, IKXPNodeList *params, IK
     double value = 0.0;
     for (const char *name : {"LaborAmount", "MaterialAmount", "MachineAmount", "PrimaryMaterialAmount",
                              "EquipmentAmount"})
-        value += r->asFloat(QLatin1String(name));
+        value = figureSum(value, r->asFloat(QLatin1String(name)));
     TIntf<IKTBField> normDB = BusinessOptionField(model.get(), QStringLiteral("NormDBID"));
     TIntf<IKTBField> low = BusinessOptionField(model.get(), QStringLiteral("ProjLow5671"));
     const int db = normDB ? normDB->asInteger() : 0;
     const bool withoutOverhead = (db == 1198 || db == 2092 || db == 932) && low && !low->asBoolean();
     if (!withoutOverhead)
-        value += r->asFloat(QStringLiteral("OverheadAmount"));
+        value = figureSum(value, r->asFloat(QStringLiteral("OverheadAmount")));
     result->setAsFloat(value);
 }

@@ -1,4 +1,5 @@
 #include "functions/kce4xinjiangfunctions.h"
+#include "kfiguretext.h"
 #include "kdecimalsum.h"
 
 #include "functions/kce4regionoptions.h"
@@ -135,8 +136,8 @@ public:
             if (!component)
                 continue;
             const double usage = c->asFloat(QStringLiteral("Usage"));
-            budget += r(component->asFloat(QStringLiteral("BudgetRate")) * usage * u * nq);
-            market += r(component->asFloat(QStringLiteral("MarketRate")) * usage * u * nq);
+            budget = figureSum(budget, r(component->asFloat(QStringLiteral("BudgetRate")) * usage * u * nq));
+            market = figureSum(market, r(component->asFloat(QStringLiteral("MarketRate")) * usage * u * nq));
         }
         add(441, budget);
         add(442, market);

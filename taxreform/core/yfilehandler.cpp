@@ -213,7 +213,7 @@ void YFileHandler::handleFiles(const QStringList &files)
             continue;
         bool isBid = false;
         const QString path = unzipFile(file, isBid);
-        m_stepBase += m_stepWidth;
+        m_stepBase += m_stepWidth; // no figure summed: a progress step
         if (path.isEmpty()) {
             addUnreadable(file, unreadableNoProjectData());
             continue;
@@ -238,10 +238,10 @@ void YFileHandler::handleFiles(const QStringList &files)
                 projectName = projectNameOf(bid);
                 QHash<int, int> ids;
                 copyItemNodes(source, target, ids);
-                m_stepBase += m_stepWidth;
+                m_stepBase += m_stepWidth; // no figure summed: a progress step
                 const QString bidFolder = path.left(path.lastIndexOf(QLatin1Char('/')));
                 readUnitNodes(source, target, ids, bidFolder, floorAreas);
-                m_stepBase += m_stepWidth;
+                m_stepBase += m_stepWidth; // no figure summed: a progress step
                 const KTBTable option = bid.findTable(kHandlerBusinessDB, QStringLiteral("Option"));
                 if (region.isEmpty() && option.recordCount() > 0 && option.fieldIndex(QStringLiteral("Region")) >= 0)
                     region = option.records(0).asString(QStringLiteral("Region"));
@@ -264,7 +264,7 @@ void YFileHandler::handleFiles(const QStringList &files)
                     continue;
                 }
                 ++m_readableUnits;
-                m_stepBase += m_stepWidth;
+                m_stepBase += m_stepWidth; // no figure summed: a progress step
                 KTBRecord item = target.locate(QStringLiteral("source"), 1);
                 if (item.isNull()) {
                     item = target.newRecord();
@@ -273,7 +273,7 @@ void YFileHandler::handleFiles(const QStringList &files)
                     item.setAsInteger(QStringLiteral("source"), 1);
                     target.append(item);
                 }
-                m_stepBase += m_stepWidth;
+                m_stepBase += m_stepWidth; // no figure summed: a progress step
                 const KTBTable varDict = unit.findTable(kHandlerBusinessDB, QStringLiteral("VarDict"));
                 if (varDict.recordCount() > 0 && varDict.fieldIndex(QStringLiteral("Value")) >= 0)
                     addHandlerArea(floorAreas, varDict.records(0).asFloat(QStringLiteral("Value")));
@@ -290,7 +290,7 @@ void YFileHandler::handleFiles(const QStringList &files)
                 const KTBTable option = unit.findTable(kHandlerBusinessDB, QStringLiteral("Option"));
                 if (region.isEmpty() && option.recordCount() > 0 && option.fieldIndex(QStringLiteral("Region")) >= 0)
                     region = option.records(0).asString(QStringLiteral("Region"));
-                m_stepBase += m_stepWidth;
+                m_stepBase += m_stepWidth; // no figure summed: a progress step
                 KTBRecord node = target.newRecord();
                 node.setAsInteger(QStringLiteral("NodeType"), 2);
                 node.setAsString(QStringLiteral("NodeName"), unitName);
@@ -412,7 +412,7 @@ QString YFileHandler::unzipFile(const QString &file, bool &isBid)
         const double stepBudget = 99 / count - 2;
         double local = 1;
         const auto add = [&](int k) {
-            local += stepBudget >= k ? k : std::trunc(stepBudget);
+            local += stepBudget >= k ? k : std::trunc(stepBudget); // no figure summed: a progress step
             stepProgress(local);
         };
         for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {
@@ -503,7 +503,7 @@ void YFileHandler::copyItemNodes(KTBTable source, KTBTable &target, QHash<int, i
         const int per = 99 / count;
         const double stepBudget = per - 2;
         const auto add = [&](int k) {
-            local += stepBudget >= k ? k : std::trunc(stepBudget);
+            local += stepBudget >= k ? k : std::trunc(stepBudget); // no figure summed: a progress step
             stepProgress(local);
         };
         for (int i = 0; i < count; ++i) {
@@ -531,7 +531,7 @@ void YFileHandler::readUnitNodes(KTBTable source, KTBTable &target, QHash<int, i
 {
     double local = 1;
     const auto step = [&] {
-        local += 2;
+        local += 2; // no figure summed: a progress step
         stepProgress(local);
     };
     // A bid table naming one unit twice still gives one node.

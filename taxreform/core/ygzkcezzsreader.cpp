@@ -156,7 +156,7 @@ void YGZKCEZZSReader::readFbfxLabor()
         false);
     const int count = rows.isNull() ? 0 : rows.recordCount();
     for (int i = 0; i < count; ++i)
-        sum += rows.records(i).asFloat(QStringLiteral("MarketAmount"));
+        sum = figureSum(sum, rows.records(i).asFloat(QStringLiteral("MarketAmount")));
     m_currentRow.setAsFloat(QStringLiteral("LaborAmount_Fbfx"), sum);
 }
 
@@ -290,8 +290,9 @@ void YGZKCEZZSReaderCQ::readCsrcj()
         const KTBRecord row = rows.records(i);
         if (row.asInteger(QStringLiteral("BidNodeID")) != m_bidNodeID)
             continue;
-        sum += isMaterialOrMachine(row.asInteger(QStringLiteral("CostTypeID"))) ? taxExcludedOf(row)
-                                                                                : row.asFloat(QStringLiteral("MarketAmount"));
+        sum = figureSum(sum, isMaterialOrMachine(row.asInteger(QStringLiteral("CostTypeID")))
+                                 ? taxExcludedOf(row)
+                                 : row.asFloat(QStringLiteral("MarketAmount")));
     }
     m_currentRow.setAsFloat(QStringLiteral("CSRCJ"), sum);
 }
@@ -305,8 +306,9 @@ void YGZKCEZZSReaderCQ::readCcsrcj()
         const KTBRecord row = rows.records(i);
         if (row.asInteger(QStringLiteral("BidNodeID")) != m_bidNodeID)
             continue;
-        sum += isMaterialOrMachine(row.asInteger(QStringLiteral("CostTypeID"))) ? taxExcludedOf(row)
-                                                                                : row.asFloat(QStringLiteral("MarketAmount"));
+        sum = figureSum(sum, isMaterialOrMachine(row.asInteger(QStringLiteral("CostTypeID")))
+                                 ? taxExcludedOf(row)
+                                 : row.asFloat(QStringLiteral("MarketAmount")));
     }
     m_currentRow.setAsFloat(QStringLiteral("CCSRCJ"), sum);
 }

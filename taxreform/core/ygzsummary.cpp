@@ -1,4 +1,5 @@
 #include "ygzsummary.h"
+#include "kvncommon/kvnfiguretext.h"
 #include "lib/kfilecase.h"
 #include "result/ygzmodelreaders.h"
 #include "ygzdatagetter.h"
@@ -369,7 +370,8 @@ void YGZSummaryReader::bindVariables(ScriptSandbox &sandbox)
                 collected.insert(token);
                 names << token;
             }
-        sums[fieldText(line, "CostCode")] += line.asFloat(QStringLiteral("Amount"));
+        double &sum = sums[fieldText(line, "CostCode")];
+        sum = figureSum(sum, line.asFloat(QStringLiteral("Amount")));
     }
     QHash<QString, double> macros;
     QString error;

@@ -309,7 +309,7 @@ void YProjectHandler::calcUnitProjects()
                 readFBFXMarketAmounts(unitModel, bidNodeID, dbID);
                 readCSXMMarketAmounts(unitModel, bidNodeID, dbID);
             }
-            m_stepBase += m_stepWidth;
+            m_stepBase += m_stepWidth; // no figure summed: a progress step
             if (provinceName == QStringLiteral("北京"))
                 calcBeijing(unitModel, bidNodeID, unitFile, false);
             else if (provinceName == QStringLiteral("重庆"))

@@ -207,14 +207,15 @@ QString readProvinceConfigFolder(KTBModel &model)
 
 void readUnitAmounts(KTBModel &model, double &yysAmount, double &zzsAmount)
 {
-    yysAmount = 0;
-    zzsAmount = 0;
-    const KTBTable sales = table(model, "SalesTax");
-    for (int i = 0; i < sales.recordCount(); ++i)
-        yysAmount += sales.records(i).asFloat(QStringLiteral("Amount"));
-    const KTBTable added = table(model, "AddedTax");
-    for (int i = 0; i < added.recordCount(); ++i)
-        zzsAmount += added.records(i).asFloat(QStringLiteral("Amount"));
+    FigureTotal sales, added;
+    const KTBTable salesTax = table(model, "SalesTax");
+    for (int i = 0; i < salesTax.recordCount(); ++i)
+        sales += salesTax.records(i).asFloat(QStringLiteral("Amount"));
+    const KTBTable addedTax = table(model, "AddedTax");
+    for (int i = 0; i < addedTax.recordCount(); ++i)
+        added += addedTax.records(i).asFloat(QStringLiteral("Amount"));
+    yysAmount = sales.value();
+    zzsAmount = added.value();
     const KTBTable info = table(model, "ProjectInfo");
     const double floorArea = info.recordCount() > 0 ? info.records(0).asFloat(QStringLiteral("FloorArea")) : 0.0;
     if (floorArea != 0) {

@@ -1,4 +1,5 @@
 #include "kmxtradedatasource.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include "kmxcomparejobs.h"
 
@@ -105,6 +106,7 @@ KMXTradeDataSource::Sum KMXTradeDataSource::sumUnder(const QString &code, const 
     if (path.contains(code))
         return sum;
     path.insert(code);
+    FigureTotal total;
     for (const KMatchResultChildRecord *record : records) {
         if (!record || record->modeltype != 1)
             continue;
@@ -116,17 +118,18 @@ KMXTradeDataSource::Sum KMXTradeDataSource::sumUnder(const QString &code, const 
         if (kmxdetail::parentCode(c) == code) {
             if (parent) {
                 const Sum below = sumUnder(c, records, category, path, done);
-                sum.value += below.value;
+                total += below.value;
                 sum.found = sum.found || below.found;
             } else {
-                sum.value += record->unitindex;
+                total += record->unitindex;
                 sum.found = true;
             }
         } else if (!parent && c == code) {
-            sum.value += record->unitindex;
+            total += record->unitindex;
             sum.found = true;
         }
     }
+    sum.value = total.value();
     path.remove(code);
     done.insert(code, sum);
     return sum;

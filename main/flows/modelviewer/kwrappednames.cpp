@@ -22,7 +22,7 @@ qreal layOutLines(QTextLayout &layout, qreal width)
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
         line.setPosition(QPointF(0, height));
-        height += line.height();
+        height += line.height(); // no figure summed: pixels
     }
     layout.endLayout();
     return height;

@@ -68,8 +68,7 @@ void KMXIndexConfirmFrame::fill()
     m_strFloorArea = check->m_strFloorArea;
     m_strUnderArea = check->m_strUnderArea;
     m_hashFloors.clear();
-    m_dFloorTotal = 0;
-    m_dUnderTotal = 0;
+    FigureTotal floors, under;
     m_bHasUnder = false;
     // Keyed by the floor's place in the check's list, as the floor table reads it: a report's
     // own "Order" numbers may repeat or jump, the place never does.
@@ -82,13 +81,15 @@ void KMXIndexConfirmFrame::fill()
             areaText = m_flavour.smallFloorArea;
         }
         if (floor.m_nPos != 0)
-            m_dFloorTotal += area;
+            floors += area;
         if (floor.m_nPos == 2) {
-            m_dUnderTotal += area;
+            under += area;
             m_bHasUnder = true;
         }
         m_hashFloors.insert(i, {floor.m_strName, areaText, QString::number(floor.m_nPos), QString::number(floor.m_nID)});
     }
+    m_dFloorTotal = floors.value();
+    m_dUnderTotal = under.value();
 }
 
 QLabel *KMXIndexConfirmFrame::addLabel(const QString &text, int x, int y, const QString &style)

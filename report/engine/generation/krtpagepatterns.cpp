@@ -437,7 +437,7 @@ int textHeight(const QString &text, int width, const QFont &font)
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(lineWidth);
-        height += line.height();
+        height += line.height(); // no figure summed: pixels
     }
     layout.endLayout();
     return int(std::ceil(height));

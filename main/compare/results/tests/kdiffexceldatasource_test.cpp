@@ -1,19 +1,25 @@
 // The comparison workbook's data source over a small comparison model and hand-made match
 // results, and the workbook it makes as a spreadsheet reader sees it.
 #include "kdiffexceldatasource.h"
+#include "kbyhand.h"
 #include "kxlsxread.h"
 #include "resulttestsupport.h"
 
+#include "compare/kcompareexceldatasource.h"
 #include "compare/kcomparemodelmanager.h"
+#include "global/kglobalvars.h"
+#include "global/kjobdata.h"
 #include "global/kmatchresult.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace kdiffexceldatasource_test {
@@ -197,6 +203,118 @@ TEST(DiffExcelDatasource, WorkbookAsASpreadsheetReaderSeesIt)
     EXPECT_FALSE(cells.value("C5").toObject().value("bold").toBool());
     EXPECT_EQ(prices.value("heights").toObject().value("2").toDouble(), 45);
     EXPECT_EQ(prices.value("heights").toObject().value("3").toDouble(), 23);
+}
+
+namespace {
+
+// Cent amounts of one element, hundreds of them, whose exact total ends in .50: the last amount
+// takes what brings the total there. Drawn by a fixed sequence, so every run has the same.
+std::vector<qint64> centAmounts(int count, quint32 seed)
+{
+    std::vector<qint64> cents;
+    qint64 total = 0;
+    for (int i = 0; i + 1 < count; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        cents.push_back(qint64(seed % 9999999u) + 1); // 0.01 to 99,999.99
+        total += cents.back();
+    }
+    cents.push_back(100 - total % 100 + 50 + 100 * qint64(seed % 1000u));
+    return cents;
+}
+
+// Every cell of both sheets but the whole project's price, whose title is each window's own.
+QStringList cellsBelowTheWhole(KCompareWorkbookSource &source)
+{
+    QStringList out;
+    for (int sheet = 0; sheet < 2; ++sheet)
+        for (int r = 0; r < source.rowCount(sheet); ++r)
+            if (sheet != 0 || r != 1)
+                for (int c = 0; c < source.colCount(sheet); ++c)
+                    out << QStringLiteral("%1:%2:%3 %4").arg(sheet).arg(r).arg(c).arg(source.getCellData(sheet, r, c));
+    return out;
+}
+
+} // namespace
+
+// Both comparison windows' workbooks sum an element's hundreds of cent amounts as by hand: each
+// total ends in .50 exactly, and over a floor area of 100 m2 the index is a half cent, rounded up
+// (a running double total landed on either side of it). The two windows fill every cell alike.
+TEST(SumsAndDifferencesAsByHand, BothComparisonWorkbooksTotalHundredsOfCentAmountsAsByHand)
+{
+    kresulttest::App app;
+    usualModel();
+    std::vector<std::unique_ptr<Match>> matches;
+    QStringList expected;
+    auto *jobs = new KThreadDataHash;
+    const QString window = QStringLiteral("sums-window");
+    for (int k = 0; k < 40; ++k) {
+        const std::vector<qint64> earth = centAmounts(100 + 10 * k, 7u + quint32(k)), brick = centAmounts(150 + 7 * k, 1000u + quint32(k));
+        auto match = std::make_unique<Match>(qPrintable(QStringLiteral("工程%1").arg(k)), 100, 1234.5);
+        auto *job = new KThreadData;
+        job->uuid = QStringLiteral("job-%1").arg(k, 2, 10, QLatin1Char('0'));
+        job->matchResult->name = match->match->name;
+        job->matchResult->floorarea = 100;
+        job->matchResult->unitprice = 1234.5;
+        job->matchResult->bqEstiStyle = 2;
+        kbyhand::Fraction earthTotal, brickTotal;
+        for (const qint64 c : earth) {
+            match->add(1, "土方工程", "0101", kbyhand::ratio(false, c, 100, 2).toDouble());
+            earthTotal = earthTotal + kbyhand::Fraction(c, 100);
+        }
+        for (const qint64 c : brick) {
+            match->add(1, "砌筑工程", "0104", kbyhand::ratio(false, c, 100, 2).toDouble());
+            brickTotal = brickTotal + kbyhand::Fraction(c, 100);
+        }
+        for (KMatchResultChildRecord *r : qAsConst(match->match->results)) {
+            auto *copy = new KMatchResultChildRecord;
+            copy->modeltype = r->modeltype;
+            copy->pbselementname = r->pbselementname;
+            copy->pbselementcode = r->pbselementcode;
+            copy->measurevalue = r->measurevalue;
+            job->matchResult->results << copy;
+        }
+        jobs->insert(job->uuid, job);
+        matches.push_back(std::move(match));
+        // The trade is both elements; each index is its total over 100 m2.
+        const kbyhand::Fraction area(100);
+        expected << kbyhand::rounded((earthTotal + brickTotal) / area, 2) + QLatin1Char('|') + kbyhand::rounded(earthTotal / area, 2) +
+                        QLatin1Char('|') + kbyhand::rounded(brickTotal / area, 2);
+        EXPECT_TRUE(kbyhand::rounded(earthTotal, 2).endsWith(QLatin1String(".50")));
+    }
+    g_pMapCompareThreadData->insert(window, jobs);
+    const auto forget = qScopeGuard([&] {
+        g_pMapCompareThreadData->remove(window);
+        for (KThreadData *job : jobs->values())
+            delete job;
+        delete jobs;
+    });
+
+    KDiffExcelDatasource diff;
+    QList<KMatchResult *> results;
+    for (const auto &m : matches)
+        results << m->match.get();
+    diff.setMatchResults(results);
+    diff.reload();
+    KCompareExcelDatasource compare(window);
+    compare.reload();
+    for (KCompareWorkbookSource *source : {static_cast<KCompareWorkbookSource *>(&diff), static_cast<KCompareWorkbookSource *>(&compare)}) {
+        ASSERT_EQ(source->rowCount(0), 5); // the heading, the whole, 土建, 土石方, 砌筑
+        ASSERT_EQ(source->colCount(0), 41);
+        int wrong = 0;
+        for (int c = 1; c < source->colCount(0); ++c) {
+            const QString shown = source->getCellData(0, 2, c) + QLatin1Char('|') + source->getCellData(0, 3, c) +
+                                  QLatin1Char('|') + source->getCellData(0, 4, c);
+            if (shown == expected.value(c - 1))
+                continue;
+            ++wrong;
+            ADD_FAILURE() << source->getCellData(0, 1, 0).toStdString() << ", " << source->getCellData(0, 0, c).toStdString()
+                          << ": 土建|土石方|砌筑 " << shown.toStdString() << ", by hand " << expected.value(c - 1).toStdString();
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_EQ(diff.getCellData(0, 1, 0), QStringLiteral("总平米造价"));
+    EXPECT_EQ(compare.getCellData(0, 1, 0), QStringLiteral("工程总造价"));
+    EXPECT_EQ(cellsBelowTheWhole(diff), cellsBelowTheWhole(compare));
 }
 
 } // namespace kdiffexceldatasource_test

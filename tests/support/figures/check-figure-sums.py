@@ -1,0 +1,376 @@
+#!/usr/bin/env python3
+"""No product code keeps a running total of figures outside FigureTotal and figureSum.
+
+A double that gathers its terms one at a time rounds once per term: a plain total of a few hundred
+cent amounts whose exact total ends in .50 lands on either side of the half, and the one rounding
+after it gives the wrong yuan. Every total goes through figureSum(total, x), a FigureTotal
+(total += x; total.value()) or figureTotal(a, b, c) (engine/foundation/kfiguretext.h), which add
+as the figures' decimals combine. This lists, in the product's sources:
+  x += e and x -= e on a floating x in a loop's body (for, while, do, Qt's foreach) or a lambda's
+  (which a loop calls: for_each, a visitor, an "add" helper); x is a name the file or its header
+  of the same stem declares double, float, qreal or long double (a variable, a parameter, a
+  member, a reference, or auto from a floating literal), or a container of them subscripted
+  (sums[key] += e, v[i] -= e), or a member of that name (row.Amount += e);
+  x = x + e, x = x - e and x = e + x on such an x, likewise;
+  std::accumulate with a floating starting value (0.0, 0.0f, double(...)), a loop of "+" itself.
+A line that adds no figures (pixels, a count or a step kept in a double) says why with a
+trailing comment:  y += rowHeight; // no figure summed: pixels
+An escape without its reason counts as none.
+
+    check-figure-sums.py ROOT      check the tree under ROOT (its forms: figure_sums_forms.py)
+"""
+import importlib.util
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+_spec = importlib.util.spec_from_file_location('check_figure_formats', os.path.join(HERE, 'check-figure-formats.py'))
+formats = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(formats)
+
+PRODUCT_DIRS = formats.PRODUCT_DIRS
+SOURCE_SUFFIXES = formats.SOURCE_SUFFIXES
+# The sums themselves: the compensated total and the one rounding, which keep their own rests.
+SUM_FILES = {'engine/foundation/kdecimalsum.h', 'engine/foundation/knumeric.cpp', 'engine/foundation/kfiguretext.cpp',
+             'engine/foundation/kfiguretext.h', 'engine/foundation/kfloatformat.cpp'}
+MARKER = re.compile(r'no figure summed', re.I)
+ESCAPE = re.compile(r'no figure summed\s*:\s*\S', re.I)
+
+FLOATING = r'(?:long\s+double|double|float|qreal)'
+FLOAT_LITERAL = r'[-+]?(?:\d+\.\d*|\.\d+|\d+(?:\.\d*)?[eE][-+]?\d+)[fFlL]?|[-+]?\d+\.?\d*[fF]\b'
+CONTAINERS = r'(?:QHash|QMap|QMultiHash|QMultiMap|std::map|std::unordered_map|std::multimap|KOrderedHash)'
+SEQUENCES = r'(?:QVector|QList|QVarLengthArray|std::vector|std::array|std::valarray|std::deque)'
+KEYWORDS = {'return', 'case', 'else', 'delete', 'throw', 'new', 'goto', 'co_return', 'co_yield', 'sizeof', 'typedef',
+            'using', 'operator', 'if', 'while', 'for', 'switch', 'do', 'not', 'and', 'or'}
+
+
+def matching(code, at):
+    """Offset just past the bracket closing the one at `at` ( ( [ or { )."""
+    pairs = {'(': ')', '[': ']', '{': '}'}
+    stack = []
+    for i in range(at, len(code)):
+        c = code[i]
+        if c in pairs:
+            stack.append(pairs[c])
+        elif c in ')]}':
+            if stack and stack[-1] == c:
+                stack.pop()
+            if not stack:
+                return i + 1
+    return len(code)
+
+
+def skip_space(code, i):
+    while i < len(code) and code[i].isspace():
+        i += 1
+    return i
+
+
+def keyword_at(code, i, word):
+    return code.startswith(word, i) and (i + len(word) >= len(code) or not (code[i + len(word)].isalnum() or code[i + len(word)] == '_'))
+
+
+def statement_end(code, i):
+    """Offset just past the statement that starts at or after i."""
+    i = skip_space(code, i)
+    if i >= len(code):
+        return i
+    if code[i] == '{':
+        return matching(code, i)
+    for word in ('if', 'for', 'while', 'switch', 'foreach', 'Q_FOREACH'):
+        if keyword_at(code, i, word):
+            j = skip_space(code, i + len(word))
+            if j < len(code) and code[j] == '(':
+                end = statement_end(code, matching(code, j))
+                if word == 'if':
+                    k = skip_space(code, end)
+                    if keyword_at(code, k, 'else'):
+                        end = statement_end(code, k + 4)
+                return end
+    if keyword_at(code, i, 'do'):
+        end = statement_end(code, i + 2)
+        k = skip_space(code, end)
+        if keyword_at(code, k, 'while'):
+            return statement_end(code, k)
+        return end
+    depth = 0
+    j = i
+    while j < len(code):
+        c = code[j]
+        if c in '([{':
+            j = matching(code, j)
+            continue
+        if c in ')]}':
+            return j  # the end of an enclosing block: a statement cut short
+        if c == ';' and depth == 0:
+            return j + 1
+        j += 1
+    return j
+
+
+LOOP_HEAD = re.compile(r'\b(for|while|foreach|Q_FOREACH)\s*\(')
+DO_HEAD = re.compile(r'\bdo\b|\bforever\b|\bQ_FOREVER\b')
+LAMBDA = re.compile(r'(?:^|(?<=[=(,{;:?!&|]))\s*(?:return\s+)?\[[^\[\]{};]*\]\s*'
+                    r'(?:\((?:[^()]|\([^()]*\))*\)\s*)?(?:mutable\s*)?(?:constexpr\s*)?(?:noexcept\s*)?'
+                    r'(?:->\s*[\w:<>,\s*&]+?\s*)?\{', re.M)
+
+
+def loop_spans(code):
+    """(start, end) of every loop body and lambda body."""
+    spans = []
+    for m in LOOP_HEAD.finditer(code):
+        start = matching(code, m.end() - 1)
+        spans.append((start, statement_end(code, start)))
+    for m in DO_HEAD.finditer(code):
+        spans.append((m.end(), statement_end(code, m.end())))
+    for m in LAMBDA.finditer(code):
+        brace = m.end() - 1
+        spans.append((brace, matching(code, brace)))
+    return spans
+
+
+def declared_floating(code, name, before):
+    """Whether the declaration of name nearest before offset `before` (or, with none before it,
+    the first after it, as a member declared below its use) is of a floating type or a container of
+    one; None when the code declares no such name."""
+    found = []
+    plain = re.compile(r'(\w+|>)\s*((?:[&*]\s*)*)\b' + re.escape(name) + r'\s*(?=[=;,(){\[]|$)')
+    for m in plain.finditer(code):
+        word = m.group(1)
+        pointer = '*' in m.group(2)
+        if word in KEYWORDS or word.isdigit():
+            continue
+        start = m.start(1)
+        if word == '>' and code[max(0, start - 1)] == '-':
+            continue  # a member reached through a pointer, not declared here
+        if word == '>':
+            # A template: the type from its name to its closing bracket.
+            depth, k = 0, m.start(1)
+            while k >= 0:
+                if code[k] == '>':
+                    depth += 1
+                elif code[k] == '<':
+                    depth -= 1
+                    if depth == 0:
+                        break
+                elif code[k] in ';{}()':
+                    break
+                k -= 1
+            head = re.search(r'([\w:]+)\s*$', code[:max(k, 0)])
+            if k < 0 or not head:
+                continue
+            start = head.start(1)
+            kind = code[start:m.start(1) + 1]
+            floating = (re.fullmatch(CONTAINERS + r'\s*<.*,\s*' + FLOATING + r'\s*>', kind, re.S) is not None or
+                        re.fullmatch(SEQUENCES + r'\s*<\s*' + FLOATING + r'\s*(?:,\s*\w+\s*)?>', kind, re.S) is not None)
+        elif word == 'auto':
+            floating = re.match(r'\s*=\s*(?:' + FLOAT_LITERAL + r')', code[m.end():]) is not None
+        else:
+            # A name used as a value: "a < sum)" or "x + sum;" has an operator, not a type, before it.
+            before_word = code[max(0, start - 2):start]
+            if re.search(r'[-+*/%<=!?:.]\s*$', before_word) and not before_word.endswith('::'):
+                continue
+            floating = re.fullmatch(FLOATING, word) is not None or (
+                word == 'double' and re.search(r'\blong\s*$', code[:start]) is not None)
+            if floating and pointer:
+                floating = 'pointer'
+        found.append((start, floating))
+    # A later declarator of a declaration: "FigureTotal a(x), b(100);" declares b a FigureTotal.
+    for m in re.finditer(r',\s*(?:[&*]\s*)*\b' + re.escape(name) + r'\s*(?=[=;,({\[])', code):
+        k, depth = m.start() - 1, 0
+        while k >= 0:
+            c = code[k]
+            if c in ')]>':
+                depth += 1
+            elif c in '([<':
+                if depth == 0:
+                    break
+                depth -= 1
+            elif c in ';{}' and depth == 0:
+                break
+            k -= 1
+        if k >= 0 and code[k] in '([<':
+            continue  # an argument or a parameter, not a declarator
+        head = re.match(r'\s*(?:(?:const|static|constexpr|mutable|volatile|thread_local)\s+)*'
+                        r'([\w:]+(?:\s*<.*>)?)\s*[&*]*\s*\w+', code[k + 1:m.start()], re.S)
+        if not head or head.group(1) in KEYWORDS:
+            continue
+        kind = head.group(1)
+        floating = (re.fullmatch(FLOATING, kind) is not None or
+                    re.fullmatch(CONTAINERS + r'\s*<.*,\s*' + FLOATING + r'\s*>', kind, re.S) is not None or
+                    re.fullmatch(SEQUENCES + r'\s*<\s*' + FLOATING + r'\s*(?:,\s*\w+\s*)?>', kind, re.S) is not None)
+        found.append((m.start(), floating))
+    found.sort()
+    if not found:
+        return None
+    earlier = [f for f in found if f[0] < before]
+    return (earlier[-1] if earlier else found[0])[1]
+
+
+TARGET = re.compile(r'(?<![\w.>:])(\w+(?:\s*(?:\.|->)\s*\w+|\s*\[[^\]\[]*(?:\[[^\]\[]*\][^\]\[]*)*\])*)\s*([+-])=(?!=)')
+ASSIGN = re.compile(r'(?<![\w.>:])(\w+(?:\s*(?:\.|->)\s*\w+|\s*\[[^\]\[]*\])*)\s*=(?!=)\s*')
+ACCUMULATE = re.compile(r'\b(?:std::)?accumulate\s*\(')
+
+
+def floating_target(code, header, target, at, included=()):
+    """Whether the left side of a sum holds a figure: its last name declared floating in the file,
+    else in its header, else in a header either includes (a member of a structure kept there)."""
+    path = re.sub(r'\s+', '', target)
+    subscripted = path.endswith(']')
+    base = re.sub(r'(\[[^\]]*\])+$', '', path)
+    name = re.split(r'\.|->', base)[-1]
+    if not re.fullmatch(r'[A-Za-z_]\w*', name):
+        return False
+    verdict = declared_floating(code, name, at)
+    if verdict is None and header:
+        verdict = declared_floating(header, name, len(header))
+    for other in included:
+        if verdict is not None:
+            break
+        verdict = declared_floating(other, name, len(other))
+    if verdict == 'pointer':
+        # A pointer to a figure moves by whole places; what it points at is the figure.
+        return subscripted or re.search(r'(?:^|[;{}(,]|\belse|\))\s*\*\s*$', code[max(0, at - 40):at]) is not None
+    return bool(verdict)
+
+
+def raw_findings(code, header='', included=()):
+    """(offset, form) of every running total of figures."""
+    hits = []
+    spans = loop_spans(code)
+
+    def in_loop(offset):
+        return any(a <= offset < b for a, b in spans)
+
+    for m in TARGET.finditer(code):
+        if in_loop(m.start()) and floating_target(code, header, m.group(1), m.start(), included):
+            target = re.sub(r'\s+', '', m.group(1))
+            hits.append((m.start(), f"running total {target} {m.group(2)}="))
+    for m in ASSIGN.finditer(code):
+        if not in_loop(m.start()):
+            continue
+        target = re.sub(r'\s+', '', m.group(1))
+        end = statement_end(code, m.end())
+        rhs = re.sub(r'\s+', '', code[m.end():end]).rstrip(';')
+        if not (rhs.startswith(target + '+') or rhs.startswith(target + '-') or rhs.endswith('+' + target)):
+            continue
+        if floating_target(code, header, m.group(1), m.start(), included):
+            hits.append((m.start(), f"running total {target} = {target} +"))
+    for m in ACCUMULATE.finditer(code):
+        args = code[m.end():matching(code, m.end() - 1) - 1]
+        if re.search(r'(?:^|,)\s*(?:' + FLOAT_LITERAL + r'|(?:double|float|qreal)\s*[({])', args):
+            hits.append((m.start(), 'accumulate from a floating value'))
+    return hits
+
+
+def findings(relative, text, header_text='', included=()):
+    code, _, comments = formats.split_source(text)
+    header = formats.split_source(header_text)[0] if header_text else ''
+    starts = [0] + [m.end() for m in re.finditer('\n', text)]
+
+    def line_of(offset):
+        lo, hi = 0, len(starts) - 1
+        while lo < hi:
+            mid = (lo + hi + 1) // 2
+            if starts[mid] <= offset:
+                lo = mid
+            else:
+                hi = mid - 1
+        return lo + 1
+
+    by_line = {}
+    for offset, form in raw_findings(code, header, included):
+        by_line.setdefault(line_of(offset), []).append(form)
+    lines = text.split('\n')
+    out = []
+    for number in sorted(by_line):
+        comment = comments.get(number, '')
+        if ESCAPE.search(comment):
+            continue
+        why = '; its escape names no reason' if MARKER.search(comment) else ''
+        forms = ', '.join(dict.fromkeys(by_line[number]))
+        out.append(f'{relative}:{number}: [{forms}{why}] {lines[number - 1].strip()}')
+    return out
+
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+
+class Headers:
+    """The headers of the tree by the paths an include names them by, each read and stripped once."""
+
+    def __init__(self, root):
+        self.by_name = {}
+        self.read = {}
+        for folder, subfolders, names in os.walk(root):
+            subfolders[:] = [d for d in subfolders if not d.startswith('.') and d not in ('build', 'build-sanitize')]
+            for name in names:
+                if name.endswith(('.h', '.hpp')):
+                    self.by_name.setdefault(name, []).append(os.path.join(folder, name))
+
+    def code_of(self, path):
+        if path not in self.read:
+            with open(path, encoding='utf-8', errors='replace') as f:
+                self.read[path] = formats.split_source(f.read())[0]
+        return self.read[path]
+
+    def included(self, *texts):
+        out = []
+        for text in texts:
+            for m in INCLUDE.finditer(text):
+                named = m.group(1).replace('\\', '/')
+                for path in self.by_name.get(os.path.basename(named), []):
+                    if path.replace(os.sep, '/').endswith('/' + named) or os.path.basename(named) == named:
+                        out.append(self.code_of(path))
+        return out
+
+
+def header_of(path):
+    stem = os.path.splitext(path)[0]
+    for suffix in ('.h', '.hpp'):
+        if os.path.exists(stem + suffix) and stem + suffix != path:
+            with open(stem + suffix, encoding='utf-8', errors='replace') as f:
+                return f.read()
+    return ''
+
+
+# A source with none of these holds no running total: the scan of the others is the slow part.
+MAY_SUM = re.compile(r'[-+]=|\baccumulate\b|\b(\w+)\s*=\s*(?:\1\s*[-+]|[^;=]*\+\s*\1\s*;)')
+
+
+def check_tree(root):
+    found = []
+    scanned = 0
+    headers = Headers(root)
+    for top in PRODUCT_DIRS:
+        for folder, subfolders, names in os.walk(os.path.join(root, top)):
+            subfolders.sort()
+            for name in sorted(names):
+                if not name.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.join(folder, name)
+                relative = os.path.relpath(path, root).replace(os.sep, '/')
+                if formats.is_test_path(relative) or relative in SUM_FILES:
+                    continue
+                scanned += 1
+                with open(path, encoding='utf-8', errors='replace') as f:
+                    text = f.read()
+                if not MAY_SUM.search(text):
+                    continue
+                header = header_of(path)
+                found += findings(relative, text, header, headers.included(text, header))
+    if scanned < 100:
+        sys.exit(f'only {scanned} product sources found under {root}: is it the source tree?')
+    for f in found:
+        print(f)
+    if found:
+        print(f'{len(found)} running total(s) of figures outside the one total: gather them in a FigureTotal '
+              '(total += x; total.value()) or through figureSum() (kfiguretext.h); a line that adds no figures '
+              'says "// no figure summed: <why>"')
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(check_tree(sys.argv[1] if len(sys.argv) > 1 else os.getcwd()))
