@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     if (data[0] % 2 == 0) {
         writeFile(g_strConfigFileName, data + 1, size - 1);
-        delete ReadConfigFile::readAgainForTest();
+        ReadConfigFile{};
         kglobal::readAccountSettings();
         if (g_strAccountServiceUrl.endsWith(QLatin1Char('/')) || !g_strServerUrl.endsWith(QLatin1Char('/'))
             || !g_strZbUrl.endsWith(QLatin1Char('/')))

@@ -18,6 +18,3 @@ enum class KSaveErrorCode { FileError, Unnumbered };
 void saveFileAtomically(const QString &path, const std::function<void(QIODevice *)> &write,
                         KSaveErrorCode code = KSaveErrorCode::FileError);
 
-// For tests: every save after this call fails its writes once it has written `bytes` bytes, as a
-// full disk would; a negative value ends that.
-void setSaveWriteLimitForTesting(qint64 bytes);

@@ -35,8 +35,6 @@
 
 namespace {
 
-bool g_firstShow = true;
-
 constexpr quint32 kSearchMessage = 3734;
 constexpr quintptr kSearchParam = 8021;
 constexpr quintptr kHandOverTag = 10;
@@ -104,9 +102,6 @@ QString handOverLogText(const QByteArray &bytes)
 } // namespace kshell
 
 QString KMXMain::mainWindowTitle() { return kTitle; }
-
-bool KMXMain::isFirstShowPending() { return g_firstShow; }
-void KMXMain::resetFirstShowForTest() { g_firstShow = true; }
 
 KMXMain::KMXMain(QWidget *parent) : KMXNMain(parent, false)
 {
@@ -294,11 +289,11 @@ void KMXMain::handOver(const QByteArray &bytes)
 
 void KMXMain::showEvent(QShowEvent *event)
 {
-    if (g_firstShow) {
+    if (m_bFirstShowPending) {
+        m_bFirstShowPending = false;
         const QStringList arguments = QCoreApplication::arguments();
         if (arguments.size() > 1)
             kshell::openHandedFile(arguments.at(1));
-        g_firstShow = false;
     }
     KMXNMain::showEvent(event);
 }

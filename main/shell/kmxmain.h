@@ -37,9 +37,9 @@ public:
     QWidget *centreWidget() const { return m_centre; }
     KWinMsgWindow *messageWindow() const { return m_msgWindow.get(); }
 
-    // Whether the first show in this process is still to come.
-    static bool isFirstShowPending();
-    static void resetFirstShowForTest();
+    // Whether the window's first show, which opens the file the program was started with, is
+    // still to come. The program makes its main window once.
+    bool isFirstShowPending() const { return m_bFirstShowPending; }
 
 Q_SIGNALS:
     void sig_quitApp();
@@ -99,6 +99,7 @@ private:
     std::unique_ptr<KWinMsgWindow> m_msgWindow;
     QPointer<KMXBrokenNetWidget> m_sessionEndBox;
     bool m_bEndingSession = false;
+    bool m_bFirstShowPending = true;
     int m_nSessionEnd = 0;
     int m_nJobsEnding = 0;
 };

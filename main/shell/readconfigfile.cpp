@@ -9,12 +9,9 @@
 #include <QTextStream>
 #include <QWebSettings>
 
-#include <atomic>
 #include <memory>
 
 namespace {
-
-std::atomic<bool> g_readAgain{false};
 
 QString withSlash(const QString &url)
 {
@@ -27,16 +24,7 @@ ReadConfigFile *ReadConfigFile::getInstance()
 {
     // A function-local static: two first calls make one object.
     static ReadConfigFile *instance = new ReadConfigFile;
-    if (g_readAgain.exchange(false))
-        instance->readAll();
     return instance;
-}
-
-void ReadConfigFile::readAgainAtNextStartForTest() { g_readAgain = true; }
-
-ReadConfigFile *ReadConfigFile::readAgainForTest()
-{
-    return new ReadConfigFile;
 }
 
 ReadConfigFile::ReadConfigFile()

@@ -12,6 +12,9 @@ class ReadConfigFile : public QObject {
 public:
     // Made (and the file read) on the first call; never deleted.
     static ReadConfigFile *getInstance();
+    // A reader of its own: reads the file named by g_strConfigFileName into the process-wide
+    // settings as it is made.
+    ReadConfigFile();
 
     // False when the file could not be written.
     bool setValue(const QString &group, const QString &key, const QVariant &value);
@@ -36,11 +39,6 @@ public:
     bool replaceLine(const QPair<QString, QString> &pair);
     void applyWebSettings();
 
-    // Reads the file again into a fresh object (tests; the program reads once).
-    static ReadConfigFile *readAgainForTest();
-    // The next getInstance reads the file again, as a new process would: for tests that start the
-    // program more than once in a process, each start with a configuration of its own.
-    static void readAgainAtNextStartForTest();
 
     QStringList m_lstLines;
     QString m_strKCEPath;
@@ -51,6 +49,5 @@ public:
     bool m_bWebDebug = false;
 
 private:
-    ReadConfigFile();
     void readAll();
 };

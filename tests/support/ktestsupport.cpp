@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,27 @@ bool afterPostedEvents()
     // What was left to deleteLater before, as QTest::qWaitFor does.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return ran;
+}
+
+FileSizeCap::FileSizeCap(qint64 bytes)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    m_savedSoft = limit.rlim_cur;
+    m_handler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = rlim_t(qMax<qint64>(0, bytes));
+    m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeCap::~FileSizeCap()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+        limit.rlim_cur = rlim_t(m_savedSoft);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::signal(SIGXFSZ, m_handler);
 }
 
 bool waitFor(const std::function<bool()> &done, int timeoutMs)

@@ -23,6 +23,23 @@ void beforeDeletingApplication(std::function<void()> stop);
 // left to deleteLater is deleted. How a test shows that something did not happen: its chance
 // came, and went. False when the call did not come within 20 s.
 bool afterPostedEvents();
+// While it lives, no file of this process grows past `bytes` (RLIMIT_FSIZE), as on a full disk:
+// a write past it comes back short, then fails (SIGXFSZ is ignored meanwhile). active() is false
+// when the cap could not be set.
+class FileSizeCap {
+public:
+    explicit FileSizeCap(qint64 bytes);
+    ~FileSizeCap();
+    FileSizeCap(const FileSizeCap &) = delete;
+    FileSizeCap &operator=(const FileSizeCap &) = delete;
+    bool active() const { return m_active; }
+
+private:
+    unsigned long long m_savedSoft = 0;
+    void (*m_handler)(int) = nullptr;
+    bool m_active = false;
+};
+
 // How long a test waits for an event that comes when the code is right: far past anything a busy
 // machine or the sanitizers delay it by, and short of CTest's time-out. Only a fault reaches it.
 constexpr int kEventWaitMs = 120000;

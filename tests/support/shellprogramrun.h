@@ -92,13 +92,11 @@ inline bool &programRanHere()
     return ran;
 }
 
-// The program's own start in this process, as its entry calls it; its exit code. The start reads
-// the configuration file it is given (KMX_CONFIG_FILE), not the one an earlier run of this process
-// read: the program reads it once per process, and each run's stand-in has an address of its own.
+// The program's own start in this process, as its entry calls it; its exit code. The program
+// reads its configuration once per process, so it runs once in a process (playedInAChildOfItsOwn).
 inline int runProgramHere(int argc, char **argv)
 {
     programRanHere() = true;
-    ReadConfigFile::readAgainAtNextStartForTest();
     return kshell::runMain(argc, argv);
 }
 

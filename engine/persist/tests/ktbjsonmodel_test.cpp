@@ -522,9 +522,11 @@ TEST(JsonModel, SaveThatCannotWriteRaisesAndKeepsTheOldFile)
     EXPECT_THROW(ktbSaveModelJsonFile(source.m.model, tempPath("no/such/folder/model.json"), false), KVNException);
     const QString path = tempPath("kept.json");
     writeFile(path, "old");
-    setSaveWriteLimitForTesting(100); // the disk is full after 100 bytes
-    EXPECT_THROW(ktbSaveModelJsonFile(source.m.model, path, false), KVNException);
-    setSaveWriteLimitForTesting(-1);
+    {
+        ktest::FileSizeCap full(100); // the disk is full after 100 bytes
+        ASSERT_TRUE(full.active());
+        EXPECT_THROW(ktbSaveModelJsonFile(source.m.model, path, false), KVNException);
+    }
     EXPECT_EQ(readAll(path), QByteArray("old"));
     source.m.model->saveJsonToFile(path, true, false);
     EXPECT_TRUE(QJsonDocument::fromJson(readAll(path)).isObject());

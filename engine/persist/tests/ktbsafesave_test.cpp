@@ -11,6 +11,7 @@
 #include "ktbxmlwriter.h"
 #include "kvnexception.h"
 #include "kxpengine.h"
+#include "ktestsupport.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -239,40 +240,22 @@ TEST_P(SafeSave, AFailureHalfWayKeepsTheOldFile)
     const qint64 newSize = QFileInfo(probe).size();
     ASSERT_GT(newSize, old.size());
     QFile::remove(probe);
+    // A cap on the size of files, as a full disk: the writes come back short.
     for (qint64 limit : {qint64(0), newSize / 2, newSize - 1}) {
-        setSaveWriteLimitForTesting(limit);
         QString error;
-        try {
-            saveNew(path);
-        } catch (const KVNException &e) {
-            error = e.message();
-        }
-        setSaveWriteLimitForTesting(-1);
-        EXPECT_FALSE(error.isEmpty()) << "a failed save must say so, limit " << limit;
-        EXPECT_EQ(bytesOf(path), old) << "limit " << limit;
-        EXPECT_EQ(form.load(path), oldContent);
-        EXPECT_TRUE(strayFiles(QDir(dir.path()), QStringLiteral("target")).isEmpty()) << "limit " << limit;
-    }
-    // A real cap on the size of files, as a full disk: the writes come back short.
-    {
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit capped = saved;
-        capped.rlim_cur = rlim_t(newSize / 2);
-        QString error;
-        if (setrlimit(RLIMIT_FSIZE, &capped) == 0) {
+        {
+            ktest::FileSizeCap cap(limit);
+            ASSERT_TRUE(cap.active());
             try {
                 saveNew(path);
             } catch (const KVNException &e) {
                 error = e.message();
             }
         }
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, handler);
-        EXPECT_FALSE(error.isEmpty()) << "a save cut short must say so";
-        EXPECT_EQ(bytesOf(path), old);
-        EXPECT_TRUE(strayFiles(QDir(dir.path()), QStringLiteral("target")).isEmpty());
+        EXPECT_FALSE(error.isEmpty()) << "a failed save must say so, limit " << limit;
+        EXPECT_EQ(bytesOf(path), old) << "limit " << limit;
+        EXPECT_EQ(form.load(path), oldContent);
+        EXPECT_TRUE(strayFiles(QDir(dir.path()), QStringLiteral("target")).isEmpty()) << "limit " << limit;
     }
     // An unwritable place is a failed save too, and creates nothing.
     const QString nowhere = dir.filePath(QStringLiteral("no/such/folder/target"));

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPixmap>
+#include <QSet>
 #include <QSettings>
 
 #include <functional>
@@ -21,8 +22,9 @@ namespace {
 const QByteArray kFirst = QByteArrayLiteral("first=1");
 const QByteArray kUsed = QByteArrayLiteral("first=0");
 
-bool g_bPriceGuidePending = true;
-bool g_bQuantityGuidePending = true;
+// The first-use files whose guide this process has shown: one that could not be marked used
+// shows no second time.
+QSet<QString> g_shownGuides;
 
 QString firstUsePath(const QString &fileName)
 {
@@ -44,10 +46,11 @@ void spendFirstUse(const QString &fileName)
     file.close();
 }
 
-void showGuide(bool &pending, const QString &fileName, const std::function<KMXCompareMaskDataSource *()> &make,
+void showGuide(const QString &fileName, const std::function<KMXCompareMaskDataSource *()> &make,
                const QString &compareWinId)
 {
-    if (!pending || !KMXCompareMask::isFirstUse(fileName))
+    const QString path = firstUsePath(fileName);
+    if (g_shownGuides.contains(path) || !KMXCompareMask::isFirstUse(fileName))
         return;
     bool shown = false;
     const QWidgetList windows = QApplication::topLevelWidgets();
@@ -60,7 +63,7 @@ void showGuide(bool &pending, const QString &fileName, const std::function<KMXCo
         mask->resize(host->width() - 12, host->height() - 12);
         mask->move(6, 6);
         mask->show();
-        pending = false;
+        g_shownGuides.insert(path);
         shown = true;
     }
     if (shown)
@@ -128,12 +131,12 @@ bool KMXCompareMask::isFirstUse(const QString &fileName)
 
 void KMXCompareMask::showPriceGuide(const QString &compareWinId)
 {
-    showGuide(g_bPriceGuidePending, QStringLiteral("firstUse.ini"), [] { return new KMXCompareMaskZBDBDataSource; }, compareWinId);
+    showGuide(QStringLiteral("firstUse.ini"), [] { return new KMXCompareMaskZBDBDataSource; }, compareWinId);
 }
 
 void KMXCompareMask::showQuantityGuide(const QString &compareWinId)
 {
-    showGuide(g_bQuantityGuidePending, QStringLiteral("firstUse1.ini"), [] { return new KMXCompareMaskLZBDataSource; },
+    showGuide(QStringLiteral("firstUse1.ini"), [] { return new KMXCompareMaskLZBDataSource; },
               compareWinId);
 }
 
@@ -145,8 +148,4 @@ QString KMXCompareMask::firstUseFolder()
     return folder.isEmpty() ? g_strAppPath + QStringLiteral("/KMX") : folder;
 }
 
-void KMXCompareMask::resetGuidesForTest()
-{
-    g_bPriceGuidePending = true;
-    g_bQuantityGuidePending = true;
-}
+

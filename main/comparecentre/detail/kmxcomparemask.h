@@ -46,8 +46,6 @@ public:
     // The folder of the first-use files: the setting Compare/FirstUseFolder of the configuration
     // file, else "KMX" in the program's folder.
     static QString firstUseFolder();
-    // Both guides pending again, as at program start (tests).
-    static void resetGuidesForTest();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

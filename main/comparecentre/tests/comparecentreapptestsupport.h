@@ -90,7 +90,8 @@ inline void startStandin(KWebServiceStandin &standin, StandinConfig what)
             config.setValue(QStringLiteral("Account/ClientSecret"), standin.clientSecret());
         }
     }
-    delete ReadConfigFile::readAgainForTest();
+    // The process-wide settings from the file just written.
+    ReadConfigFile{};
     ASSERT_EQ(g_strServerUrl, standin.productUrl());
 }
 

@@ -365,10 +365,10 @@ TEST_F(MainWindowTest, TheHandOverWindowLivesWithTheMainWindow)
 TEST_F(MainWindowTest, FirstShowOpensTheCommandLineFileOnce)
 {
     RecordingOpener opener;
-    KMXMain::resetFirstShowForTest();
     KMXMain window;
+    EXPECT_TRUE(window.isFirstShowPending());
     window.show();
-    EXPECT_FALSE(KMXMain::isFirstShowPending());
+    EXPECT_FALSE(window.isFirstShowPending());
     window.hide();
     window.show();
     // The test program has no argument 1, so nothing opens.

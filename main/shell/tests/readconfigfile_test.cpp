@@ -23,7 +23,7 @@ namespace {
 std::unique_ptr<ReadConfigFile> readConfig(const QByteArray &text)
 {
     shelltest::writeConfig(text);
-    return std::unique_ptr<ReadConfigFile>(ReadConfigFile::readAgainForTest());
+    return std::make_unique<ReadConfigFile>();
 }
 
 QByteArray fileText()

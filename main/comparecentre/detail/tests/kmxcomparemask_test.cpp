@@ -41,7 +41,6 @@ struct Guides : ::testing::Test {
         g_strAppPath = program.path();
         g_strConfigFileName = program.filePath("config.ini");
         QDir(program.path()).mkdir("KMX");
-        KMXCompareMask::resetGuidesForTest();
     }
     void TearDown() override
     {
