@@ -1,5 +1,7 @@
 #include "kwscore.h"
 
+#include "text/ksecretmask.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -33,28 +35,14 @@ KWsCore::Route fixtureRoute(const KWsFixture &fixture)
     return route;
 }
 
-// Field names whose values never reach the log.
-bool isSecretName(const QString &name)
-{
-    static const QSet<QString> names{"password", "access_token", "refresh_token", "token", "logintoken"};
-    return names.contains(name.toLower());
-}
-
+// A query or form as the log shows it: secrets masked by the suite's one mask, then each long
+// item shortened (after the mask, so that no cut leaves part of a secret behind).
 QString maskedPairs(const QByteArray &text)
 {
-    QStringList parts;
-    for (const QByteArray &part : text.split('&')) {
-        const int eq = part.indexOf('=');
-        const QString name = kws::percentDecode(eq < 0 ? part : part.left(eq));
-        if (eq >= 0 && isSecretName(name)) {
-            parts.append(name + QStringLiteral("=***"));
-        } else {
-            QString shown = QString::fromUtf8(part);
-            if (shown.size() > 80)
-                shown = shown.left(77) + QStringLiteral("...");
-            parts.append(shown);
-        }
-    }
+    QStringList parts = ksecret::mask(QString::fromUtf8(text)).split(QLatin1Char('&'));
+    for (QString &part : parts)
+        if (part.size() > 80)
+            part = part.left(77) + QStringLiteral("...");
     return parts.join(QLatin1Char('&'));
 }
 
@@ -136,10 +124,10 @@ QJsonObject requestSummary(const KWsRecordedRequest &r)
 {
     return QJsonObject{{"sequence", r.sequence},
                        {"method", QString::fromLatin1(r.method)},
-                       {"rawPath", QString::fromUtf8(r.rawPath)},
+                       {"rawPath", ksecret::mask(QString::fromUtf8(r.rawPath))},
                        {"query", maskedPairs(r.query)},
                        {"service", r.isService ? kwsServiceName(r.service) : QString()},
-                       {"path", r.path},
+                       {"path", ksecret::mask(r.path)},
                        {"status", r.status},
                        {"fault", r.fault},
                        {"credential", r.credentialSent},
@@ -810,12 +798,9 @@ bool KWsCore::sessionsEnded(const QString &tenant) const
 
 void KWsCore::log(const KWsRecordedRequest &r)
 {
-    // The login-token address carries the access token as its last path segment.
-    QString path = QString::fromUtf8(r.rawPath);
-    const int token = path.indexOf(QLatin1String("/logintoken/"));
-    if (token >= 0 && token + 12 < path.size())
-        path = path.left(token + 12) + QStringLiteral("***");
-    QString line = QStringLiteral("%1 %2 %3").arg(r.sequence).arg(QString::fromLatin1(r.method), path);
+    // The path may carry a secret too: the login-token address ends in the access token, also
+    // percent-encoded ("logintoken%2F...").
+    QString line = QStringLiteral("%1 %2 %3").arg(r.sequence).arg(QString::fromLatin1(r.method), QString::fromUtf8(r.rawPath));
     if (r.hasQuery)
         line += QLatin1Char('?') + maskedPairs(r.query);
     line += QStringLiteral(" -> %1").arg(r.status ? QString::number(r.status) : QStringLiteral("no reply"));
@@ -834,6 +819,8 @@ void KWsCore::log(const KWsRecordedRequest &r)
             line += QStringLiteral(" (%1)").arg(r.body.error);
         }
     }
+    // The whole line passes the mask: what the request's parts hold, read together.
+    line = ksecret::mask(line);
     m_log.append(line);
     if (m_options.logToStderr) {
         std::fprintf(stderr, "%s\n", line.toUtf8().constData());

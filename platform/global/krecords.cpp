@@ -75,12 +75,12 @@ void recordUsage(const QString &rawEvent, const QString &rawDetail)
 
 bool writeTxtFile(const QString &path, const QStringList &lines)
 {
-    QByteArray bytes;
-    // Every caller writes a log: no line of it carries a secret.
-    for (const QString &line : lines) {
-        bytes += ksecret::mask(line).toUtf8();
-        bytes += '\n';
-    }
+    if (lines.isEmpty())
+        return appendBytes(path, QByteArray());
+    // Every caller writes a log: no line of it carries a secret. The lines are masked as one
+    // record, so that a value on the line after its name is found.
+    QByteArray bytes = ksecret::mask(lines.join(QLatin1Char('\n'))).toUtf8();
+    bytes += '\n';
     return appendBytes(path, bytes);
 }
 

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QUrl>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -209,6 +210,51 @@ TEST_F(StandinLoginChain, AccountAndTokenLoginsOfTheProductService)
     EXPECT_TRUE(records[0].hasQuery);
     EXPECT_EQ(kwstest::post(standin.productUrl() + "/login!korvanToken.do?", "access_token=x&refresh_token=y").body,
               QByteArray("false"));
+}
+
+// The stand-in's log and its view of the requests pass the suite's mask: a token in a path, also
+// percent-encoded, in a query, a form or a header, and a password in a form, under whichever name.
+namespace {
+class SecretsHiddenInEveryFormOfTheStandin : public StandinLoginChain {};
+} // namespace
+
+TEST_F(SecretsHiddenInEveryFormOfTheStandin, ItsLogAndRequestViewMaskEverySecret)
+{
+    const kwstest::Reply token = signOn(demo.user, demo.password);
+    ASSERT_EQ(token.status, 200) << token.body.constData();
+    const QJsonObject tokens = QJsonDocument::fromJson(token.body).object();
+    const QString access = tokens.value("access_token").toString();
+    const QString refresh = tokens.value("refresh_token").toString();
+    ASSERT_FALSE(access.isEmpty());
+    const QByteArray accessBytes = access.toLatin1();
+    EXPECT_EQ(kwstest::get(standin.loginTokenUrl() + access).status, 200);
+    EXPECT_EQ(kwstest::get(standin.accountUrl() + "/account/logintoken?access_token=" + access).status, 200);
+    EXPECT_EQ(kwstest::post(standin.productUrl() + "login!logintokenid.do?", "token=" + accessBytes).status, 200);
+    // A path with the token after an encoded "/", as no well-behaved client sends it.
+    const QUrl account(standin.accountUrl());
+    const kwstest::RawResult encoded = kwstest::raw(
+        standin.port(), "GET " + account.path().toLatin1() + "/account/logintoken%2F" + accessBytes +
+                            " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    EXPECT_FALSE(encoded.received.isEmpty());
+    const QByteArray password = demo.password.toUtf8().toPercentEncoding();
+    kwstest::post(standin.productUrl() + "personal/personal!querypages.do?pwd=PW|tail-1&api_key=KEY-2",
+                  "user=demo&passwd=" + password + "&note=a+b", bearer(access));
+    kwstest::get(standin.accountUrl() + "/account/userinfo?sessionid=SID-3", bearer(access));
+
+    const QString log = standin.logLines().join('\n');
+    const kwstest::Reply view = kwstest::get("http://" + standin.address() + "/_standin/requests");
+    ASSERT_EQ(view.status, 200) << view.body.constData();
+    const QString shown = QString::fromUtf8(view.body);
+    for (const QString &secret : {access, refresh, demo.password, QString::fromUtf8(password), QStringLiteral("tail-1"),
+                                  QStringLiteral("KEY-2"), QStringLiteral("SID-3")}) {
+        EXPECT_FALSE(log.contains(secret)) << secret.toStdString() << "\n" << log.toStdString();
+        EXPECT_FALSE(shown.contains(secret)) << secret.toStdString() << "\n" << shown.toStdString();
+    }
+    // What is no secret stays readable.
+    for (const char *kept : {"/account/logintoken/***", "/account/logintoken%2F***", "access_token=***", "pwd=***",
+                             "api_key=***", "passwd=***", "note=a+b", "sessionid=***"})
+        EXPECT_TRUE(log.contains(QLatin1String(kept))) << kept << "\n" << log.toStdString();
+    EXPECT_TRUE(shown.contains(QLatin1String("/account/logintoken%2F***"))) << shown.toStdString();
 }
 
 TEST_F(StandinLoginChain, ProgramPrintsItsAddressAndAnswersTheChain)

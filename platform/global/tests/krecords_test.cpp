@@ -139,6 +139,32 @@ TEST(SecretsHiddenInEveryForm, EveryWriterOfTheLogsMasks)
     }
 }
 
+// The lines a writer hands over together are masked as one record: a value on the line after
+// its name, a Bearer's token after a line break, and the lines around them stay as they were.
+TEST(SecretsHiddenInEveryForm, ALogRecordOfManyLinesIsMaskedWhole)
+{
+    kgt::app();
+    const QString file = ktest::tempDir() + QStringLiteral("/record.log");
+    QFile::remove(file);
+    g_strLogPathFileName = file;
+    writeTxtFile(file, {QStringLiteral("login failed for demo, password:"), QStringLiteral("  PW-next-line"), QStringLiteral("retry 3")});
+    writeTxtFile(file, {QStringLiteral("Authorization: Bearer"), QStringLiteral("AT-split")});
+    writeTxtFile(file, {QStringLiteral("<password>"), QStringLiteral("PW-element"), QStringLiteral("</password>")});
+    writeLog(QStringLiteral("reply headers:\nX-Api-Key:\n K-next"));
+    g_strLogPathFileName.clear();
+    const QString log = readAllTxtFile(file);
+    for (const char *secret : {"PW-next-line", "AT-split", "PW-element", "K-next"})
+        EXPECT_FALSE(log.contains(QLatin1String(secret))) << secret << "\n" << qPrintable(log);
+    const QStringList lines = log.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 11) << qPrintable(log);
+    EXPECT_EQ(lines.mid(0, 8), (QStringList{QStringLiteral("login failed for demo, password:"), QStringLiteral("  ***"),
+                                            QStringLiteral("retry 3"), QStringLiteral("Authorization: Bearer"),
+                                            QStringLiteral("***"), QStringLiteral("<password>"), QStringLiteral("***"),
+                                            QStringLiteral("</password>")}));
+    EXPECT_TRUE(lines[8].endsWith(QStringLiteral(" reply headers:"))) << qPrintable(lines[8]);
+    EXPECT_EQ(lines.mid(9, 2), (QStringList{QStringLiteral("X-Api-Key:"), QStringLiteral(" ***")}));
+}
+
 TEST(GlobalRecords, TheWorkFolderIsPrivateAndDeletingNeverFollowsLinks)
 {
     kgt::app();
