@@ -28,6 +28,8 @@
 #include "noticeboard.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -459,9 +461,9 @@ TEST_F(FlowsPopupPricingEndToEnd, IncompleteFactsShowTheConfirmationWhichTheUser
 
 // A user's day with every secret of it: the login window with 记住密码, the pricing program's
 // start that logs in with the remembered account and uploads the indices, a login while the
-// service is away and again once it is back, and 退出登录. Then neither the program's log nor the
-// usage log holds the password, the client's secret or any token the service issued or the
-// program sent.
+// service is away and again once it is back, and 退出登录. Then neither the program's log, the
+// usage log, any other file the walk wrote nor the stand-in's log holds the password, the
+// client's secret or any token the service issued or the program sent.
 class SecretsHiddenInEveryFormEndToEnd : public FlowsPopupPricingEndToEnd {
 protected:
     // Every credential the program sent: the Authorization headers' and the named fields' values.
@@ -538,6 +540,33 @@ TEST_F(SecretsHiddenInEveryFormEndToEnd, NoPasswordOrTokenReachesTheLogsOfLoginU
         EXPECT_FALSE(log.contains(secret)) << qPrintable(secret) << "\n" << qPrintable(log);
         EXPECT_FALSE(usage.contains(secret)) << qPrintable(secret) << "\n" << qPrintable(usage);
     }
+
+    // Every other file the walk wrote holds none either, but the keyring (the desktop's store,
+    // where a remembered password belongs) and the configuration (which names the client's
+    // secret, as an installation's does: no password or token of a session).
+    QStringList read;
+    for (QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        const QString name = QDir(dir.path()).relativeFilePath(path);
+        if (name == QLatin1String("keyring.json"))
+            continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
+        const QByteArray bytes = file.readAll();
+        read << name;
+        for (const QString &secret : secrets)
+            if (name != QLatin1String("config.ini") || secret != standin.clientSecret())
+                EXPECT_FALSE(bytes.contains(secret.toUtf8())) << qPrintable(secret) << " in " << qPrintable(name);
+    }
+    EXPECT_TRUE(read.contains(QStringLiteral("config/KMXMain/log.txt"))) << qPrintable(read.join(QLatin1Char(' ')));
+    EXPECT_TRUE(read.contains(QStringLiteral("config/KMXMain/usage.log"))) << qPrintable(read.join(QLatin1Char(' ')));
+    // The stand-in's log, of every request of the walk: the sign-ons, the uploads, the logins
+    // after the service came back.
+    const QString standinLog = standin.logLines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(standinLog.contains(QStringLiteral("/oauth/token"))) << qPrintable(standinLog);
+    EXPECT_TRUE(standinLog.contains(QStringLiteral("login!clientLogin.do"))) << qPrintable(standinLog);
+    for (const QString &secret : secrets)
+        EXPECT_FALSE(standinLog.contains(secret)) << qPrintable(secret) << "\n" << qPrintable(standinLog);
 }
 
 } // namespace kpopupe2e_test
