@@ -10,6 +10,7 @@
 #   KMX_RUN_PROGRAM  the program to run (default BUILD_DIR/bin/KMXMain)
 #   KMX_RUN_DIR      the run folder (default BUILD_DIR/run)
 #   KMX_RUN_PORT     the stand-in's port (default: a free one)
+# The stand-in's control paths take "Authorization: Bearer $(cat RUN_DIR/standin.control)".
 set -uo pipefail
 build=$(cd "${1:?usage: kmx-run.sh BUILD_DIR [ARGUMENT...]}" && pwd)
 shift
@@ -23,7 +24,9 @@ mkdir -p "$run" && run=$(cd "$run" && pwd)
 standin_bin=$build/bin/webservice-standin
 [ -x "$standin_bin" ] || { echo "kmx-run: $standin_bin is not built" >&2; exit 1; }
 
-args=(--write-config "$run/config.ini")
+# The control credential of the stand-in's /_standin/ paths goes into a file only this user may
+# read; it is never printed.
+args=(--write-config "$run/config.ini" --control-file "$run/standin.control")
 [ -n "${KMX_RUN_PORT:-}" ] && args+=(--port "$KMX_RUN_PORT")
 "$standin_bin" "${args[@]}" > "$run/standin.out" 2> "$run/standin.log" &
 standin=$!

@@ -2,17 +2,24 @@
 
 #include "kwscore.h"
 
-#include <QHash>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
-#include <QTimer>
-#include <private/qthread_p.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -27,6 +34,7 @@ const char *reasonPhrase(int status)
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
     case 413: return "Payload Too Large";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
@@ -64,103 +72,341 @@ QByteArray wireBody(const KWsReply &reply)
     return out + "0\r\n\r\n";
 }
 
+using Clock = std::chrono::steady_clock;
+
 // How long a closing connection may keep sending before it is cut.
-constexpr int kLingerMs = 2000;
+constexpr std::chrono::milliseconds kLinger(2000);
+// Replies queued for a connection beyond which it is not read until its client reads them.
+constexpr int kMaxQueuedBytes = 4 << 20;
+// Read from one connection in one turn, so that one sender cannot starve the others.
+constexpr int kReadPerTurn = 1 << 20;
+// After the process ran out of file descriptors, accepting is tried again after this, or as soon
+// as a connection closes.
+constexpr std::chrono::milliseconds kAcceptRetry(100);
 
 } // namespace
 
-// The network side, living on the stand-in's thread.
-class KWsServer : public QObject {
+// The network side: a loop over non-blocking sockets (poll), all on the stand-in's thread. It
+// dispatches no Qt events, so it serves whether or not an application object lives (the
+// walkthroughs start it before their program makes its application and stop it after that one
+// has gone). Every connection has a deadline: a request begun must arrive whole within the
+// request time-out (else 408 and the connection closes), an idle one closes after the idle
+// time-out, a closing one is cut after the linger; a held-back reply goes when its delay is up.
+class KWsServer {
 public:
-    explicit KWsServer(std::shared_ptr<KWsCore> core) : m_core(std::move(core)) {}
+    KWsServer(std::shared_ptr<KWsCore> core, int wakeFd)
+        : m_core(std::move(core)), m_wakeFd(wakeFd), m_options(m_core->options())
+    {
+    }
+    ~KWsServer() { shutdown(); }
+    KWsServer(const KWsServer &) = delete;
+    KWsServer &operator=(const KWsServer &) = delete;
 
     bool listen(quint16 port, QString *error)
     {
-        m_server = new QTcpServer(this);
-        if (!m_server->listen(QHostAddress::LocalHost, port)) {
+        auto fail = [&](const char *what) {
             if (error)
-                *error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(m_server->errorString());
-            delete m_server;
-            m_server = nullptr;
+                *error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2 (%3)")
+                             .arg(port)
+                             .arg(QString::fromLocal8Bit(std::strerror(errno)), QLatin1String(what));
+            if (m_listenFd >= 0)
+                ::close(m_listenFd);
+            m_listenFd = -1;
             return false;
-        }
-        m_core->setPort(m_server->serverPort());
-        QObject::connect(m_server, &QTcpServer::newConnection, this, [this] { accept(); });
+        };
+        m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (m_listenFd < 0)
+            return fail("socket");
+        // Started again, it takes its port back while connections of before linger.
+        const int on = 1;
+        ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            return fail("bind");
+        // A backlog as long as the system allows: a burst of connections waits to be accepted
+        // instead of being turned away and tried again seconds later.
+        if (::listen(m_listenFd, SOMAXCONN) != 0)
+            return fail("listen");
+        socklen_t length = sizeof address;
+        if (::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return fail("getsockname");
+        m_core->setPort(ntohs(address.sin_port));
         return true;
+    }
+
+    // Serves until the wake descriptor becomes readable.
+    void run()
+    {
+        std::vector<pollfd> polled;
+        for (;;) {
+            expire(Clock::now());
+            reap();
+            polled.clear();
+            polled.push_back(pollfd{m_wakeFd, POLLIN, 0});
+            const bool accepting = m_listenFd >= 0 && !m_acceptPaused;
+            polled.push_back(pollfd{accepting ? m_listenFd : -1, POLLIN, 0});
+            for (const auto &c : m_connections) {
+                // A client gone while nothing of it is read any more is seen by its hang-up.
+                short events = POLLRDHUP;
+                if (c->outPos < c->out.size())
+                    events |= POLLOUT;
+                if (wantsToRead(*c))
+                    events |= POLLIN;
+                polled.push_back(pollfd{c->fd, events, 0});
+            }
+            const int rc = ::poll(polled.data(), nfds_t(polled.size()), timeoutMs(Clock::now()));
+            if (rc < 0 && errno != EINTR)
+                return;
+            if (polled[0].revents)
+                return;
+            if (rc <= 0)
+                continue;
+            if (polled[1].revents)
+                acceptAll();
+            // Connections accepted just now come after the polled ones.
+            for (size_t i = 2; i < polled.size(); ++i) {
+                Connection &c = *m_connections[i - 2];
+                if (c.dead)
+                    continue;
+                const short revents = polled[i].revents;
+                if (revents & POLLOUT)
+                    flush(c);
+                if (c.dead || !(revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)))
+                    continue;
+                if (wantsToRead(c))
+                    readable(c);
+                else if (revents & (POLLRDHUP | POLLHUP | POLLERR))
+                    closeNow(c);
+            }
+        }
     }
 
     void shutdown()
     {
-        if (m_server)
-            m_server->close();
-        const auto sockets = m_connections.keys();
+        for (auto &c : m_connections)
+            if (c->fd >= 0)
+                ::close(c->fd);
         m_connections.clear();
-        for (QTcpSocket *s : sockets) {
-            s->disconnect();
-            s->abort();
-            delete s;
-        }
-        delete m_server;
-        m_server = nullptr;
+        if (m_listenFd >= 0)
+            ::close(m_listenFd);
+        m_listenFd = -1;
     }
 
 private:
     struct Connection {
-        QTcpSocket *socket = nullptr;
+        int fd = -1;
         KWsRequestParser parser;
-        bool busy = false;
-        bool closing = false;
+        QByteArray out;                 // queued for the client
+        int outPos = 0;                 // of out, already sent
+        bool delayed = false;           // a reply waits for its delay
+        bool held = false;              // no reply ever (the fault "never")
+        KWsReply delayedReply;
+        bool delayedKeepAlive = false;
+        bool delayedHead = false;
+        bool closing = false;           // no more requests: what is queued goes, then a half-close
+        bool halfClosed = false;
+        bool peerClosed = false;
+        bool dead = false;
+        bool requestBegun = false;
+        Clock::time_point since;        // of the wait the deadline belongs to
+        Clock::time_point due;          // the delayed reply's time
         explicit Connection(const KWsRequestParser::Limits &limits) : parser(limits) {}
     };
-    using ConnectionPtr = std::shared_ptr<Connection>;
 
-    void accept()
+    bool busy(const Connection &c) const { return c.delayed || c.held; }
+
+    // Read while the client's replies do not pile up and, while its reply is held back, until a
+    // next request waits whole: what a client sends beyond that stays with the system.
+    bool wantsToRead(const Connection &c) const
     {
-        while (m_server && m_server->hasPendingConnections()) {
-            QTcpSocket *socket = m_server->nextPendingConnection();
-            auto conn = std::make_shared<Connection>(m_core->options().limits);
-            conn->socket = socket;
-            m_connections.insert(socket, conn);
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { readable(socket); });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
-                m_connections.remove(socket);
-                socket->deleteLater();
-            });
+        return !c.peerClosed && c.out.size() - c.outPos < kMaxQueuedBytes &&
+               !(busy(c) && c.parser.state() == KWsRequestParser::State::Ready);
+    }
+
+    // When the connection's present wait ends; false when it has none.
+    bool deadline(const Connection &c, Clock::time_point &at) const
+    {
+        using std::chrono::milliseconds;
+        if (c.dead || c.held)
+            return false;
+        if (c.closing) {
+            at = c.since + (c.halfClosed ? kLinger : milliseconds(m_options.requestTimeoutMs));
+            return true;
+        }
+        if (c.delayed) {
+            at = c.due;
+            return true;
+        }
+        if (c.requestBegun) {
+            at = c.since + milliseconds(m_options.requestTimeoutMs);
+            return true;
+        }
+        at = c.since + milliseconds(m_options.idleTimeoutMs);
+        return true;
+    }
+
+    int timeoutMs(Clock::time_point now) const
+    {
+        bool any = false;
+        Clock::time_point next;
+        auto consider = [&](Clock::time_point at) {
+            if (!any || at < next)
+                next = at;
+            any = true;
+        };
+        if (m_acceptPaused)
+            consider(m_acceptRetry);
+        for (const auto &c : m_connections) {
+            Clock::time_point at;
+            if (deadline(*c, at))
+                consider(at);
+        }
+        if (!any)
+            return -1;
+        if (next <= now)
+            return 0;
+        // Rounded up, so that the loop does not wake just before the deadline.
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
+        return int(std::min<qint64>(ms, 60000));
+    }
+
+    void expire(Clock::time_point now)
+    {
+        if (m_acceptPaused && now >= m_acceptRetry)
+            m_acceptPaused = false;
+        for (size_t i = 0; i < m_connections.size(); ++i) {
+            Connection &c = *m_connections[i];
+            Clock::time_point at;
+            if (!deadline(c, at) || at > now)
+                continue;
+            if (c.closing) {
+                closeNow(c);
+            } else if (c.delayed) {
+                c.delayed = false;
+                send(c, c.delayedReply, c.delayedKeepAlive, c.delayedHead);
+                c.delayedReply = KWsReply();
+                serveNext(c);
+                flush(c);
+            } else if (c.requestBegun) {
+                // Sent in part and never finished: the slot goes to someone else.
+                const KWsReply reply = KWsReply::error(408, QStringLiteral("the request did not arrive whole in time"));
+                c.out += headerBlock(reply, false) + wireBody(reply);
+                closeGracefully(c);
+                flush(c);
+            } else {
+                closeGracefully(c);
+                flush(c);
+            }
         }
     }
 
-    void readable(QTcpSocket *socket)
+    void reap()
     {
-        const ConnectionPtr conn = m_connections.value(socket);
-        if (!conn)
-            return;
-        const QByteArray bytes = socket->readAll();
-        if (conn->closing)
-            return;
-        conn->parser.feed(bytes);
-        if (conn->parser.takeContinueRequest() && !conn->busy)
-            socket->write("HTTP/1.1 100 Continue\r\n\r\n");
-        serveNext(conn);
+        m_connections.erase(std::remove_if(m_connections.begin(), m_connections.end(),
+                                           [](const std::unique_ptr<Connection> &c) { return c->dead; }),
+                            m_connections.end());
     }
 
-    void serveNext(const ConnectionPtr &conn)
+    void acceptAll()
     {
-        while (!conn->busy && !conn->closing) {
-            KWsHttpRequest request;
-            if (conn->parser.takeRequest(request)) {
-                serve(conn, request);
+        for (;;) {
+            const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED)
+                    continue;
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    // Out of descriptors: the waiting connections stay queued until one closes.
+                    m_acceptPaused = true;
+                    m_acceptRetry = Clock::now() + kAcceptRetry;
+                }
+                return;
+            }
+            const int on = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            auto c = std::make_unique<Connection>(m_options.limits);
+            c->fd = fd;
+            c->since = Clock::now();
+            m_connections.push_back(std::move(c));
+        }
+    }
+
+    void readable(Connection &c)
+    {
+        char chunk[65536];
+        int taken = 0;
+        bool failed = false;
+        while (taken < kReadPerTurn) {
+            const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+            if (n > 0) {
+                taken += int(n);
+                if (!c.closing) {
+                    c.parser.feed(chunk, n);
+                    if (!c.requestBegun && c.parser.midRequest()) {
+                        c.requestBegun = true;
+                        c.since = Clock::now();
+                    }
+                    if (c.parser.state() != KWsRequestParser::State::NeedMore)
+                        break;
+                }
                 continue;
             }
-            if (conn->parser.state() == KWsRequestParser::State::Failed) {
-                const KWsReply reply = KWsReply::error(conn->parser.errorStatus(), QString::fromLatin1(conn->parser.errorText()));
-                conn->socket->write(headerBlock(reply, false) + wireBody(reply));
-                closeGracefully(conn);
+            if (n == 0)
+                c.peerClosed = true;
+            else if (errno == EINTR)
+                continue;
+            else if (errno != EAGAIN && errno != EWOULDBLOCK)
+                failed = true;
+            break;
+        }
+        if (failed) {
+            closeNow(c);
+            return;
+        }
+        if (!c.closing) {
+            if (c.parser.takeContinueRequest() && !busy(c))
+                c.out += "HTTP/1.1 100 Continue\r\n\r\n";
+            serveNext(c);
+        }
+        if (c.peerClosed) {
+            // The client has gone: what it asked in full is answered, a held reply is not.
+            if (busy(c) || c.outPos >= c.out.size()) {
+                closeNow(c);
+                return;
+            }
+            c.closing = true;
+        }
+        flush(c);
+    }
+
+    void serveNext(Connection &c)
+    {
+        while (!busy(c) && !c.closing && c.out.size() - c.outPos < kMaxQueuedBytes) {
+            KWsHttpRequest request;
+            if (c.parser.takeRequest(request)) {
+                c.requestBegun = false;
+                serve(c, request);
+                continue;
+            }
+            if (c.parser.state() == KWsRequestParser::State::Failed) {
+                const KWsReply reply = KWsReply::error(c.parser.errorStatus(), QString::fromLatin1(c.parser.errorText()));
+                c.out += headerBlock(reply, false) + wireBody(reply);
+                closeGracefully(c);
             }
             break;
         }
+        if (!c.closing && !busy(c)) {
+            // What waits now is the next request, begun or not.
+            if (!c.requestBegun) {
+                c.requestBegun = c.parser.midRequest();
+                c.since = Clock::now();
+            }
+        }
     }
 
-    void serve(const ConnectionPtr &conn, const KWsHttpRequest &request)
+    void serve(Connection &c, const KWsHttpRequest &request)
     {
         const KWsCore::Outcome outcome = m_core->handle(request);
         const bool keepAlive = request.keepAlive();
@@ -169,66 +415,106 @@ private:
         switch (outcome.action) {
         case Action::Reply:
             if (outcome.delayMs > 0) {
-                conn->busy = true;
-                const KWsReply reply = outcome.reply;
-                QTimer::singleShot(outcome.delayMs, conn->socket, [this, conn, reply, keepAlive, head] {
-                    conn->busy = false;
-                    send(conn, reply, keepAlive, head);
-                    serveNext(conn);
-                });
+                c.delayed = true;
+                c.delayedReply = outcome.reply;
+                c.delayedKeepAlive = keepAlive;
+                c.delayedHead = head;
+                c.due = Clock::now() + std::chrono::milliseconds(outcome.delayMs);
             } else {
-                send(conn, outcome.reply, keepAlive, head);
+                send(c, outcome.reply, keepAlive, head);
             }
             break;
         case Action::CloseAfterHeaders:
-            conn->socket->write(headerBlock(outcome.reply, true));
-            closeGracefully(conn);
+            c.out += headerBlock(outcome.reply, true);
+            closeGracefully(c);
             break;
         case Action::CutWithoutLength: {
             const QByteArray body = wireBody(outcome.reply);
-            conn->socket->write(headerBlock(outcome.reply, false, false) + body.left(body.size() / 2));
-            closeGracefully(conn);
+            c.out += headerBlock(outcome.reply, false, false) + body.left(body.size() / 2);
+            closeGracefully(c);
             break;
         }
         case Action::CloseBeforeReply:
-            closeGracefully(conn);
+            closeGracefully(c);
             break;
         case Action::Never:
             // Held open without a reply until the client gives up or the stand-in stops.
-            conn->busy = true;
+            c.held = true;
             break;
         }
     }
 
-    void send(const ConnectionPtr &conn, const KWsReply &reply, bool keepAlive, bool head)
+    void send(Connection &c, const KWsReply &reply, bool keepAlive, bool head)
     {
-        if (conn->closing)
+        if (c.closing)
             return;
-        conn->socket->write(headerBlock(reply, keepAlive) + (head ? QByteArray() : wireBody(reply)));
+        c.out += headerBlock(reply, keepAlive) + (head ? QByteArray() : wireBody(reply));
         if (!keepAlive)
-            closeGracefully(conn);
+            closeGracefully(c);
     }
 
-    // Sends what is queued, then half-closes and reads on until the peer closes, so a reply
-    // sent before all of a refused request was read still reaches the client.
-    void closeGracefully(const ConnectionPtr &conn)
+    // What is queued goes, then a half-close; the connection reads on until the client closes
+    // or the linger is up, so a reply sent before all of a refused request was read still
+    // reaches the client.
+    void closeGracefully(Connection &c)
     {
-        if (conn->closing)
+        if (c.closing)
             return;
-        conn->closing = true;
-        QTcpSocket *socket = conn->socket;
-        auto halfClose = [socket] {
-            if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
-                ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
-        };
-        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, halfClose);
-        halfClose();
-        QTimer::singleShot(kLingerMs, socket, [socket] { socket->abort(); });
+        c.closing = true;
+        c.since = Clock::now();
+    }
+
+    void flush(Connection &c)
+    {
+        while (c.outPos < c.out.size()) {
+            const ssize_t n = ::send(c.fd, c.out.constData() + c.outPos, size_t(c.out.size() - c.outPos), MSG_NOSIGNAL);
+            if (n > 0) {
+                c.outPos += int(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            closeNow(c);
+            return;
+        }
+        c.out.clear();
+        c.outPos = 0;
+        if (c.closing) {
+            if (c.peerClosed) {
+                closeNow(c);
+            } else if (!c.halfClosed) {
+                ::shutdown(c.fd, SHUT_WR);
+                c.halfClosed = true;
+                c.since = Clock::now();
+            }
+            return;
+        }
+        // Requests that waited for the queue to drain.
+        serveNext(c);
+        if (c.outPos < c.out.size())
+            flush(c);
+    }
+
+    void closeNow(Connection &c)
+    {
+        if (c.dead)
+            return;
+        ::close(c.fd);
+        c.fd = -1;
+        c.dead = true;
+        // A descriptor came free: accepting goes on.
+        m_acceptPaused = false;
     }
 
     std::shared_ptr<KWsCore> m_core;
-    QTcpServer *m_server = nullptr;
-    QHash<QTcpSocket *, ConnectionPtr> m_connections;
+    const int m_wakeFd;
+    const KWsCore::Options m_options;
+    int m_listenFd = -1;
+    bool m_acceptPaused = false;
+    Clock::time_point m_acceptRetry;
+    std::vector<std::unique_ptr<Connection>> m_connections;
 };
 
 QByteArray KWsRecordedRequest::header(const QByteArray &name) const
@@ -259,12 +545,22 @@ KWebServiceStandin::~KWebServiceStandin()
 namespace {
 
 // The stand-in's thread: it makes its server, listens, tells the starting thread how that went,
-// serves until told to quit and takes the server down, all on itself. The hand-overs are a mutex
-// and a wait condition of ours and the thread's own start and end, which the thread sanitizer's
-// shim sees, unlike Qt's queued calls.
+// serves until its wake pipe is written and takes the server down, all on itself. The hand-overs
+// are a mutex and a wait condition of ours and the thread's own start and end, which the thread
+// sanitizer's shim sees.
 class KWsThread : public QThread {
 public:
-    KWsThread(std::shared_ptr<KWsCore> core, quint16 port) : m_core(std::move(core)), m_port(port) {}
+    KWsThread(std::shared_ptr<KWsCore> core, quint16 port) : m_core(std::move(core)), m_port(port)
+    {
+        if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+            m_wake[0] = m_wake[1] = -1;
+    }
+    ~KWsThread() override
+    {
+        for (int fd : m_wake)
+            if (fd >= 0)
+                ::close(fd);
+    }
 
     // Blocks until the server listens or has failed; false with the reason when it failed.
     bool waitListening(QString *why)
@@ -277,17 +573,22 @@ public:
         return m_listening;
     }
 
+    // The loop ends at its next turn, or at its first when it has not begun yet.
+    void stopServing()
+    {
+        const char byte = 1;
+        while (m_wake[1] >= 0 && ::write(m_wake[1], &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+
 protected:
     void run() override
     {
-        // Its events are handed over whether or not an application object lives. The walkthroughs
-        // start the stand-in before their program makes its application and stop it after that
-        // one is gone; a thread that needs the application reads Qt's pointer to it twice for
-        // each event, and the application's destructor clears it in between.
-        QThreadData::get2(this)->requiresCoreApplication = false;
-        KWsServer server(m_core);
-        QString why;
-        const bool listening = server.listen(m_port, &why);
+        QString why = QStringLiteral("no pipe to stop the stand-in by");
+        bool listening = false;
+        KWsServer server(m_core, m_wake[0]);
+        if (m_wake[0] >= 0)
+            listening = server.listen(m_port, &why);
         {
             QMutexLocker lock(&m_mutex);
             m_answered = true;
@@ -296,13 +597,14 @@ protected:
             m_answer.wakeAll();
         }
         if (listening)
-            exec();
+            server.run();
         server.shutdown();
     }
 
 private:
     std::shared_ptr<KWsCore> m_core;
     const quint16 m_port;
+    int m_wake[2] = {-1, -1};
     QMutex m_mutex;
     QWaitCondition m_answer;
     bool m_answered = false;
@@ -339,8 +641,7 @@ void KWebServiceStandin::stop()
 {
     if (!m_thread)
         return;
-    // A quit that comes before the thread's event loop runs still ends it at once.
-    m_thread->quit();
+    static_cast<KWsThread *>(m_thread)->stopServing();
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
@@ -376,6 +677,7 @@ QString KWebServiceStandin::locationRemovalUrl() const { return accountUrl() + Q
 QString KWebServiceStandin::loginTokenUrl() const { return accountUrl() + QStringLiteral("/account/logintoken/"); }
 QString KWebServiceStandin::clientKey() const { return m_core->clientKey(); }
 QString KWebServiceStandin::clientSecret() const { return m_core->clientSecret(); }
+QString KWebServiceStandin::controlCredential() const { return m_core->controlCredential(); }
 
 KWebServiceStandin::Account KWebServiceStandin::demoAccount() const
 {
@@ -415,6 +717,7 @@ bool KWebServiceStandin::waitForRequests(const QString &path, int count, int tim
 }
 
 QStringList KWebServiceStandin::logLines() const { return m_core->logLines(); }
+qint64 KWebServiceStandin::keptBytes() const { return m_core->keptBytes(); }
 QStringList KWebServiceStandin::projectIds() const { return m_core->projectIds(); }
 QStringList KWebServiceStandin::indexLibrary() const { return m_core->indexLibrary(); }
 QStringList KWebServiceStandin::indexLibrary(const QString &tenant) const { return m_core->indexLibrary(tenant); }

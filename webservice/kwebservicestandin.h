@@ -60,6 +60,15 @@ public:
         KWsRequestParser::Limits limits;
         KWsDecodeLimits decodeLimits;
         bool logToStderr = false;     // the program's log; tests read logLines()
+        // What it keeps of the requests (requests(), logLines()) and of the uploads of no account:
+        // the oldest go first once either cap is passed (the newest request stays whatever its
+        // size). An account's uploads stay.
+        int maxKeptRequests = 2000;
+        qint64 maxKeptBytes = qint64(64) << 20;
+        // A request begun must arrive whole within this, else it is answered 408 and its
+        // connection closes; a connection that sends nothing for the idle time-out is closed.
+        int requestTimeoutMs = 30000;
+        int idleTimeoutMs = 120000;
     };
 
     struct Account {
@@ -81,6 +90,7 @@ public:
         QList<kws::UploadedRow> rows;
         QDateTime received;           // when it arrived, local time
         QString tenant;               // the account's tenant it came under; empty when it named none
+        qint64 bytes = 0;             // of the opened body it came in
     };
 
     // Answers a path in code; runs on the server's thread.
@@ -111,6 +121,9 @@ public:
     QString loginTokenUrl() const;            // GET, the access token appended
     QString clientKey() const;
     QString clientSecret() const;
+    // What the control paths take as "Authorization: Bearer": random, made as the stand-in is
+    // made, never served.
+    QString controlCredential() const;
     Account demoAccount() const;
     QList<Account> accounts() const;
     // The colour (0xRRGGBB) of the disc in the avatar the service sends for the account.
@@ -124,6 +137,8 @@ public:
     bool waitForRequests(const QString &path, int count = 1, int timeoutMs = 5000,
                          KWsService service = KWsService::Product) const;
     QStringList logLines() const;
+    // About how many bytes the kept requests and the uploads of no account hold (both capped).
+    qint64 keptBytes() const;
 
     // What was uploaded, by project id ("mcisingleprojid", "projid", "qtyprojid", "krbprojid",
     // "kceprojid" of the rows).

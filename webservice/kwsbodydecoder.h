@@ -13,6 +13,9 @@
 struct KWsDecodeLimits {
     // Largest inflated or unpacked body.
     qint64 maxInflatedBytes = qint64(256) << 20;
+    // Largest for a request without a valid credential: only a write of no account's data may
+    // come so, and what it costs to find that out stays small.
+    qint64 maxInflatedWithoutCredential = qint64(8) << 20;
 };
 
 struct KWsDecodedBody {

@@ -136,7 +136,7 @@ QJsonObject requestSummary(const KWsRecordedRequest &r)
 
 } // namespace
 
-KWsCore::KWsCore(const Options &options) : m_options(options)
+KWsCore::KWsCore(const Options &options) : m_options(options), m_controlCredential(randomToken() + randomToken())
 {
     if (m_options.fixtureDir.isEmpty())
         m_options.fixtureDir = QStringLiteral(KWS_FIXTURE_DIR);
@@ -394,8 +394,6 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
         }
     }
 
-    rec.body = kws::decodeBody(http.body, haveRoute ? route.upload : KWsBodyExpectation::Any, m_options.decodeLimits);
-
     const QByteArray authorization = http.header("Authorization");
     if (authorization.startsWith("Bearer ")) {
         rec.credentialSent = QStringLiteral("bearer");
@@ -406,6 +404,41 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
         rec.credentialValid = clientCredentialsMatch(authorization);
     } else {
         rec.credentialSent = QStringLiteral("none");
+    }
+
+    // The route and its credential are known before the body is opened: a body for no route, or
+    // for a route whose credential is missing, is never inflated, and one without a valid
+    // credential (a write of no account's data, or one to be refused once its tenants are read)
+    // only within the smaller cap.
+    bool allowed = true;
+    if (haveRoute) {
+        switch (route.credential) {
+        case KWsCredential::None:
+            break;
+        case KWsCredential::Bearer:
+            allowed = rec.credentialSent == QLatin1String("bearer") && rec.credentialValid;
+            break;
+        case KWsCredential::Basic:
+            allowed = rec.credentialSent == QLatin1String("basic") && rec.credentialValid;
+            break;
+        case KWsCredential::LoginToken: {
+            const QString user = userOfLoginToken(rec.queryValue(QStringLiteral("logintoken")));
+            allowed = !user.isEmpty();
+            if (allowed)
+                rec.user = user;
+            break;
+        }
+        }
+    }
+    const bool credentialed = (rec.credentialSent != QLatin1String("none") && rec.credentialValid) ||
+                              (haveRoute && route.credential == KWsCredential::LoginToken && allowed);
+    // A scripted fault's request is the test's own and is opened as sent.
+    const bool opened = faulted || (rec.isService && haveRoute && allowed);
+    if (opened) {
+        KWsDecodeLimits limits = m_options.decodeLimits;
+        if (!credentialed && !faulted)
+            limits.maxInflatedBytes = qMin(limits.maxInflatedBytes, limits.maxInflatedWithoutCredential);
+        rec.body = kws::decodeBody(http.body, haveRoute ? route.upload : KWsBodyExpectation::Any, limits);
     }
 
     bool handleNormally = true;
@@ -458,24 +491,6 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
             out.reply = pathKnown ? KWsReply::error(405, QStringLiteral("method not allowed"), rec.path)
                                   : KWsReply::error(404, QStringLiteral("no fixture for this path"), rec.path);
         } else {
-            bool allowed = true;
-            switch (route.credential) {
-            case KWsCredential::None:
-                break;
-            case KWsCredential::Bearer:
-                allowed = rec.credentialSent == QLatin1String("bearer") && rec.credentialValid;
-                break;
-            case KWsCredential::Basic:
-                allowed = rec.credentialSent == QLatin1String("basic") && rec.credentialValid;
-                break;
-            case KWsCredential::LoginToken: {
-                const QString user = userOfLoginToken(rec.queryValue(QStringLiteral("logintoken")));
-                allowed = !user.isEmpty();
-                if (allowed)
-                    rec.user = user;
-                break;
-            }
-            }
             const bool byBearer = rec.credentialSent == QLatin1String("bearer") && rec.credentialValid;
             // A route that keeps what it is sent writes for the account of its credential alone.
             const Writer writes = route.keepsUploads ? writer(rec) : Writer();
@@ -511,10 +526,46 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
     {
         QMutexLocker locker(&m_lock);
         log(rec);
-        m_requests.append(rec);
+        keepRecord(rec, pathKnown || faulted);
         m_handled.wakeAll();
     }
     return out;
+}
+
+qint64 KWsCore::keptSize(const KWsRecordedRequest &r)
+{
+    // The raw body, the opened one when it is another, its JSON about as large again, the rest.
+    qint64 size = r.rawBody.size() + 512;
+    if (r.body.bytes.constData() != r.rawBody.constData())
+        size += r.body.bytes.size();
+    if (r.body.hasJson)
+        size += r.body.bytes.size();
+    for (const auto &f : r.body.form)
+        size += 2 * (f.first.size() + f.second.size());
+    for (const auto &h : r.headers)
+        size += h.first.size() + h.second.size();
+    return size + r.query.size() + 2 * r.rawPath.size();
+}
+
+void KWsCore::keepRecord(const KWsRecordedRequest &record, bool countsForWaits)
+{
+    m_requests.append(record);
+    m_keptBytes += keptSize(record);
+    if (countsForWaits && record.isService)
+        ++m_answered[kwsServiceName(record.service) + QLatin1Char(' ') + record.path];
+    const int maxRequests = qMax(1, m_options.maxKeptRequests);
+    while (m_requests.size() > maxRequests || (m_requests.size() > 1 && m_keptBytes > m_options.maxKeptBytes)) {
+        m_keptBytes -= keptSize(m_requests.first());
+        m_requests.removeFirst();
+    }
+    while (m_log.size() > maxRequests)
+        m_log.removeFirst();
+}
+
+qint64 KWsCore::keptBytes() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_keptBytes + m_anonymousUploadBytes;
 }
 
 KWsReply KWsCore::routeReply(KWsService service, const QString &path, const QByteArray &method,
@@ -564,8 +615,34 @@ KWsReply KWsCore::fixtureReply(const KWsRecordedRequest &request) const
 KWsCore::Outcome KWsCore::handleControl(const KWsHttpRequest &http, const QString &path)
 {
     Outcome out;
+    // The stand-in itself and every account's data answer its control credential alone; an
+    // account's own sessions, locations and projects answer that account's token too.
+    const QByteArray authorization = http.header("Authorization");
+    const QByteArray presented = authorization.startsWith("Bearer ") ? authorization.mid(7).trimmed() : QByteArray();
+    const bool control = sameSecret(presented, m_controlCredential.toLatin1());
+    const QString tokenUser = control || presented.isEmpty() ? QString() : userOfAccessToken(QString::fromLatin1(presented));
+    auto refused = [&out](int status) {
+        out.reply = KWsReply::error(status, status == 401 ? QStringLiteral("the control paths need the stand-in's control "
+                                                                          "credential or the account's own token")
+                                                          : QStringLiteral("another account's"));
+        if (status == 401)
+            out.reply.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
+        return out;
+    };
+    const bool ownerMay = path == QLatin1String("elsewhere") || path == QLatin1String("revoke") || path == QLatin1String("uploads");
+    if (!control && !(ownerMay && !tokenUser.isEmpty()))
+        return refused(401);
+
     const QJsonObject body = QJsonDocument::fromJson(http.body).object();
-    const QString user = body.value(QLatin1String("user")).toString();
+    QString user = body.value(QLatin1String("user")).toString();
+    if (!control) {
+        // An account's token acts for that account alone.
+        if (user.isEmpty())
+            user = tokenUser;
+        const std::optional<Account> named = account(user);
+        if (path != QLatin1String("uploads") && (!named || named->user != tokenUser))
+            return refused(403);
+    }
     if (path == QLatin1String("fault") && http.method == "POST") {
         Fault fault;
         KWsService service = KWsService::Product;
@@ -604,19 +681,44 @@ KWsCore::Outcome KWsCore::handleControl(const KWsHttpRequest &http, const QStrin
         for (const KWsRecordedRequest &r : requests())
             list.append(requestSummary(r));
         out.reply = KWsReply::json(QJsonDocument(list));
+    } else if (path == QLatin1String("kept") && http.method == "GET") {
+        int kept = 0;
+        {
+            QMutexLocker locker(&m_lock);
+            kept = m_requests.size();
+        }
+        out.reply = KWsReply::json(QJsonObject{{"requests", kept}, {"bytes", double(keptBytes())}});
     } else if (path == QLatin1String("uploads") && http.method == "GET") {
         const QString id = kws::parseForm(http.rawQuery()).value(0).second;
+        // To an account's token, another account's project reads as one that never arrived.
+        const QString tenant = control ? QString() : tenantOfUser(tokenUser);
         QJsonArray rows;
-        for (const Upload &u : uploads(id))
-            for (const kws::UploadedRow &row : u.rows)
-                if (row.projectIds.contains(id))
-                    rows.append(QJsonObject{{"table", row.table}, {"row", row.row}, {"path", u.path}});
-        out.reply = KWsReply::json(QJsonObject{{"projectIds", QJsonArray::fromStringList(projectIds())}, {"rows", rows}});
+        if (control || visibleTo(tenant, id))
+            for (const Upload &u : uploads(id))
+                for (const kws::UploadedRow &row : u.rows)
+                    if (row.projectIds.contains(id))
+                        rows.append(QJsonObject{{"table", row.table}, {"row", row.row}, {"path", u.path}});
+        QStringList ids;
+        for (const QString &known : projectIds())
+            if (control || visibleTo(tenant, known))
+                ids << known;
+        out.reply = KWsReply::json(QJsonObject{{"projectIds", QJsonArray::fromStringList(ids)}, {"rows", rows}});
     } else {
         out.reply = KWsReply::error(404, QStringLiteral("control paths: fault, reply, elsewhere, revoke, clear (POST); "
-                                                        "requests, uploads?projid= (GET)"));
+                                                        "requests, kept, uploads?projid= (GET)"));
     }
     return out;
+}
+
+bool KWsCore::sameSecret(const QByteArray &given, const QByteArray &secret)
+{
+    // As long whatever the bytes that differ.
+    if (given.size() != secret.size() || secret.isEmpty())
+        return false;
+    unsigned char differ = 0;
+    for (int i = 0; i < secret.size(); ++i)
+        differ |= static_cast<unsigned char>(given[i] ^ secret[i]);
+    return differ == 0;
 }
 
 void KWsCore::keepUpload(KWsRecordedRequest &record, const QString &tenant)
@@ -630,8 +732,21 @@ void KWsCore::keepUpload(KWsRecordedRequest &record, const QString &tenant)
     upload.rows = kws::projectRows(record.body.json);
     upload.received = QDateTime::currentDateTime();
     upload.tenant = tenant;
+    upload.bytes = record.body.bytes.size();
     QMutexLocker locker(&m_lock);
     m_uploads.append(upload);
+    if (!accountTenantLocked(upload.tenant)) {
+        // Anyone may write for no account: what is kept so stays within the cap, oldest first.
+        m_anonymousUploadBytes += uploadSize(upload);
+        for (int i = 0; i + 1 < m_uploads.size() && m_anonymousUploadBytes > m_options.maxKeptBytes;) {
+            if (accountTenantLocked(m_uploads[i].tenant)) {
+                ++i;
+                continue;
+            }
+            m_anonymousUploadBytes -= uploadSize(m_uploads[i]);
+            m_uploads.removeAt(i);
+        }
+    }
     // An account that saves automatically sends its project's head with projstatus 2: the
     // project is in that account's library at once, with no save of its own.
     if (upload.tenant.isEmpty())
@@ -734,13 +849,24 @@ QString KWsCore::readerTenant(const KWsRecordedRequest &request) const
 
 bool KWsCore::isAccountTenant(const QString &tenant) const
 {
+    QMutexLocker locker(&m_lock);
+    return accountTenantLocked(tenant);
+}
+
+bool KWsCore::accountTenantLocked(const QString &tenant) const
+{
     if (tenant.isEmpty())
         return false;
-    QMutexLocker locker(&m_lock);
     for (const Account &a : m_accounts)
         if (a.profile.value(QLatin1String("tenantid")).toString() == tenant)
             return true;
     return false;
+}
+
+qint64 KWsCore::uploadSize(const Upload &upload)
+{
+    // Its document about twice its opened body, and its rows again.
+    return 3 * upload.bytes + 512;
 }
 
 bool KWsCore::bearerRefused(const KWsRecordedRequest &request)
@@ -838,19 +964,17 @@ void KWsCore::clearRequests()
 {
     QMutexLocker locker(&m_lock);
     m_requests.clear();
+    m_keptBytes = 0;
+    m_answered.clear();
 }
 
 bool KWsCore::waitForRequests(KWsService service, const QString &path, int count, int timeoutMs) const
 {
-    const QString wanted = kwsNormalisePath(path);
+    const QString wanted = kwsServiceName(service) + QLatin1Char(' ') + kwsNormalisePath(path);
     QDeadlineTimer deadline(timeoutMs);
     QMutexLocker locker(&m_lock);
     for (;;) {
-        int seen = 0;
-        for (const KWsRecordedRequest &r : m_requests)
-            if (r.isService && r.service == service && r.path == wanted)
-                ++seen;
-        if (seen >= count)
+        if (m_answered.value(wanted) >= count)
             return true;
         if (deadline.hasExpired() || !m_handled.wait(&m_lock, deadline))
             return false;
@@ -894,6 +1018,7 @@ void KWsCore::clearUploads()
 {
     QMutexLocker locker(&m_lock);
     m_uploads.clear();
+    m_anonymousUploadBytes = 0;
 }
 
 void KWsCore::scriptFault(KWsService service, const QString &path, Fault fault, int times, int delayMs)

@@ -64,11 +64,17 @@ public:
     void clearRequests();
     bool waitForRequests(KWsService service, const QString &path, int count, int timeoutMs) const;
     QStringList logLines() const;
+    // What the kept requests and the uploads of no account hold, about, in bytes.
+    qint64 keptBytes() const;
     QStringList projectIds() const;
     QList<Upload> uploads(const QString &projectId) const;
     void clearUploads();
     void scriptFault(KWsService service, const QString &path, Fault fault, int times, int delayMs);
     void clearFaults();
+
+    // What the control paths (/_standin/...) take as "Authorization: Bearer": made at random for
+    // this stand-in, handed to its starter only.
+    QString controlCredential() const { return m_controlCredential; }
 
     // Accounts and tokens.
     QString clientKey() const { return m_clientKey; }
@@ -163,9 +169,16 @@ private:
     // No project of the upload's rows came under another tenant than the writer's before.
     bool ownsEveryProject(const QList<kws::UploadedRow> &rows, const QString &tenant) const;
     void log(const KWsRecordedRequest &record);
+    // Appends the record and drops the oldest beyond the caps; under the lock.
+    void keepRecord(const KWsRecordedRequest &record, bool countsForWaits);
+    static qint64 keptSize(const KWsRecordedRequest &record);
+    static qint64 uploadSize(const Upload &upload);
+    bool accountTenantLocked(const QString &tenant) const;
     static QString randomToken();
+    static bool sameSecret(const QByteArray &given, const QByteArray &secret);
 
     Options m_options;
+    const QString m_controlCredential;
     QString m_clientKey;
     QString m_clientSecret;
     QList<Account> m_accounts;
@@ -179,6 +192,9 @@ private:
     QList<Route> m_fileRoutes;
     QList<FaultEntry> m_faults;
     QList<KWsRecordedRequest> m_requests;
+    qint64 m_keptBytes = 0;                 // of m_requests, as keptSize counts
+    qint64 m_anonymousUploadBytes = 0;      // of the uploads of no account
+    QHash<QString, int> m_answered;         // "service path" of known paths: requests answered
     int m_sequence = 0;
     QStringList m_log;
     QList<Upload> m_uploads;

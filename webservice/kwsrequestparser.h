@@ -53,6 +53,8 @@ public:
 
     // Bytes held for a request that is not complete yet.
     qint64 pendingBytes() const { return m_buffer.size() - m_pos; }
+    // Some of a request has arrived, not all of it.
+    bool midRequest() const { return m_phase != Phase::Head || m_buffer.size() > m_pos; }
 
 private:
     enum class Phase { Head, FixedBody, ChunkSize, ChunkData, ChunkDataEnd, Trailer, Failed };

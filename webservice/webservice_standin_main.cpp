@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -12,7 +13,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,11 +51,55 @@ void closeInheritedFiles()
         ::close(fd);
 }
 
+// The file made anew, readable and writable by this process's user alone, with the bytes; a
+// file of another user or a link in its place is refused.
+bool writeOwnerOnlyFile(const QString &path, const QByteArray &bytes, QString *why)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && S_ISREG(info.st_mode) && ::fchmod(fd, 0600) == 0 &&
+              ::ftruncate(fd, 0) == 0;
+    if (!ok)
+        *why = QStringLiteral("the file is not this user's own");
+    for (qint64 at = 0; ok && at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *why = QString::fromLocal8Bit(std::strerror(errno));
+            ok = false;
+        } else {
+            at += n;
+        }
+    }
+    if (::close(fd) != 0 && ok) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        ok = false;
+    }
+    return ok;
+}
+
+// Each connection takes a descriptor: as many as the system lets this process have.
+void raiseDescriptorLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     closeInheritedFiles();
+    raiseDescriptorLimit();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("webservice-standin"));
 
@@ -70,7 +119,18 @@ int main(int argc, char **argv)
                                           QStringLiteral("file"));
     const QCommandLineOption exitWithOption(QStringLiteral("exit-with"),
                                             QStringLiteral("End once the process of this id has ended."), QStringLiteral("pid"));
-    parser.addOptions({portOption, fixturesOption, accountOption, quietOption, configOption, exitWithOption});
+    const QCommandLineOption controlFileOption(QStringLiteral("control-file"),
+                                               QStringLiteral("Write the control credential into this file, readable by its owner "
+                                                              "alone, instead of printing it."),
+                                               QStringLiteral("file"));
+    const QCommandLineOption keepBytesOption(QStringLiteral("keep-bytes"),
+                                             QStringLiteral("Bytes of requests and of uploads of no account kept (default 64 MiB)."),
+                                             QStringLiteral("bytes"));
+    const QCommandLineOption requestTimeoutOption(QStringLiteral("request-timeout-ms"),
+                                                  QStringLiteral("Time a request begun has to arrive whole (default 30000)."),
+                                                  QStringLiteral("ms"));
+    parser.addOptions({portOption, fixturesOption, accountOption, quietOption, configOption, exitWithOption, controlFileOption,
+                       keepBytesOption, requestTimeoutOption});
     parser.process(app);
 
     KWebServiceStandin::Options options;
@@ -83,6 +143,22 @@ int main(int argc, char **argv)
         }
         options.port = quint16(port);
     }
+    if (parser.isSet(keepBytesOption)) {
+        bool ok = false;
+        options.maxKeptBytes = parser.value(keepBytesOption).toLongLong(&ok);
+        if (!ok || options.maxKeptBytes <= 0) {
+            std::fprintf(stderr, "webservice-standin: bad --keep-bytes %s\n", qPrintable(parser.value(keepBytesOption)));
+            return 2;
+        }
+    }
+    if (parser.isSet(requestTimeoutOption)) {
+        bool ok = false;
+        options.requestTimeoutMs = parser.value(requestTimeoutOption).toInt(&ok);
+        if (!ok || options.requestTimeoutMs <= 0) {
+            std::fprintf(stderr, "webservice-standin: bad --request-timeout-ms %s\n", qPrintable(parser.value(requestTimeoutOption)));
+            return 2;
+        }
+    }
     options.fixtureDir = parser.value(fixturesOption);
     options.accountsFile = parser.value(accountOption);
     options.logToStderr = !parser.isSet(quietOption);
@@ -92,6 +168,18 @@ int main(int argc, char **argv)
     if (!standin.start(&error)) {
         std::fprintf(stderr, "webservice-standin: %s\n", qPrintable(error));
         return 1;
+    }
+
+    // The control credential goes to whoever started the stand-in: on its standard output, or
+    // into a file only its owner may read, written before the stand-in says it listens.
+    const QString controlFile = parser.value(controlFileOption);
+    if (!controlFile.isEmpty()) {
+        QString why;
+        if (!writeOwnerOnlyFile(controlFile, standin.controlCredential().toLatin1() + '\n', &why)) {
+            std::fprintf(stderr, "webservice-standin: cannot write the control credential into %s: %s\n", qPrintable(controlFile),
+                         qPrintable(why));
+            return 1;
+        }
     }
 
     if (parser.isSet(configOption)) {
@@ -146,8 +234,13 @@ int main(int argc, char **argv)
     for (const KWebServiceStandin::Account &other : standin.accounts())
         if (other.user != demo.user)
             std::printf("other account:    %s / %s\n", qPrintable(other.user), qPrintable(other.password));
-    std::printf("control:          http://%s/_standin/ (fault, reply, elsewhere, revoke, clear, requests, uploads)\n",
+    std::printf("control:          http://%s/_standin/ (fault, reply, elsewhere, revoke, clear, requests, kept, uploads), "
+                "with \"Authorization: Bearer\" and the control credential\n",
                 qPrintable(standin.address()));
+    if (controlFile.isEmpty())
+        std::printf("control credential: %s\n", qPrintable(standin.controlCredential()));
+    else
+        std::printf("control credential in %s (readable by its owner alone)\n", qPrintable(controlFile));
     std::fflush(stdout);
 
     const int rc = app.exec();

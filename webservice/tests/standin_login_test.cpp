@@ -264,11 +264,17 @@ TEST_F(StandinLoginChain, ProgramPrintsItsAddressAndAnswersTheChain)
     program.start(QStringLiteral(KWS_PROGRAM), {QStringLiteral("--quiet")});
     ASSERT_TRUE(program.waitForStarted(10000));
     QByteArray first;
-    while (!first.contains('\n') && program.waitForReadyRead(10000))
+    while (!first.contains("control credential: ") && program.waitForReadyRead(10000))
+        first += program.readAllStandardOutput();
+    while (!first.endsWith('\n') && program.waitForReadyRead(10000))
         first += program.readAllStandardOutput();
     const QList<QByteArray> lines = first.split('\n');
     ASSERT_TRUE(lines[0].startsWith("listening on 127.0.0.1:")) << first.constData();
     const QString address = QString::fromLatin1(lines[0].mid(int(qstrlen("listening on "))));
+    const int said = first.indexOf("control credential: ");
+    ASSERT_GE(said, 0) << first.constData();
+    const QByteArray control = first.mid(said + int(qstrlen("control credential: "))).split('\n').value(0);
+    ASSERT_FALSE(control.isEmpty());
 
     const QByteArray basic = (standin.clientKey() + ':' + standin.clientSecret()).toLatin1().toBase64();
     const kwstest::Reply token =
@@ -277,11 +283,17 @@ TEST_F(StandinLoginChain, ProgramPrintsItsAddressAndAnswersTheChain)
     EXPECT_EQ(token.status, 200) << token.body.constData();
     const QString access = QJsonDocument::fromJson(token.body).object().value("access_token").toString();
     EXPECT_EQ(kwstest::get("http://" + address + "/sso/account/userinfo", bearer(access)).status, 200);
-    // The control path scripts a fault for a manual run.
+    // The control path scripts a fault for a manual run, with the credential the program printed.
+    const QString faultBody = R"({"path":"account/userinfo","service":"account","fault":"http500"})";
+    const kwstest::CurlResult unscripted = kwstest::curl(
+        {"-o", "/dev/null", "-w", "%{http_code}", "-X", "POST", "--data-binary", faultBody, "http://" + address + "/_standin/fault"});
+    EXPECT_EQ(unscripted.output, QByteArray("401"));
+    EXPECT_EQ(kwstest::get("http://" + address + "/sso/account/userinfo", bearer(access)).status, 200);
     const kwstest::CurlResult scripted = kwstest::curl(
-        {"-X", "POST", "--data-binary", R"({"path":"account/userinfo","service":"account","fault":"http500"})",
-         "http://" + address + "/_standin/fault"});
+        {"-o", "/dev/null", "-w", "%{http_code}", "-X", "POST", "-H", "Authorization: Bearer " + QString::fromLatin1(control),
+         "--data-binary", faultBody, "http://" + address + "/_standin/fault"});
     EXPECT_EQ(scripted.exitCode, 0);
+    EXPECT_EQ(scripted.output, QByteArray("200"));
     EXPECT_EQ(kwstest::get("http://" + address + "/sso/account/userinfo", bearer(access)).status, 500);
 
     ::kill(pid_t(program.processId()), SIGTERM);

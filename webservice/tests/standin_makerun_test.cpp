@@ -138,6 +138,22 @@ TEST(StandinMakeRun, RunsTheProgramAgainstTheStandinAndStopsIt)
     EXPECT_EQ(g_strdelUserAuthorizedLocationURL, account + "/authorizing/location/all");
     EXPECT_EQ(g_strClientKey, config.value("Account/ClientKey").toString());
 
+    // The stand-in's control credential went into a file of the run folder that only this user
+    // may read, and nowhere the script prints or writes.
+    const QString controlFile = run.filePath("standin.control");
+    EXPECT_TRUE(output.contains("control credential in " + controlFile)) << output.toStdString();
+    QFile control(controlFile);
+    ASSERT_TRUE(control.open(QIODevice::ReadOnly));
+    EXPECT_EQ(control.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser), QFile::Permissions());
+    const QString credential = QString::fromLatin1(control.readAll().trimmed());
+    EXPECT_GE(credential.size(), 32);
+    EXPECT_FALSE(output.contains(credential));
+    for (const char *written : {"standin.out", "standin.log", "config.ini"}) {
+        QFile file(run.filePath(written));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << written;
+        EXPECT_FALSE(file.readAll().contains(credential.toLatin1())) << written;
+    }
+
     // The program ran in the run folder, on a display of its own, and its request arrived.
     EXPECT_TRUE(output.contains("probe config=" + run.filePath("config.ini"))) << output.toStdString();
     EXPECT_TRUE(output.contains("cwd=" + QDir(run.path()).canonicalPath())) << output.toStdString();

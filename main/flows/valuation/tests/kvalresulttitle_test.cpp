@@ -310,11 +310,12 @@ void answerSaveDialog(const QString &path, QString *proposed)
     });
 }
 
-QByteArray call(const QUrl &url, const QByteArray &post = QByteArray())
+QByteArray call(const QUrl &url, const QByteArray &control, const QByteArray &post = QByteArray())
 {
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    request.setRawHeader("Authorization", "Bearer " + control);
     QNetworkReply *reply = post.isNull() ? manager.get(request) : manager.post(request, post);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -334,14 +335,18 @@ struct StandinProgram {
         process.start();
         if (!process.waitForStarted(10000))
             return false;
+        // Its address, and the credential of its control paths, which it prints for its starter.
         QByteArray out;
-        while (!out.contains('\n') && process.waitForReadyRead(10000))
+        const QByteArray credential = "control credential: ";
+        while (!(out.contains(credential) && out.indexOf('\n', out.indexOf(credential)) > 0) && process.waitForReadyRead(10000))
             out += process.readAllStandardOutput();
         const int at = out.indexOf("listening on ");
-        if (at < 0)
+        const int said = out.indexOf(credential);
+        if (at < 0 || said < 0)
             return false;
         address = QString::fromLatin1(out.mid(at + 13, out.indexOf('\n', at) - at - 13)).trimmed();
-        return !address.isEmpty();
+        control = out.mid(said + credential.size(), out.indexOf('\n', said) - said - credential.size()).trimmed();
+        return !address.isEmpty() && !control.isEmpty();
     }
     ~StandinProgram()
     {
@@ -353,25 +358,26 @@ struct StandinProgram {
     QString productUrl() const { return QStringLiteral("http://") + address + QStringLiteral("/kmx/"); }
     void fail(const QString &path)
     {
-        call(QUrl(QStringLiteral("http://") + address + QStringLiteral("/_standin/fault")),
+        call(QUrl(QStringLiteral("http://") + address + QStringLiteral("/_standin/fault")), control,
              QJsonDocument(QJsonObject{{"path", path}, {"fault", "http500"}}).toJson());
     }
     // A reply of a known body for the path, in place of the generated one.
     void reply(const QString &path, const QString &body)
     {
-        call(QUrl(QStringLiteral("http://") + address + QStringLiteral("/_standin/reply")),
+        call(QUrl(QStringLiteral("http://") + address + QStringLiteral("/_standin/reply")), control,
              QJsonDocument(QJsonObject{{"path", path}, {"contentType", "application/vnd.ms-excel"}, {"body", body}}).toJson());
     }
     QJsonArray requests(const QString &path)
     {
         QJsonArray found;
-        for (const QJsonValue &v : QJsonDocument::fromJson(call(QUrl(QStringLiteral("http://") + address + QStringLiteral("/_standin/requests")))).array())
+        for (const QJsonValue &v : QJsonDocument::fromJson(call(QUrl(QStringLiteral("http://") + address + QStringLiteral("/_standin/requests")), control)).array())
             if (v.toObject().value(QLatin1String("path")).toString() == path)
                 found.append(v);
         return found;
     }
     QProcess process;
     QString address;
+    QByteArray control;
 };
 
 } // namespace

@@ -1,0 +1,372 @@
+// The stand-in under load, as its own program: bodies sent without a credential are never
+// opened (or only within a small cap), what it keeps of requests and of uploads of no account
+// stays within its cap, requests never sent whole are answered 408 and their connections closed,
+// and through all of it a user's page is served. Its memory stays under a bound named here.
+#include "kwebservicestandin.h"
+#include "kwstestclient.h"
+#include "ktestsupport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace standin_load_test {
+
+constexpr qint64 kMiB = qint64(1) << 20;
+
+// The program, started with the caps the test names, and what it printed.
+struct Program {
+    QProcess process;
+    QString address;
+    quint16 port = 0;
+    QByteArray control;
+
+    bool start(const QStringList &arguments)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(KWS_PROGRAM), QStringList{QStringLiteral("--quiet")} + arguments);
+        if (!process.waitForStarted(10000))
+            return false;
+        QByteArray said;
+        while (!(said.contains("control credential: ") && said.endsWith('\n')) && process.waitForReadyRead(10000))
+            said += process.readAllStandardOutput();
+        const int at = said.indexOf("listening on 127.0.0.1:");
+        const int c = said.indexOf("control credential: ");
+        if (at < 0 || c < 0)
+            return false;
+        port = quint16(said.mid(at + 23).split('\n').value(0).toUInt());
+        address = QStringLiteral("127.0.0.1:%1").arg(port);
+        control = said.mid(c + 20).split('\n').value(0).trimmed();
+        return port != 0 && !control.isEmpty();
+    }
+    ~Program()
+    {
+        process.terminate();
+        if (!process.waitForFinished(10000))
+            process.kill();
+        process.waitForFinished(10000);
+    }
+    // "VmRSS" or "VmHWM" of the process, in bytes.
+    qint64 memory(const char *field) const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith(field))
+                return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+        return -1;
+    }
+};
+
+// Raises this process's descriptor limit to its hard limit, and puts it back at the end.
+struct DescriptorRoom {
+    rlimit before {};
+    DescriptorRoom()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &before);
+        rlimit raised = before;
+        raised.rlim_cur = raised.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &raised);
+    }
+    ~DescriptorRoom() { ::setrlimit(RLIMIT_NOFILE, &before); }
+    static qint64 soft()
+    {
+        rlimit now {};
+        ::getrlimit(RLIMIT_NOFILE, &now);
+        return now.rlim_cur == RLIM_INFINITY ? (qint64(1) << 20) : qint64(now.rlim_cur);
+    }
+};
+
+int connectTo(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // A guard against a stand-in that never answers; no expectation relies on it.
+    const timeval guard{120, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sendAll(int fd, const QByteArray &bytes)
+{
+    for (int at = 0; at < bytes.size();) {
+        const ssize_t n = ::send(fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += int(n);
+    }
+    return true;
+}
+
+// The next reply on the connection (its length given); its status, 0 when the connection ended.
+int readReply(int fd, QByteArray &buffer)
+{
+    char chunk[65536];
+    for (;;) {
+        const int end = buffer.indexOf("\r\n\r\n");
+        if (end >= 0) {
+            const QByteArray head = buffer.left(end);
+            qint64 length = 0;
+            for (const QByteArray &line : head.split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            if (buffer.size() >= end + 4 + length) {
+                const int status = head.mid(9, 3).toInt();
+                buffer.remove(0, int(end + 4 + length));
+                if (status != 100)
+                    return status;
+                continue;
+            }
+        }
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return 0;
+        buffer.append(chunk, int(n));
+    }
+}
+
+// One zlib stream of `mebibytes` MiB of one byte, made a MiB at a time: about 1 KiB per MiB.
+QByteArray zlibOfOneByte(int mebibytes)
+{
+    z_stream stream = {};
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    const QByteArray piece(int(kMiB), '[');
+    QByteArray out;
+    char chunk[65536];
+    for (int i = 0; i <= mebibytes; ++i) {
+        const bool last = i == mebibytes;
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(piece.constData()));
+        stream.avail_in = last ? 0 : uInt(piece.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(chunk);
+            stream.avail_out = sizeof chunk;
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            out.append(chunk, int(sizeof chunk - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+// A pricing project's head under a made-up tenant (no account's), with a name of random text
+// that does not compress much: `bytes` of it.
+QByteArray uploadOfNoAccount(int index, int bytes)
+{
+    QByteArray name;
+    QRandomGenerator random(quint32(index) + 17);
+    while (name.size() < bytes)
+        name += QByteArray::number(random.generate64(), 36);
+    const QJsonArray tables{QJsonObject{
+        {"tbname", "tb_mcisingleproj"},
+        {"data", QJsonArray{QJsonObject{{"mcisingleprojid", QStringLiteral("p-load-%1").arg(index)},
+                                        {"name", QString::fromLatin1(name)},
+                                        {"tenantid", QStringLiteral("t-made-up-%1").arg(index)}}}}}};
+    return kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact));
+}
+
+QByteArray post(const QByteArray &path, const QByteArray &body, const QByteArray &headers = QByteArray())
+{
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n" + headers +
+           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+TEST(StandinHoldsUnderLoad, BodiesWithoutACredentialAndHalfSentRequestsLeaveItsMemoryBoundedAndItServes)
+{
+    kwstest::ensureApplication();
+    const DescriptorRoom room;
+    // The caps this test names: what is kept, and the time a request begun has to arrive whole.
+    const qint64 keepCap = 16 * kMiB;
+    Program standin;
+    ASSERT_TRUE(standin.start({"--keep-bytes", QString::number(keepCap), "--request-timeout-ms", "400"}));
+
+    // A user's page, as the user's program asks for it.
+    QFile accounts(QStringLiteral(KWS_FIXTURE_DIR "/accounts.json"));
+    ASSERT_TRUE(accounts.open(QIODevice::ReadOnly));
+    const QJsonObject client = QJsonDocument::fromJson(accounts.readAll()).object().value("client").toObject();
+    const QByteArray basic = (client.value("key").toString() + ':' + client.value("secret").toString()).toLatin1().toBase64();
+    auto userPage = [&] {
+        const kwstest::Reply token = kwstest::post("http://" + standin.address + "/sso/oauth/token",
+                                                   "username=demo&password=demo-pass-1", {{"Authorization", "Basic " + basic}});
+        const QByteArray access = QJsonDocument::fromJson(token.body).object().value("access_token").toString().toLatin1();
+        return kwstest::get("http://" + standin.address + "/kmx/personal/personal!querypages.do",
+                            {{"Authorization", "Bearer " + access}});
+    };
+    const kwstest::Reply before = userPage();
+    ASSERT_EQ(before.status, 200);
+    const qint64 resident = standin.memory("VmRSS");
+    ASSERT_GT(resident, 0);
+
+    // 1,000 large bodies without a valid credential. Inflated, each bomb is 200 MiB; kept, they
+    // are 200 MB of raw bodies and more of uploads.
+    static_assert(300 + 300 + 100 + 150 + 150 == 1000, "a thousand bodies");
+    const QByteArray bomb = zlibOfOneByte(200);
+    ASSERT_LT(bomb.size(), 300 * 1024);
+    const QByteArray upload = "/kmx/api/ndb!insertZlibObjs.do";
+    const struct {
+        const char *what;
+        int times;
+        QByteArray request;
+        int status;
+    } cases[] = {
+        {"a path no route answers", 300, post("/kmx/api/ndb!noSuchRoute.do", bomb), 404},
+        {"a route that needs an account's token", 300, post("/sso/authorizing/location?location=x", bomb), 401},
+        {"an upload with a token never issued", 100,
+         post(upload, bomb, "Authorization: Bearer 00000000000000000000000000000000\r\n"), 401},
+        {"an upload without a credential whose body opens past its cap", 150, post(upload, bomb), 400},
+        {"an upload of no account's project", 150, QByteArray(), 200},
+    };
+    for (const auto &c : cases) {
+        const int fd = connectTo(standin.port);
+        ASSERT_GE(fd, 0) << c.what;
+        QByteArray buffer;
+        int wrong = 0;
+        int lastStatus = 0;
+        for (int i = 0; i < c.times; ++i) {
+            const QByteArray request = c.request.isEmpty() ? post(upload, uploadOfNoAccount(i, 300 * 1024)) : c.request;
+            ASSERT_TRUE(sendAll(fd, request)) << c.what << " #" << i;
+            lastStatus = readReply(fd, buffer);
+            wrong += lastStatus != c.status;
+        }
+        ::close(fd);
+        EXPECT_EQ(wrong, 0) << c.what << ": the last answered " << lastStatus;
+    }
+    // What it keeps stays within the cap: the requests' and the uploads' of no account each,
+    // the newest of each whatever its size.
+    const kwstest::Reply kept = kwstest::get("http://" + standin.address + "/_standin/kept", {{"Authorization", "Bearer " + standin.control}});
+    ASSERT_EQ(kept.status, 200);
+    const QJsonObject keptNow = QJsonDocument::fromJson(kept.body).object();
+    EXPECT_LE(keptNow.value("bytes").toDouble(), double(2 * keepCap + 4 * kMiB)) << kept.body.constData();
+    EXPECT_LE(keptNow.value("requests").toInt(), 2000);
+
+    // 2,000 requests never sent whole, open together as far as descriptors allow.
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        QByteArray answer;
+    } halves[] = {
+        {"half a request line", "GET /kmx/api/ndb!in", "HTTP/1.1 408"},
+        {"a header block without its end", "GET /kmx/api/ndb!init.do HTTP/1.1\r\nHost: 127.0.0.1\r\n", "HTTP/1.1 408"},
+        {"a body shorter than its length", "POST /kmx/api/ndb!insertZlibObjs.do HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n" +
+                                               QByteArray(1000, 'x'), "HTTP/1.1 408"},
+        {"a chunked body without its last chunk",
+         "POST /kmx/api/ndb!insertZlibObjs.do HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n0123456789abcdef\r\n",
+         "HTTP/1.1 408"},
+        {"a body that waits for its go-ahead",
+         "POST /kmx/api/ndb!insertZlibObjs.do HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10\r\nExpect: 100-continue\r\n\r\n",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 408"},
+    };
+    const int total = 2000;
+    const int perWave = int(qMin<qint64>(total, DescriptorRoom::soft() - 256));
+    ASSERT_GT(perWave, 100) << "too few file descriptors";
+    int ended = 0;
+    int answered = 0;
+    QByteArray firstWrong;
+    bool served = false;
+    for (int sent = 0; sent < total;) {
+        struct Open {
+            int fd;
+            int kind;
+            QByteArray received;
+        };
+        std::vector<Open> open;
+        for (; sent < total && int(open.size()) < perWave; ++sent) {
+            const int kind = sent % int(sizeof halves / sizeof halves[0]);
+            const int fd = connectTo(standin.port);
+            ASSERT_GE(fd, 0) << "connection " << sent << ": " << std::strerror(errno);
+            ASSERT_TRUE(sendAll(fd, halves[kind].bytes)) << halves[kind].what;
+            open.push_back(Open{fd, kind, QByteArray()});
+        }
+        // While they are open, the user's page is served.
+        if (!served) {
+            const kwstest::Reply page = userPage();
+            EXPECT_EQ(page.status, 200);
+            EXPECT_EQ(page.body, before.body);
+            served = true;
+        }
+        // Each ends as the stand-in answers and closes it: waited for, one event after another.
+        std::vector<pollfd> polled;
+        for (;;) {
+            polled.clear();
+            for (const Open &o : open)
+                if (o.fd >= 0)
+                    polled.push_back(pollfd{o.fd, POLLIN, 0});
+            if (polled.empty())
+                break;
+            // A guard against a stand-in that never closes them; no expectation relies on it.
+            const int rc = ::poll(polled.data(), nfds_t(polled.size()), 120000);
+            ASSERT_GT(rc, 0) << polled.size() << " connections neither answered nor closed";
+            for (const pollfd &p : polled) {
+                if (!p.revents)
+                    continue;
+                Open &o = *std::find_if(open.begin(), open.end(), [&](const Open &x) { return x.fd == p.fd; });
+                char chunk[4096];
+                const ssize_t n = ::recv(o.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+                if (n > 0) {
+                    o.received.append(chunk, int(n));
+                    continue;
+                }
+                if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                    continue;
+                ::close(o.fd);
+                o.fd = -1;
+                ++ended;
+                if (o.received.startsWith(halves[o.kind].answer))
+                    ++answered;
+                else if (firstWrong.isEmpty())
+                    firstWrong = halves[o.kind].what + QByteArray(": ") + o.received.left(120);
+            }
+        }
+    }
+    EXPECT_EQ(ended, total);
+    EXPECT_EQ(answered, total) << firstWrong.constData();
+
+    // It still serves, and its memory stayed under the bound: what it held at the start, the
+    // two kept caps, a body opened within the cap for requests without a credential (twice, as
+    // it grows) and room for the connections and the bodies being read.
+    const kwstest::Reply after = userPage();
+    EXPECT_EQ(after.status, 200);
+    EXPECT_EQ(after.body, before.body);
+    if (ktest::underSanitizer()) {
+        // Their allocators keep what was freed: a peak says nothing there; the count above does.
+        return;
+    }
+    const qint64 openedWithoutCredential = KWsDecodeLimits().maxInflatedWithoutCredential;
+    const qint64 bound = resident + 2 * keepCap + 2 * openedWithoutCredential + 16 * kMiB;
+    const qint64 peak = standin.memory("VmHWM");
+    EXPECT_GT(peak, 0);
+    EXPECT_LE(peak, bound) << "peak " << peak / kMiB << " MiB, at the start " << resident / kMiB << " MiB";
+}
+
+} // namespace standin_load_test
