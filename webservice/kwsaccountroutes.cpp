@@ -129,13 +129,15 @@ void kwsAddAccountRoutes(KWsCore &core)
     tokenInPath.prefix = true;
     core.addCodeRoute(tokenInPath);
 
-    core.addCodeRoute(kwsRoute(P, "login!clientLogin.do", "POST", KWsCredential::None, KWsBodyExpectation::Form,
+    // An account's profile (tenant, its kind, categories, settings) goes to its own token alone: a
+    // global id is no secret, it is in every avatar's address.
+    core.addCodeRoute(kwsRoute(P, "login!clientLogin.do", "POST", KWsCredential::Bearer, KWsBodyExpectation::Form,
                                [c](const KWsRecordedRequest &r) {
         if (!r.body.hasJson || !r.body.json.isObject())
             return KWsReply::error(400, QStringLiteral("no content= user information"), r.path);
         const std::optional<Account> a = c->accountByGlobalId(r.body.json.object().value(QLatin1String("globalId")).toString());
-        if (!a)
-            return KWsReply::error(401, QStringLiteral("unknown account"), r.path);
+        if (!a || a->user != r.user)
+            return KWsReply::error(403, QStringLiteral("another account's"), r.path);
         return KWsReply::json(userObject(*c, *a));
     }));
 

@@ -291,6 +291,36 @@ bool unpackSingleEntryZip(const QByteArray &in, qint64 cap, QByteArray &name, bo
         error = QStringLiteral("local and central entry names differ");
         return false;
     }
+    // The entry's own record, and the descriptor after its data where its flag says one follows,
+    // tell the same method, check sum and sizes as the directory: a reader that goes by either
+    // gets the same entry.
+    const quint16 localFlags = le16(in, localOffset + 6);
+    const quint16 localMethod = le16(in, localOffset + 8);
+    const quint32 localCrc = le32(in, localOffset + 14);
+    const qint64 localCompressed = le32(in, localOffset + 18);
+    const qint64 localUncompressed = le32(in, localOffset + 22);
+    if (localMethod != method || (localFlags & 0x0008) != (flags & 0x0008)) {
+        error = QStringLiteral("local and central records differ in method or flags");
+        return false;
+    }
+    if (flags & 0x0008) {
+        qint64 at = dataStart + compressed;
+        if (at + 4 <= cdOffset && le32(in, at) == 0x08074b50)
+            at += 4;
+        if (at + 12 > cdOffset) {
+            error = QStringLiteral("entry descriptor missing");
+            return false;
+        }
+        const bool zeroOrSame = (localCrc == 0 || localCrc == crc) && (localCompressed == 0 || localCompressed == compressed) &&
+                                (localUncompressed == 0 || localUncompressed == uncompressed);
+        if (le32(in, at) != crc || le32(in, at + 4) != compressed || le32(in, at + 8) != uncompressed || !zeroOrSame) {
+            error = QStringLiteral("entry descriptor and central record disagree in check sum or sizes");
+            return false;
+        }
+    } else if (localCrc != crc || localCompressed != compressed || localUncompressed != uncompressed) {
+        error = QStringLiteral("local and central records disagree in check sum or sizes");
+        return false;
+    }
     const QByteArray packed = in.mid(int(dataStart), int(compressed));
     if (method == 0) {
         data = packed;

@@ -17,6 +17,49 @@ using Route = KWsCore::Route;
 using kwspage::Command;
 using kwspage::Page;
 
+// Where a login's jump goes: a path of the stand-in, or empty when it would go anywhere else. It is
+// judged after every decoding (percent-decoding again until nothing changes), as a browser that
+// decodes what it is given would see it: no control character, blank, backslash or invisible
+// mark anywhere (a browser drops some and reads a backslash as a slash), no scheme and no host. The
+// stand-in's own address counts as its path; a relative path is taken from the page's folder.
+QString jumpPath(const QString &jump, const QString &own, const QString &folder)
+{
+    QString text = jump;
+    for (int round = 0;; ++round) {
+        // Every byte, a zero byte too (the QByteArray overload stops at it).
+        const QByteArray bytes = QByteArray::fromPercentEncoding(text.toUtf8());
+        const QString decoded = QString::fromUtf8(bytes.constData(), bytes.size());
+        if (decoded == text)
+            break;
+        if (round == 16)
+            return QString();
+        text = decoded;
+    }
+    if (text.startsWith(own, Qt::CaseInsensitive))
+        text = text.mid(own.size() - 1);
+    for (const QChar ch : text) {
+        const QChar::Category category = ch.category();
+        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F || ch == QLatin1Char('\\') || ch.isSpace() ||
+            category == QChar::Other_Control || category == QChar::Other_Format)
+            return QString();
+    }
+    if (!text.startsWith(QLatin1Char('/'))) {
+        // A scheme ends before the first '/', '?' or '#'.
+        int end = text.size();
+        for (const char stop : {'/', '?', '#'}) {
+            const int at = text.indexOf(QLatin1Char(stop));
+            if (at >= 0)
+                end = qMin(end, at);
+        }
+        if (text.left(end).contains(QLatin1Char(':')))
+            return QString();
+        text = folder + text;
+    }
+    if (!text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1String("//")))
+        return QString();
+    return text;
+}
+
 QList<kws::UploadedRow> rowsOf(const KWsCore &core, const QString &projectId, QDateTime *received = nullptr)
 {
     QList<kws::UploadedRow> rows;
@@ -452,9 +495,12 @@ void kwsAddProductRoutes(KWsCore &core)
         page.bodyHtml = QStringLiteral("<p>账号 <span id=\"kws-user\">") + kwspage::html(r.user) + QStringLiteral("</span></p>");
         const QString jump = r.queryValue(QStringLiteral("jumpUrl"));
         const QString own = QStringLiteral("http://127.0.0.1:%1/").arg(c->port());
+        // The page's own folder, where a relative jump is taken from.
+        const QString folder = QUrl(c->baseUrl(KWsService::Product)).path();
         if (!jump.isEmpty()) {
-            if (jump.startsWith(own) || (jump.startsWith(QLatin1Char('/')) && !jump.startsWith(QLatin1String("//"))))
-                page.bodyHtml += QStringLiteral("<p><a id=\"kws-jump\" href=\"") + kwspage::html(jump) + QStringLiteral("\">继续</a></p>");
+            const QString path = jumpPath(jump, own, folder);
+            if (!path.isEmpty())
+                page.bodyHtml += QStringLiteral("<p><a id=\"kws-jump\" href=\"") + kwspage::html(path) + QStringLiteral("\">继续</a></p>");
             else
                 page.bodyHtml += QStringLiteral("<p>目标 <span id=\"kws-jump\">") + kwspage::html(jump) + QStringLiteral("</span></p>");
         }

@@ -106,8 +106,10 @@ int KGetUserInfoNet::onStart()
 {
     // "content=" and the record, the record percent-encoded so the form gives it back whole.
     const QByteArray body = "content=" + QUrl::toPercentEncoding(m_strContent);
-    m_pReply = kwebreq::post(m_pManager, kwebreq::request(g_strServerUrl + QStringLiteral("login!clientLogin.do")),
-                             body, this);
+    // The account's profile is answered to the account's own token alone.
+    QNetworkRequest request = kwebreq::request(g_strServerUrl + QStringLiteral("login!clientLogin.do"));
+    kglobal::addBearer(request);
+    m_pReply = kwebreq::post(m_pManager, request, body, this);
     connect(m_pReply, &QNetworkReply::finished, this, &KActionBase::handleReplyFinished);
     return 0;
 }

@@ -564,7 +564,7 @@ TEST_F(EachAccountItsOwn, EveryWriteRouteTakesTheAccountOfItsTokenAlone)
     };
     const auto popupStyle = [&] {
         const QByteArray content = QJsonDocument(QJsonObject{{"globalId", firmGlobalId}}).toJson(QJsonDocument::Compact);
-        return QJsonDocument::fromJson(post("login!clientLogin.do", "content=" + content, {}).body).object().value("popupwindowstyle").toInt();
+        return QJsonDocument::fromJson(post("login!clientLogin.do", "content=" + content, bearer(firm)).body).object().value("popupwindowstyle").toInt();
     };
 
     struct WriteRoute {
@@ -807,6 +807,112 @@ TEST_F(EachAccountItsOwn, AnAccountWhoseSessionsEndedIsRefusedUntilItLogsInAgain
     const QString again = logIn("demo", "demo-pass-1");
     EXPECT_EQ(uploadPricing("p-demo-2", kDemoTenant, "示例办公楼", again), 200);
     EXPECT_EQ(save("p-demo", kDemoTenant, again), 200);
+}
+
+// The client login answers an account's profile (its tenant, tenant kind, categories and
+// settings) to that account's own token alone: a global id is in every avatar's address.
+TEST_F(EachAccountItsOwn, TheClientLoginAnswersAnAccountsProfileToItsOwnTokenAlone)
+{
+    const QString firm = logIn("firm", "firm-pass-2");
+    const QString member = logIn("firm-member", "member-pass-3");
+    const QString revoked = logIn("demo", "demo-pass-1");
+    QString firmGlobalId;
+    for (const KWebServiceStandin::Account &a : standin->accounts())
+        if (a.user == QLatin1String("firm"))
+            firmGlobalId = a.globalId;
+    const QString demoGlobalId = standin->demoAccount().globalId;
+    // Revoking every token of the demo account and logging in again leaves one token valid.
+    standin->revokeTokens("demo");
+    const QString again = logIn("demo", "demo-pass-1");
+    ASSERT_FALSE(standin->isValidAccessToken(revoked));
+    const QByteArray basic = (standin->clientKey() + ':' + standin->clientSecret()).toLatin1().toBase64();
+
+    const struct {
+        const char *who;
+        QString globalId;
+        kwstest::Headers headers;
+        int status;
+    } cases[] = {
+        {"no credential", demoGlobalId, {}, 401},
+        {"a token never issued", demoGlobalId, bearer("0123456789abcdef0123456789abcdef"), 401},
+        {"a revoked token of the account", demoGlobalId, bearer(revoked), 401},
+        {"the clients' credentials", demoGlobalId, {{"Authorization", "Basic " + basic}}, 401},
+        {"another account's token", demoGlobalId, bearer(firm), 403},
+        {"a member of the firm for the firm's own account", firmGlobalId, bearer(member), 403},
+        {"the firm for its member's account", "g-firm-0003", bearer(firm), 403},
+        {"a global id no account has", "g-none", bearer(again), 403},
+        {"the account's own token", demoGlobalId, bearer(again), 200},
+        {"the firm's own token", firmGlobalId, bearer(firm), 200},
+    };
+    for (const auto &c : cases) {
+        const QByteArray content = QJsonDocument(QJsonObject{{"globalId", c.globalId}}).toJson(QJsonDocument::Compact);
+        const kwstest::Reply reply = kwstest::post(standin->productUrl() + "login!clientLogin.do", "content=" + content, c.headers);
+        EXPECT_EQ(reply.status, c.status) << c.who << ": " << reply.body.constData();
+        const QJsonObject profile = QJsonDocument::fromJson(reply.body).object();
+        if (c.status == 200) {
+            EXPECT_EQ(profile.value("globalId").toString(), c.globalId) << c.who;
+            EXPECT_EQ(profile.value("tenantid").toString(), c.globalId == demoGlobalId ? kDemoTenant : kFirmTenant) << c.who;
+        } else {
+            for (const char *field : {"tenantid", "tenanttype", "kcecategory", "popupwindowstyle", "autosaveproject"})
+                EXPECT_FALSE(profile.contains(field)) << c.who << ": " << field;
+            EXPECT_FALSE(reply.body.contains(kDemoTenant.toLatin1()) || reply.body.contains(kFirmTenant.toLatin1()))
+                << c.who << ": " << reply.body.constData();
+        }
+    }
+}
+
+// A login token's page links its jump only when the jump stays a path of the stand-in, after
+// every decoding a browser may apply; anything else it names and does not link.
+TEST_F(EachAccountItsOwn, ALoginTokensJumpGoesOnlyToAPathOfTheStandin)
+{
+    const QString demo = logIn("demo", "demo-pass-1");
+    const QByteArray login = kwstest::get(standin->loginTokenUrl() + demo).body;
+    ASSERT_TRUE(standin->isValidLoginToken(QString::fromLatin1(login)));
+    const QString own = QStringLiteral("http://127.0.0.1:%1/").arg(standin->port());
+    const struct {
+        const char *what;
+        QString jump;      // as it stands in the address (one decoding by the form)
+        QString linked;    // the link's target; empty: not linked
+    } cases[] = {
+        {"a relative path, as the program sends it", "member/index.html", "/kmx/member/index.html"},
+        {"a path of the stand-in", "/kmx/member/index.html?a=1", "/kmx/member/index.html?a=1"},
+        {"the stand-in's own address", own + "kmx/member/index.html", "/kmx/member/index.html"},
+        {"its own address, the scheme in capitals", "HTTP://127.0.0.1:" + QString::number(standin->port()) + "/kmx/a.html", "/kmx/a.html"},
+        {"a path with encoded text", "/kmx/a.html%3Fname%3D%25E4%25B8%2580", "/kmx/a.html?name=一"},
+        {"a backslash after the slash", "/%5Cevil.example/x", QString()},
+        {"a backslash in the path", "/kmx/..%5C..%5Cevil.example", QString()},
+        {"two backslashes", "%5C%5Cevil.example/x", QString()},
+        {"a host without a scheme", "//evil.example/x", QString()},
+        {"a host, the slashes encoded", "%2F%2Fevil.example/x", QString()},
+        {"a host, encoded twice", "/%252F%252Fevil.example", QString()},
+        {"a host, encoded three times", "%25252F%25252Fevil.example", QString()},
+        {"another host", "http://evil.example/", QString()},
+        {"another host after the stand-in's address", "http://127.0.0.1:" + QString::number(standin->port()) + "@evil.example/", QString()},
+        {"another scheme to the stand-in", "https://127.0.0.1:" + QString::number(standin->port()) + "/kmx/", QString()},
+        {"a script", "javascript:alert(1)", QString()},
+        {"a script, encoded", "javascript%3Aalert(1)", QString()},
+        {"data", "data:text/html,<b>x</b>", QString()},
+        {"a tab a browser drops", "/%09/evil.example", QString()},
+        {"a line break a browser drops", "%0A//evil.example", QString()},
+        {"a blank before the host", "%20//evil.example", QString()},
+        {"a zero byte", "/kmx/a%00b", QString()},
+        {"an invisible mark", "/%E2%80%8B/evil.example", QString()},
+    };
+    const QString cas = standin->productUrl() + "cas!clientToWebByLoginToken.do?logintoken=" + QString::fromLatin1(login) + "&jumpUrl=";
+    static const QRegularExpression link(QStringLiteral("<a id=\"kws-jump\" href=\"([^\"]*)\""));
+    for (const auto &c : cases) {
+        const kwstest::Reply reply = kwstest::get(cas + QString::fromLatin1(QUrl::toPercentEncoding(c.jump)));
+        ASSERT_EQ(reply.status, 200) << c.what;
+        const QString page = QString::fromUtf8(reply.body);
+        const QRegularExpressionMatch found = link.match(page);
+        if (c.linked.isEmpty()) {
+            EXPECT_FALSE(found.hasMatch()) << c.what << ": " << found.captured(1).toStdString();
+            EXPECT_TRUE(page.contains(QStringLiteral("<span id=\"kws-jump\">"))) << c.what;
+        } else {
+            ASSERT_TRUE(found.hasMatch()) << c.what << ": " << page.toStdString();
+            EXPECT_EQ(found.captured(1), c.linked.toHtmlEscaped()) << c.what;
+        }
+    }
 }
 
 } // namespace standin_accounts_test

@@ -24,6 +24,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <functional>
 #include <vector>
 #include <zlib.h>
 
@@ -367,6 +368,144 @@ TEST(StandinHoldsUnderLoad, BodiesWithoutACredentialAndHalfSentRequestsLeaveItsM
     const qint64 peak = standin.memory("VmHWM");
     EXPECT_GT(peak, 0);
     EXPECT_LE(peak, bound) << "peak " << peak / kMiB << " MiB, at the start " << resident / kMiB << " MiB";
+}
+
+// The records of a one-entry zip, each of which may say its own method, check sum and sizes.
+struct ZipRecords {
+    QByteArray data;                 // the entry's bytes
+    bool deflate = true;
+    bool descriptor = false;         // the sizes follow the data (flag 8)
+    int localMethodDelta = 0;        // the entry's record says another method
+    quint32 localCrcXor = 0, localCompressedDelta = 0, localSizeDelta = 0;
+    quint32 centralCrcXor = 0, centralCompressedDelta = 0, centralSizeDelta = 0;
+    quint32 descriptorCrcXor = 0, descriptorSizeDelta = 0;
+};
+
+void put16(QByteArray &b, quint32 v)
+{
+    b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+}
+
+void put32(QByteArray &b, quint32 v)
+{
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+
+QByteArray zipOf(const ZipRecords &z)
+{
+    QByteArray packed = z.data;
+    if (z.deflate) {
+        z_stream stream = {};
+        deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        packed = QByteArray(int(deflateBound(&stream, uLong(z.data.size()))), '\0');
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(z.data.constData()));
+        stream.avail_in = uInt(z.data.size());
+        stream.next_out = reinterpret_cast<Bytef *>(packed.data());
+        stream.avail_out = uInt(packed.size());
+        deflate(&stream, Z_FINISH);
+        packed.resize(int(stream.total_out));
+        deflateEnd(&stream);
+    }
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(z.data.constData()), uInt(z.data.size())));
+    const quint16 method = z.deflate ? 8 : 0;
+    const quint16 flags = z.descriptor ? 0x0008 : 0;
+    const QByteArray name = "data.json";
+    QByteArray zip;
+    put32(zip, 0x04034b50);
+    put16(zip, 20);
+    put16(zip, flags);
+    put16(zip, quint32(method + z.localMethodDelta));
+    put32(zip, 0);
+    // With a descriptor the entry's own record leaves the sizes at zero.
+    put32(zip, z.descriptor ? 0 : crc ^ z.localCrcXor);
+    put32(zip, z.descriptor ? 0 : quint32(packed.size()) + z.localCompressedDelta);
+    put32(zip, z.descriptor ? 0 : quint32(z.data.size()) + z.localSizeDelta);
+    put16(zip, quint32(name.size()));
+    put16(zip, 0);
+    zip += name + packed;
+    if (z.descriptor) {
+        put32(zip, 0x08074b50);
+        put32(zip, crc ^ z.descriptorCrcXor);
+        put32(zip, quint32(packed.size()));
+        put32(zip, quint32(z.data.size()) + z.descriptorSizeDelta);
+    }
+    const quint32 cdOffset = quint32(zip.size());
+    QByteArray cd;
+    put32(cd, 0x02014b50);
+    put16(cd, 20);
+    put16(cd, 20);
+    put16(cd, flags);
+    put16(cd, method);
+    put32(cd, 0);
+    put32(cd, crc ^ z.centralCrcXor);
+    put32(cd, quint32(packed.size()) + z.centralCompressedDelta);
+    put32(cd, quint32(z.data.size()) + z.centralSizeDelta);
+    put16(cd, quint32(name.size()));
+    for (int i = 0; i < 4; ++i)
+        put16(cd, 0);
+    put32(cd, 0);
+    put32(cd, 0);
+    cd += name;
+    zip += cd;
+    put32(zip, 0x06054b50);
+    put32(zip, 0);
+    put16(zip, 1);
+    put16(zip, 1);
+    put32(zip, quint32(cd.size()));
+    put32(zip, cdOffset);
+    put16(zip, 0);
+    return zip;
+}
+
+// A zip whose records disagree with each other or with the entry (its check sum, its sizes, its
+// method) is refused and kept nowhere, however the records that agree would read it; one whose
+// records all agree is taken, with its sizes after the data or before.
+TEST(StandinHoldsUnderLoad, AZipWhoseCheckSumOrSizesDisagreeIsRefusedAndKeptNowhere)
+{
+    kwstest::ensureApplication();
+    KWebServiceStandin standin;
+    ASSERT_TRUE(standin.start());
+    const auto rows = [](const QString &id) {
+        return QJsonDocument(QJsonArray{QJsonObject{{"tbname", "tb_mcisingleproj"},
+                                                    {"data", QJsonArray{QJsonObject{{"mcisingleprojid", id}, {"name", "工程"}}}}}})
+            .toJson(QJsonDocument::Compact);
+    };
+    struct Case {
+        const char *what;
+        std::function<void(ZipRecords &)> lie;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"every record agreeing", [](ZipRecords &) {}, true},
+        {"every record agreeing, stored", [](ZipRecords &z) { z.deflate = false; }, true},
+        {"the sizes after the data, agreeing", [](ZipRecords &z) { z.descriptor = true; }, true},
+        {"the entry's record with another check sum", [](ZipRecords &z) { z.localCrcXor = 1; }, false},
+        {"the directory with another check sum", [](ZipRecords &z) { z.centralCrcXor = 0x80000000u; }, false},
+        {"both records with the same wrong check sum", [](ZipRecords &z) { z.localCrcXor = z.centralCrcXor = 4; }, false},
+        {"the entry's record with a larger size", [](ZipRecords &z) { z.localSizeDelta = 1; }, false},
+        {"the entry's record with a smaller compressed size", [](ZipRecords &z) { z.localCompressedDelta = quint32(-1); }, false},
+        {"the directory with a larger size", [](ZipRecords &z) { z.centralSizeDelta = 10; }, false},
+        {"the directory with a smaller size", [](ZipRecords &z) { z.centralSizeDelta = quint32(-10); }, false},
+        {"both records with the same smaller size",
+         [](ZipRecords &z) { z.localSizeDelta = z.centralSizeDelta = quint32(-10); }, false},
+        {"the directory with a smaller compressed size", [](ZipRecords &z) { z.centralCompressedDelta = quint32(-2); }, false},
+        {"the entry's record with another method", [](ZipRecords &z) { z.localMethodDelta = -8; }, false},
+        {"the descriptor with another check sum", [](ZipRecords &z) { z.descriptor = true; z.descriptorCrcXor = 2; }, false},
+        {"the descriptor with a larger size", [](ZipRecords &z) { z.descriptor = true; z.descriptorSizeDelta = 3; }, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString id = QStringLiteral("p-zip-%1").arg(++n);
+        ZipRecords z;
+        z.data = rows(id);
+        c.lie(z);
+        const kwstest::Reply reply = kwstest::post(standin.productUrl() + "api/ndb!insertObjs.do", zipOf(z));
+        EXPECT_EQ(reply.status, c.taken ? 200 : 400) << c.what << ": " << reply.body.constData();
+        EXPECT_EQ(standin.uploads(id).size(), c.taken ? 1 : 0) << c.what;
+        if (!c.taken)
+            EXPECT_EQ(standin.requests().last().body.kind, KWsDecodedBody::Kind::Undecodable) << c.what;
+    }
 }
 
 } // namespace standin_load_test

@@ -75,8 +75,9 @@ TEST_F(StandinLoginChain, DemoAccountRunsTheWholeChain)
     EXPECT_TRUE(avatar.body.startsWith("\x89PNG\r\n\x1a\n"));
     EXPECT_EQ(kwstest::get(avatars[0].toString()).status, 404);
 
-    // The client login takes "content=" and the user-information body unchanged.
-    const kwstest::Reply client = kwstest::post(standin.productUrl() + "login!clientLogin.do", "content=" + info.body);
+    // The client login takes "content=" and the user-information body unchanged, with the
+    // account's token.
+    const kwstest::Reply client = kwstest::post(standin.productUrl() + "login!clientLogin.do", "content=" + info.body, bearer(access));
     ASSERT_EQ(client.status, 200) << client.body.constData();
     const QJsonObject profile = QJsonDocument::fromJson(client.body).object();
     for (const char *key : {"tenantid", "tenanttype", "id", "globalId", "popupwindowstyle", "popupwinversion", "kcecategory",
@@ -84,10 +85,12 @@ TEST_F(StandinLoginChain, DemoAccountRunsTheWholeChain)
         EXPECT_TRUE(profile.contains(key)) << key;
     EXPECT_EQ(profile.value("tenantid").toString(), demo.profile.value("tenantid").toString());
     EXPECT_EQ(profile.value("iconUrl").toString(), avatars[3].toString());
-    // Product paths need no credential, and the record shows it came without one.
+    // The record shows the credential it came with.
     const auto clientRecord = standin.requests("login!clientLogin.do");
     ASSERT_EQ(clientRecord.size(), 1);
-    EXPECT_EQ(clientRecord[0].credentialSent, QString("none"));
+    EXPECT_EQ(clientRecord[0].credentialSent, QString("bearer"));
+    EXPECT_TRUE(clientRecord[0].credentialValid);
+    EXPECT_EQ(clientRecord[0].user, demo.user);
 
     // Location removal, then registration of a fresh one; the check lists it until the
     // account logs in elsewhere.

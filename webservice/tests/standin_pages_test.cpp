@@ -274,7 +274,7 @@ TEST_F(StandinPagesShowUploads, SettingsAndComparisonsAreKept)
                   .status, 200);
     const QByteArray content = QJsonDocument(QJsonObject{{"globalId", demo.globalId}}).toJson(QJsonDocument::Compact);
     const QJsonObject profile =
-        QJsonDocument::fromJson(kwstest::post(standin.productUrl() + "login!clientLogin.do", "content=" + content).body).object();
+        QJsonDocument::fromJson(kwstest::post(standin.productUrl() + "login!clientLogin.do", "content=" + content, demoHeader()).body).object();
     EXPECT_EQ(profile.value("popupwindowstyle").toInt(), 2);
     EXPECT_EQ(profile.value("autosaveproject").toInt(), 1);
 

@@ -380,6 +380,12 @@ TEST(ServiceLoginEndToEnd, LoginThenLoggedInElsewhere)
     EXPECT_FALSE(g_pUserInfo->m_strAccessToken.isEmpty());
     EXPECT_FALSE(g_pUserInfo->m_strTenantId.isEmpty());
     EXPECT_FALSE(g_pUserInfo->m_strIconUrl.isEmpty());
+    // The client login, which answers the account's profile, carried the account's own token.
+    const auto clientLogins = service->requests("login!clientLogin.do");
+    ASSERT_EQ(clientLogins.size(), 1);
+    EXPECT_EQ(clientLogins[0].header("Authorization"), "Bearer " + g_pUserInfo->m_strAccessToken.toLatin1());
+    EXPECT_TRUE(clientLogins[0].credentialValid);
+    EXPECT_EQ(clientLogins[0].status, 200);
     // The reference data that were missing are loaded after the login.
     ASSERT_TRUE(kst::waitFor([] { return !g_mapProjKeyword.isEmpty() && !g_mapProjCategory.isEmpty(); }));
     ASSERT_TRUE(kst::waitFor([&] {
