@@ -2,8 +2,10 @@
 # Runs every fuzz target of a fuzz build tree, a few at a time, and goes on after one fails:
 #   run-fuzz.sh <build tree> <seconds> <parallel runs>
 # A target's corpus (<tree>/corpus/fuzz_<name>/) starts from its committed seeds (fuzz/seeds/<name>/),
-# the seeds the writers made (<tree>/seeds/<name>/) and those copied from fixtures
-# (<tree>/fixture-seeds/<name>/). Each target fuzzes with fast unwinding and no leak checks (the
+# those copied from fixtures (<tree>/fixture-seeds/<name>/) and the seeds the writers made for this
+# build (<tree>/seeds/<name>/), which replace a committed seed or one an earlier run left in the
+# corpus under the same name: a writer's seed is in the format its reader reads now, a committed
+# copy may be of a format since changed. Each target fuzzes with fast unwinding and no leak checks (the
 # slow unwinding that leak reports need to see Qt's frames costs twenty times the runs), then runs
 # its whole corpus once more with leak checks. Exits 1 with the list of the failed targets.
 set -u
@@ -18,9 +20,10 @@ one() {
   corpus=$tree/corpus/$name
   log=$tree/logs/$name
   mkdir -p "$corpus" "$tree/logs" "$tree/artifacts"
-  for s in "$source_dir/fuzz/seeds/$short" "$tree/seeds/$short" "$tree/fixture-seeds/$short"; do
+  for s in "$source_dir/fuzz/seeds/$short" "$tree/fixture-seeds/$short"; do
     [ -d "$s" ] && cp -n "$s"/* "$corpus"/ 2>/dev/null
   done
+  [ -d "$tree/seeds/$short" ] && cp -f "$tree/seeds/$short"/* "$corpus"/ 2>/dev/null
   inputs=$(find "$corpus" -type f | wc -l)
   if [ ! -x "$tree/bin/$name" ]; then
     echo "FAIL $name: not built"
