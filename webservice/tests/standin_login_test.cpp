@@ -240,12 +240,14 @@ TEST_F(SecretsHiddenInEveryFormOfTheStandin, ItsLogAndRequestViewMaskEverySecret
                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     EXPECT_FALSE(encoded.received.isEmpty());
     const QByteArray password = demo.password.toUtf8().toPercentEncoding();
-    kwstest::post(standin.productUrl() + "personal/personal!querypages.do?pwd=PW|tail-1&api_key=KEY-2",
+    // A form to a route that takes one (a body for no route is never opened, so not listed).
+    kwstest::post(standin.productUrl() + "login!oatutoken.do?pwd=PW|tail-1&api_key=KEY-2",
                   "user=demo&passwd=" + password + "&note=a+b", bearer(access));
     kwstest::get(standin.accountUrl() + "/account/userinfo?sessionid=SID-3", bearer(access));
 
     const QString log = standin.logLines().join('\n');
-    const kwstest::Reply view = kwstest::get("http://" + standin.address() + "/_standin/requests");
+    const kwstest::Reply view = kwstest::get("http://" + standin.address() + "/_standin/requests",
+                                             bearer(standin.controlCredential()));
     ASSERT_EQ(view.status, 200) << view.body.constData();
     const QString shown = QString::fromUtf8(view.body);
     for (const QString &secret : {access, refresh, demo.password, QString::fromUtf8(password), QStringLiteral("tail-1"),
