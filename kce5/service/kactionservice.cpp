@@ -166,12 +166,14 @@ void KActionService::loadMergeData(std::function<void(const kwebreq::ReplyFault 
     start(action);
 }
 
-void KActionService::loadCategory()
+void KActionService::loadCategory(std::function<void()> done)
 {
-    if (handedOver([this] { loadCategory(); }))
+    if (handedOver([this, done] { loadCategory(done); }))
         return;
     auto *action = new KGetProjCategory(networkManager(), nullptr);
     action->setStatus(0);
+    if (done)
+        connect(action, &KActionBase::finished, this, [done](int) { done(); });
     connect(action, &KActionBase::finished, action, &QObject::deleteLater);
     start(action);
 }

@@ -39,7 +39,8 @@ public:
     void startNetworkDectect();
     // done (on the service's thread) hears why the merge data did not come, or an empty reason.
     void loadMergeData(std::function<void(const kwebreq::ReplyFault &fault)> done = {});
-    void loadCategory();
+    // done runs once the service has answered, or failed to (g_mapProjCategory says which).
+    void loadCategory(std::function<void()> done = {});
     void loadKeyword();
     void loadCity();
     void loadCompareModel();

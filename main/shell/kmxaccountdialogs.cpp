@@ -11,6 +11,7 @@
 #include "global/kglobalvars.h"
 #include "noticeboard.h"
 
+#include <QCloseEvent>
 #include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -135,6 +136,149 @@ void KMXUserInfoDialog::slot_closeWin()
     g_pUserInfo->m_bLoginSuccess = false;
     g_hashSteelExtractorWidget.clear();
     Q_EMIT sig_quit(false);
+}
+
+// ---- the login again after it expired ----
+
+KMXReLoginDlg::KMXReLoginDlg(QWidget *parent)
+    : KMXPopupBaseWidget(parent), m_strUserName(g_pUserInfo->m_strUserName), m_strPassword(g_pUserInfo->m_strPassword),
+      m_strLoginLocation(g_pUserInfo->m_strLoginLocation)
+{
+    setObjectName(QStringLiteral("KMXReLoginDlg"));
+    setTitle(QStringLiteral("重新登录"));
+    setStyleSheet(QStringLiteral("font: 10pt; color: rgb(89, 89, 89);font-family:微软雅黑;"));
+    setFixedSize(354, 260);
+
+    auto *page = new QFrame;
+    page->setFixedSize(350, 226);
+    auto *first = new QLabel(QStringLiteral("您的登录已过期，请输入密码重新登录"), page);
+    first->setObjectName(QStringLiteral("reLoginText"));
+    first->setStyleSheet(QStringLiteral("QLabel#reLoginText{font: 10pt; color: rgb(0, 0, 0);}"));
+    first->move(30, 12);
+    auto *second = new QLabel(QStringLiteral("各窗口中的工程和计算结果都会保留"), page);
+    second->move(30, 38);
+    m_account = new QLabel(QStringLiteral("帐号：") + m_strUserName, page);
+    m_account->setObjectName(QStringLiteral("reLoginAccount"));
+    m_account->move(30, 66);
+    m_password = new KMXIconLineEdit(QStringLiteral("请输入密码"), QStringLiteral(":/images/Resources/key.png"),
+                                     QStringLiteral(":/images/Resources/key_click.png"), page);
+    m_password->setObjectName(QStringLiteral("reLoginPassword"));
+    m_password->setHeight(30);
+    m_password->setFixedWidth(290);
+    m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData);
+    m_password->move(30, 92);
+    m_message = new QLabel(page);
+    m_message->setObjectName(QStringLiteral("reLoginMessage"));
+    m_message->setStyleSheet(QStringLiteral("QLabel#reLoginMessage{font: 9pt; color: rgb(255, 68, 0);}"));
+    m_message->setGeometry(30, 128, 300, 20);
+    m_message->hide();
+    m_loginBtn = pictureButton(page, QStringLiteral("reLoginButton"), QStringLiteral("trySign.png"), QStringLiteral("trySign-hover.png"),
+                               QPoint(50, 160));
+    m_logoutBtn = new QPushButton(QStringLiteral("退出登录"), page);
+    m_logoutBtn->setObjectName(QStringLiteral("reLogoutButton"));
+    m_logoutBtn->setFixedSize(107, 35);
+    m_logoutBtn->move(182, 160);
+    m_logoutBtn->setCursor(Qt::PointingHandCursor);
+    m_logoutBtn->setStyleSheet(QStringLiteral("QPushButton#reLogoutButton{border:0px;background-color: rgb(153, 153, 153);color: white;font: 13px;}"
+                                              "QPushButton#reLogoutButton:hover{background-color: rgb(120, 120, 120);}"));
+    auto *content = new QVBoxLayout;
+    content->setSpacing(0);
+    content->addWidget(page);
+    setContentLayout(content);
+
+    connect(m_loginBtn, &QPushButton::clicked, this, &KMXReLoginDlg::slot_login);
+    connect(m_password, &QLineEdit::returnPressed, this, &KMXReLoginDlg::slot_login);
+    connect(m_logoutBtn, &QPushButton::clicked, this, [this] { finish(LoggedOut); });
+    connect(m_popCloseBtn, &QPushButton::clicked, this, &QWidget::close);
+}
+
+KMXReLoginDlg::~KMXReLoginDlg()
+{
+    stopObserving();
+    // Gone without an answer (the program ends): as if closed.
+    if (!m_bFinished) {
+        m_bFinished = true;
+        Q_EMIT sig_finished(Dismissed);
+    }
+}
+
+void KMXReLoginDlg::stopObserving()
+{
+    if (!m_bObserving)
+        return;
+    m_bObserving = false;
+    kshell::stopLogin(this);
+}
+
+void KMXReLoginDlg::setWaiting(bool waiting)
+{
+    m_loginBtn->setEnabled(!waiting);
+    m_logoutBtn->setEnabled(!waiting);
+    m_password->setEnabled(!waiting);
+    if (waiting) {
+        m_message->setStyleSheet(QStringLiteral("QLabel#reLoginMessage{font: 9pt; color: rgb(89, 89, 89);}"));
+        m_message->setText(QStringLiteral("正在登录，请稍候"));
+        m_message->show();
+    }
+}
+
+void KMXReLoginDlg::slot_login()
+{
+    if (m_bObserving || m_bFinished)
+        return;
+    const QString password = m_password->isShowingHint() ? QString() : m_password->text();
+    if (password.isEmpty()) {
+        m_message->setStyleSheet(QStringLiteral("QLabel#reLoginMessage{font: 9pt; color: rgb(255, 68, 0);}"));
+        m_message->setText(QStringLiteral("请输入密码"));
+        m_message->show();
+        m_password->setFocus();
+        return;
+    }
+    setWaiting(true);
+    m_bObserving = true;
+    if (!kshell::startLogin(this, m_strUserName, password))
+        onLoginStatus(2, 1);
+}
+
+void KMXReLoginDlg::onLoginStatus(int nStatus, int nError)
+{
+    stopObserving();
+    if (nStatus == 1 && nError == 0) {
+        finish(LoggedIn);
+        return;
+    }
+    // A refused login clears the account it was for; the session's goes on with the windows.
+    g_pUserInfo->m_strUserName = m_strUserName;
+    g_pUserInfo->m_strPassword = m_strPassword;
+    g_pUserInfo->m_strLoginLocation = m_strLoginLocation;
+    g_pUserInfo->m_bLoginSuccess = true;
+    setWaiting(false);
+    m_message->setStyleSheet(QStringLiteral("QLabel#reLoginMessage{font: 9pt; color: rgb(255, 68, 0);}"));
+    m_message->setText(nError == 2 ? QStringLiteral("密码不正确，请重新输入") : QStringLiteral("无法连接科尔万指标服务，请检查网络连接后重试"));
+    m_message->show();
+    m_password->selectAll();
+    m_password->setFocus();
+}
+
+void KMXReLoginDlg::finish(Outcome outcome)
+{
+    if (m_bFinished)
+        return;
+    m_bFinished = true;
+    stopObserving();
+    Q_EMIT sig_finished(outcome);
+    close();
+}
+
+void KMXReLoginDlg::closeEvent(QCloseEvent *event)
+{
+    // Its own close: nothing of the session changes; the windows keep what they hold.
+    if (!m_bFinished) {
+        m_bFinished = true;
+        stopObserving();
+        Q_EMIT sig_finished(Dismissed);
+    }
+    KMXPopupBaseWidget::closeEvent(event);
 }
 
 // ---- the logged-in-elsewhere notice ----

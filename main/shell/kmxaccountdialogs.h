@@ -1,6 +1,7 @@
 #pragma once
-// The two windows about the logged-in account: the pop-up under the avatar with its log-out
-// through the running jobs, and the notice that the account logged in elsewhere.
+// The windows about the logged-in account: the pop-up under the avatar with its log-out through
+// the running jobs, the notice that the account logged in elsewhere, and the login again over the
+// window the user was in once the service no longer takes the login.
 #include "widgets/kmxpopupbasewidget.h"
 #include "widgets/kmxtooltip.h"
 
@@ -10,6 +11,8 @@
 #include <QPointer>
 #include <QStringList>
 
+class KMXIconLineEdit;
+class QCloseEvent;
 class QLabel;
 class QNetworkAccessManager;
 class QStackedLayout;
@@ -36,6 +39,51 @@ protected:
 private:
     QLabel *m_userName = nullptr;
     QPushButton *m_quitBtn = nullptr;
+};
+
+// The session's account logs in again with its password; the windows of the session keep what they
+// hold meanwhile. It ends (and deletes itself) once logged in, on 退出登录, or on its own close.
+class KMXReLoginDlg : public KMXPopupBaseWidget, public ILoginActionObserver {
+    Q_OBJECT
+public:
+    enum Outcome { LoggedIn, LoggedOut, Dismissed };
+    explicit KMXReLoginDlg(QWidget *parent = nullptr);
+    ~KMXReLoginDlg() override;
+
+    void onLoginStatus(int nStatus, int nError) override;
+    bool isWaitingForLogin() const { return m_bObserving; }
+
+    QLabel *accountLabel() const { return m_account; }
+    KMXIconLineEdit *passwordEdit() const { return m_password; }
+    QLabel *messageLabel() const { return m_message; }
+    QPushButton *loginButton() const { return m_loginBtn; }
+    QPushButton *logoutButton() const { return m_logoutBtn; }
+
+Q_SIGNALS:
+    void sig_finished(int outcome);
+
+public Q_SLOTS:
+    void slot_login();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void finish(Outcome outcome);
+    void stopObserving();
+    void setWaiting(bool waiting);
+
+    QLabel *m_account = nullptr;
+    KMXIconLineEdit *m_password = nullptr;
+    QLabel *m_message = nullptr;
+    QPushButton *m_loginBtn = nullptr;
+    QPushButton *m_logoutBtn = nullptr;
+    bool m_bObserving = false;
+    bool m_bFinished = false;
+    // What a refused login clears of the session's account, put back: the session goes on.
+    QString m_strUserName;
+    QString m_strPassword;
+    QString m_strLoginLocation;
 };
 
 class KMXOfflineDlg : public KMXPopupBaseWidget, public ILoginActionObserver {

@@ -1,4 +1,5 @@
 #include "kmxmain.h"
+#include "kmxaccountdialogs.h"
 
 #include "kmxcenterbasewidget.h"
 
@@ -345,20 +346,47 @@ void KMXMain::slot_loginExpired()
         kglobal::clearRefusedCredential();
         return;
     }
+    if (m_reLogin)
+        return;
     writeLog(QStringLiteral("登录已过期：服务拒绝了本次登录的凭证"));
-    kshell::showMessage(expiryBoxOwner(), QStringLiteral("登录已过期"),
-                        {QStringLiteral("您的登录已过期"), QStringLiteral("请重新登录后继续")});
-    // The box may have run while the session ended some other way. Else the session ends at
-    // once, without the questions of 退出登录: a window's 保存 would need the login that has
-    // just expired. Every window and job of the session ends, then the login comes, saying why.
-    if (isLoginSuccess()) {
-        m_strLoginMessage = QStringLiteral("登录已过期，请重新登录");
-        if (QWidget *popup = accountPopup())
-            QMetaObject::invokeMethod(popup, "slot_closeWin");
-        else
-            logOutNow();
+    const QPointer<QWidget> owner = expiryBoxOwner();
+    kshell::showMessage(owner, QStringLiteral("登录已过期"), {QStringLiteral("您的登录已过期"), QStringLiteral("请重新登录后继续")});
+    // The box may have run while the session ended some other way.
+    if (!isLoginSuccess()) {
+        kglobal::clearRefusedCredential();
+        return;
     }
+    // Until the answer, the refused credential stays reported: no second box, and the windows
+    // hold back the failures it caused.
+    auto *dialog = new KMXReLoginDlg;
+    m_reLogin = dialog;
+    connect(dialog, &KMXReLoginDlg::sig_finished, this, &KMXMain::slot_reLoginFinished);
+    if (QWidget *over = owner.data()) {
+        const QPoint at = over->mapToGlobal(QPoint(0, 0));
+        dialog->move(at.x() + over->width() / 2 - dialog->width() / 2, at.y() + over->height() / 2 - dialog->height() / 2);
+    }
+    kshell::runModal(dialog);
+}
+
+void KMXMain::slot_reLoginFinished(int outcome)
+{
+    m_reLogin = nullptr;
     kglobal::clearRefusedCredential();
+    if (outcome != KMXReLoginDlg::LoggedOut || !isLoginSuccess()) {
+        // Logged in again, or not now: what the windows hold stays; they go on or say what the
+        // refusal stopped.
+        if (g_pNoticeBoard)
+            Q_EMIT g_pNoticeBoard->sig_loginAgain(outcome == KMXReLoginDlg::LoggedIn);
+        return;
+    }
+    // 退出登录: the session ends at once, without the questions of 退出登录 from the account
+    // pop-up (a window's 保存 would need the login that has expired). Every window and job of the
+    // session ends, then the login comes, saying why.
+    m_strLoginMessage = QStringLiteral("登录已过期，请重新登录");
+    if (QWidget *popup = accountPopup())
+        QMetaObject::invokeMethod(popup, "slot_closeWin");
+    else
+        logOutNow();
 }
 
 QWidget *KMXMain::expiryBoxOwner()

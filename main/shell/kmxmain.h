@@ -53,9 +53,12 @@ public Q_SLOTS:
     void slot_touchmeClicked();
     void slot_loginPlaceOther(int nLocalSource);
     // A service refused the session's credential: the box over the window the user was in says
-    // the login has expired, then the session ends at once (no window asks about its results)
-    // and the login window says why.
+    // the login has expired, then the account logs in again over that window, every window of
+    // the session keeping what it holds (NoticeBoard::sig_loginAgain says how it went). Only its
+    // 退出登录 ends the session at once (no window asks about its results), and the login window
+    // says why.
     void slot_loginExpired();
+    void slot_reLoginFinished(int outcome);
     void slot_loginSuccess(bool ok);
     void slot_closeMainWindow(bool isok);
     void slot_show();
@@ -98,6 +101,7 @@ private:
     QPushButton *m_viewBtn = nullptr;
     std::unique_ptr<KWinMsgWindow> m_msgWindow;
     QPointer<KMXBrokenNetWidget> m_sessionEndBox;
+    QPointer<QWidget> m_reLogin;
     bool m_bEndingSession = false;
     bool m_bFirstShowPending = true;
     int m_nSessionEnd = 0;

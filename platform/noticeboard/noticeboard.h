@@ -30,6 +30,10 @@ Q_SIGNALS:
     void sig_loginSuccess(bool ok);
     // A service refused the session's credential (kglobal::reportRefusedCredential).
     void sig_loginExpired();
+    // The account's login again over the window after sig_loginExpired has ended with the
+    // session going on: renewed when it logged in (the jobs may send again), false when the user
+    // closed it without.
+    void sig_loginAgain(bool renewed);
     void sig_loginPlaceOther(int kind);
     void sig_reLoginOk(bool goOn, int kind);
     void sig_KCheckUserIsExist(bool goOn, int kind);

@@ -26,6 +26,7 @@
 #include "global/kmatchresult.h"
 #include "noticeboard/noticeboard.h"
 #include "process/kfilefaults.h"
+#include "service/kactionservice.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -42,6 +43,8 @@
 #include <QWebFrame>
 #include <QWebPage>
 #include <QWebView>
+
+#include <utility>
 
 namespace {
 
@@ -207,6 +210,7 @@ void KMXValuaWidget::connectAll()
         connect(board, &NoticeBoard::sig_loginSuccess, this, &KMXValuaWidget::slot_updateUI);
         connect(board, &NoticeBoard::sig_KCE5CloseComfirmDlg, this, &KMXValuaWidget::slot_ProjSaveok);
         connect(board, &NoticeBoard::sig_valuaNoSave, this, &KMXValuaWidget::slot_valuaNoSave);
+        connect(board, &NoticeBoard::sig_loginAgain, this, &KMXValuaWidget::slot_loginAgain);
     }
     connect(m_progressBar->cancelButton(), &QPushButton::clicked, this, &KMXValuaWidget::slot_closeCal);
     connect(m_closeBtn, &QPushButton::clicked, this, &KMXValuaWidget::slot_closeWidget);
@@ -260,6 +264,8 @@ void KMXValuaWidget::slot_clickedNextBtn(const QString &uuid, int step)
 {
     if (uuid != m_strUuid || !m_pageStack || m_bStackReindexed)
         return;
+    if (step == 1 || step == 2)
+        m_nStep = step;
     if (step == 1) {
         usage("kcenextstep1");
         replaceWaitPage(QStringLiteral("正在提取工程信息"));
@@ -274,12 +280,29 @@ void KMXValuaWidget::slot_getQueryDataOK(const QString &uuid)
 {
     if (uuid != m_strUuid || !m_confirmFrame)
         return;
-    if (g_mapProjCategory.isEmpty()) {
-        slot_popOpenKCE5FileError(uuid, QString(), 12);
+    showConfirmation();
+}
+
+void KMXValuaWidget::showConfirmation()
+{
+    if (!m_confirmFrame)
+        return;
+    if (!g_mapProjCategory.isEmpty()) {
+        m_confirmFrame->initConfirmInfo(m_strUuid);
+        showStep(m_confirmFrame);
         return;
     }
-    m_confirmFrame->initConfirmInfo(uuid);
-    showStep(m_confirmFrame);
+    // The categories the page offers come from the service: asked for once more before the
+    // step is said to have failed.
+    const QPointer<KMXValuaWidget> self(this);
+    KActionService::getInstance()->loadCategory([self] {
+        if (!self || !self->m_confirmFrame || !self->m_bRunning || self->m_bResultsShown)
+            return;
+        if (g_mapProjCategory.isEmpty())
+            self->slot_popOpenKCE5FileError(self->m_strUuid, QString(), 12);
+        else
+            self->showConfirmation();
+    });
 }
 
 void KMXValuaWidget::slot_updateWebView(const QString &uuid)
@@ -894,6 +917,17 @@ void KMXValuaWidget::slot_popOpenKCE5FileError(const QString &uuid, const QStrin
     // wrongly. Until then the window stays as it is.
     if (kglobal::credentialRefused()) {
         writeCancelRecord(2, QStringLiteral("登录过期"));
+        // Held until the login is back (slot_loginAgain), not lost with the window.
+        if (!m_bResultsShown && (m_nStep == 1 || m_nStep == 2))
+            m_nRefusedStep = m_nStep;
+        return;
+    }
+    // The service did not answer a step: the window stays with what the user entered, and the
+    // step can go again.
+    const bool serviceFault = code == 5 || code == 8 || code == 9 || code == 10 || code == 12 || code == 13;
+    if (serviceFault && !fileFault && m_bRunning && !m_bResultsShown && (m_nStep == 1 || m_nStep == 2)) {
+        writeCancelRecord(2, QStringLiteral("断网"));
+        showStepFailure(m_nStep, kce5::faultLines(code, QString(), data ? data->faultDetail : QString()));
         return;
     }
     const QString fileName = file.isEmpty() ? QString() : QFileInfo(QDir::fromNativeSeparators(file)).fileName();
@@ -931,6 +965,66 @@ void KMXValuaWidget::slot_popOpenKCE5FileError(const QString &uuid, const QStrin
         connect(box, &KMXBrokenNetWidget::sig_closePopDialog, this, &QWidget::close);
     writeCancelRecord(2, reason);
     centreAndRun(box);
+}
+
+void KMXValuaWidget::showStepFailure(int step, const QStringList &lines)
+{
+    showStep(step == 1 ? static_cast<QWidget *>(m_treeFrame.data()) : static_cast<QWidget *>(m_confirmFrame.data()));
+    KMXBrokenNetWidget *box = messageBox(QStringLiteral("科尔万造价罗盘"), lines);
+    box->setButtonCount(2);
+    box->setButtonPos(50, 98);
+    box->m_firstBtn->setObjectName(QStringLiteral("retryButton"));
+    box->m_firstBtn->setStyleSheet(QStringLiteral("QPushButton{border-image:url(:/images/Resources/tryagain.png);}"
+                                                  "QPushButton:hover{border-image:url(:/images/Resources/tryagain-hover.png);}"));
+    box->m_secondBtn->setFixedSize(107, 35);
+    box->m_secondBtn->setStyleSheet(QStringLiteral("QPushButton{border-image:url(:/images/Resources/closepro.png);}"
+                                                   "QPushButton:hover{border-image:url(:/images/Resources/closepro-hover.png);}"));
+    const QPointer<KMXValuaWidget> self(this);
+    connect(box->m_firstBtn, &QPushButton::clicked, this, [self, step] {
+        // After the box has gone.
+        QMetaObject::invokeMethod(self, [self, step] { if (self) self->retryStep(step); }, Qt::QueuedConnection);
+    });
+    centreAndRun(box);
+}
+
+void KMXValuaWidget::retryStep(int step)
+{
+    if (!m_bRunning || m_bResultsShown)
+        return;
+    // The job sends under the account it was started with: the login the session has now.
+    if (KThreadData *data = jobData()) {
+        const quint64 session = data->account.session;
+        data->account = kglobal::jobAccount();
+        data->account.session = session;
+    }
+    if (step == 1) {
+        // The job read the tree's units; only the categories were missing.
+        replaceWaitPage(QStringLiteral("正在提取工程信息"));
+        showStep(m_waitFrame);
+        showConfirmation();
+    } else if (step == 2 && m_confirmFrame) {
+        m_confirmFrame->slot_checkInfo();
+    }
+}
+
+void KMXValuaWidget::slot_loginAgain(bool renewed)
+{
+    if (!m_pageStack)
+        return;
+    const int refused = std::exchange(m_nRefusedStep, 0);
+    if (refused && m_bRunning && !m_bResultsShown) {
+        if (renewed)
+            retryStep(refused);
+        else
+            showStepFailure(refused, {QStringLiteral("登录已过期，未能完成这一步"), QStringLiteral("请重新登录后点击“重试”")});
+    }
+    // A save the service refused: its page goes again under the new login, or goes.
+    if (m_saveDlg && m_saveDlg->isVisible()) {
+        if (renewed)
+            slot_saveIndex();
+        else
+            m_saveDlg->close();
+    }
 }
 
 // ---- other slots ----

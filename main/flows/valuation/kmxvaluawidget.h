@@ -110,6 +110,9 @@ public Q_SLOTS:
     void slot_disconnectCloseorQuit();
     void slot_zoom_md();
     void slot_loadFinished(bool bSuccess);
+    // The login again over the windows after it expired: renewed, what the service refused goes
+    // again; not, the window says what stopped and offers to try again.
+    void slot_loginAgain(bool renewed);
 
 private:
     void buildWindow();
@@ -128,6 +131,14 @@ private:
     void showSavePrompt();
     void showStopBox(bool closeVariant);
     void postAutoSaveSetting();
+    // A step the service did not answer (or refused the login for): back on the page whose
+    // 下一步 started it, with what the user entered there, and a box that says what failed with
+    // 重试 and 关闭; closing it leaves the window on that page.
+    void showStepFailure(int step, const QStringList &lines);
+    // The step again, as its page's 下一步 starts it, under the session's login as it is now.
+    void retryStep(int step);
+    // The confirmation page once the categories are there; they are asked for again first.
+    void showConfirmation();
 
     int m_nResultKind = -1;
     QPointer<KMXValuaTreeFrame> m_treeFrame;
@@ -157,6 +168,10 @@ private:
     bool m_bAutoSaved = false;
     bool m_bSaveAllowed = true;
     bool m_bStackReindexed = false;
+    // The step the job is at: 1 from the tree page's 下一步, 2 from the confirmation page's.
+    int m_nStep = 0;
+    // A step whose request the service refused for the login, held until the login is back.
+    int m_nRefusedStep = 0;
 };
 
 namespace kflows {

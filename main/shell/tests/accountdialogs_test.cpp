@@ -1,5 +1,7 @@
 // The account pop-up's log-out through the running jobs, and the logged-in-elsewhere notice:
-// its re-login, what it reports, and its password-change link against the stand-in.
+// its re-login, what it reports, and its password-change link against the stand-in. The login
+// again after it expired: for the session's account, a refused password said so with the session
+// going on, and each of its ends reported once.
 #include "shelltestsupport.h"
 
 #include "kmxaccountdialogs.h"
@@ -211,6 +213,87 @@ TEST_F(AccountDialogsTest, ShellAccountDialogsReLoginReportsToTheWaitingJob)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(loginsStopped, stoppedBefore + 1);
     EXPECT_EQ(reported.size(), 2);
+}
+
+TEST_F(AccountDialogsTest, ExpiredLoginKeepsTheResultTheLoginAgainEndsEachOfItsWaysOnce)
+{
+    ILoginActionObserver *observer = nullptr;
+    QString triedUser, triedPassword;
+    kshell::setLoginHooks(
+        [&](ILoginActionObserver *o, const QString &user, const QString &password) {
+            observer = o;
+            triedUser = user;
+            triedPassword = password;
+            return ++loginsStarted, true;
+        },
+        [this](ILoginActionObserver *) { ++loginsStopped; });
+    enum End { LogIn, LogOut, Close };
+    const struct {
+        End end;
+        KMXReLoginDlg::Outcome outcome;
+    } ways[] = {{LogIn, KMXReLoginDlg::LoggedIn}, {LogOut, KMXReLoginDlg::LoggedOut}, {Close, KMXReLoginDlg::Dismissed}};
+    for (const auto &way : ways) {
+        SCOPED_TRACE(int(way.end));
+        g_pUserInfo->m_strUserName = QStringLiteral("demo");
+        g_pUserInfo->m_strPassword = QStringLiteral("demo-pass-1");
+        g_pUserInfo->m_strLoginLocation = QStringLiteral("here");
+        g_pUserInfo->m_bLoginSuccess = true;
+        QPointer<KMXReLoginDlg> dialog = new KMXReLoginDlg;
+        QSignalSpy ends(dialog.data(), &KMXReLoginDlg::sig_finished);
+        dialog->show();
+        EXPECT_EQ(dialog->accountLabel()->text(), QStringLiteral("帐号：demo"));
+        // Without a password nothing goes out.
+        QTest::mouseClick(dialog->loginButton(), Qt::LeftButton);
+        EXPECT_EQ(loginsStarted, 0);
+        EXPECT_EQ(dialog->messageLabel()->text(), QStringLiteral("请输入密码"));
+
+        // A refused password: said so; the session's account goes on as it was (a refused login
+        // clears it).
+        dialog->passwordEdit()->setUserText(QStringLiteral("wrong"));
+        QTest::mouseClick(dialog->loginButton(), Qt::LeftButton);
+        ASSERT_EQ(loginsStarted, 1);
+        EXPECT_EQ(triedUser, QStringLiteral("demo"));
+        EXPECT_EQ(triedPassword, QStringLiteral("wrong"));
+        EXPECT_TRUE(dialog->isWaitingForLogin());
+        EXPECT_FALSE(dialog->loginButton()->isEnabled());
+        g_pUserInfo->m_strUserName.clear();
+        g_pUserInfo->m_strPassword.clear();
+        g_pUserInfo->m_strLoginLocation.clear();
+        g_pUserInfo->m_bLoginSuccess = false;
+        observer->onLoginStatus(2, 2);
+        EXPECT_EQ(dialog->messageLabel()->text(), QStringLiteral("密码不正确，请重新输入"));
+        EXPECT_TRUE(dialog->loginButton()->isEnabled());
+        EXPECT_TRUE(isLoginSuccess());
+        EXPECT_EQ(g_pUserInfo->m_strUserName, QStringLiteral("demo"));
+        EXPECT_EQ(g_pUserInfo->m_strPassword, QStringLiteral("demo-pass-1"));
+        EXPECT_EQ(g_pUserInfo->m_strLoginLocation, QStringLiteral("here"));
+        EXPECT_TRUE(ends.isEmpty());
+        // A service that cannot be reached says that.
+        QTest::mouseClick(dialog->loginButton(), Qt::LeftButton);
+        observer->onLoginStatus(2, 1);
+        EXPECT_EQ(dialog->messageLabel()->text(), QStringLiteral("无法连接科尔万指标服务，请检查网络连接后重试"));
+
+        switch (way.end) {
+        case LogIn:
+            dialog->passwordEdit()->setUserText(QStringLiteral("demo-pass-1"));
+            QTest::mouseClick(dialog->loginButton(), Qt::LeftButton);
+            EXPECT_EQ(triedPassword, QStringLiteral("demo-pass-1"));
+            observer->onLoginStatus(1, 0);
+            break;
+        case LogOut:
+            QTest::mouseClick(dialog->logoutButton(), Qt::LeftButton);
+            break;
+        case Close:
+            QTest::mouseClick(dialog->m_popCloseBtn, Qt::LeftButton);
+            break;
+        }
+        ASSERT_EQ(ends.size(), 1);
+        EXPECT_EQ(ends.first().value(0).toInt(), int(way.outcome));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialog.isNull());
+        EXPECT_EQ(ends.size(), 1);
+        loginsStarted = 0;
+    }
 }
 
 TEST_F(AccountDialogsTest, ShellAccountDialogsOfflineWithoutNetworkOffersTheLoginWindow)

@@ -4,7 +4,8 @@
 // the test plays the user.
 // ExpiredLoginLeadsToLoginPopupScreens: the account's tokens are revoked while the pricing window
 // waits at its confirmation page; its upload is refused, and the program's box says that the login
-// has expired and the login window follows, saying so too.
+// has expired; the login again comes over the pricing window, and once the user logs out there the
+// login window follows, saying so too.
 // ServiceAwayPopupStartScreens: no service listens where the configuration points: the program's
 // box says in Chinese that the service cannot be reached, naming its address and the file, with
 // 重试 and 关闭; 重试 while it is still away says it again; once the service is back 重试 logs
@@ -15,6 +16,7 @@
 #include "flows/popup/kmxkce5valuawidget.h"
 #include "flows/valuation/kmxprotyframes.h"
 #include "flows/widgets/kmxfacteditors.h"
+#include "kmxaccountdialogs.h"
 #include "kmxmain.h"
 #include "kmxstartup.h"
 #include "kmxuserloadwidget.h"
@@ -229,12 +231,20 @@ std::function<void(int &)> expiredLoginRoad()
                 later([box] { box->m_firstBtn->click(); });
             }
             return;
-        case 2:
+        case 2: // the login again over the pricing window; the user logs out there
+            if (auto *again = visibleTopLevel<KMXReLoginDlg>(); ready(again) && QApplication::activeModalWidget() == again) {
+                shot(QStringLiteral("03-login-again"));
+                EXPECT_TRUE(window) << qPrintable(shownWindows());
+                step = 3;
+                later([again] { QTest::mouseClick(again->logoutButton(), Qt::LeftButton); });
+            }
+            return;
+        case 3:
             if (KMXUserLoadWidget *login = loginWindow(); login && !QApplication::activeModalWidget()) {
-                shot(QStringLiteral("03-login"));
+                shot(QStringLiteral("04-login"));
                 EXPECT_EQ(shownWindows(), QStringLiteral("KMXUserLoadWidget"));
                 EXPECT_EQ(login->messageText(), QStringLiteral("登录已过期，请重新登录"));
-                step = 3;
+                step = 4;
                 later([login] {
                     QTest::mouseClick(login->m_closeButton, Qt::LeftButton);
                     say(QStringLiteral("closed"));

@@ -12,8 +12,11 @@
 // the way (指标网 first) neither the account's token nor its password goes in an address.
 // TaxReformServiceAwayScreens: the tax-reform tile with the service gone after the Beijing page:
 // the box that says the result's upload failed shows a button to read, and the result stays.
-// PricingServiceAwayScreens: the pricing tile with the service gone after the login: the box
-// that says so, closed with its own close, takes the pricing window with it.
+// PricingServiceAwayKeepsTheEntriesScreens: the pricing tile with the service gone after the
+// login: 下一步 on the confirmation page with the area typed brings the box that says what
+// failed, with 重试; closed with its own close, it leaves the window on that page with the area
+// as typed; 下一步 again while the service is away says it again, and once the service is back on
+// its address the box's 重试 reaches the results, computed on the typed area.
 // A step that does not come within its wait fails the test with a picture of what the screen
 // showed.
 #include "shellwalkthrough.h"
@@ -513,13 +516,24 @@ std::function<void(int &)> serviceAwayRoad()
     };
 }
 
-// The pricing tile with the service away after the login: the sample to its confirmation, then
-// the box that says the service did not answer, closed with its own close.
+// The pricing tile with the service away after the login: the sample to its confirmation, the
+// area typed, then 下一步 twice with the service away and 重试 once it is back.
 std::function<void(int &)> pricingServiceAwayRoad()
 {
     return [](int &step) {
         KMXValuaWidget *flow = visibleTopLevel<KMXValuaWidget>();
         QWidget *modal = QApplication::activeModalWidget();
+        const auto onTheConfirmation = [flow] {
+            return flow && flow->currentPage() == flow->confirmPage() && flow->confirmPage()->areaField()
+                   && flow->confirmPage()->areaField()->valueText() == QStringLiteral("1200.000m2");
+        };
+        const auto expectTheFailure = [](KMXBrokenNetWidget *box) {
+            // What failed, in Chinese, with its next step; 重试 and 关闭 to read and press.
+            EXPECT_TRUE(boxText(box).endsWith(QStringLiteral("请检查网络连接后重试"))) << qPrintable(boxText(box));
+            EXPECT_EQ(box->m_firstBtn->objectName(), QStringLiteral("retryButton"));
+            EXPECT_TRUE(box->m_firstBtn->styleSheet().contains(QStringLiteral("tryagain.png")));
+            EXPECT_TRUE(box->m_secondBtn && box->m_secondBtn->isVisible());
+        };
         switch (step) {
         case 0:
             if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
@@ -538,30 +552,75 @@ std::function<void(int &)> pricingServiceAwayRoad()
                 step = 3;
             return;
         case 3: // the file is read without the service: its tree, then on
-            if (kpricing::listedTree(flow)) {
+            if (QTreeWidget *tree = kpricing::listedTree(flow)) {
+                kpricing::tickBothUnits(tree);
                 step = 4;
                 QTest::mouseClick(flow->treePage()->nextButton(), Qt::LeftButton);
             }
             return;
-        case 4:
-            if (flow && flow->currentPage() == flow->confirmPage()) {
+        case 4: // the confirmation page: the user's area, then 下一步
+            if (flow && flow->currentPage() == flow->confirmPage() && !modal) {
+                kpricing::typeTheArea(flow, QStringLiteral("1200"));
+                shot(QStringLiteral("01-confirmation"));
                 step = 5;
                 QTest::mouseClick(flow->confirmPage()->nextButton(), Qt::LeftButton);
             }
             return;
         case 5: // the service did not answer: the box says so; the user closes it with its own close
             if (KMXBrokenNetWidget *box = shownBox()) {
-                shot(QStringLiteral("01-pricing-service-away"));
+                shot(QStringLiteral("02-pricing-service-away"));
                 say(QStringLiteral("box: ") + boxText(box));
-                EXPECT_TRUE(boxText(box).contains(QStringLiteral("请检查网络连接后重试"))) << qPrintable(boxText(box));
+                expectTheFailure(box);
                 step = 6;
                 later([box] { QTest::mouseClick(box->m_popCloseBtn, Qt::LeftButton); });
             }
             return;
-        case 6: // the pricing window went with the box
-            if (KMXMain *main = mainWindowAlone(); main && !flow) {
-                shot(QStringLiteral("02-pricing-window-gone"));
+        case 6: // the window stays on the confirmation page with the area as typed; 下一步 again
+            if (!modal && onTheConfirmation()) {
+                shot(QStringLiteral("03-entries-kept"));
+                EXPECT_FALSE(flow->resultsShown());
                 step = 7;
+                QTest::mouseClick(flow->confirmPage()->nextButton(), Qt::LeftButton);
+            }
+            return;
+        case 7: // still away: said again; the service comes back on its address; 重试
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                expectTheFailure(box);
+                QString error;
+                const quint16 port = g_standin->port();
+                EXPECT_TRUE(g_standin->start(&error)) << qPrintable(error);
+                EXPECT_EQ(g_standin->port(), port);
+                say(QStringLiteral("stand-in started again"));
+                shot(QStringLiteral("04-still-away"));
+                step = 8;
+                later([box] { QTest::mouseClick(box->m_firstBtn, Qt::LeftButton); });
+            }
+            return;
+        case 8: // the results, on the typed area
+            if (flow && flow->resultsShown() && !modal) {
+                shot(QStringLiteral("05-results-after-retry"));
+                // The project went up with the area as typed.
+                QStringList areas;
+                for (const kws::UploadedRow &r : g_standin->rows(flow->uuid()))
+                    if (r.row.contains(QStringLiteral("floorarea")))
+                        areas << r.row.value(QStringLiteral("floorarea")).toVariant().toString();
+                say(QStringLiteral("uploaded areas: ") + areas.join(QLatin1Char(',')));
+                EXPECT_FALSE(areas.isEmpty());
+                for (const QString &area : areas)
+                    EXPECT_EQ(area.toDouble(), 1200) << qPrintable(area);
+                step = 9;
+                later([flow] { QTest::mouseClick(flow->m_closeBtn, Qt::LeftButton); });
+            }
+            return;
+        case 9: // not saved: the save prompt; 不保存
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                step = 10;
+                later([box] { box->m_secondBtn ? box->m_secondBtn->click() : box->m_firstBtn->click(); });
+            }
+            return;
+        case 10: // the pricing window went once asked
+            if (KMXMain *main = mainWindowAlone(); main && !flow) {
+                step = 11;
                 closeLast(main->m_closeButton);
             }
             return;
@@ -723,7 +782,7 @@ TEST(ServiceAwayRetryScreens, MyIndicesSaysSoInChineseKeepsItsButtonsAndLoadsOnc
     g_standin = nullptr;
 }
 
-TEST(PricingServiceAwayScreens, TheErrorBoxClosedWithItsOwnCloseTakesThePricingWindowWithIt)
+TEST(PricingServiceAwayKeepsTheEntriesScreens, TheBoxSaysWhatFailedTheEntriesStayAndRetryReachesTheResults)
 {
     SHELLTEST_PLAY_ALONE();
     if (!onDisplay())

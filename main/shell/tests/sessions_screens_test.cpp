@@ -8,9 +8,15 @@
 // started again, or the account's tokens revoked) on 我的指标's 刷新, on 指标网, on the pricing
 // upload, on the save page's 保存 and on the civil-works and rebar uploads of the extraction
 // library: the program's box says in Chinese, over the window the user was in, that the login has
-// expired, the login window follows alone (no window asks about its results on the way) and says
-// so too, and no reply's text is shown as a page. ...IndexSiteAwayScreens: 指标网 with the service
-// away says so, and how to go on.
+// expired, and the login again for the same account comes over that window, which stays as it was;
+// the user logs out there: the login window follows alone (no window asks about its results on
+// the way) and says so too, and no reply's text is shown as a page. ...IndexSiteAwayScreens:
+// 指标网 with the service away says so, and how to go on.
+// ExpiredLoginKeepsTheResultScreens: the pricing sample's result, the account's tokens revoked,
+// then the save page's 保存: the box, the login again over the pricing window (a wrong password
+// said to be wrong, then the right one), the result still there and its save page again, whose
+// 保存 keeps the project in the account's library. ...UploadScreens: the same login again after
+// 下一步's upload was refused: the step goes again on the area typed and reaches the result.
 // SessionEndsWholeScreens: 退出登录 while the comparison's upload is on its way (the service
 // holds it), and the firm's account at once: every job of demo's session has ended by the time the
 // login comes, and nothing reaches the service under the firm. ...WaitScreens: a job that is in the
@@ -21,6 +27,7 @@
 #include "comparecentre/kmxcomparecenterwidget.h"
 #include "comparecentre/kmxcompareresultwidget.h"
 #include "comparecentre/kmxprocesspanel.h"
+#include "flows/valuation/kmxvalloadedtitle.h"
 #include "flows/valuation/kmxvaluaresulttitle.h"
 #include "flows/valuation/kmxvaluaresultwidget.h"
 #include "flows/valuation/kmxvaluawidget.h"
@@ -89,6 +96,13 @@ KMXUserLoadWidget *loginWindow()
 {
     KMXUserLoadWidget *login = visibleTopLevel<KMXUserLoadWidget>();
     return ready(login) && login->outerPage() == 0 && login->loginPage() == 0 ? login : nullptr;
+}
+
+// The login again over the window the user was in, once it stands ready with nothing over it.
+KMXReLoginDlg *reLoginDialog()
+{
+    KMXReLoginDlg *dialog = visibleTopLevel<KMXReLoginDlg>();
+    return ready(dialog) && QApplication::activeModalWidget() == dialog ? dialog : nullptr;
 }
 
 bool logIn(const QString &user, const QString &password)
@@ -495,26 +509,35 @@ std::function<void(int &)> restartRoad()
                 later([box] { box->m_firstBtn->click(); });
             }
             return;
-        case 4: // the login window, alone, says why
+        case 4: // the login again over the main window, for the same account; the user logs out
+            if (KMXReLoginDlg *again = reLoginDialog()) {
+                shot(QStringLiteral("03-login-again"));
+                EXPECT_EQ(again->accountLabel()->text(), QStringLiteral("帐号：demo"));
+                EXPECT_TRUE(visibleTopLevel<KMXMain>());
+                step = 5;
+                later([again] { QTest::mouseClick(again->logoutButton(), Qt::LeftButton); });
+            }
+            return;
+        case 5: // the login window, alone, says why
             if (KMXUserLoadWidget *login = loginWindow(); login && !modal && !visibleTopLevel<KMXMain>()) {
-                shot(QStringLiteral("03-login-after-expiry"));
+                shot(QStringLiteral("04-login-after-expiry"));
                 EXPECT_TRUE(login->isMessageVisible());
                 EXPECT_EQ(login->messageText(), QStringLiteral("登录已过期，请重新登录"));
                 EXPECT_FALSE(isLoginSuccess());
-                step = 5;
+                step = 6;
                 logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1"));
             }
             return;
-        case 5: // logged in again: 我的指标 as the service gives it
+        case 6: // logged in again: 我的指标 as the service gives it
             if (KMXMain *alone = mainWindowAlone()) {
-                step = 6;
+                step = 7;
                 later([alone] { QTest::mouseClick(alone->m_myObjectBtn, Qt::LeftButton); });
             }
             return;
-        case 6:
+        case 7:
             if (centre && !modal && centre->currentPage() == 1 && pageText(centre->m_personalFrame).contains(QStringLiteral("我的指标库中还没有工程"))) {
-                shot(QStringLiteral("04-my-indices-after-the-new-login"));
-                step = 7;
+                shot(QStringLiteral("05-my-indices-after-the-new-login"));
+                step = 8;
                 closeLast(main->m_closeButton);
             }
             return;
@@ -524,12 +547,25 @@ std::function<void(int &)> restartRoad()
     };
 }
 
-// The login window follows the box once the box is answered; step moves to `next` when the
-// login window stands alone. With jobWindow, the box stands over the job's window, which is still
-// there as the user left it. For the roads below.
+// Once the box is answered, the login again comes over the window the user was in, which is still
+// there as the user left it; the user logs out there, and the login window follows alone. step
+// moves to `next` when the login window stands alone. With jobWindow, the box and the login
+// again stand over the job's window. For the roads below.
 bool expiryBoxThenLogin(int &step, int boxStep, const QString &picture, bool jobWindow = false)
 {
     QWidget *modal = QApplication::activeModalWidget();
+    const auto overTheJob = [jobWindow](QWidget *over) {
+        if (!jobWindow)
+            return;
+        auto *under = visibleTopLevel<KMXValuationBaseWidget>();
+        EXPECT_TRUE(under) << qPrintable(shownWindows());
+        if (under) {
+            // Centred over the job's window, not over the main window behind it.
+            const QPoint centre = under->frameGeometry().center();
+            EXPECT_LE(qAbs(over->frameGeometry().center().x() - centre.x()), 20);
+            EXPECT_LE(qAbs(over->frameGeometry().center().y() - centre.y()), 20);
+        }
+    };
     if (step == boxStep) {
         KMXBrokenNetWidget *box = shownBox();
         if (!box || box->m_popTitleLabel->text() != QStringLiteral("登录已过期"))
@@ -537,21 +573,23 @@ bool expiryBoxThenLogin(int &step, int boxStep, const QString &picture, bool job
         shot(picture + QStringLiteral("-box"));
         say(QStringLiteral("box: ") + boxText(box));
         EXPECT_EQ(boxText(box), QStringLiteral("登录已过期|您的登录已过期|请重新登录后继续"));
-        if (jobWindow) {
-            auto *under = visibleTopLevel<KMXValuationBaseWidget>();
-            EXPECT_TRUE(under) << qPrintable(shownWindows());
-            if (under) {
-                // Centred over the job's window, not over the main window behind it.
-                const QPoint centre = under->frameGeometry().center();
-                EXPECT_LE(qAbs(box->frameGeometry().center().x() - centre.x()), 20);
-                EXPECT_LE(qAbs(box->frameGeometry().center().y() - centre.y()), 20);
-            }
-        }
+        overTheJob(box);
         step = boxStep + 1;
         later([box] { box->m_firstBtn->click(); });
         return true;
     }
     if (step == boxStep + 1) {
+        KMXReLoginDlg *again = reLoginDialog();
+        if (!again)
+            return false;
+        shot(picture + QStringLiteral("-login-again"));
+        EXPECT_EQ(again->accountLabel()->text(), QStringLiteral("帐号：demo"));
+        overTheJob(again);
+        step = boxStep + 2;
+        later([again] { QTest::mouseClick(again->logoutButton(), Qt::LeftButton); });
+        return true;
+    }
+    if (step == boxStep + 2) {
         KMXUserLoadWidget *login = loginWindow();
         if (!login || modal || visibleTopLevel<KMXMain>() || visibleTopLevel<KMXValuaWidget>())
             return false;
@@ -562,7 +600,7 @@ bool expiryBoxThenLogin(int &step, int boxStep, const QString &picture, bool job
                 shown << QLatin1String(w->metaObject()->className());
         EXPECT_EQ(shown, QStringList{QStringLiteral("KMXUserLoadWidget")});
         EXPECT_EQ(login->messageText(), QStringLiteral("登录已过期，请重新登录"));
-        step = boxStep + 2;
+        step = boxStep + 3;
         closeLast(login->m_closeButton);
         return true;
     }
@@ -665,11 +703,200 @@ std::function<void(int &)> saveRoad()
                 return;
             // On the way to the login no window asks about its results: its 保存 would need the
             // login that has expired.
-            if (KMXBrokenNetWidget *box = shownBox(); box && step == 9) {
+            if (KMXBrokenNetWidget *box = shownBox(); box && step == 10) {
                 shot(QStringLiteral("02-save-unexpected-box"));
                 ADD_FAILURE() << "a box on the way to the login: " << qPrintable(boxText(box));
                 later([box] { box->m_secondBtn ? box->m_secondBtn->click() : box->m_firstBtn->click(); });
             }
+            return;
+        }
+    };
+}
+
+// The login again over the pricing window, as the user answers it: a wrong password first, which
+// it says is wrong, then the account's own. True once the right one has gone.
+bool logInAgain(int &step, int from, const QString &picture)
+{
+    KMXReLoginDlg *again = reLoginDialog();
+    if (step == from) {
+        if (!again || again->isWaitingForLogin())
+            return false;
+        shot(picture + QStringLiteral("-login-again"));
+        EXPECT_EQ(again->accountLabel()->text(), QStringLiteral("帐号：demo"));
+        typeInto(again->passwordEdit(), QStringLiteral("not-the-password"));
+        step = from + 1;
+        later([again] { QTest::mouseClick(again->loginButton(), Qt::LeftButton); });
+        return false;
+    }
+    if (step == from + 1) {
+        if (!again || again->isWaitingForLogin() || again->messageLabel()->text() != QStringLiteral("密码不正确，请重新输入"))
+            return false;
+        shot(picture + QStringLiteral("-wrong-password"));
+        // The session goes on meanwhile.
+        EXPECT_TRUE(isLoginSuccess());
+        EXPECT_EQ(g_pUserInfo->m_strUserName, QStringLiteral("demo"));
+        typeInto(again->passwordEdit(), QStringLiteral("demo-pass-1"));
+        step = from + 2;
+        later([again] { QTest::mouseClick(again->loginButton(), Qt::LeftButton); });
+        return true;
+    }
+    return false;
+}
+
+// The pricing sample's result; the account's tokens are revoked (the service no longer takes
+// the login), then the save page's 保存: the box, the login again over the pricing window with its
+// result, and the save page again, whose 保存 now keeps the project.
+std::function<void(int &)> expiredSaveKeepsTheResultRoad()
+{
+    return [](int &step) {
+        KMXValuaWidget *flow = visibleTopLevel<KMXValuaWidget>();
+        QWidget *modal = QApplication::activeModalWidget();
+        const auto savePage = [flow] {
+            return flow && flow->saveDialog() && flow->saveDialog()->isVisible()
+                   && flow->saveDialog()->m_webFrame->page()->mainFrame()->toHtml().contains(QStringLiteral("saveMciOk1"));
+        };
+        if (step >= 1 && step <= 4 && pricingToConfirmation(step, 1, step == 1 ? mainWindowAlone() : visibleTopLevel<KMXMain>()))
+            return;
+        switch (step) {
+        case 0:
+            if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
+                step = 1;
+            return;
+        case 5:
+            step = 6;
+            QTest::mouseClick(flow->confirmPage()->nextButton(), Qt::LeftButton);
+            return;
+        case 6:
+            if (flow && flow->resultsShown() && !modal) {
+                shot(QStringLiteral("01-result"));
+                step = 7;
+                later([flow] { QTest::mouseClick(flow->loadedTitle()->m_saveBtn, Qt::LeftButton); });
+            }
+            return;
+        case 7: // the save page: the tokens are revoked, then 保存
+            if (savePage()) {
+                g_standin->revokeTokens(QStringLiteral("demo"));
+                say(QStringLiteral("demo's tokens revoked"));
+                step = 8;
+                later([flow] { clickPageButton(flow->saveDialog()->m_webFrame, QStringLiteral("保存")); });
+            }
+            return;
+        case 8: // the box over the pricing window
+            if (KMXBrokenNetWidget *box = shownBox(); box && box->m_popTitleLabel->text() == QStringLiteral("登录已过期")) {
+                shot(QStringLiteral("02-login-expired-box"));
+                EXPECT_TRUE(flow && flow->resultsShown());
+                EXPECT_FALSE(flow && flow->isSaved()) << "a refused save is shown as saved";
+                step = 9;
+                later([box] { box->m_firstBtn->click(); });
+            }
+            return;
+        case 9:
+        case 10:
+            if (logInAgain(step, 9, QStringLiteral("03")))
+                return;
+            return;
+        case 11: // logged in again: the same window, its result still there, the save page again
+            if (!modal && savePage() && !reLoginDialog()) {
+                EXPECT_TRUE(flow->resultsShown());
+                EXPECT_TRUE(isLoginSuccess());
+                EXPECT_TRUE(g_standin->indexLibrary(QStringLiteral("t-2001")).isEmpty());
+                shot(QStringLiteral("04-save-page-again"));
+                step = 12;
+                later([flow] { clickPageButton(flow->saveDialog()->m_webFrame, QStringLiteral("保存")); });
+            }
+            return;
+        case 12: // 保存成功: the project the window computed is in the account's library
+            if (KMXBrokenNetWidget *box = shownBox(); box && box->m_popTitleLabel->text() == QStringLiteral("保存成功")) {
+                shot(QStringLiteral("05-saved"));
+                EXPECT_EQ(g_standin->indexLibrary(QStringLiteral("t-2001")), QStringList{flow->uuid()});
+                step = 13;
+                later([box] { box->m_firstBtn->click(); });
+            }
+            return;
+        case 13: // saved: closing asks nothing
+            if (flow && flow->isSaved() && !modal) {
+                step = 14;
+                later([flow] { QTest::mouseClick(flow->m_closeBtn, Qt::LeftButton); });
+            }
+            return;
+        case 14:
+            if (KMXMain *main = mainWindowAlone(); main && !flow) {
+                step = 15;
+                closeLast(main->m_closeButton);
+            }
+            return;
+        default:
+            return;
+        }
+    };
+}
+
+// The pricing sample's confirmation; the tokens are revoked, then 下一步: the upload is refused,
+// the box comes over the pricing window and the login again, and once logged in the step goes
+// again with the area as typed and reaches the result.
+std::function<void(int &)> expiredUploadKeepsTheEntriesRoad()
+{
+    return [](int &step) {
+        KMXValuaWidget *flow = visibleTopLevel<KMXValuaWidget>();
+        QWidget *modal = QApplication::activeModalWidget();
+        if (step >= 1 && step <= 4 && pricingToConfirmation(step, 1, step == 1 ? mainWindowAlone() : visibleTopLevel<KMXMain>()))
+            return;
+        switch (step) {
+        case 0:
+            if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
+                step = 1;
+            return;
+        case 5:
+            shot(QStringLiteral("01-confirmation"));
+            g_standin->revokeTokens(QStringLiteral("demo"));
+            say(QStringLiteral("demo's tokens revoked"));
+            step = 6;
+            QTest::mouseClick(flow->confirmPage()->nextButton(), Qt::LeftButton);
+            return;
+        case 6:
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                if (box->m_popTitleLabel->text() != QStringLiteral("登录已过期")) {
+                    ADD_FAILURE() << "the job's box: " << qPrintable(boxText(box));
+                    later([box] { box->m_firstBtn->click(); });
+                    return;
+                }
+                shot(QStringLiteral("02-login-expired-box"));
+                EXPECT_TRUE(flow);
+                step = 7;
+                later([box] { box->m_firstBtn->click(); });
+            }
+            return;
+        case 7:
+        case 8:
+            logInAgain(step, 7, QStringLiteral("03"));
+            return;
+        case 9: // the step went again under the new login: the result, on the area typed
+            if (flow && flow->resultsShown() && !modal) {
+                shot(QStringLiteral("04-result"));
+                QStringList areas;
+                for (const kws::UploadedRow &r : g_standin->rows(flow->uuid()))
+                    if (r.row.contains(QStringLiteral("floorarea")))
+                        areas << r.row.value(QStringLiteral("floorarea")).toVariant().toString();
+                EXPECT_FALSE(areas.isEmpty());
+                for (const QString &area : areas)
+                    EXPECT_EQ(area.toDouble(), 1200) << qPrintable(area);
+                step = 10;
+                later([flow] { QTest::mouseClick(flow->m_closeBtn, Qt::LeftButton); });
+            }
+            return;
+        case 10: // not saved: the save prompt; 不保存
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                step = 11;
+                later([box] { box->m_secondBtn ? box->m_secondBtn->click() : box->m_firstBtn->click(); });
+            }
+            return;
+        case 11:
+            if (KMXMain *main = mainWindowAlone(); main && !flow) {
+                step = 12;
+                closeLast(main->m_closeButton);
+            }
+            return;
+        default:
             return;
         }
     };
@@ -1071,6 +1298,22 @@ TEST(ExpiredLoginLeadsToLoginSaveScreens, TheSavePagesSaveAfterTheTokensWereRevo
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     walkWithStandin(saveRoad());
+}
+
+TEST(ExpiredLoginKeepsTheResultScreens, TheSaveAfterTheLoginAgainKeepsTheProjectTheWindowComputed)
+{
+    SHELLTEST_PLAY_ALONE();
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    walkWithStandin(expiredSaveKeepsTheResultRoad());
+}
+
+TEST(ExpiredLoginKeepsTheResultUploadScreens, TheStepGoesAgainOnceLoggedInAndReachesTheResult)
+{
+    SHELLTEST_PLAY_ALONE();
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    walkWithStandin(expiredUploadKeepsTheEntriesRoad());
 }
 
 TEST(ExpiredLoginLeadsToLoginIndexSiteAwayScreens, TheIndexSiteWithTheServiceAwaySaysSoAndHowToGoOn)

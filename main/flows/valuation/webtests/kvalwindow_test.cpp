@@ -6,6 +6,7 @@
 #include "flows/valuation/kmxvaluaresultwidget.h"
 #include "flows/valuation/kmxvaluatreeframe.h"
 #include "flows/valuation/kmxvaluawidget.h"
+#include "flows/widgets/kmxfacteditors.h"
 #include "flows/widgets/kmxprogressbar.h"
 #include "kvaltestapp.h"
 #include "kwebservicestandin.h"
@@ -146,28 +147,47 @@ TEST(FlowsValuaWidget, StepsFollowTheJobAndIgnoreOtherJobs)
     EXPECT_TRUE(window.m_maxBtn->isVisible());
 }
 
-TEST(FlowsValuaWidget, AnEmptyCategoryListEndsTheConfirmationStepWithError12)
+// The categories the confirmation page offers come from the service: without them the window
+// asks for them once more (no service listens here), then says so with 重试, and stays on the tree
+// page with the units ticked; the job goes on. 重试 with the categories there brings the page.
+TEST(FlowsValuaWidget, AnEmptyCategoryListIsAskedForAgainAndTheStepOffersRetry)
 {
     WindowJob job(QStringLiteral("w-3"));
+    const auto categories = g_mapProjCategory.snapshot();
     g_mapProjCategory.clear();
     KMXValuaWidget window(QStringLiteral("w-3"));
     window.show();
+    Q_EMIT g_pNoticeBoard->sig_getFileDataOK(QStringLiteral("w-3"));
+    Q_EMIT g_pNoticeBoard->sig_clickedNextBtn(QStringLiteral("w-3"), 1);
     kvaltest::modalWindows().clear();
     QSignalSpy quits(g_pNoticeBoard, &NoticeBoard::sig_quit);
+    QPushButton *retry = nullptr;
+    kvaltest::setModalHook([&](QWidget *w) {
+        auto *box = qobject_cast<KMXBrokenNetWidget *>(w);
+        retry = box ? box->m_firstBtn : nullptr;
+        return 0;
+    });
     Q_EMIT g_pNoticeBoard->sig_getQueryDataOK(QStringLiteral("w-3"));
-    ASSERT_EQ(kvaltest::modalWindows().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !kvaltest::modalWindows().isEmpty(); }));
+    kvaltest::setModalHook(nullptr);
     const QStringList lines = getErrorCode2String(12).split(QLatin1Char('\n'));
     EXPECT_EQ(kvaltest::modalWindows().at(0), QStringLiteral("KMXBrokenNetWidget|科尔万造价罗盘|") + lines.join(QLatin1Char('|')));
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(quits.count(), 1);
-    EXPECT_FALSE(window.treePage());
-    // A late report and a second box closing find the pages gone.
-    Q_EMIT g_pNoticeBoard->sig_updateWebView(QStringLiteral("w-3"));
-    Q_EMIT g_pNoticeBoard->sig_getFileDataOK(QStringLiteral("w-3"));
-    Q_EMIT g_pNoticeBoard->sig_closePopDialog();
-    Q_EMIT g_pNoticeBoard->sig_changeCalculation(QStringLiteral("w-3"), 2);
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_FALSE(window.pageStack());
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->objectName(), QStringLiteral("retryButton"));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.currentPage(), window.treePage());
+    EXPECT_EQ(quits.count(), 0);
+
+    // The categories come; 重试 goes on to the confirmation page.
+    for (auto it = categories.cbegin(); it != categories.cend(); ++it)
+        g_mapProjCategory.insert(it.key(), it.value());
+    if (g_mapProjCategory.isEmpty())
+        g_mapProjCategory.insert(QStringLiteral("0-居住建筑"), QStringList{QStringLiteral("住宅")});
+    retry->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.currentPage() == window.confirmPage(); }));
+    EXPECT_EQ(quits.count(), 0);
+    if (categories.isEmpty())
+        g_mapProjCategory.clear();
 }
 
 TEST(FlowsValuaWidget, ErrorCodesOfferChoosingAgainOrOnlyClose)
@@ -233,11 +253,13 @@ TEST(FlowsValuaWidget, ErrorCodesOfferChoosingAgainOrOnlyClose)
 }
 
 // The job has ended with the error: the box's own close takes the window with it as its button
-// does (the network failures left the window on its wait page for good).
+// does. A step the service did not answer has not ended the job: the box's close leaves the window
+// on the step's page, the job going on.
 TEST(FlowsValuaWidget, AnErrorBoxClosedWithItsOwnCloseTakesTheWindowWithIt)
 {
     for (int code : {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}) {
         SCOPED_TRACE(code);
+        const bool service = code == 5 || code == 8 || code == 9 || code == 10 || code == 12 || code == 13;
         WindowJob job(QStringLiteral("w-err"));
         KMXValuaWidget window(QStringLiteral("w-err"));
         window.show();
@@ -250,11 +272,91 @@ TEST(FlowsValuaWidget, AnErrorBoxClosedWithItsOwnCloseTakesTheWindowWithIt)
         });
         Q_EMIT g_pNoticeBoard->sig_popOpenKCE5FileError(QStringLiteral("w-err"), QStringLiteral("a.KCE5"), code);
         kvaltest::setModalHook(nullptr);
-        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(window.isVisible(), service);
+        if (service)
+            EXPECT_EQ(window.currentPage(), window.treePage());
         // The codes that end the job say so again; 6 and 7 only close, as their button does.
-        EXPECT_EQ(quits.count() > 0, code != 6 && code != 7);
+        EXPECT_EQ(quits.count() > 0, !service && code != 6 && code != 7);
         cancelRecords();
     }
+}
+
+// A step refused for the login is held while the login again is open (no box of the job's), and
+// goes again under the renewed login with the entries of its page; not renewed, the page comes
+// back with a box that says why and offers 重试. The job's account takes the new token.
+TEST(FlowsValuaWidget, ExpiredLoginKeepsTheResultARefusedStepGoesAgainOnceLoggedIn)
+{
+    for (const bool renewed : {true, false}) {
+        SCOPED_TRACE(renewed);
+        WindowJob job(QStringLiteral("w-exp"));
+        job.data->account.accessToken = QStringLiteral("old-token");
+        job.data->account.session = kglobal::sessionNumber();
+        KMXValuaWidget window(QStringLiteral("w-exp"));
+        window.show();
+        Q_EMIT g_pNoticeBoard->sig_getFileDataOK(QStringLiteral("w-exp"));
+        Q_EMIT g_pNoticeBoard->sig_clickedNextBtn(QStringLiteral("w-exp"), 1);
+        Q_EMIT g_pNoticeBoard->sig_getQueryDataOK(QStringLiteral("w-exp"));
+        ASSERT_EQ(window.currentPage(), window.confirmPage());
+        // The user's entries: a name, the area and the category.
+        KMXValuaConfirmFrame *confirm = window.confirmPage();
+        QApplication::setActiveWindow(&window);
+        for (const auto &entry : {qMakePair(confirm->nameField(), QStringLiteral("Demo")), qMakePair(confirm->areaField(), QStringLiteral("1200"))}) {
+            KMXProLineEdit *field = entry.first->editor();
+            QTest::mouseClick(field, Qt::LeftButton);
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Delete);
+            QTest::keyClicks(field, entry.second);
+            QTest::mouseClick(confirm, Qt::LeftButton, Qt::NoModifier, QPoint(20, 500));
+        }
+        Q_EMIT g_pNoticeBoard->sig_selectProName(QStringLiteral("w-exp"), QStringLiteral("住宅"), QStringLiteral("居住建筑"));
+        QSignalSpy firstStart(g_pNoticeBoard, &NoticeBoard::sig_startGetTemplate);
+        QTest::mouseClick(confirm->nextButton(), Qt::LeftButton);
+        ASSERT_EQ(firstStart.count(), 1) << qPrintable(kvaltest::modalWindows().join(';'));
+        ASSERT_EQ(window.currentPage(), window.waitPage());
+        const double area = job.data->matchResult->floorarea;
+        EXPECT_EQ(area, 1200);
+
+        kvaltest::modalWindows().clear();
+        kglobal::reportRefusedCredential();
+        Q_EMIT g_pNoticeBoard->sig_popOpenKCE5FileError(QStringLiteral("w-exp"), QString(), 8);
+        EXPECT_TRUE(kvaltest::modalWindows().isEmpty());
+        EXPECT_TRUE(window.isVisible());
+        kglobal::clearRefusedCredential();
+
+        QSignalSpy starts(g_pNoticeBoard, &NoticeBoard::sig_startGetTemplate);
+        g_pUserInfo->m_strAccessToken = QStringLiteral("new-token");
+        QWidget *shown = nullptr;
+        kvaltest::setModalHook([&](QWidget *w) {
+            shown = w;
+            return 0;
+        });
+        Q_EMIT g_pNoticeBoard->sig_loginAgain(renewed);
+        kvaltest::setModalHook(nullptr);
+        if (renewed) {
+            // The confirmation page's 下一步 again: the calculation starts over with the new login.
+            EXPECT_EQ(starts.count(), 1);
+            EXPECT_EQ(starts.value(0).value(0).toString(), QStringLiteral("w-exp"));
+            EXPECT_EQ(job.data->account.accessToken, QStringLiteral("new-token"));
+            EXPECT_EQ(job.data->account.session, kglobal::sessionNumber());
+            EXPECT_EQ(window.currentPage(), window.waitPage());
+            EXPECT_EQ(shown, nullptr);
+            EXPECT_EQ(job.data->matchResult->floorarea, 1200);
+        } else {
+            EXPECT_EQ(starts.count(), 0);
+            EXPECT_EQ(window.currentPage(), window.confirmPage());
+            auto *box = qobject_cast<KMXBrokenNetWidget *>(shown);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->textList(), (QStringList{QStringLiteral("登录已过期，未能完成这一步"), QStringLiteral("请重新登录后点击“重试”")}));
+            box->m_firstBtn->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return starts.count() == 1; }));
+        }
+        // Said once: a second end of a login again finds nothing held.
+        Q_EMIT g_pNoticeBoard->sig_loginAgain(true);
+        EXPECT_EQ(starts.count(), 1);
+        cancelRecords();
+        kvaltest::usageEvents().clear();
+    }
+    g_pUserInfo->m_strAccessToken.clear();
 }
 
 TEST(FlowsValuaWidget, CloseWhileRunningHoldsThePagesUntilTheUserAnswers)
