@@ -288,7 +288,7 @@ QByteArray jsonModelDocument(const QString &billData)
 void jsonmodelSeeds()
 {
     const QByteArray plain = jsonModelDocument(
-        QStringLiteral(R"({"RecordsFormat": 1, "c:Records": ["1,'O''Brien, Ltd'", "2,'%1'", ""]})").arg(kChinese));
+        QStringLiteral(R"({"RecordsFormat": 1, "c:Records": ["1,'O''Brien, Ltd'", "2,'%1'"]})").arg(kChinese));
     // The same records as a whole-table block.
     CKTBTable *table = new CKTBTable(nullptr);
     table->AddRef();

@@ -167,6 +167,15 @@ double chsStrToDateTime(const QString &text)
     return dateTimeToDouble(strToDateTime(text, QStringLiteral("yyyy-M-d hh:mm:ss")));
 }
 
+bool chsStrToDateTimeChecked(const QString &text, double &value)
+{
+    const QDateTime read = strToDateTime(text, QStringLiteral("yyyy-M-d hh:mm:ss"));
+    if (!read.isValid())
+        return false;
+    value = dateTimeToDouble(read);
+    return true;
+}
+
 bool sameDateTime(double a, double b)
 {
     return std::fabs(a - b) < kOneMs;

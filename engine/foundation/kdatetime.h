@@ -31,6 +31,9 @@ QString dateTimeToStr(const QDateTime &dateTime, const QString &format);
 QString dateTimeToStr(double value);
 QDateTime strToDateTime(const QString &text, const QString &format);
 double chsStrToDateTime(const QString &text);
+// The day number of a text chsStrToDateTime reads; false for a text that is no date-time of the
+// calendar ("2024-02-30", "24:30", "yesterday"), which chsStrToDateTime reads as no date.
+bool chsStrToDateTimeChecked(const QString &text, double &value);
 
 bool sameDateTime(double a, double b);
 int compareDateTime(double a, double b);

@@ -811,15 +811,20 @@ void CKTBField::doSetAsString(const QString &text)
         doSetAsFloat(value);
         break;
     }
-    case dtDateTime:
+    case dtDateTime: {
+        // A text no calendar has is refused, never stored as the day it would convert to.
+        double day = 0;
+        if (!chsStrToDateTimeChecked(trimmed, day))
+            raiseFieldErrorFmt(getKTBi18nStr(KTBMsg::InvalidDateFormat), trimmed, KTBCode::InvalidDateFormat);
         try {
-            doSetAsFloat(chsStrToDateTime(trimmed));
+            doSetAsFloat(day);
         } catch (const KTBRuleException &) {
             throw;
         } catch (...) {
             raiseFieldErrorFmt(getKTBi18nStr(KTBMsg::InvalidDateFormat), trimmed, KTBCode::InvalidDateFormat);
         }
         break;
+    }
     case dtInt64: case dtUInt64: {
         int64_t v = 0;
         try {

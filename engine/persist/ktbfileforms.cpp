@@ -52,7 +52,7 @@ void raiseIfExpansionFailed(const KInflateDevice *expansion)
     try {
         expansion->raiseIfFailed();
     } catch (const KVNException &e) {
-        throw KTBException(getKTBi18nStr(kAtByte).arg(e.message()).arg(kKTBContainerHeaderSize + expansion->failedAt()),
+        throw KTBException(getKTBi18nStr(kAtByte).arg(e.message(), QString::number(kKTBContainerHeaderSize + expansion->failedAt())),
                            e.code());
     }
 }
@@ -305,7 +305,7 @@ QIODevice *openContainerBody(QIODevice *device)
         // The cipher is judged by its last block, whose padding count says how much it holds.
         const QString reason = e.message().isEmpty() ? getKTBi18nStr(kContainerCut) : e.message();
         const qint64 last = qMax<qint64>(kKTBContainerHeaderSize, device->size() - 8);
-        throw KTBException(getKTBi18nStr(kAtByte).arg(reason).arg(last), e.code());
+        throw KTBException(getKTBi18nStr(kAtByte).arg(reason, QString::number(last)), e.code());
     }
     compressed->seek(0);
     std::unique_ptr<KInflateDevice> plain(new KInflateDevice(compressed.release(), true));
@@ -385,8 +385,7 @@ protected:
                 m_tripped = true;
                 const bool expanded = dynamic_cast<KInflateDevice *>(m_inner) != nullptr;
                 setErrorString(getKTBi18nStr(expanded ? kAtExpandedByte : kAtByte)
-                                   .arg(getKTBi18nStr(kDocumentBlankRun).arg(kMaxBlankRunMB))
-                                   .arg(at + i + 1 - m_run));
+                                   .arg(getKTBi18nStr(kDocumentBlankRun).arg(kMaxBlankRunMB), QString::number(at + i + 1 - m_run)));
                 return -1;
             }
         }
@@ -651,7 +650,7 @@ void ktbReadBinaryStream(QIODevice *device, const std::function<void()> &read, b
     } catch (const KVNException &e) {
         if (ktbSaysWhere(e.message()))
             throw;
-        const QString where = getKTBi18nStr(expanded ? kAtExpandedByte : kAtByte).arg(e.message()).arg(device->pos());
+        const QString where = getKTBi18nStr(expanded ? kAtExpandedByte : kAtByte).arg(e.message(), QString::number(device->pos()));
         throw KTBException(where, e.code());
     }
 }
@@ -716,7 +715,7 @@ void requireDocument(QIODevice *device, KInflateDevice *expansion)
         return;
     if (expansion)
         raiseIfExpansionFailed(expansion);
-    throw KTBException(getKTBi18nStr(expansion ? kAtExpandedByte : kAtByte).arg(getKTBi18nStr(KVNMsg::NotModelFile)).arg(first), -1);
+    throw KTBException(getKTBi18nStr(expansion ? kAtExpandedByte : kAtByte).arg(getKTBi18nStr(KVNMsg::NotModelFile), QString::number(first)), -1);
 }
 
 // The root of a document on its way to a reader: a root that is no model's, a document type that
@@ -730,12 +729,11 @@ KTBDocumentRoot judgeDocumentRoot(QIODevice *device, KInflateDevice *expansion)
     if (root.declaresEntities)
         ktbRefuseDeclaredEntities(root.line, root.column);
     if (root.state == KTBDocumentRoot::TooLong)
-        throw KTBException(getKTBi18nStr(kAtByte).arg(getKTBi18nStr(KVNMsg::NotModelFile)).arg(kMaxPrologBytes), -1);
+        throw KTBException(getKTBi18nStr(kAtByte).arg(getKTBi18nStr(KVNMsg::NotModelFile), QString::number(kMaxPrologBytes)), -1);
     if (root.state == KTBDocumentRoot::Found && !isModelRootName(root.name))
         throw KTBException(QStringLiteral("%1 (line %2, column %3)")
-                               .arg(getKTBi18nStr(kDocumentRootNotModel).arg(root.name))
-                               .arg(root.line)
-                               .arg(root.column),
+                               .arg(getKTBi18nStr(kDocumentRootNotModel).arg(root.name), QString::number(root.line),
+                                    QString::number(root.column)),
                            -1);
     return root;
 }
@@ -750,7 +748,7 @@ bool takesStreamingReader(IKTBModelFormHandler &handler, bool simpleDataIntf, co
         return evaluateVersion(root.version) > ktbFormatVersions().v2_3_8;
     } catch (const KVNException &e) {
         // The version stands in the root's start tag.
-        throw KTBException(QStringLiteral("%1 (line %2, column %3)").arg(e.message()).arg(root.line).arg(root.column), e.code());
+        throw KTBException(QStringLiteral("%1 (line %2, column %3)").arg(e.message(), QString::number(root.line), QString::number(root.column)), e.code());
     }
 }
 
@@ -872,7 +870,7 @@ QIODevice *openBinaryModelFile2(const QString &path)
     int kind = 0;
     // The header that is not layout 2's is refused where it begins.
     if (!checkModelStreamHeader(file.get(), kind) || kind != 2)
-        throw KTBException(getKTBi18nStr(kAtByte).arg(getKTBi18nStr(KVNMsg::InvalidBinFile)).arg(0), -1);
+        throw KTBException(getKTBi18nStr(kAtByte).arg(getKTBi18nStr(KVNMsg::InvalidBinFile), QStringLiteral("0")), -1);
     file->seek(0);
     return file.release();
 }

@@ -34,7 +34,8 @@
 #include <exception>
 #include <vector>
 #include <QSet>
-#include <QTextCodec>
+#include <QVariant>
+#include <cstring>
 #include <QVector>
 
 namespace {
@@ -180,8 +181,9 @@ private:
 
 [[noreturn]] void wrongType(const QString &member, const char *expected)
 {
-    QString message = format(getKTBi18nStr(KTBJsonMsg::WrongMemberType), member, QStringLiteral("%s"));
-    ktbError(format(message, QString::fromLatin1(expected), QStringLiteral("%s")), KTBCode::Unnumbered);
+    // Both filled in one pass: a member named "%s" stays as it is.
+    ktbError(format(getKTBi18nStr(KTBJsonMsg::WrongMemberType), QList<QVariant>{member, QString::fromLatin1(expected)}),
+             KTBCode::Unnumbered);
 }
 
 // ---- the member types the document check enforces ----
@@ -594,17 +596,148 @@ void writeLookupGroup(QJsonObject &o, CKTBFieldSchema *fs)
 // ---- document text ----
 
 namespace {
-// A refusal with the byte and the line of the file where it stands.
+// A refusal with the byte and the line of the file where it stands. One substitution, so that
+// a reason holding "%1" of the file's own text keeps it and the place.
 QString placedAt(const QString &reason, const QByteArray &bytes, qint64 at)
 {
     at = qBound<qint64>(0, at, bytes.size());
     const int line = bytes.left(int(at)).count('\n') + 1;
-    return getKTBi18nStr(KTBJsonMsg::At).arg(reason).arg(at).arg(line);
+    return getKTBi18nStr(KTBJsonMsg::At).arg(reason, QString::number(at), QString::number(line));
 }
 
 QString notJsonModel(const QString &reason, const QByteArray &bytes, qint64 at)
 {
     return placedAt(getKTBi18nStr(KTBJsonMsg::NotJson).arg(reason), bytes, at);
+}
+
+// How a text stands as UTF-8: its sequences of more than one byte, and the first and last bytes
+// that belong to none (-1 without one).
+struct Utf8Scan {
+    int multibyte = 0;
+    int firstBad = -1;
+    int lastBad = -1;
+};
+
+Utf8Scan scanUtf8(const QByteArray &bytes)
+{
+    Utf8Scan scan;
+    const int n = bytes.size();
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const auto follows = [&](int at, uchar low, uchar high) { return at < n && p[at] >= low && p[at] <= high; };
+    for (int i = 0; i < n;) {
+        const uchar b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        if (b >= 0xC2 && b <= 0xDF)
+            length = follows(i + 1, 0x80, 0xBF) ? 2 : 0;
+        else if (b >= 0xE0 && b <= 0xEF) {
+            // No overlong form, no surrogate.
+            const uchar low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
+            length = follows(i + 1, low, high) && follows(i + 2, 0x80, 0xBF) ? 3 : 0;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            const uchar low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
+            length = follows(i + 1, low, high) && follows(i + 2, 0x80, 0xBF) && follows(i + 3, 0x80, 0xBF) ? 4 : 0;
+        }
+        if (length == 0) {
+            if (scan.firstBad < 0)
+                scan.firstBad = i;
+            scan.lastBad = i;
+            ++i;
+            continue;
+        }
+        ++scan.multibyte;
+        i += length;
+    }
+    return scan;
+}
+
+// One changed byte leaves the bytes that are no UTF-8 within three of it on either side.
+constexpr int kOneByteSpan = 6;
+
+// The index of the first character the lossless 8-bit codec made of a byte that is no GBK
+// character (U+F780 to U+F7FF; a byte below 0x80 is always one); -1 without one.
+int firstNonGbk(const QString &text)
+{
+    for (int i = 0; i < text.size(); ++i)
+        if (text.at(i).unicode() >= 0xF780 && text.at(i).unicode() <= 0xF7FF)
+            return i;
+    return -1;
+}
+
+// A JSON string's text between its quotes, escapes read.
+QString jsonStringText(const char *data, int size)
+{
+    if (!memchr(data, '\\', size_t(size)))
+        return QString::fromUtf8(data, size);
+    QString out;
+    int from = 0;
+    for (int i = 0; i < size; ++i) {
+        if (data[i] != '\\')
+            continue;
+        out += QString::fromUtf8(data + from, i - from);
+        const char c = i + 1 < size ? data[i + 1] : 0;
+        int skip = 2;
+        switch (c) {
+        case 'b': out += QLatin1Char('\b'); break;
+        case 'f': out += QLatin1Char('\f'); break;
+        case 'n': out += QLatin1Char('\n'); break;
+        case 'r': out += QLatin1Char('\r'); break;
+        case 't': out += QLatin1Char('\t'); break;
+        case 'u':
+            out += QChar(ushort(QByteArray(data + i + 2, qMin(4, size - i - 2)).toUInt(nullptr, 16)));
+            skip = 6;
+            break;
+        default: out += QLatin1Char(c); break;
+        }
+        i += skip - 1;
+        from = i + 1;
+    }
+    return out + QString::fromUtf8(data + from, size - from);
+}
+
+// The offset of the first member of an object in a valid JSON text whose name an earlier
+// member of that object has; -1 when none. Its name goes to name.
+qint64 repeatedMember(const QByteArray &text, QString *name)
+{
+    struct Open {
+        bool object;
+        QSet<QString> names;
+    };
+    std::vector<Open> open;
+    bool keyNext = false;
+    const int n = text.size();
+    const char *p = text.constData();
+    for (int i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c == '"') {
+            int end = i + 1;
+            while (end < n && p[end] != '"')
+                end += p[end] == '\\' ? 2 : 1;
+            if (keyNext && !open.empty() && open.back().object) {
+                const QString key = jsonStringText(p + i + 1, end - i - 1);
+                if (open.back().names.contains(key)) {
+                    *name = key;
+                    return i;
+                }
+                open.back().names.insert(key);
+            }
+            keyNext = false;
+            i = end;
+        } else if (c == '{' || c == '[') {
+            open.push_back({c == '{', {}});
+            keyNext = c == '{';
+        } else if (c == '}' || c == ']') {
+            if (!open.empty())
+                open.pop_back();
+            keyNext = false;
+        } else if (c == ',') {
+            keyNext = !open.empty() && open.back().object;
+        }
+    }
+    return -1;
 }
 
 // A file's text as it was parsed: UTF-8, or the 8-bit code page turned into it.
@@ -613,7 +746,7 @@ struct ParsedJson {
     QByteArray utf8;
     int bom = 0;
     bool gbk = false;
-    QString error; // the file is no JSON text: why and where
+    QString error; // the file is no JSON text, or no text of one code: why and where
 
     // The byte of the file that holds the parsed text's byte at.
     qint64 fileByte(qint64 at) const
@@ -631,12 +764,28 @@ ParsedJson parseJson(const QByteArray &bytes)
         parsed.error = notJsonModel(getKTBi18nStr(KTBJsonMsg::Empty), bytes, bytes.size());
         return parsed;
     }
-    QTextCodec::ConverterState state;
-    QString text = QTextCodec::codecForName("UTF-8")->toUnicode(body.constData(), body.size(), &state);
-    parsed.gbk = state.invalidChars > 0 || state.remainingChars > 0;
-    if (parsed.gbk)
+    // The writers wrote UTF-8 or, before, the 8-bit code page. Bytes that are no UTF-8 in a
+    // text that is UTF-8 elsewhere, all within the reach of one changed byte, are damage: read
+    // as the code page, every other text of the file would change.
+    const Utf8Scan scan = scanUtf8(body);
+    if (scan.firstBad >= 0 &&
+        (parsed.bom > 0 || (scan.multibyte > 0 && scan.lastBad - scan.firstBad <= kOneByteSpan))) {
+        parsed.error = notJsonModel(getKTBi18nStr(KTBJsonMsg::NotUtf8), bytes, parsed.bom + scan.firstBad);
+        return parsed;
+    }
+    QString text;
+    if (scan.firstBad >= 0) {
+        parsed.gbk = true;
         text = kgbk::decode(body);
-    parsed.utf8 = text.toUtf8();
+        const int bad = firstNonGbk(text);
+        if (bad >= 0) {
+            parsed.error = notJsonModel(getKTBi18nStr(KTBJsonMsg::NotGbk), bytes, parsed.bom + kgbk::encode(text.left(bad)).size());
+            return parsed;
+        }
+        parsed.utf8 = text.toUtf8();
+    } else {
+        parsed.utf8 = body;
+    }
     // The parser drops a U+FEFF that starts a string, taking it for a byte-order mark; written as
     // an escape it is the character. A JSON text holds one nowhere but in a string.
     const QByteArray mark("\xEF\xBB\xBF");
@@ -654,14 +803,26 @@ ParsedJson parseJson(const QByteArray &bytes)
         }
         escaped.append(parsed.utf8.constData() + from, parsed.utf8.size() - from);
     }
+    // The escaped text's place as the text's: three bytes more for each escape before it.
+    const auto unescaped = [&](qint64 offset) {
+        qint64 at = offset;
+        for (int i = 0; i < marks.size() && marks.at(i) + 3 * i < offset; ++i)
+            at = qMax<qint64>(marks.at(i), offset - 3 * (i + 1));
+        return at;
+    };
     QJsonParseError error;
     parsed.document = QJsonDocument::fromJson(escaped, &error);
     if (error.error != QJsonParseError::NoError) {
-        // The escaped text's place as the text's: three bytes more for each escape before it.
-        qint64 at = error.offset;
-        for (int i = 0; i < marks.size() && marks.at(i) + 3 * i < error.offset; ++i)
-            at = qMax<qint64>(marks.at(i), error.offset - 3 * (i + 1));
-        parsed.error = notJsonModel(error.errorString(), bytes, parsed.fileByte(at));
+        parsed.error = notJsonModel(error.errorString(), bytes, parsed.fileByte(unescaped(error.offset)));
+        return parsed;
+    }
+    // The parser keeps the last of two members of one name.
+    QString name;
+    const qint64 repeated = repeatedMember(escaped, &name);
+    if (repeated >= 0) {
+        parsed.document = QJsonDocument();
+        parsed.error = placedAt(format(getKTBi18nStr(KTBJsonMsg::RepeatedMember), name, QStringLiteral("%s")), bytes,
+                                parsed.fileByte(unescaped(repeated)));
     }
     return parsed;
 }
@@ -790,13 +951,41 @@ void CKTBModelJSONReader::loadModel(CKTBModel *model, const QJsonObject &object,
     m_pending.clear();
 }
 
+namespace {
+// Whether a table of the model object holds a record; the first one's name, in document order,
+// goes to name.
+bool tableWithRecords(const QJsonObject &object, QString *name)
+{
+    for (const QJsonValue &database : readArray(object, "c:Databases"))
+        for (const QJsonValue &table : readArray(database.toObject(), "c:Tables")) {
+            const QJsonObject data = readObject(table.toObject(), "o:TableData");
+            if (!readArray(data, "c:Records").isEmpty() || !readStr(data, "o:Records").isEmpty()) {
+                *name = readStr(readObject(table.toObject(), "o:TableSchema"), "a:Name");
+                return true;
+            }
+        }
+    return false;
+}
+} // namespace
+
 void CKTBModelJSONReader::loadModelObject(CKTBModel *model, const QJsonObject &object, bool delayBuildParser)
 {
     const int previousMode = model->mode();
     const bool hasMode = has(object, "a:Mode");
     const int fileMode = readInt(object, "a:Mode", 1);
-    if (fileMode < mDesign || fileMode > mOperating)
-        ktbErrorFmt(getKTBi18nStr(KTBJsonMsg::InvalidMode), QString::number(fileMode), KTBCode::Unnumbered);
+    {
+        const PlaceStep step(QStringLiteral("a:Mode"));
+        // A mode is a whole number: 0.5 is none, where its whole part would drop the records.
+        const double given = object.value(QStringLiteral("a:Mode")).toDouble(1);
+        if (fileMode < mDesign || fileMode > mOperating || given != double(fileMode))
+            ktbErrorFmt(getKTBi18nStr(KTBJsonMsg::InvalidMode), object.value(QStringLiteral("a:Mode")).toVariant().toString(),
+                        KTBCode::Unnumbered);
+        if (fileMode == mDesign) {
+            QString table;
+            if (tableWithRecords(object, &table))
+                ktbErrorFmt(getKTBi18nStr(KTBJsonMsg::DesignWithRecords), table, KTBCode::Unnumbered);
+        }
+    }
 
     readModel(model, object);
     if (fileMode == mDesign)
@@ -929,15 +1118,19 @@ void CKTBTableJSONReader::readRecords(const QJsonObject &tableObject, CKTBTable 
     KTBKeyProviderPause pause(table);
     // The flag and the form of the records agree in every file a writer wrote: records a
     // reader would pass by are damage.
+    // A compressed table without records has the flag alone, as every writer writes it.
     const bool compressed = readBool(data, "a:CompressData", false);
-    if (compressed != has(data, "o:Records"))
+    const bool lines = has(data, "c:Records") || has(data, "RecordsFormat");
+    if (compressed ? lines : has(data, "o:Records"))
         ktbError(getKTBi18nStr(KTBJsonMsg::RecordsForm), KTBCode::Unnumbered);
     if (compressed) {
+        if (!has(data, "o:Records"))
+            return;
         const PlaceStep block(QStringLiteral("o:Records"));
         ktbReadTableBlockText(readStr(data, "o:Records"), table, m_version, m_simpleDataIntf);
         return;
     }
-    if (!has(data, "c:Records") && !has(data, "RecordsFormat"))
+    if (!lines)
         return;
     if (!has(data, "c:Records") || readInt(data, "RecordsFormat", 0) != 1)
         ktbError(getKTBi18nStr(KTBJsonMsg::RecordsForm), KTBCode::Unnumbered);
@@ -946,6 +1139,9 @@ void CKTBTableJSONReader::readRecords(const QJsonObject &tableObject, CKTBTable 
     const QJsonArray texts = readArray(data, "c:Records");
     for (int r = 0; r < texts.size(); ++r) {
         const PlaceStep at(r);
+        // A property table's one record: a second text would take its place.
+        if (r > 0 && table->tableKind() == tkPropTable)
+            ktbErrorFmt(getKTBi18nStr(KTBJsonMsg::PropertyRecords), table->name(), KTBCode::Unnumbered);
         reader.readRecordText(texts.at(r).toString());
     }
 }

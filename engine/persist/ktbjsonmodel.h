@@ -22,6 +22,13 @@ constexpr const char *TooDeep = "Table schemas of the JSON model document are ne
 constexpr const char *InvalidMode = "Invalid model mode [%s] in the JSON model document";
 constexpr const char *RecordsForm = "The records of a table's data in the JSON model document are in no form a writer writes";
 constexpr const char *UnknownMember = "Member [%s] of the JSON model document is none a model document holds";
+// Of two members of one name one reader would take the first, another the last.
+constexpr const char *RepeatedMember = "Member [%s] of the JSON model document is given twice";
+// A model saved in the design period holds no records: a mode that says so over records would
+// drop them.
+constexpr const char *DesignWithRecords =
+    "The JSON model document is of the design period, which holds no records, but table [%s] holds records";
+constexpr const char *PropertyRecords = "Property table [%s] of the JSON model document holds more than one record";
 // A refusal and where it stands in the file: the byte and the line.
 constexpr const char *At = "%1 (byte %2, line %3)";
 // The file is no JSON text, or no model document.
@@ -29,6 +36,9 @@ constexpr const char *NotJson = "The file is not a JSON model document: %1";
 constexpr const char *Empty = "the file is empty";
 constexpr const char *NoModel = "its top-level object has no object \"KTBModel\"";
 constexpr const char *EmptyModel = "its object \"KTBModel\" is empty";
+// The file's text is UTF-8 but for a few bytes, or is neither UTF-8 nor the 8-bit code page.
+constexpr const char *NotUtf8 = "its text is written in UTF-8 but is not UTF-8 here";
+constexpr const char *NotGbk = "its text is neither UTF-8 nor GBK";
 } // namespace KTBJsonMsg
 
 // The model's JSON persistence: loading from a file or a device (the whole device, from its
@@ -38,9 +48,10 @@ void ktbLoadModelJsonDevice(CKTBModel *model, QIODevice *device, bool simpleData
 void ktbSaveModelJsonFile(CKTBModel *model, const QString &path, bool compressRecords);
 
 // The document of a file's bytes: UTF-8 (an optional byte-order mark passed over), or the
-// local 8-bit code page for bytes that are not UTF-8, as older files were written. Empty or
-// unparsable bytes give a null document and, in error, the reason with the byte and line of the
-// file where the parser stopped.
+// local 8-bit code page, in which older files were written, for bytes that are not UTF-8 and
+// are no UTF-8 text with a damaged byte. Empty or unparsable bytes, a text that is neither, and
+// a member given twice in one object give a null document and, in error, the reason with the
+// byte and line of the file where it stands.
 QJsonDocument ktbParseModelJson(const QByteArray &bytes, QString *error = nullptr);
 // The indented UTF-8 text of the document.
 QByteArray ktbModelJsonBytes(const QJsonDocument &document);

@@ -16,6 +16,7 @@
 #include "ktbtable.h"
 #include "ktbtableschema.h"
 #include <QBuffer>
+#include <QVariant>
 #include <memory>
 
 namespace {
@@ -24,9 +25,9 @@ const QLatin1String kNullExprPrefix("1:");
 
 [[noreturn]] void badExprStorage(CKTBTable *table, CKTBFieldSchema *fs)
 {
-    QString message = format(getKTBi18nStr(KTBRecordTextMsg::BadExprStorage), table->name(), QStringLiteral("%s"));
-    message = format(message, fs->fieldName(), QStringLiteral("%s"));
-    ktbError(message, KTBCode::Unnumbered);
+    // Both names filled in one pass.
+    ktbError(format(getKTBi18nStr(KTBRecordTextMsg::BadExprStorage), QList<QVariant>{table->name(), fs->fieldName()}),
+             KTBCode::Unnumbered);
 }
 
 bool isQuoted(const QString &text)
@@ -112,9 +113,12 @@ void KTBRecordTextReader::readRecordText(const QString &text)
 
 void KTBRecordTextReader::fillRecord(CKTBRecord *record, const QString &text)
 {
-    if (text.isEmpty())
+    // An empty text is the one empty value of a record of one field (or the record of a table
+    // without fields), and no record of more.
+    const int stored = m_simpleDataIntf ? m_map.indexes.size() : m_table->schema()->fieldCount();
+    if (text.isEmpty() && stored == 0)
         return;
-    const QStringList pieces = splitOutsideBrackets(text, QLatin1Char(','));
+    const QStringList pieces = text.isEmpty() ? QStringList{QString()} : splitOutsideBrackets(text, QLatin1Char(','));
     m_proxy->setCurrentRecord(record);
     if (!m_simpleDataIntf) {
         if (pieces.size() != m_table->schema()->fieldCount())

@@ -169,7 +169,8 @@ template <class Texts> void setFieldBase(CKTBFieldSchema *fs, int kind, const Te
         fs->setApplyUpdateEnabled(t.flag(ApplyUpdateEnabled, true));
     fs->setExtData(t.text(ExtData));
     t.extProps(fs->extPropDefsObject());
-    const int type = t.integer(DataType, dtString);
+    // A data type the document gives must be a number: an emptied one would read as a string.
+    const int type = t.number(DataType, dtString);
     fs->setDataType(type);
     if (type == dtDecimal) {
         fs->setPrecision(uint8_t(t.number(Precision, 0)));

@@ -180,7 +180,8 @@ const char *const kNamesBadDocument = "Invalid XML model document: %s";
 
 QString ktbxnPlace(const QString &reason, qint64 line, qint64 column)
 {
-    return QStringLiteral("%1 (line %2, column %3)").arg(reason).arg(line).arg(column);
+    // One substitution: a reason holding "%1" of the file's own text keeps it and the place.
+    return QStringLiteral("%1 (line %2, column %3)").arg(reason, QString::number(line), QString::number(column));
 }
 
 } // namespace
@@ -290,7 +291,10 @@ void KTBXmlNameCheck::reset()
     m_databases = false;
     m_stray.clear();
     m_collecting = false;
+    m_collectingFlag = m_collectingMode = m_collectingVersion = false;
     m_collected.clear();
+    m_version = -1;
+    m_mode = 1;
 }
 
 void KTBXmlNameCheck::open(const QXmlStreamReader &reader)
@@ -331,6 +335,30 @@ void KTBXmlNameCheck::open(const QXmlStreamReader &reader)
         for (int i = 0; i < 3; ++i)
             number = number * 256 + (i < parts.size() ? parts[i].toInt() : 0);
         m_packedByDefault = version.isEmpty() || number < ((1 << 16) | (5 << 8) | 11);
+        m_version = version.isEmpty() ? -1 : number;
+    }
+    const QStringView name = reader.qualifiedName();
+    // A database's tables stand under the name the version gives them; under the other one every
+    // reader would pass them by.
+    if (parent == KTBXmlLevel::Database && level == KTBXmlLevel::Tables && m_version >= 0) {
+        const bool old = m_version < ((1 << 16) | (9 << 8) | 17);
+        if (old != ktbxnIsOneOf(name, {"c:DataSets"}))
+            ktbxnRefuse(place(QStringLiteral("element \"%1\" in a document of a version that names its tables \"%2\"")
+                                  .arg(name.toString(), QLatin1String(old ? "c:DataSets" : "c:Tables"))));
+    }
+    // A record: of field elements or a block's chunk, a value line, a table's block.
+    const bool listed = parent == KTBXmlLevel::Records || parent == KTBXmlLevel::LineRecords;
+    if ((listed && ktbxnIsOneOf(name, {"o:Record"})) ||
+        (parent == KTBXmlLevel::TableData && ktbxnIsOneOf(name, {"o:Records"}))) {
+        // A model saved in the design period holds no records: its readers would drop them.
+        if (m_mode == 0)
+            ktbxnRefuse(place(QStringLiteral("a record in a model whose mode (line %1, column %2) is 0, the design period, "
+                                             "which holds no records")
+                                  .arg(QString::number(m_modeLine), QString::number(m_modeColumn))));
+        // A property table holds one record; the readers would read every other into it.
+        Scope &list = m_scopes[size_t(m_depth)];
+        if (listed && list.property && ++list.records > 1)
+            ktbxnRefuse(place(QStringLiteral("a second record of a property table, which holds one")));
     }
     const bool dataParent = parent == KTBXmlLevel::TableData || parent == KTBXmlLevel::FieldValue;
     if (dataParent && level == KTBXmlLevel::Text && ktbxnIsOneOf(reader.qualifiedName(), {"o:Records"}) &&
@@ -404,6 +432,17 @@ void KTBXmlNameCheck::open(const QXmlStreamReader &reader)
             m_collected.clear();
             m_flagLine = reader.lineNumber();
             m_flagColumn = reader.columnNumber();
+        } else if (parent == KTBXmlLevel::Model && ktbxnIsOneOf(reader.qualifiedName(), {"a:Mode"})) {
+            m_collecting = true;
+            m_collectingMode = true;
+            m_collected.clear();
+            m_modeLine = reader.lineNumber();
+            m_modeColumn = reader.columnNumber();
+        } else if (parent == KTBXmlLevel::Model && m_version < 0 && ktbxnIsOneOf(reader.qualifiedName(), {"a:Version"})) {
+            // Without the root's version the element gives it, as the readers read the two.
+            m_collecting = true;
+            m_collectingVersion = true;
+            m_collected.clear();
         }
         break;
     default:
@@ -420,6 +459,14 @@ void KTBXmlNameCheck::open(const QXmlStreamReader &reader)
     Scope &scope = m_scopes[size_t(m_depth)];
     scope.schema = schema;
     scope.field = field;
+    scope.records = 0;
+    // A property table, its data and its record list; a nested table's data is no property table's.
+    if (level == KTBXmlLevel::Table)
+        scope.property = reader.attributes().value(QLatin1String(KTBXml::TableKindAttr)).trimmed().toInt() == tkPropTable;
+    else if (level == KTBXmlLevel::TableData || level == KTBXmlLevel::Records || level == KTBXmlLevel::LineRecords)
+        scope.property = parent != KTBXmlLevel::FieldValue && m_scopes[size_t(m_depth) - 1].property;
+    else
+        scope.property = false;
     // A table's data starts as its document's version has it; a nested table's data in a field
     // element too. Its records inherit what its flag made of it.
     if (level == KTBXmlLevel::TableData || level == KTBXmlLevel::FieldValue)
@@ -480,6 +527,31 @@ KTBXmlLevel KTBXmlNameCheck::judgeField(const QXmlStreamReader &reader, Scope &r
 void KTBXmlNameCheck::closeWatched()
 {
     const Scope &scope = m_scopes[size_t(m_depth)];
+    if (m_collectingMode) {
+        // A mode is 0, 1 or 2: the readers would read any other text as 0, the design period,
+        // and drop the records.
+        m_collecting = m_collectingMode = false;
+        const QString text = m_collected;
+        m_collected.clear();
+        bool number = false;
+        const int mode = text.trimmed().toInt(&number);
+        if (!number || mode < 0 || mode > 2)
+            throw KTBException(ktbxnPlace(getKTBi18nStr(KTBXml::InvalidMode).replace(QLatin1String("%s"), text), m_modeLine,
+                                          m_modeColumn),
+                               -1);
+        m_mode = mode;
+        return;
+    }
+    if (m_collectingVersion) {
+        m_collecting = m_collectingVersion = false;
+        const QVector<QStringRef> parts = m_collected.trimmed().splitRef(QLatin1Char('.'));
+        int number = 0;
+        for (int i = 0; i < 3; ++i)
+            number = number * 256 + (i < parts.size() ? parts[i].toInt() : 0);
+        m_version = number;
+        m_collected.clear();
+        return;
+    }
     if (m_collectingFlag) {
         // The flag decides how the records are read: a text the readers would take for neither
         // truth value is no flag a writer wrote ("True" and "False"; the readers read the first

@@ -141,6 +141,9 @@ constexpr const char *NestRecord = "o:nestRecord";
 constexpr const char *TrueText = "True";
 constexpr const char *FalseText = "False";
 
+// A model mode that is none of the three.
+constexpr const char *InvalidMode = "Invalid model mode [%s] in the XML model document";
+
 // The refusal of a document whose document type declares entities.
 constexpr const char *DeclaresEntities = "The file is not a model file: its document type declares entities";
 } // namespace KTBXml
@@ -205,7 +208,10 @@ KTBXmlLevel ktbXmlChildLevel(KTBXmlLevel parent, QStringView qualifiedName);
 // element the vocabulary does not know where the children are fixed, an element inside a text, a
 // property given twice in one object, a property after the collection that ends an object's
 // properties, a record's element that names none of its table's fields or a field given twice,
-// and (at finish) stray elements at the model level of a document without databases.
+// a database's tables under the name the document's version does not read them by, a model mode
+// that is no mode (with the mode's own refusal), a record of a model saved in the design period
+// (which holds none), a second record of a property table, and (at finish) stray elements at the
+// model level of a document without databases.
 class KTBXmlNameCheck {
 public:
     // A temporary-table document's root must be "KTBTempTable": a document of another root is
@@ -263,6 +269,10 @@ private:
         // A table's data (and its record list and records): whether its records are compressed
         // blocks, as its flag says or, without one, the document's version.
         bool packed = false;
+        // A property table (and its data and record list), and for a record list the records it
+        // has held.
+        bool property = false;
+        int records = 0;
     };
     void judgeOrder(const QXmlStreamReader &reader, KTBXmlLevel parent, KTBXmlLevel level);
     KTBXmlLevel judgeField(const QXmlStreamReader &reader, Scope &record, int &schema, int &field);
@@ -279,13 +289,21 @@ private:
     int m_depth = 0;
     bool m_databases = false;
     QString m_stray; // the first stray element of the model level, with its place
-    // A field schema's name, or a table data's compression flag, being read.
+    // A field schema's name, a table data's compression flag, or the model's mode or version,
+    // being read.
     bool m_collecting = false;
     bool m_collectingFlag = false;
+    bool m_collectingMode = false;
+    bool m_collectingVersion = false;
     qint64 m_flagLine = 0, m_flagColumn = 0;
     QString m_collected;
     // Documents before 1.5.11 compress the records of every table without saying so.
     bool m_packedByDefault = true;
+    // The document's version as a number, -1 while it has given none; its model's mode (the
+    // loading period when it gives none) and where that stands.
+    int m_version = -1;
+    int m_mode = 1;
+    qint64 m_modeLine = 0, m_modeColumn = 0;
 };
 
 // What the pass of a name check met over the whole document, so that a reader judging the same

@@ -526,9 +526,7 @@ private:
     [[noreturn]] void fail(const QString &reason)
     {
         const QString where = QStringLiteral("%1 (line %2, column %3)")
-                                  .arg(reason)
-                                  .arg(m_reader.lineNumber())
-                                  .arg(m_reader.columnNumber());
+                                  .arg(reason, QString::number(m_reader.lineNumber()), QString::number(m_reader.columnNumber()));
         throw KTBException(fill(kBadDocument, where), -1);
     }
     int m_depth = 0;
@@ -1395,13 +1393,14 @@ CKTBRecord *Reader::valueLineRecord(CKTBTable *t, KTBValueTexts &values, QString
     CKTBRecord *r = recordFor(t);
     try {
         c.textInto(line);
-        if (!line.isEmpty()) {
-            ktbSplitOutsideBrackets(line, QLatin1Char(','), parts);
-            if (parts.size() != fields->count())
-                throw KTBException(fill(kFieldCountMismatch, t->name()), -1);
-            for (int i = 0; i < parts.size(); ++i)
-                parseFieldText(r, values, fields->fieldAt(i), i, parts.at(i));
-        }
+        ktbSplitOutsideBrackets(line, QLatin1Char(','), parts);
+        // An empty line is the one empty value of a record of one field, and no record of more.
+        if (parts.isEmpty() && fields->count() > 0)
+            parts.append(QStringView());
+        if (parts.size() != fields->count())
+            throw KTBException(fill(kFieldCountMismatch, t->name()), -1);
+        for (int i = 0; i < parts.size(); ++i)
+            parseFieldText(r, values, fields->fieldAt(i), i, parts.at(i));
         appendRecord(t, r);
     } catch (...) {
         r->Release();
@@ -1520,7 +1519,9 @@ void Reader::run(int requestedMode, bool fast)
         // A refusal of what an element holds (a name, a key, a value) says where it stands.
         if (ktbSaysWhere(e.message()))
             throw;
-        throw KTBException(QStringLiteral("%1 (line %2, column %3)").arg(e.message()).arg(c.line()).arg(c.column()), e.code());
+        throw KTBException(QStringLiteral("%1 (line %2, column %3)")
+                               .arg(e.message(), QString::number(c.line()), QString::number(c.column())),
+                           e.code());
     }
 }
 

@@ -475,6 +475,49 @@ TEST_F(ModelEverySaveReopens, AByteOrderMarkStartingATextIsKept)
     });
 }
 
+// Parts that hold nothing, beside the fixture's databases that hold records: a table without
+// records (whose data the compressed JSON form writes as its flag alone), a database without
+// tables, a (property) table without fields, a property table whose one value is null (its
+// record text is empty), and all of them in one model. Every form writes them and every road reads them back.
+TEST_F(ModelEverySaveReopens, PartsThatHoldNothing)
+{
+    const auto emptyTable = [](CKTBModel *m) {
+        CKTBTable *table = addTable(addDatabase(m, "Checks"), tkNormalTable, "Empty");
+        field(table, fkPrimaryKey, "K", dtLongInt);
+        field(table, fkNormalData, "V", dtString);
+    };
+    const auto emptyDatabase = [](CKTBModel *m) { addDatabase(m, "Nothing"); };
+    const auto nullProperty = [](CKTBModel *m) {
+        field(addTable(addDatabase(m, "Props"), tkPropTable, "Settings"), fkNormalData, "Title", dtString);
+    };
+    const struct {
+        const char *what;
+        std::function<void(CKTBModel *)> add;
+    } cases[] = {
+        {"a table without records", emptyTable},
+        {"a database without tables", emptyDatabase},
+        {"a property table whose value is null", nullProperty},
+        {"all of them", [&](CKTBModel *m) {
+             emptyTable(m);
+             emptyDatabase(m);
+             nullProperty(m);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const QString built = ktbtest::raisedBy([&] {
+            model->setMode(mDesign);
+            c.add(model);
+            model->setMode(mOperating);
+        });
+        ASSERT_TRUE(built.isEmpty()) << built.toStdString();
+        ASSERT_GT(model->databaseAt(0)->tableList()->tableAt(0)->recordCount(), 0);
+        expectEverySaveReopens();
+    }
+}
+
 // Nested records out of their place are refused on every road that reads them, with the same
 // words, never read into the wrong table or passed by: a holder before any record, more lists
 // than the record has nested tables, and an element that is no nested record.

@@ -304,8 +304,10 @@ TEST(JsonModel, RefusedDocumentsLeaveTheModelAlone)
         {R"({"KTBModel": {"c:Databases": [3]}})", "Member [c:Databases] of the JSON model document must be an array of objects", "3"},
         {R"({"KTBModel": {"a:Name": 5}})", "Member [a:Name] of the JSON model document must be a string", "5"},
         {R"({"KTBModel": {"a:Mode": "2"}})", "Member [a:Mode] of the JSON model document must be a number", "\"2\""},
-        // Said of the model object that holds it.
-        {R"({"KTBModel": {"a:Mode": 7}})", "Invalid model mode [7] in the JSON model document", "{\"a:Mode"},
+        // Said of the member; a mode with a fraction is none either, where its whole part would
+        // be the design period.
+        {R"({"KTBModel": {"a:Mode": 7}})", "Invalid model mode [7] in the JSON model document", "7}"},
+        {R"({"KTBModel": {"a:Mode": 0.5}})", "Invalid model mode [0.5] in the JSON model document", "0.5}"},
         {R"({"KTBModel": {"c:Databases": [{"c:Tables": [{"o:TableData": {"c:Records": [1]}}]}]}})",
          "Member [c:Records] of the JSON model document must be an array of strings", "1]"},
         {R"({"KTBModel": {"c:Databases": [{"a:LogCommand": "True"}]}})",
@@ -374,8 +376,9 @@ TEST(JsonModel, ModesOfTheLoad)
         int before;
         int after;
         bool records;
+        bool withoutRecords = false; // the table's data removed from the document
     } cases[] = {
-        {"design", 0, mOperating, mDesign, false},
+        {"design", 0, mOperating, mDesign, false, true},
         {"loading", 1, mOperating, mLoading, true},
         {"no mode, back to design", QJsonValue(QJsonValue::Undefined), mDesign, mDesign, true},
         {"no mode, back to operating", QJsonValue(QJsonValue::Undefined), mOperating, mOperating, true},
@@ -388,6 +391,17 @@ TEST(JsonModel, ModesOfTheLoad)
             model.remove(QStringLiteral("a:Mode"));
         else
             model[QStringLiteral("a:Mode")] = c.mode;
+        if (c.withoutRecords) {
+            QJsonArray databases = model[QStringLiteral("c:Databases")].toArray();
+            QJsonObject database = databases[0].toObject();
+            QJsonArray tables = database[QStringLiteral("c:Tables")].toArray();
+            QJsonObject table = tables[0].toObject();
+            table.remove(QStringLiteral("o:TableData"));
+            tables[0] = table;
+            database[QStringLiteral("c:Tables")] = tables;
+            databases[0] = database;
+            model[QStringLiteral("c:Databases")] = databases;
+        }
         root[QStringLiteral("KTBModel")] = model;
         const QString path = tempPath("modes_case.json");
         writeFile(path, QJsonDocument(root).toJson());
@@ -407,6 +421,28 @@ TEST(JsonModel, ModesOfTheLoad)
             EXPECT_EQ(target.model->databaseAt(0)->tableList()->tableAt(0)->recordCount(), 0);
         }
     }
+
+    // A document of the design period that holds records: its readers would drop them. Refused
+    // naming the table, at the mode, and the held model stays as it was.
+    QJsonObject root = saved;
+    QJsonObject model = root[QStringLiteral("KTBModel")].toObject();
+    model[QStringLiteral("a:Mode")] = 0;
+    root[QStringLiteral("KTBModel")] = model;
+    const QByteArray text = QJsonDocument(root).toJson();
+    const QString path = tempPath("modes_design.json");
+    writeFile(path, text);
+    ktest::PersistModel target;
+    try {
+        ktbLoadModelJsonFile(target.model, path, false, false);
+        ADD_FAILURE() << "accepted";
+    } catch (const KVNException &e) {
+        const int at = text.indexOf("\"a:Mode\": 0") + 10;
+        EXPECT_EQ(e.message(), QStringLiteral("The JSON model document is of the design period, which holds no records, but table "
+                                              "[Bill] holds records (byte %1, line %2)")
+                                   .arg(QString::number(at), QString::number(text.left(at).count('\n') + 1)));
+    }
+    ASSERT_EQ(target.model->databaseCount(), 1);
+    EXPECT_EQ(target.model->databaseAt(0)->name(), QStringLiteral("Business"));
 }
 
 TEST(JsonModel, TableKindThatCannotStandAloneStopsTheLoad)

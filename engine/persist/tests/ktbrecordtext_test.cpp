@@ -168,11 +168,18 @@ TEST(RecordText, RefusedTexts)
     struct Case {
         const char *text;
         const char *message;
+        int code = -1;
     } cases[] = {
         {"1,'a'", "Table [Bill] 's record data and the number of fields does not match"},
         {"1,,,,,5,,", "Table Bill 's Expr Field X has invalid storage content"},
         {"1,,,,,1:2:3,,", "Table Bill 's Expr Field X has invalid storage content"},
         {"1,,,,Mid,,,", "Invalid integer [Mid]"},
+        // An empty text is no record of eight fields (one with a key the table would make up).
+        {"", "Table [Bill] 's record data and the number of fields does not match"},
+        // A date no calendar has, a time of no day, a word: never the day 0 they would convert to.
+        {"1,,,,,,,2024-02-30", "Invalid date format[2024-02-30]", 29},
+        {"1,,,,,,,24:30", "Invalid date format[24:30]", 29},
+        {"1,,,,,,,yesterday", "Invalid date format[yesterday]", 29},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -183,19 +190,33 @@ TEST(RecordText, RefusedTexts)
             ADD_FAILURE() << "accepted";
         } catch (const KVNException &e) {
             EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
-            EXPECT_EQ(e.code(), -1);
+            EXPECT_EQ(e.code(), c.code);
         }
         EXPECT_EQ(t.table->recordCount(), 0) << "a refused text left a record behind";
     }
 }
 
-TEST(RecordText, EmptyTextKeepsInitialValues)
+// The writer spells a record of one field whose value is null as the empty text (a property
+// table's, which has no key): the reader reads it back as that value.
+TEST(RecordText, EmptyTextIsTheNullValueOfARecordOfOneField)
 {
-    Table t;
-    KTBRecordTextReader reader(t.table, -1, false);
+    ktest::PersistModel m;
+    CKTBTable *table = m.addTable("Notes", tkPropTable);
+    CKTBFieldSchema *note = ktest::PersistModel::addField(table, "Note", fkNormalData, dtString);
+    m.model->setMode(mLoading);
+    if (table->recordCount() == 0) {
+        CKTBRecord *r = table->createRecord();
+        table->attachRecord(-1, r);
+        r->Release();
+    }
+    ASSERT_EQ(table->recordCount(), 1);
+    CKTBRecord *record = table->recordAt(0);
+    ASSERT_EQ(ktbRecordText(record), QString());
+    record->storeString(note, QStringLiteral("x"));
+    KTBRecordTextReader reader(table, -1, false);
     reader.readRecordText(QString());
-    ASSERT_EQ(t.table->recordCount(), 1);
-    EXPECT_TRUE(t.table->recordAt(0)->isFieldNull(t.fs(S)));
+    ASSERT_EQ(table->recordCount(), 1);
+    EXPECT_TRUE(table->recordAt(0)->isFieldNull(note));
 }
 
 TEST(RecordText, NestedTableBlocks)

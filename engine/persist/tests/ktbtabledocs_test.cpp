@@ -181,8 +181,10 @@ TEST_F(TableDocs, RecordBatchesReadAsTheWholeTree)
         {"saved", plain, true},
         {"saved compressed", saved(true), false},
         {"many", lines(many), true},
-        {"entities, comments, an empty item", lines("<o:Record>1,'a&amp;b&gt;',1</o:Record><!-- <o:Record>9,'x',9</o:Record> -->"
-                                                    "<o:Record/><o:Record>3,'&#x4E2D;&lt;',2</o:Record>"), true},
+        {"entities, comments", lines("<o:Record>1,'a&amp;b&gt;',1</o:Record><!-- <o:Record>9,'x',9</o:Record> -->"
+                                     "<o:Record>3,'&#x4E2D;&lt;',2</o:Record>"), true},
+        // An empty item is no record of three fields.
+        {"an empty item", lines("<o:Record>1,'a',1</o:Record><o:Record/>"), true, false},
         {"field elements", head + "<c:Records><o:Record><Code>4</Code><Name>d</Name><Qty>1.5</Qty></o:Record><o:Record><Name>e</Name>"
                                   "</o:Record></c:Records></o:TableData></KTBTempTable>", true},
         // The tree takes the text that comes first in a list or the root for its first child: the

@@ -197,9 +197,11 @@ TEST(XmlDocReader, SimpleDataTurnsComputedFieldsIntoData)
     EXPECT_DOUBLE_EQ(r->fieldAsFloat(ts->fieldSchemaAt(3)), 4);
     EXPECT_TRUE(r->fieldAsBoolean(ts->fieldSchemaAt(4)));
 
-    // A document of 2.1.0 keeps its expression fields.
+    // A document of 2.1.0 keeps its expression fields (a design-period one, without records).
     Released old{newModel()};
-    readDocument(old.model, document("2.1.0", "<a:Mode>0</a:Mode>" + body), true);
+    QByteArray schemas = body;
+    schemas.remove(schemas.indexOf("<o:TableData>"), schemas.indexOf("</o:Table>") - schemas.indexOf("<o:TableData>"));
+    readDocument(old.model, document("2.1.0", "<a:Mode>0</a:Mode>" + schemas), true);
     EXPECT_EQ(old.model->databaseAt(0)->tableList()->tableAt(0)->schema()->fieldSchemaAt(1)->fieldKind(), fkExpr);
 }
 
@@ -219,7 +221,6 @@ TEST(XmlDocReader, RecordLayoutsAndModes)
     } cases[] = {
         {"<c:Records><o:Record><ID>4</ID><NAME>x</NAME></o:Record><o:Record><ID>5</ID></o:Record></c:Records>", 2, "x"},
         {"<c:Records a:Level=\"1\"><o:Record>4,'y'</o:Record></c:Records>", 1, "y"},
-        {"<c:Records Format=\"1\"><o:Record></o:Record></c:Records>", 1, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.records);
@@ -233,7 +234,7 @@ TEST(XmlDocReader, RecordLayoutsAndModes)
     }
     // "a:Mode" 0: schemas without records, in the design period.
     Released design{newModel()};
-    QByteArray text = body("<c:Records Format=\"1\"><o:Record>4,'y'</o:Record></c:Records>");
+    QByteArray text = body("");
     text.replace("<a:Mode>2</a:Mode>", "<a:Mode>0</a:Mode>");
     readDocument(design.model, document("2.5.12", text));
     EXPECT_EQ(design.model->mode(), mDesign);
@@ -254,12 +255,21 @@ TEST(XmlDocReader, RecordLayoutsAndModes)
         {"<a:CompressData>Urue</a:CompressData><c:Records><o:Record>eJxj</o:Record></c:Records>",
          "Invalid XML model document: a:CompressData holds \"Urue\", which is no truth value (line 6"},
         {"<o:Records>eJxj</o:Records>", "Invalid XML model document: a block of records in table data that is not compressed (line 6"},
+        // An empty value line is no record of two fields (one with a key the table would make up).
+        {"<c:Records Format=\"1\"><o:Record></o:Record></c:Records>",
+         "Table [T] 's record data and the number of fields does not match"},
+        // Records of a model of the design period, which holds none: they would be dropped.
+        {"<c:Records Format=\"1\"><o:Record>4,'y'</o:Record></c:Records>",
+         "Invalid XML model document: a record in a model whose mode (line 2, column "},
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.records);
         Released wrong{newModel()};
+        QByteArray text = body(c.records);
+        if (QByteArray(c.message).contains("whose mode"))
+            text.replace("<a:Mode>2</a:Mode>", "<a:Mode>0</a:Mode>");
         try {
-            readDocument(wrong.model, document("2.5.12", body(c.records)));
+            readDocument(wrong.model, document("2.5.12", text));
             ADD_FAILURE() << "accepted";
         } catch (const KVNException &e) {
             EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.message))) << e.message().toStdString();
@@ -275,7 +285,7 @@ TEST(XmlDocReader, RefusedDocumentsLeaveTheModelAlone)
     } cases[] = {
         {document("1.0.1", "<c:Databases/>"), "Current data version is [1.0.1], read type is not supported"},
         {QByteArray("<KTBModel><c:Databases/></KTBModel>"), "Current data version is [], read type is not supported"},
-        {document("2.5.12", "<a:Mode>5</a:Mode>"), "Invalid model mode [5] in the XML model document"},
+        {document("2.5.12", "<a:Mode>5</a:Mode>"), "Invalid model mode [5] in the XML model document (line 2, column 45)"},
         {QByteArray("not xml"), "Invalid configuration file"},
     };
     for (const Case &c : cases) {

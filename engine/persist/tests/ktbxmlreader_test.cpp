@@ -179,21 +179,26 @@ TEST(XmlReader, VersionGates)
     Model b(false);
     load(b.model, doc("", tableT(""), "<a:Version>2.4.0</a:Version>"));
     EXPECT_EQ(tableOf(b.model)->name(), QStringLiteral("T"));
-    // Below 1.9.17 the tables are "c:DataSets"; "c:Tables" there holds nothing.
+    // Below 1.9.17 the tables are "c:DataSets". The other name, which no reader of that version
+    // reads, is refused where it stands, never read as a database without tables: one changed
+    // digit of the version would drop them all.
     QByteArray old = tableT("");
     old.replace("c:Tables", "c:DataSets");
     Model c(false);
     load(c.model, doc("1.9.5", old));
     ASSERT_EQ(c.model->databaseAt(0)->tableList()->count(), 1);
     Model d(false);
-    load(d.model, doc("1.9.5", tableT("")));
-    EXPECT_EQ(d.model->databaseAt(0)->tableList()->count(), 0);
+    EXPECT_EQ(reasonOf(loadError(d.model, doc("1.9.5", tableT("")))).toStdString(),
+              "Invalid XML model document: element \"c:Tables\" in a document of a version that names its tables \"c:DataSets\"");
     Model e(false);
     load(e.model, doc("1.9.17", tableT("")));
     EXPECT_EQ(e.model->databaseAt(0)->tableList()->count(), 1);
+    Model g(false);
+    EXPECT_EQ(reasonOf(loadError(g.model, doc("1.9.17", old))).toStdString(),
+              "Invalid XML model document: element \"c:DataSets\" in a document of a version that names its tables \"c:Tables\"");
     // Below 1.1.7 the model is named "Model".
     Model f(false);
-    load(f.model, doc("1.0.9", tableT(""), "<a:Name>Mine</a:Name>"));
+    load(f.model, doc("1.0.9", "", "<a:Name>Mine</a:Name>"));
     EXPECT_EQ(f.model->name(), QStringLiteral("Model"));
 }
 
@@ -217,10 +222,29 @@ TEST(XmlReader, ModesAroundTheDataPass)
     for (const Case &k : cases) {
         Model m(false);
         m.model->setMode(k.before);
-        load(m.model, doc("2.4.0", tableT(rows), k.modeItem), k.requested);
+        // A document of the design period holds no records.
+        load(m.model, doc("2.4.0", tableT(k.records == 0 ? QByteArray() : rows), k.modeItem), k.requested);
         EXPECT_EQ(m.model->mode(), k.mode) << k.modeItem << k.before;
         if (k.records >= 0)
             EXPECT_EQ(tableOf(m.model)->recordCount(), k.records) << k.modeItem;
+    }
+    // One that does, or a mode that is none of the three (which the readers would read as 0, the
+    // design period), is refused where it stands: the records would be dropped.
+    const struct {
+        const char *modeItem;
+        const char *refusal;
+    } refused[] = {
+        {"<a:Mode>0</a:Mode>", "Invalid XML model document: a record in a model whose mode (line 2, column 122) is 0, the design "
+                               "period, which holds no records (line 2, column "},
+        {"<a:Mode></a:Mode>", "Invalid model mode [] in the XML model document (line 2, column 122)"},
+        {"<a:Mode>x</a:Mode>", "Invalid model mode [x] in the XML model document (line 2, column 122)"},
+        {"<a:Mode>3</a:Mode>", "Invalid model mode [3] in the XML model document (line 2, column 122)"},
+        {"<a:Mode>2</a:Mode><a:Mode>0</a:Mode>", "Invalid XML model document: element \"a:Mode\" is given twice (line 2, column "},
+    };
+    for (const auto &r : refused) {
+        Model m(false);
+        const QString error = loadError(m.model, doc("2.4.0", tableT(rows), r.modeItem));
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(r.refusal))) << r.modeItem << ": " << error.toStdString();
     }
 }
 
@@ -275,9 +299,9 @@ TEST(XmlReader, FieldElementRecords)
     EXPECT_EQ(t->recordAt(0)->fieldAsString(t->schema()->fieldSchemaAt(2)), QStringLiteral("x"));
     EXPECT_EQ(t->recordAt(1)->fieldAsInteger(t->schema()->fieldSchemaAt(1)), 4);
 
-    // A property table's several record elements all write its single record.
-    QByteArray props = tableT("<c:Records a:Level=\"0\"><o:Record><Qty>1</Qty></o:Record>"
-                              "<o:Record><Qty>2</Qty></o:Record></c:Records>");
+    // A property table's record element writes its single record. A second one, which would take
+    // its place, is refused where it stands.
+    QByteArray props = tableT("<c:Records a:Level=\"0\"><o:Record><Qty>2</Qty></o:Record></c:Records>");
     props.replace("TableKind=\"0\"", "TableKind=\"1\"");
     props.replace("<o:FieldSchema FieldKind=\"0\"><a:FieldName>ID</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema>", "");
     Model p(false);
@@ -285,6 +309,10 @@ TEST(XmlReader, FieldElementRecords)
     CKTBTable *pt = tableOf(p.model);
     ASSERT_EQ(pt->recordCount(), 1);
     EXPECT_EQ(pt->recordAt(0)->fieldAsInteger(pt->schema()->fieldSchemaAt(0)), 2);
+    props.replace("</o:Record></c:Records>", "</o:Record><o:Record><Qty>3</Qty></o:Record></c:Records>");
+    Model two(false);
+    EXPECT_EQ(reasonOf(loadError(two.model, doc("2.5.12", props, "<a:Mode>2</a:Mode>"))).toStdString(),
+              "Invalid XML model document: a second record of a property table, which holds one");
 }
 
 TEST(XmlReader, DataEntriesFoundInTableOrder)
