@@ -213,7 +213,9 @@ KTBXmlLevel ktbXmlChildLevel(KTBXmlLevel parent, QStringView qualifiedName)
 
 namespace {
 
-// The levels whose children are one object's properties, each given once.
+// The levels whose children are one object's properties, each given once; a table's data holds
+// one flag and one block or list (of a second list one reader would read the first, and the
+// records of the other would be lost).
 bool ktbxnHoldsProperties(KTBXmlLevel level)
 {
     switch (level) {
@@ -223,6 +225,8 @@ bool ktbxnHoldsProperties(KTBXmlLevel level)
     case KTBXmlLevel::TableSchema:
     case KTBXmlLevel::FieldSchema:
     case KTBXmlLevel::Definition:
+    case KTBXmlLevel::TableData:
+    case KTBXmlLevel::FieldValue:
         return true;
     default:
         return false;

@@ -4,6 +4,7 @@
 // (texts and values may differ where the form keeps no check of them).
 #include "ktbmodelfixture.h"
 #include "ktbsaveroads.h"
+#include "text/kgbkcodec.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -309,6 +310,373 @@ TEST_F(ModelDamageNeverSilent, FilesOfEveryWriterStillLoad)
         }
         copy->Release();
     }
+}
+
+namespace {
+
+// All a model holds that a load must keep: its databases, their tables with kind and name, the
+// fields with kind and type, and every record's values (those of nested tables below their
+// owner's), each read as a user reads it; a value that raises when read shows as such.
+void dataOfTable(CKTBTable *table, const QString &indent, QStringList &out)
+{
+    CKTBTableSchema *schema = table->schema();
+    QStringList fields;
+    for (int f = 0; f < schema->fieldCount(); ++f) {
+        CKTBFieldSchema *fs = schema->fieldSchemaAt(f);
+        fields << QStringLiteral("%1:%2:%3").arg(fs->fieldName(), QString::number(fs->fieldKind()), QString::number(fs->dataType()));
+    }
+    out << indent + QStringLiteral("table %1 kind %2 [%3]").arg(table->name(), QString::number(table->tableKind()), fields.join(','));
+    for (int r = 0; r < table->recordCount(); ++r) {
+        CKTBRecord *record = table->recordAt(r);
+        QStringList values;
+        QList<CKTBFieldSchema *> nested;
+        for (int f = 0; f < schema->fieldCount(); ++f) {
+            CKTBFieldSchema *fs = schema->fieldSchemaAt(f);
+            if (fs->fieldKind() == fkNestedTable) {
+                nested << fs;
+                continue;
+            }
+            QString value;
+            const QString error = raisedBy([&] {
+                const QVariant v = record->fieldAsVariant(fs);
+                value = v.isNull() ? QStringLiteral("<null>") : v.toString();
+                record->fieldAsString(fs);
+            });
+            values << (error.isEmpty() ? value : QStringLiteral("<raises %1>").arg(error));
+        }
+        out << indent + QStringLiteral("  ") + values.join('|');
+        for (CKTBFieldSchema *fs : nested) {
+            if (CKTBTable *inner = record->nestedTable(fs))
+                dataOfTable(inner, indent + QStringLiteral("    "), out);
+            else
+                out << indent + QStringLiteral("    no nested table ") + fs->fieldName();
+        }
+    }
+}
+
+QString dataOf(CKTBModel *model, bool records = true)
+{
+    QStringList out;
+    for (CKTBDatabase *db : model->databaseList()) {
+        out << QStringLiteral("database ") + db->name();
+        for (int t = 0; t < db->tableList()->count(); ++t) {
+            CKTBTable *table = db->tableList()->tableAt(t);
+            if (records) {
+                dataOfTable(table, QStringLiteral("  "), out);
+            } else {
+                QStringList fields;
+                for (int f = 0; f < table->schema()->fieldCount(); ++f)
+                    fields << table->schema()->fieldSchemaAt(f)->fieldName();
+                out << QStringLiteral("  table %1 [%2]").arg(table->name(), fields.join(','));
+            }
+        }
+    }
+    return out.join('\n');
+}
+
+// One change of a file's text: its first occurrence of a mark replaced.
+struct MarkChange {
+    std::string what;
+    std::function<QByteArray(const QByteArray &)> change;
+    bool refused = false;    // every road must refuse it
+    const char *says = "";   // and say this (with its place)
+};
+
+MarkChange replaced(const QByteArray &from, const QByteArray &to, bool refused = false, const char *says = "")
+{
+    return {from.toStdString() + " -> " + to.toStdString(),
+            [from, to](const QByteArray &text) {
+                QByteArray out = text;
+                const int at = out.indexOf(from);
+                return at < 0 ? QByteArray() : out.replace(at, from.size(), to);
+            },
+            refused, says};
+}
+
+// A model of every kind of table and record list, with texts of more than ASCII and dates, in
+// the operating period: databases "Business" (Bill: a key, a name, a date, a quantity and nested
+// lines; Info: a property table) and "Rates" (Rate, a key of text).
+CKTBModel *markedModel(ktbtest::ModelFixture &f)
+{
+    CKTBModel *m = f.makeModel(true);
+    m->setName(QStringLiteral("P"));
+    CKTBDatabase *business = ktbtest::ModelFixture::addDatabase(m, "Business");
+    CKTBTable *bill = ktbtest::ModelFixture::addTable(business, tkNormalTable, "Bill");
+    ktbtest::ModelFixture::field(bill, fkPrimaryKey, "ID", dtLongInt);
+    ktbtest::ModelFixture::field(bill, fkNormalData, "Name", dtString);
+    ktbtest::ModelFixture::field(bill, fkNormalData, "When", dtDateTime);
+    ktbtest::ModelFixture::field(bill, fkNormalData, "Qty", dtDouble);
+    CKTBFieldSchema *linesField = ktbtest::ModelFixture::field(bill, fkNestedTable, "Lines", dtTable);
+    CKTBTableSchema *lines = linesField->nestedTableSchema();
+    CKTBFieldSchema *n = lines->fieldSchemaList()->insertField(-1, fkPrimaryKey);
+    n->setFieldName(QStringLiteral("N"));
+    n->setDataType(dtLongInt);
+    CKTBFieldSchema *text = lines->fieldSchemaList()->insertField(-1, fkNormalData);
+    text->setFieldName(QStringLiteral("Text"));
+    text->setDataType(dtString);
+    CKTBTable *info = ktbtest::ModelFixture::addTable(business, tkPropTable, "Info");
+    ktbtest::ModelFixture::field(info, fkNormalData, "Title", dtString);
+    CKTBTable *rate = ktbtest::ModelFixture::addTable(ktbtest::ModelFixture::addDatabase(m, "Rates"), tkNormalTable, "Rate");
+    ktbtest::ModelFixture::field(rate, fkPrimaryKey, "Code", dtString);
+    m->setMode(mLoading);
+    const char *const names[] = {"Steel", "Wood", "Glass"};
+    // 2024-03-15 12:00 is day 45366.5 (ModelEverySaveReopens.DatesGivenAsQtDates works it out).
+    for (int i = 0; i < 3; ++i) {
+        ktbtest::ModelFixture::row(bill, {i + 1, QString::fromLatin1(names[i]), 45366.5 + i, 1.5 * i});
+        CKTBTable *nested = bill->recordAt(i)->nestedTable(linesField);
+        for (int k = 1; k <= 2 - i; ++k)
+            ktbtest::ModelFixture::row(nested, {k, QString::fromUtf8("线 %1").arg(k)});
+    }
+    if (info->recordCount() == 0)
+        ktbtest::ModelFixture::row(info, {QString::fromUtf8("工地")});
+    else
+        info->recordAt(0)->storeVariant(info->schema()->fieldSchemaAt(0), QString::fromUtf8("工地"));
+    ktbtest::ModelFixture::row(rate, {QStringLiteral("A")});
+    ktbtest::ModelFixture::row(rate, {QStringLiteral("B")});
+    m->setMode(mOperating);
+    return m;
+}
+
+// The changes of the marks both JSON forms hold: the mode, the flags, member names, members
+// given twice, the kinds of a table and a field, the version, and member names holding "%1" and
+// markup, which the refusal names as they are.
+std::vector<MarkChange> jsonMarks()
+{
+    const char *twice = "of the JSON model document is given twice";
+    return {
+        replaced("\"a:Mode\": 2", "\"a:Mode\": 0", true, "is of the design period, which holds no records, but table [Bill]"),
+        replaced("\"a:Mode\": 2", "\"a:Mode\": 1"),
+        replaced("\"a:Mode\": 2", "\"a:Mode\": 3", true, "Invalid model mode [3]"),
+        replaced("\"a:Mode\": 2", "\"a:Mode\": -1", true, "Invalid model mode [-1]"),
+        replaced("\"a:Mode\": 2", "\"a:Mode\": 0.5", true, "Invalid model mode [0.5]"),
+        replaced("\"a:Mode\": 2", "\"a:Mode\": \"2\"", true, "Member [a:Mode] of the JSON model document must be a number"),
+        replaced("\"a:Mode\": 2", "\"a:Mode\": null", true, "Member [a:Mode] of the JSON model document must be a number"),
+        replaced("\"a:Mode\": 2,", "\"a:Mode\": 2, \"a:Mode\": 0,", true, "Member [a:Mode] of the JSON model document is given twice"),
+        replaced("\"a:Mode\": 2,", "\"a:Mode\": 0, \"a:Mode\": 2,", true, "Member [a:Mode] of the JSON model document is given twice"),
+        replaced("\"a:Mode\": 2,", "\"a:Mode\": 2, \"a:Mode\": 2,", true, twice),
+        replaced("\"a:Mode\"", "\"a:mode\"", true, "Member [a:mode] of the JSON model document is none a model document holds"),
+        replaced("\"KTBModelNode\": true", "\"KTBModelNode\": false"),
+        replaced("\"KTBModelNode\": true", "\"KTBModelNode\": \"x\"", true, "must be a boolean"),
+        replaced("\"SimpleDataIntf\": \"False\"", "\"SimpleDataIntf\": \"True\""),
+        replaced("\"DataFormatVersion\": \"2.5.12\"", "\"DataFormatVersion\": \"2.5.12.1\"", true, "Invalid version number[2.5.12.1]"),
+        replaced("\"c:Databases\"", "\"c:DataBases\"", true, "Member [c:DataBases]"),
+        replaced("\"c:Databases\": [", "\"c:Databases\": [], \"c:Databases\": [", true, "Member [c:Databases] of the JSON model document is given twice"),
+        replaced("\"c:Tables\": [", "\"c:Tables\": [], \"c:Tables\": [", true, "Member [c:Tables] of the JSON model document is given twice"),
+        replaced("\"c:Tables\"", "\"c:Table\"", true, "Member [c:Table]"),
+        replaced("\"o:TableData\": {", "\"o:TableData\": {}, \"o:TableData\": {", true, "Member [o:TableData] of the JSON model document is given twice"),
+        replaced("\"o:TableData\"", "\"o:TableDat\"", true, "Member [o:TableDat]"),
+        replaced("\"c:FieldSchemas\"", "\"c:FieldSchema\"", true, "Member [c:FieldSchema]"),
+        replaced("\"a:Name\": \"Bill\"", "\"a:Name\": \"Bill\", \"a:Name\": \"Bill\"", true, "Member [a:Name] of the JSON model document is given twice"),
+        replaced("\"TableKind\": 1", "\"TableKind\": 0", true),
+        replaced("\"TableKind\": 1", "\"TableKind\": 2", true, "Table of [2]type cannot be created separately"),
+        replaced("\"TableKind\": 0", "\"TableKind\": 1", true),
+        replaced("\"FieldKind\": 7", "\"FieldKind\": 2", true, "Data type [12] of field [Lines] invalid"),
+        replaced("\"FieldKind\": 7", "\"FieldKind\": 0", true),
+        replaced("\"a:Name\": \"P\"", "\"%1\": \"P\"", true, "Member [%1] of the JSON model document is none a model document holds (byte "),
+        replaced("\"a:Name\": \"P\"", "\"<b>%1%2</b>\": \"P\"", true, "Member [<b>%1%2</b>] of the JSON model document is none a model document holds (byte "),
+    };
+}
+
+// The same for the records as text lines: their form and list, an empty line, a second record
+// of the property table, dates no calendar has, a value holding "%1", a damaged byte of a
+// character of more than one byte (the file is UTF-8), and the whole file in GBK, as the first
+// writer wrote it.
+std::vector<MarkChange> jsonLineMarks()
+{
+    std::vector<MarkChange> out = {
+        replaced("\"RecordsFormat\": 1", "\"RecordsFormat\": 0", true),
+        replaced("\"RecordsFormat\": 1,", "", true),
+        replaced("\"c:Records\"", "\"c:records\"", true, "Member [c:records]"),
+        replaced("\"c:Records\": [", "\"c:Records\": [], \"c:Records\": [", true, "Member [c:Records] of the JSON model document is given twice"),
+        replaced("\"1,'Steel',2024-03-15 12:00:00,0,", "\",", true, "Table [Bill] 's record data and the number of fields does not match (byte "),
+        replaced("\"'\xE5\xB7\xA5\xE5\x9C\xB0'\"", "\"'\xE5\xB7\xA5\xE5\x9C\xB0'\", \"'x'\"", true,
+                 "Property table [Info] of the JSON model document holds more than one record (byte "),
+        replaced("2024-03-15 12:00:00", "2024-02-30 12:00:00", true, "Invalid date format[2024-02-30 12:00:00] (byte "),
+        replaced("2024-03-15 12:00:00", "24:30", true, "Invalid date format[24:30] (byte "),
+        replaced("2024-03-15 12:00:00", "yesterday", true, "Invalid date format[yesterday] (byte "),
+        replaced("\"1,'Steel'", "\"%1,'Steel'", true, "Invalid integer [%1] (byte "),
+        replaced("\xE5\xB7\xA5", "\xC0\xB7\xA5", true, "its text is written in UTF-8 but is not UTF-8 here (byte "),
+    };
+    out.push_back({"the whole file in GBK", [](const QByteArray &text) { return kgbk::encode(QString::fromUtf8(text)); }});
+    return out;
+}
+
+std::vector<MarkChange> jsonBlockMarks()
+{
+    return {
+        replaced("\"a:CompressData\": true", "\"a:CompressData\": false", true, "in no form a writer writes"),
+        replaced("\"a:CompressData\": true,", "", true, "in no form a writer writes"),
+        replaced("\"a:CompressData\": true", "\"a:CompressData\": \"x\"", true, "must be a boolean"),
+        replaced("\"a:CompressData\": true,", "\"a:CompressData\": true, \"a:CompressData\": false,", true, "is given twice"),
+        replaced("\"o:Records\"", "\"o:records\"", true, "Member [o:records]"),
+    };
+}
+
+// The marks both XML forms hold.
+std::vector<MarkChange> xmlMarks()
+{
+    const char *designRecords = "a record in a model whose mode (line 5, column ";
+    return {
+        replaced("<a:Mode>2</a:Mode>", "<a:Mode>0</a:Mode>", true, designRecords),
+        replaced("<a:Mode>2</a:Mode>", "<a:Mode>1</a:Mode>"),
+        replaced("<a:Mode>2</a:Mode>", "<a:Mode> 2 </a:Mode>"),
+        replaced("<a:Mode>2</a:Mode>", "<a:Mode>3</a:Mode>", true, "Invalid model mode [3] in the XML model document (line 5, column "),
+        replaced("<a:Mode>2</a:Mode>", "<a:Mode></a:Mode>", true, "Invalid model mode [] in the XML model document (line 5, column "),
+        replaced("<a:Mode>2</a:Mode>", "<a:Mode/>", true, "Invalid model mode [] in the XML model document (line 5, column "),
+        replaced("<a:Mode>2</a:Mode>", "<a:Mode>x</a:Mode>", true, "Invalid model mode [x] in the XML model document (line 5, column "),
+        replaced("<a:Mode>2</a:Mode>", "<a:Mode>%1</a:Mode>", true, "Invalid model mode [%1] in the XML model document (line 5, column "),
+        replaced("<a:Mode>2</a:Mode>", ""),
+        replaced("<a:Mode>2</a:Mode>", "<a:Mode>2</a:Mode><a:Mode>0</a:Mode>", true, "element \"a:Mode\" is given twice (line 5, column "),
+        replaced("<a:Mode>2</a:Mode>", "<a:Mode>0</a:Mode><a:Mode>2</a:Mode>", true, "element \"a:Mode\" is given twice (line 5, column "),
+        replaced("<a:Mode>", "<a:Mod>", true),
+        replaced("KTBModelNode=\"True\"", "KTBModelNode=\"False\""),
+        replaced("SimpleDataIntf=\"False\"", "SimpleDataIntf=\"True\""),
+        replaced("DataFormatVersion=\"2.5.12\"", "DataFormatVersion=\"1.5.12\"", true,
+                 "element \"c:Tables\" in a document of a version that names its tables \"c:DataSets\" (line "),
+        replaced("DataFormatVersion=\"2.5.12\"", "DataFormatVersion=\"0.5.12\"", true),
+        replaced("<c:Databases>", "<c:Databases></c:Databases><c:Databases>", true, "element \"c:Databases\" is given twice (line "),
+        replaced("<c:Tables>", "<c:Tables></c:Tables><c:Tables>", true, "element \"c:Tables\" is given twice (line "),
+        replaced("<c:Tables>", "<c:DataSets>", true),
+        replaced("<o:TableData>", "<o:TableData></o:TableData><o:TableData>", true, "element \"o:TableData\" is given twice (line "),
+        replaced("<a:Name>Bill</a:Name>", "<a:Name>Bill</a:Name><a:Name>Bill</a:Name>", true, "element \"a:Name\" is given twice (line "),
+        replaced("<c:FieldSchemas>", "<c:FieldSchemaz>", true),
+        replaced("TableKind=\"1\"", "TableKind=\"0\"", true),
+        replaced("TableKind=\"1\"", "TableKind=\"2\"", true, "Table of [2]type cannot be created separately"),
+        replaced("TableKind=\"0\"", "TableKind=\"1\"", true),
+        replaced("FieldKind=\"7\"", "FieldKind=\"2\"", true, "Data type [12] of field [Lines] invalid"),
+        replaced("FieldKind=\"7\"", "FieldKind=\"0\"", true),
+        replaced("<a:DataType>9</a:DataType>", "<a:DataType></a:DataType>", true, "Invalid integer []"),
+        replaced("<a:DataType>9</a:DataType>", "<a:DataType>%1</a:DataType>", true, "Invalid integer [%1]"),
+    };
+}
+
+// The records as value lines.
+std::vector<MarkChange> xmlLineMarks()
+{
+    return {
+        replaced("<c:Records Format=\"1\">", "<c:Records Format=\"0\">", true),
+        replaced("<c:Records Format=\"1\">", "<c:Records Format=\"2\">", true, "records of the format \"2\", which no reader reads (line "),
+        replaced("<c:Records Format=\"1\">", "<c:Records Format=\"1\"></c:Records><c:Records Format=\"1\">", true,
+                 "element \"c:Records\" is given twice (line "),
+        replaced("<o:Record>1,&apos;Steel&apos;", "<o:Recordz>1,&apos;Steel&apos;", true),
+        replaced("1,&apos;Steel&apos;,2024-03-15 12:00:00,0,", "", true, "Table [Bill] 's record data and the number of fields does not match (line "),
+        replaced("<o:Record>&apos;\xE5\xB7\xA5\xE5\x9C\xB0&apos;</o:Record>",
+                 "<o:Record>&apos;\xE5\xB7\xA5\xE5\x9C\xB0&apos;</o:Record><o:Record>&apos;x&apos;</o:Record>", true,
+                 "a second record of a property table, which holds one (line "),
+        replaced("2024-03-15 12:00:00", "2024-02-30 12:00:00", true, "Invalid date format[2024-02-30 12:00:00] (line "),
+        replaced("2024-03-15 12:00:00", "24:30", true, "Invalid date format[24:30] (line "),
+        replaced("2024-03-15 12:00:00", "yesterday", true, "Invalid date format[yesterday] (line "),
+        replaced("<o:Record>1,", "<o:Record>%1,", true, "Invalid integer [%1] (line "),
+        replaced("<o:Record>1,", "<o:Record>&lt;b&gt;%1,", true, "Invalid integer [<b>%1] (line "),
+    };
+}
+
+// The records as compressed blocks and chunks.
+std::vector<MarkChange> xmlBlockMarks()
+{
+    return {
+        replaced("<a:CompressData>True</a:CompressData>", "<a:CompressData>False</a:CompressData>", true),
+        replaced("<a:CompressData>True</a:CompressData>", "<a:CompressData></a:CompressData>", true, "which is no truth value (line "),
+        replaced("<a:CompressData>True</a:CompressData>", "<a:CompressData>%1</a:CompressData>", true,
+                 "a:CompressData holds \"%1\", which is no truth value (line "),
+        replaced("<a:CompressData>True</a:CompressData>", "", true),
+        replaced("<a:CompressData>True</a:CompressData>", "<a:CompressData>True</a:CompressData><a:CompressData>False</a:CompressData>",
+                 true, "element \"a:CompressData\" is given twice (line "),
+        replaced("<o:Records>", "<o:Recordz>", true),
+    };
+}
+
+} // namespace
+
+// Every mark of the JSON and XML models (the mode, flags, member and element names, members
+// given twice, the kinds of tables and fields, the version), changed, emptied or repeated, and
+// the records' own texts where a mark of them is (a line, a date, the encoding), each loaded on
+// every road of its form over a model holding data: refused saying where, with the held model as
+// it was, or read as the road reads the file as written. The changes the readers must refuse are
+// refused on every road, with the words given.
+TEST_F(ModelDamageNeverSilent, EveryMarkOfATextModelIsRefusedOrReadWhole)
+{
+    CKTBModel *source = markedModel(*this);
+    CKTBModel *held = heldModel();
+    const QString heldDump = ktbtest::dumpModel(held);
+    const auto as = [](int format) { return [format](CKTBModel *m, const QString &p) { m->saveAs(p, format); }; };
+    const auto join = [](std::vector<MarkChange> a, const std::vector<MarkChange> &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const struct {
+        const char *what;
+        int kind;
+        std::function<void(CKTBModel *, const QString &)> save;
+        std::vector<MarkChange> changes;
+    } forms[] = {
+        {"saveJsonToFile", ktbtest::SaveJson, [](CKTBModel *m, const QString &p) { m->saveJsonToFile(p, false, false); },
+         join(jsonMarks(), jsonLineMarks())},
+        {"saveJsonToFile compressed", ktbtest::SaveJson, [](CKTBModel *m, const QString &p) { m->saveJsonToFile(p, true, false); },
+         join(jsonMarks(), jsonBlockMarks())},
+        {"saveAs 8", ktbtest::SaveText, as(8), join(xmlMarks(), xmlLineMarks())},
+        {"saveAs 4", ktbtest::SaveText, as(4), join(xmlMarks(), xmlLineMarks())},
+        {"saveToFile compressed", ktbtest::SaveText, [](CKTBModel *m, const QString &p) { m->saveToFile(p, true, false); },
+         join(xmlMarks(), xmlBlockMarks())},
+        {"saveXmlToStream compressed", ktbtest::SaveText,
+         ktbtest::savedThroughStream([](CKTBModel *m, IStream *s) { m->saveXmlToStream(s, true, false); }),
+         join(xmlMarks(), xmlBlockMarks())},
+    };
+    const QString path = dir.filePath(QStringLiteral("marked"));
+    int refused = 0, whole = 0;
+    for (const auto &form : forms) {
+        const QString original = dir.filePath(QStringLiteral("original"));
+        form.save(source, original);
+        const QByteArray bytes = readAll(original);
+        ASSERT_FALSE(bytes.isEmpty()) << form.what;
+        // What each road reads of the file as written.
+        std::vector<std::pair<ktbtest::LoadRoad, QString>> roads;
+        for (const ktbtest::LoadRoad &road : ktbtest::loadRoads()) {
+            if (!(road.reads & form.kind))
+                continue;
+            CKTBModel *copy = heldModel();
+            const QString error = raisedBy([&] { road.load(copy, original); });
+            EXPECT_TRUE(error.isEmpty()) << form.what << " / " << road.what << ": " << error.toStdString();
+            roads.emplace_back(road, dataOf(copy, !road.schemasOnly));
+            copy->Release();
+        }
+        ASSERT_FALSE(roads.empty()) << form.what;
+        EXPECT_TRUE(roads.front().second.contains(QString::fromUtf8("工地"))) << roads.front().second.toStdString();
+        for (const MarkChange &change : form.changes) {
+            const QByteArray changed = change.change(bytes);
+            ASSERT_FALSE(changed.isEmpty()) << form.what << ": no mark for " << change.what;
+            ASSERT_TRUE(writeAll(path, changed));
+            for (const auto &road : roads) {
+                const std::string what = std::string(form.what) + ", " + change.what + " / " + road.first.what;
+                // The document reader over a whole tree is the reader itself, which keeps neither
+                // the model it refuses nor places; the model's entries keep both.
+                const bool keeps = road.first.what != std::string("document reader, whole tree");
+                const QString error = raisedBy([&] { road.first.load(held, path); });
+                if (!error.isEmpty()) {
+                    ++refused;
+                    EXPECT_TRUE(error.contains(QString::fromUtf8(change.says).section(QStringLiteral(" ("), 0, 0)))
+                        << what << ": " << error.toStdString();
+                    if (keeps) {
+                        EXPECT_TRUE(saysWhere(error)) << what << ": " << error.toStdString();
+                        EXPECT_TRUE(error.contains(QString::fromUtf8(change.says))) << what << ": " << error.toStdString();
+                        EXPECT_EQ(ktbtest::dumpModel(held), heldDump) << what;
+                    } else {
+                        held->Release();
+                        held = heldModel();
+                    }
+                    continue;
+                }
+                ++whole;
+                EXPECT_FALSE(change.refused) << what << " loads with success";
+                EXPECT_EQ(dataOf(held, !road.first.schemasOnly), road.second) << what << " loads with success";
+                held->Release();
+                held = heldModel();
+            }
+        }
+    }
+    std::cout << refused << " refused, " << whole << " read whole" << std::endl;
+    held->Release();
+    source->Release();
 }
 
 } // namespace ktbdamage_test

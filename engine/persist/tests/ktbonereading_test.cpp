@@ -456,6 +456,13 @@ std::vector<Case> cases()
     out.push_back({"a value line with a value too many",
                    withRecords("<c:Records Format=\"1\">\n<o:Record>1,'Steel','钢'</o:Record>\n<o:Record>2,'Wood','Oak',''</o:Record>\n</c:Records>"),
                    nullptr, nullptr, "Table [T] 's record data and the number of fields does not match", DataSlot, -1});
+    // An empty line is no record of three fields (one with a key the table would make up).
+    out.push_back({"an empty value line",
+                   withRecords("<c:Records Format=\"1\">\n<o:Record>1,'Steel','钢'</o:Record>\n<o:Record></o:Record>\n</c:Records>"),
+                   nullptr, nullptr, "Table [T] 's record data and the number of fields does not match", DataSlot, -1});
+    // Of two lists one reader would read the first, another the last.
+    out.push_back({"a second list of records", withRecords(kPlainRecords + "\n<c:Records Format=\"1\">\n</c:Records>"), nullptr,
+                   nullptr, "element \"c:Records\" is given twice", DataSlot, 4});
     out.push_back({"a value line with a value its field cannot hold",
                    withRecords("<c:Records Format=\"1\">\n<o:Record>1,'Steel','钢'</o:Record>\n<o:Record>x,'Wood','Oak'</o:Record>\n</c:Records>"),
                    nullptr, nullptr, "Invalid integer [x]", DataSlot, -1});

@@ -191,7 +191,8 @@ TEST_F(TableDocs, RecordBatchesReadAsTheWholeTree)
         // whole tree is read, which takes no text for a record.
         {"text before the first item", lines("x<o:Record>1,'a',1</o:Record>"), false},
         {"text first in the root", QByteArray(lines("<o:Record>1,'a',1</o:Record>")).replace("<o:TableSchema>", "A <o:TableSchema>"), false},
-        {"two lists, the first read", lines("<o:Record>1,'a',1</o:Record>", "<c:Records Format=\"1\"><o:Record>2,'b',2</o:Record></c:Records>"), true},
+        // Of two lists one reader would read the first, another the last.
+        {"two lists", lines("<o:Record>1,'a',1</o:Record>", "<c:Records Format=\"1\"><o:Record>2,'b',2</o:Record></c:Records>"), true, false},
         {"field count mismatch", lines("<o:Record>1,'a',1</o:Record><o:Record>2</o:Record>"), true, false},
         {"document type", "<!DOCTYPE KTBTempTable>" + lines("<o:Record>1,'a',1</o:Record>").mid(plain.indexOf("?>") + 2), false},
         // Refused before either road, with the place the stream reader stops at.
