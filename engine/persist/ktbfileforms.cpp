@@ -9,6 +9,8 @@
 #include "ksavefile.h"
 #include "ktbcontainer.h"
 #include "ktbexception.h"
+#include "kconvert.h"
+#include "ktbtypeinterfaces.h"
 #include "ktbmodelenums.h"
 #include "ktbxmlnames.h"
 #include "ktbxmldocreader.h"
@@ -23,6 +25,7 @@
 #include <QFile>
 #include <QBuffer>
 #include <QFileInfo>
+#include <QVariant>
 #include <QXmlStreamReader>
 #include <memory>
 
@@ -626,6 +629,12 @@ bool saveDomDocument(const QDomDocument &document, const QString &path)
 {
     saveXMLDocument(document, path);
     return true;
+}
+
+void ktbCheckReadFieldType(const QString &fieldName, int kind, int dataType)
+{
+    if (dataType == dtTable && kind != fkNestedTable)
+        throw KTBException(format(getKTBi18nStr(kKTBFieldTypeInvalid), QList<QVariant>{QString::number(dataType), fieldName}), -1);
 }
 
 bool ktbSaysWhere(const QString &message)

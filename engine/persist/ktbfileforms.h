@@ -11,6 +11,11 @@
 class QIODevice;
 class KVNXMLDocument;
 
+// Only a nested table's field holds the table type: a field of another kind given it by a
+// document (one changed digit of its kind) would raise whenever its value is read.
+constexpr const char *kKTBFieldTypeInvalid = "Data type [%s] of field [%s] invalid";
+void ktbCheckReadFieldType(const QString &fieldName, int kind, int dataType);
+
 // The version text this engine writes into every form.
 constexpr const char *kKTBFormatVersionText = "2.5.12";
 // The marker short string at the start of both binary layouts.

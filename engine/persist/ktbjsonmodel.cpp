@@ -1221,6 +1221,7 @@ void CKTBTableSchemaJSONReader::readFieldSchema(const QJsonObject &o, CKTBFieldS
         fs->setApplyUpdateEnabled(readBool(o, "a:ApplyUpdateEnabled", true));
     readExtProps(o, fs->extPropDefsObject());
     const int dataType = readInt(o, "a:DataType", dtString);
+    ktbCheckReadFieldType(fs->fieldName(), kind, dataType);
     fs->setDataType(dataType);
     if (dataType == dtDecimal) {
         fs->setPrecision(uint8_t(readInt(o, "a:Precision", 0)));

@@ -171,6 +171,7 @@ template <class Texts> void setFieldBase(CKTBFieldSchema *fs, int kind, const Te
     t.extProps(fs->extPropDefsObject());
     // A data type the document gives must be a number: an emptied one would read as a string.
     const int type = t.number(DataType, dtString);
+    ktbCheckReadFieldType(fs->fieldName(), kind, type);
     fs->setDataType(type);
     if (type == dtDecimal) {
         fs->setPrecision(uint8_t(t.number(Precision, 0)));

@@ -273,8 +273,7 @@ void CKTBFieldSchema::setDataType(int32_t value)
     if (value == m_dataType)
         return;
     // A code outside the type table gives a field whose every value read raises: a damaged file.
-    // So does the table type, which only a nested table's field holds (its class keeps it).
-    if (value < dtString || value > dtUInt64 || value == dtTable)
+    if (value < dtString || value > dtUInt64)
         ktbFieldSchemaError(format(format(getKTBi18nStr(kDataTypeUnknown), QString::number(value),
                                           QString::fromLatin1(kPlaceholder)),
                                    m_fieldName, QString::fromLatin1(kPlaceholder)),
