@@ -588,8 +588,8 @@ void ConfirmFrame::writeProjectInfo() const
         return;
     const KTBRecord first = info.records(0);
     first.setAsString(QStringLiteral("ProjectName"), m_name->text());
-    // Read in single precision, stored as the figure typed: 8.96 computes as 8.96.
-    first.setAsFloat(QStringLiteral("FloorArea"), figureOf(m_area->text().toFloat()));
+    // Stored as the figure typed, the double nearest its digits: 4000.0001 computes as 4000.0001.
+    first.setAsFloat(QStringLiteral("FloorArea"), m_area->text().trimmed().toDouble());
 }
 
 void ConfirmFrame::writeRateFiles() const

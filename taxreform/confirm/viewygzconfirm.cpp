@@ -22,6 +22,33 @@ namespace {
 
 const char *const kBeijingTitleSheet = "QLabel{margin-right: 5px;font: 14px \"宋体\";color: rgb(102, 102, 102);}";
 
+// A typed figure as the double nearest its digits (0 for a text that is no number, or a row that
+// does not exist), so the page computes and checks the bands with the figure it shows: a typed
+// 4000.0001 m2 is 4000.0001, where its single-precision neighbour was 4000.
+double typedFigure(const QLineEdit *edit) { return edit ? edit->text().trimmed().toDouble() : 0.0; }
+
+// Past this many significant digits a double no longer holds every digit typed.
+constexpr int kKeptDigits = 15;
+
+// The significant digits of a typed figure, its exponent left out: "0.0045" has 2, "4000.0001" 8,
+// "1.5e9" 2.
+int significantDigits(const QString &text)
+{
+    QString digits = text.trimmed();
+    const int exponent = digits.indexOf(QRegularExpression(QStringLiteral("[eE]")));
+    if (exponent >= 0)
+        digits.truncate(exponent);
+    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    int first = 0;
+    while (first < digits.size() && digits.at(first) == QLatin1Char('0'))
+        ++first;
+    int last = digits.size();
+    if (text.contains(QLatin1Char('.')))
+        while (last > first && digits.at(last - 1) == QLatin1Char('0'))
+            --last;
+    return last - first;
+}
+
 QLabel *beijingTitle(QWidget *parent, const QString &text)
 {
     auto *label = new QLabel(text, parent);
@@ -377,11 +404,34 @@ QString beijingRanges(QVector<ygzbeijing::BandFault::Band> bands, const QString 
 
 } // namespace
 
+QWidget *ViewYGZConfirm::figureWithUnkeptDigits(QStringList *lines) const
+{
+    const struct {
+        const char *what;
+        QLineEdit *edit;
+        bool shown;
+        const char *unit;
+    } figures[] = {{"建筑面积", m_frame->areaEdit(), true, "m2"},
+                   {"檐高", m_eaves.edit, eavesNeeded, "m"},
+                   {"跨度", m_span.edit, spanNeeded, "m"}};
+    for (const auto &f : figures) {
+        if (!f.edit || !f.shown || significantDigits(f.edit->text()) <= kKeptDigits)
+            continue;
+        if (lines)
+            *lines = QStringList{QStringLiteral("%1 %2 %3 的有效数字多于 %4 位，无法按所填的数计算")
+                                     .arg(QString::fromUtf8(f.what), f.edit->text().trimmed(), QString::fromUtf8(f.unit))
+                                     .arg(kKeptDigits),
+                                 QStringLiteral("请减少位数，修改后再点击“开始对比”")};
+        return f.edit;
+    }
+    return nullptr;
+}
+
 QWidget *ViewYGZConfirm::figureOutOfRange(QStringList *lines)
 {
-    const float area = m_frame->areaEdit()->text().toFloat();
-    const float eaves = m_eaves.edit ? m_eaves.edit->text().toFloat() : 0.0f;
-    const float span = m_span.edit ? m_span.edit->text().toFloat() : 0.0f;
+    const double area = typedFigure(m_frame->areaEdit());
+    const double eaves = typedFigure(m_eaves.edit);
+    const double span = typedFigure(m_span.edit);
     const int place = m_frame->combo(QStringLiteral("cmb_Gcdd"))->currentData().toInt();
     if (!m_rateIndex || !m_rateIndex->isCurrent(m_model))
         m_rateIndex = std::make_unique<ygzbeijing::RateIndex>(m_model);
@@ -451,6 +501,11 @@ void ViewYGZConfirm::onStart()
         ygzconfirm::tellMissingInput(field, lines);
         return;
     }
+    // A figure of more digits than a double keeps would be computed as another than it shows.
+    if (QWidget *field = figureWithUnkeptDigits(&lines)) {
+        ygzconfirm::tellMissingInput(field, lines);
+        return;
+    }
     // A figure no band covers would take no rate, which the conversion reads as 0 %.
     if (QWidget *field = figureOutOfRange(&lines)) {
         ygzconfirm::tellMissingInput(field, lines);
@@ -465,9 +520,9 @@ void ViewYGZConfirm::onStart()
 void ViewYGZConfirm::saveInputs()
 {
     const QString name = m_frame->nameEdit()->text();
-    const float area = m_frame->areaEdit()->text().toFloat();
-    const float eaves = m_eaves.edit ? m_eaves.edit->text().toFloat() : 0.0f;
-    const float span = m_span.edit ? m_span.edit->text().toFloat() : 0.0f;
+    const double area = typedFigure(m_frame->areaEdit());
+    const double eaves = typedFigure(m_eaves.edit);
+    const double span = typedFigure(m_span.edit);
     const int place = m_frame->combo(QStringLiteral("cmb_Gcdd"))->currentData().toInt();
     // The rate tables are read once for all groups, and again only after they changed.
     if (!m_rateIndex || !m_rateIndex->isCurrent(m_model))
@@ -483,10 +538,10 @@ void ViewYGZConfirm::saveInputs()
         return;
     const KTBRecord first = info.records(0);
     first.setAsString(QStringLiteral("ProjectName"), name);
-    // The figures typed, not their single-precision neighbours: 8.96 m2 computes as 8.96.
-    first.setAsFloat(QStringLiteral("FloorArea"), figureOf(area));
-    first.setAsFloat(QStringLiteral("Yg"), figureOf(eaves));
-    first.setAsFloat(QStringLiteral("Kd"), figureOf(span));
+    // The figures typed, as the page shows them: 4000.0001 m2 computes as 4000.0001.
+    first.setAsFloat(QStringLiteral("FloorArea"), area);
+    first.setAsFloat(QStringLiteral("Yg"), eaves);
+    first.setAsFloat(QStringLiteral("Kd"), span);
 }
 
 void ViewYGZConfirm::fillCaptions()

@@ -25,6 +25,9 @@ public:
     bool checkInput();
     // The first input the start needs and does not have, with the user's lines for it.
     QWidget *missingInput(QStringList *lines) const;
+    // The first typed figure shown (floor area, eaves height, span) of more significant digits than
+    // a double keeps, with the user's lines for it.
+    QWidget *figureWithUnkeptDigits(QStringList *lines) const;
     // The first typed figure (span, eaves height, floor area) that no band of the rate tables
     // covers for a trade that needs it, with the user's lines naming the range.
     QWidget *figureOutOfRange(QStringList *lines);

@@ -2,6 +2,7 @@
 #include "confirm/confirmspecs.h"
 #include "confirm/ygzratiogetter.h"
 #include "core/ygzproject.h"
+#include "kvncommon/kvnfiguretext.h"
 #include <QComboBox>
 
 ViewYGZConfirmLN::ViewYGZConfirmLN(QWidget *parent) : QWidget(parent), m_frame(new ygzconfirm::ConfirmFrame(this, ygzconfirm::liaoningSpec()))
@@ -10,7 +11,7 @@ ViewYGZConfirmLN::ViewYGZConfirmLN(QWidget *parent) : QWidget(parent), m_frame(n
     m_frame->setCustomStep([this] {
         // Every bid node but the items takes the location's catalogue number itself.
         const QComboBox *location = m_frame->combo(QStringLiteral("cmb_Gcdd"));
-        const float value = location ? location->currentData(Qt::UserRole).toFloat() : 0.0f;
+        const double value = location ? figureOf(location->currentData(Qt::UserRole).toFloat()) : 0.0;
         const KTBModel model = m_frame->project() ? m_frame->project()->ygzModel() : KTBModel();
         const KTBTable nodes = model.isNull() ? KTBTable() : model.findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));
         for (int i = 0; !nodes.isNull() && i < nodes.recordCount(); ++i) {
@@ -18,7 +19,7 @@ ViewYGZConfirmLN::ViewYGZConfirmLN(QWidget *parent) : QWidget(parent), m_frame(n
             const KTBField type = node.findField(QStringLiteral("NodeType"));
             if (!type.isNull() && type.asInteger() == 1)
                 continue;
-            node.setAsFloat(QStringLiteral("GLFRate"), static_cast<double>(value));
+            node.setAsFloat(QStringLiteral("GLFRate"), value);
         }
     });
     m_frame->setRatioStep([this] {

@@ -33,12 +33,15 @@ bool beijingFlag(const KTBRecord &record, const char *name)
     return !field.isNull() && field.asBoolean();
 }
 
-// The figure as typed (a float's own shortest digits), never cut to six digits or written with an
-// exponent: a typed 12.345678 m span is compared as that, not as 12.3457.
-QString beijingNumber(float value)
+// The figure as typed (the shortest digits of the double read from them), never cut to six digits
+// or written with an exponent: a typed 12.345678 m span is compared as that, not as 12.3457.
+QString beijingNumber(double value)
 {
-    return QString::number(figureOf(value), 'f', QLocale::FloatingPointShortest);
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
+
+// A rate of the tables, read in single precision: by the float's own digits.
+QString beijingRateText(float value) { return beijingNumber(figureOf(value)); }
 
 // The rate and its percent text of the first record of the query, when there is one.
 bool beijingRate(const KTBModel &model, const QString &query, float *rate, QString *percent)
@@ -199,7 +202,7 @@ bool beijingLookup(const KTBModel &model, const RateIndex::Rows *rows, int trade
 }
 
 // The number as the query text carries it; false for one that is no finite number.
-bool beijingQueryNumber(float value, double *number)
+bool beijingQueryNumber(double value, double *number)
 {
     bool ok = false;
     *number = beijingNumber(value).toDouble(&ok);
@@ -210,7 +213,7 @@ bool beijingQueryNumber(float value, double *number)
 // carry them, each found when a trade first needs it.
 class BeijingGroup {
 public:
-    BeijingGroup(const KTBModel &model, int category, float eaves, float span)
+    BeijingGroup(const KTBModel &model, int category, double eaves, double span)
         : m_model(model), m_category(category), m_eaves(eaves), m_span(span)
     {
     }
@@ -270,7 +273,7 @@ public:
 private:
     const KTBModel &m_model;
     const int m_category;
-    const float m_eaves, m_span;
+    const double m_eaves, m_span;
     bool m_safetyRead = false, m_overheadRead = false;
     Safety m_safety;
     Overhead m_overhead;
@@ -340,11 +343,11 @@ void safetyRate(const KTBModel &model, const KTBRecord &condition, const KTBReco
     // The rate is held as a single-precision value: the table's 0.02, not 0.0199999995529652.
     rate.setAsFloat(QStringLiteral("SafeRate"), figureOf(value));
     rate.setAsString(QStringLiteral("AQWMSGFFL"), percent);
-    qDebug() << "安全文明施工费费率:" << beijingNumber(value);
+    qDebug() << "安全文明施工费费率:" << beijingRateText(value);
 }
 
-BeijingFound overheadLookup(const KTBModel &model, const KTBRecord &condition, BeijingGroup &group, float eaves,
-                            float span, const RateIndex *index, float *value, QString *percent)
+BeijingFound overheadLookup(const KTBModel &model, const KTBRecord &condition, BeijingGroup &group, double eaves,
+                            double span, const RateIndex *index, float *value, QString *percent)
 {
     const int trade = condition.asInteger(QStringLiteral("NormTradeID"));
     BeijingWanted wanted;
@@ -388,7 +391,7 @@ BeijingFound overheadLookup(const KTBModel &model, const KTBRecord &condition, B
 }
 
 void overheadRate(const KTBModel &model, const KTBRecord &condition, const KTBRecord &rate, BeijingGroup &group,
-                  float eaves, float span, const RateIndex *index)
+                  double eaves, double span, const RateIndex *index)
 {
     float value = 0;
     QString percent;
@@ -396,7 +399,7 @@ void overheadRate(const KTBModel &model, const KTBRecord &condition, const KTBRe
         return;
     rate.setAsFloat(QStringLiteral("OverheadRate"), figureOf(value));
     rate.setAsString(QStringLiteral("QYGLFFL"), percent);
-    qDebug() << "管理费费率:" << beijingNumber(value);
+    qDebug() << "管理费费率:" << beijingRateText(value);
 }
 
 // The bands of the rows of a trade and content, in table order; rows whose bounds hold no value,
@@ -443,8 +446,8 @@ bool BandFault::covers(double value) const
     return false;
 }
 
-BandFault findBandFault(const KTBModel &model, const QList<int> &trades, int category, int place, float eaves,
-                        float span, float floorArea, const RateIndex *index)
+BandFault findBandFault(const KTBModel &model, const QList<int> &trades, int category, int place, double eaves,
+                        double span, double floorArea, const RateIndex *index)
 {
     std::unique_ptr<RateIndex> own;
     if (!index) {
@@ -469,11 +472,11 @@ BandFault findBandFault(const KTBModel &model, const QList<int> &trades, int cat
                     fault.input = BandFault::Input::Span;
                     fault.bands = beijingBands(model, "GLFCostRate", "GLFContentID", trade, needs.content, "minCFkd",
                                                "maxCFkd", true, nullptr);
-                    if (!fault.covers(figureOf(span)) || !needs.needEaves)
+                    if (!fault.covers(span) || !needs.needEaves)
                         return fault;
                 }
                 // The span has a band: the eaves height finds none beside it.
-                const double typedSpan = figureOf(span);
+                const double typedSpan = span;
                 fault.input = BandFault::Input::Eaves;
                 fault.bands = beijingBands(model, "GLFCostRate", "GLFContentID", trade, needs.content, "minYG", "maxYG",
                                            !needs.needSpan, [&](const KTBTable &table, const KTBRecord &record) {
@@ -575,8 +578,8 @@ std::pair<bool, bool> evaluateRowNeeds(const KTBModel &model, const QList<int> &
     return {eaves, span};
 }
 
-int writeTempRates(const KTBModel &model, const QList<int> &trades, int category, int place, float eaves, float span,
-                   float floorArea, const RateIndex *index)
+int writeTempRates(const KTBModel &model, const QList<int> &trades, int category, int place, double eaves, double span,
+                   double floorArea, const RateIndex *index)
 {
     const KTBTable tempRate = beijingTable(model, "TempRate");
     if (tempRate.isNull())
@@ -609,7 +612,7 @@ void lookupSafetyRate(const KTBModel &model, const KTBRecord &condition, const K
 }
 
 void lookupOverheadRate(const KTBModel &model, const KTBRecord &condition, const KTBRecord &rate, int category,
-                        float eaves, float span, const RateIndex *index)
+                        double eaves, double span, const RateIndex *index)
 {
     BeijingGroup group(model, category, eaves, span);
     overheadRate(model, condition, rate, group, eaves, span, index);

@@ -51,9 +51,10 @@ std::pair<bool, bool> evaluateRowNeeds(const KTBModel &model, const QList<int> &
 
 // One "TempRate" record per trade of the group that has a "RateCondition"; the count appended.
 // The lookups read through the index; without one, writeTempRates builds its own and the two
-// lookups run their queries.
-int writeTempRates(const KTBModel &model, const QList<int> &trades, int category, int place, float eaves, float span,
-                   float floorArea, const RateIndex *index = nullptr);
+// lookups run their queries. The eaves height, the span and the floor area are the figures typed
+// (the doubles nearest their digits), compared with the bands as they are.
+int writeTempRates(const KTBModel &model, const QList<int> &trades, int category, int place, double eaves, double span,
+                   double floorArea, const RateIndex *index = nullptr);
 
 // A typed figure of the Beijing page that a trade's rate lookup finds no band for, although the
 // chosen category asks for one: the figure, the trade and the bands its rows hold (in table
@@ -73,12 +74,12 @@ struct BandFault {
 
 // The first figure of the group, trade by trade (the span, then the eaves height, then the floor
 // area), whose lookup finds no row; Input::None when every lookup that needs a figure finds one.
-BandFault findBandFault(const KTBModel &model, const QList<int> &trades, int category, int place, float eaves,
-                        float span, float floorArea, const RateIndex *index = nullptr);
+BandFault findBandFault(const KTBModel &model, const QList<int> &trades, int category, int place, double eaves,
+                        double span, double floorArea, const RateIndex *index = nullptr);
 
 void lookupSafetyRate(const KTBModel &model, const KTBRecord &condition, const KTBRecord &rate, int category, int place,
                       int area, const RateIndex *index = nullptr);
 void lookupOverheadRate(const KTBModel &model, const KTBRecord &condition, const KTBRecord &rate, int category,
-                        float eaves, float span, const RateIndex *index = nullptr);
+                        double eaves, double span, const RateIndex *index = nullptr);
 
 } // namespace ygzbeijing

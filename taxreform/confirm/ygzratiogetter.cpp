@@ -1,10 +1,12 @@
 #include "ygzratiogetter.h"
 #include "confirm/confirmframe.h"
 #include "ktb/ktbquery.h"
+#include "kvncommon/kvnfiguretext.h"
 #include <QMap>
 #include <QStringList>
 #include <QVariantList>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -32,13 +34,15 @@ bool getterHasValue(const KTBRecord &record, const QString &name)
     return !field.isNull() && !field.asString().isEmpty();
 }
 
-// Rates are single precision: a double from a record is narrowed here.
-float getterRate(const KTBRecord &record, const QString &name)
+// Rates are single precision: a double from a record is narrowed here, and goes on as the float's
+// own digits (3.41, not 3.41000008583069), so every row written and every product of two rates
+// holds the figures the rate file holds.
+double getterRate(const KTBRecord &record, const QString &name)
 {
     KTBField field = record.findField(name);
     if (field.isNull())
         field = record.findField(name.toLower());
-    return field.isNull() ? 0.0f : static_cast<float>(field.asFloat());
+    return field.isNull() ? 0.0 : figureOf(static_cast<float>(field.asFloat()));
 }
 
 // A query's result on the model; null when there is no model or the engine refuses it.
@@ -72,7 +76,7 @@ void YGZRatioGetter::setProject(YGZProject *project)
 
 KTBModel YGZRatioGetter::regionalModel() const { return project() ? project()->regionalSpecialModel() : KTBModel(); }
 
-void YGZRatioGetter::addProjectRate(const QString &rateCode, int bidNodeId, float rateYys, float rateZzs)
+void YGZRatioGetter::addProjectRate(const QString &rateCode, int bidNodeId, double rateYys, double rateZzs)
 {
     const KTBTable table = ygzModel.isNull() ? KTBTable() : ygzModel.findTable(kGetterDB, QStringLiteral("ProjectRate"));
     if (table.isNull())
@@ -80,15 +84,15 @@ void YGZRatioGetter::addProjectRate(const QString &rateCode, int bidNodeId, floa
     const KTBRecord record = table.newRecord();
     record.setAsInteger(QStringLiteral("BidNodeID"), bidNodeId);
     record.setAsString(QStringLiteral("RateCode"), rateCode);
-    record.setAsFloat(QStringLiteral("RateYYS"), static_cast<double>(rateYys));
-    record.setAsFloat(QStringLiteral("RateZZS"), static_cast<double>(rateZzs));
+    record.setAsFloat(QStringLiteral("RateYYS"), rateYys);
+    record.setAsFloat(QStringLiteral("RateZZS"), rateZzs);
     table.append(record);
 }
 
 void YGZRatioGetter::applyRatioQuery(QString query, int bidNodeId, QString rateCode)
 {
-    float yys = 100.0f;
-    float zzs = 100.0f;
+    double yys = 100;
+    double zzs = 100;
     const KTBTable rows = ygzconfirm::runQuery(regionalModel(), query);
     if (getterRows(rows) > 0) {
         yys = getterRate(rows.records(0), QStringLiteral("RateYYS"));
@@ -98,7 +102,7 @@ void YGZRatioGetter::applyRatioQuery(QString query, int bidNodeId, QString rateC
 }
 
 void YGZRatioGetter::addTradeRate(const QString &rateCode, int tradeId, const QString &tradeName, int bidNodeId,
-                                  float rateYys, float rateZzs)
+                                  double rateYys, double rateZzs)
 {
     const KTBModel regional = regionalModel();
     const KTBTable table = regional.isNull() ? KTBTable() : regional.findTable(kGetterDB, QStringLiteral("TradeRate"));
@@ -109,12 +113,12 @@ void YGZRatioGetter::addTradeRate(const QString &rateCode, int tradeId, const QS
     record.setAsString(QStringLiteral("TradeName"), tradeName);
     record.setAsInteger(QStringLiteral("TradeID"), tradeId);
     record.setAsString(QStringLiteral("RateCode"), rateCode);
-    record.setAsFloat(QStringLiteral("RateYYS"), static_cast<double>(rateYys));
-    record.setAsFloat(QStringLiteral("RateZZS"), static_cast<double>(rateZzs));
+    record.setAsFloat(QStringLiteral("RateYYS"), rateYys);
+    record.setAsFloat(QStringLiteral("RateZZS"), rateZzs);
     table.append(record);
 }
 
-void YGZRatioGetter::addGCXXTrade(const QString &description, const QHash<QString, float> &rates)
+void YGZRatioGetter::addGCXXTrade(const QString &description, const QHash<QString, double> &rates)
 {
     const KTBModel regional = regionalModel();
     if (regional.isNull())
@@ -133,7 +137,7 @@ void YGZRatioGetter::addGCXXTrade(const QString &description, const QHash<QStrin
         const KTBRecord rate = rateTable.newRecord();
         rate.setAsInteger(QStringLiteral("GCXXTradeID"), tradeId);
         rate.setAsString(QStringLiteral("RateCode"), code);
-        rate.setAsFloat(QStringLiteral("Value"), static_cast<double>(rates.value(code)));
+        rate.setAsFloat(QStringLiteral("Value"), rates.value(code));
         rateTable.append(rate);
     }
 }
@@ -195,7 +199,7 @@ void YGZYNRatioGetter::getRatios(int catalog)
     if (regional.isNull() || ygzModel.isNull())
         return;
     const QString query = ktbStatement(QStringLiteral("select * from Ratio where RatioCatalogID=%1"), {catalog});
-    float rate = 0.0f;
+    double rate = 0;
     QString code;
     const KTBTable rows = ygzconfirm::runQuery(regional, query);
     if (getterRows(rows) > 0) {
@@ -207,7 +211,7 @@ void YGZYNRatioGetter::getRatios(int catalog)
         const KTBRecord node = nodes.records(i);
         if (getterInt(node, QStringLiteral("NodeType"), -1) == 1)
             continue;
-        node.setAsFloat(QStringLiteral("GLFRate"), static_cast<double>(rate));
+        node.setAsFloat(QStringLiteral("GLFRate"), rate);
         applyRatioQuery(query, getterInt(node, QStringLiteral("BidNodeID")), code);
     }
 }
@@ -223,8 +227,8 @@ void YGZHBRatioGetter::getRatios(int catalog)
     if (getterRows(rows) == 0)
         return;
     const QString code = getterText(rows.records(0), QStringLiteral("RateCode"));
-    const float rate = getterRate(rows.records(0), QStringLiteral("RateZZS"));
-    QHash<QString, float> rates;
+    const double rate = getterRate(rows.records(0), QStringLiteral("RateZZS"));
+    QHash<QString, double> rates;
     rates.insert(code, rate);
     const KTBTable nodes = ygzModel.findTable(kGetterDB, QStringLiteral("BidNode"));
     for (int i = 0; i < getterRows(nodes); ++i) {
@@ -233,7 +237,7 @@ void YGZHBRatioGetter::getRatios(int catalog)
         if (type == 1)
             addGCXXTrade(getterText(node, QStringLiteral("NodeName")), rates);
         else if (type == 2)
-            addProjectRate(code, getterInt(node, QStringLiteral("BidNodeID")), 0.0f, rate);
+            addProjectRate(code, getterInt(node, QStringLiteral("BidNodeID")), 0, rate);
     }
 }
 
@@ -308,13 +312,13 @@ void YGZSDRatioGetter::applyFLB(const FLBIndex &flb, int choice, int bidNodeId, 
             for (int c : flb.children.value(branch.id)) {
                 const FLBIndex::Row &leaf = flb.rows[c];
                 if (leaf.zydm == wanted) {
-                    addProjectRate(branch.fydm, bidNodeId, 0.0f, leaf.value);
-                    addTradeRate(branch.fydm, tradeSummaryId, QString(), bidNodeId, 0.0f, leaf.value);
+                    addProjectRate(branch.fydm, bidNodeId, 0, leaf.value);
+                    addTradeRate(branch.fydm, tradeSummaryId, QString(), bidNodeId, 0, leaf.value);
                 }
             }
         } else if (branch.group == 2) {
-            addProjectRate(branch.fydm, bidNodeId, 0.0f, branch.value);
-            addTradeRate(branch.fydm, tradeSummaryId, QString(), bidNodeId, 0.0f, branch.value);
+            addProjectRate(branch.fydm, bidNodeId, 0, branch.value);
+            addTradeRate(branch.fydm, tradeSummaryId, QString(), bidNodeId, 0, branch.value);
         }
     }
 }
@@ -365,7 +369,7 @@ void YGZGDRatioGetter::loadSectionRates(const QString &file, int choice)
         rates, QStringLiteral("select FLBID, FYDM, DBID, MinSectionID, MaxSectionID from FLB where Group=1"));
     for (int i = 0; i < getterRows(rows); ++i) {
         const KTBRecord row = rows.records(i);
-        float rate = 0.0f;
+        double rate = 0;
         const KTBTable values = getterQuery(rates, QStringLiteral("select Value from FLB where (FLBPID=%1) and (DBID=%2)"),
                                             {getterInt(row, QStringLiteral("FLBID"), -1), choice});
         if (getterRows(values) > 0)
@@ -375,7 +379,7 @@ void YGZGDRatioGetter::loadSectionRates(const QString &file, int choice)
         record.setAsInteger(QStringLiteral("DBID"), getterInt(row, QStringLiteral("DBID")));
         record.setAsInteger(QStringLiteral("SectionMinID"), getterInt(row, QStringLiteral("MinSectionID")));
         record.setAsInteger(QStringLiteral("SectionMaxID"), getterInt(row, QStringLiteral("MaxSectionID")));
-        record.setAsFloat(QStringLiteral("RateZZS"), static_cast<double>(rate));
+        record.setAsFloat(QStringLiteral("RateZZS"), rate);
         sections.append(record);
     }
 }
@@ -386,7 +390,7 @@ void YGZGDRatioGetter::loadMeasureRates(const QString &file)
     if (rates.isNull())
         return;
     QMap<QString, QString> names;
-    QMap<QString, QHash<QString, float>> tradeRates;
+    QMap<QString, QHash<QString, double>> tradeRates;
     for (const KTBRecord &node : unitProjects(ygzModel)) {
         const int db = getterInt(node, QStringLiteral("DBID"));
         const QString normName = getterText(node, QStringLiteral("NormTradeName"));
@@ -395,7 +399,7 @@ void YGZGDRatioGetter::loadMeasureRates(const QString &file)
         const QString key = QStringLiteral("%1-%2").arg(db).arg(normTrade);
         if (!names.contains(key))
             names.insert(key, normName);
-        QHash<QString, float> found;
+        QHash<QString, double> found;
         const KTBTable tops = getterQuery(rates, QStringLiteral("select FLBID FROM FLB where (Group=0) and (DBID=%1)"), {db});
         for (int t = 0; t < getterRows(tops); ++t) {
             const int top = getterInt(tops.records(t), QStringLiteral("FLBID"), -1);
@@ -410,10 +414,12 @@ void YGZGDRatioGetter::loadMeasureRates(const QString &file)
                 rates, QStringLiteral("select FYDM, value, Ratio FROM FLB where (Group=2) and (FLBPID=%1)"), {level});
             for (int l = 0; l < getterRows(leaves); ++l) {
                 const KTBRecord leaf = leaves.records(l);
-                const float value = getterRate(leaf, QStringLiteral("value"));
-                const float factor = getterRate(leaf, QStringLiteral("Ratio"));
+                const double value = getterRate(leaf, QStringLiteral("value"));
+                const double factor = getterRate(leaf, QStringLiteral("Ratio"));
                 const QString code = getterText(leaf, QStringLiteral("FYDM"));
-                const float zzs = value * factor;
+                // The product of the two figures, not of their single-precision neighbours, held at
+                // the digits it has: 3 × 1.1 is 3.3.
+                const double zzs = holdAtDecimalDigits(value * factor, std::fabs(value * factor));
                 addProjectRate(code, bidNode, value, zzs);
                 addTradeRate(code, normTrade, normName, bidNode, value, zzs);
                 found.insert(code, zzs);

@@ -2,7 +2,8 @@
 // The ratio getters: from the catalogue numbers a province's confirmation page chose, they append
 // "ProjectRate" rows to the conversion model and the rate rows of the regional special model that
 // the conversion and the result page read. A page makes one on the stack, sets the project, calls
-// getRatios once and drops it. Rates travel as single-precision values.
+// getRatios once and drops it. Rates are read in single precision and travel as the floats' own
+// digits.
 #include "core/ygzproject.h"
 #include "ktb/ktb.h"
 #include <QHash>
@@ -18,17 +19,17 @@ public:
 
     void setProject(YGZProject *project) override;
     // One "ProjectRate" row.
-    virtual void addProjectRate(const QString &rateCode, int bidNodeId, float rateYys, float rateZzs);
+    virtual void addProjectRate(const QString &rateCode, int bidNodeId, double rateYys, double rateZzs);
     // The first row's rates of a "Ratio" query on the regional model, 100/100 without one; a row
     // is appended in every case.
     virtual void applyRatioQuery(QString query, int bidNodeId, QString rateCode);
 
     // One "TradeRate" row of the regional model; nothing without that table.
-    void addTradeRate(const QString &rateCode, int tradeId, const QString &tradeName, int bidNodeId, float rateYys,
-                      float rateZzs);
+    void addTradeRate(const QString &rateCode, int tradeId, const QString &tradeName, int bidNodeId, double rateYys,
+                      double rateZzs);
     // One "GCXXTrade" row and its "GCXXRate" rows, in rate-code order so every run writes the
     // same rows in the same order.
-    void addGCXXTrade(const QString &description, const QHash<QString, float> &rates);
+    void addGCXXTrade(const QString &description, const QHash<QString, double> &rates);
 
 protected:
     KTBModel regionalModel() const;
@@ -64,7 +65,7 @@ struct FLBIndex {
         int group = -1; // -1: null
         QString zydm;
         QString fydm;
-        float value = 0.0f;
+        double value = 0; // a single-precision rate by its own digits
     };
     explicit FLBIndex(const KTBTable &flb);
     // The first level-0 row (in table order) whose trade list names the trade; -1 without one.

@@ -1,4 +1,5 @@
 #include "ygzbkdkimport.h"
+#include "kvncommon/kvnfiguretext.h"
 #include <QStringList>
 
 YGZBkdkImport::~YGZBkdkImport() { m_model = KTBModel(); }
@@ -25,11 +26,11 @@ void YGZBkdkImport::exec()
         const KTBRecord r = rows.records(i);
         if (r.fieldCount() < 7)
             continue;
-        // Amounts add up at full precision; the rate is a single-precision figure.
+        // Amounts add up as figures; the rate is a single-precision figure, kept by its own digits.
         const KTBRecord row = findOrAddRow(int(r.asInt64Of(0)), int(r.asInt64Of(1)), r.asStringOf(2), r.asStringOf(3),
                                            float(r.asFloatOf(6)));
-        row.setAsFloat(QStringLiteral("Amount_Sales"), row.asFloat(QStringLiteral("Amount_Sales")) + r.asFloatOf(4));
-        row.setAsFloat(QStringLiteral("Amount_Added"), row.asFloat(QStringLiteral("Amount_Added")) + r.asFloatOf(5));
+        row.setAsFloat(QStringLiteral("Amount_Sales"), figureSum(row.asFloat(QStringLiteral("Amount_Sales")), r.asFloatOf(4)));
+        row.setAsFloat(QStringLiteral("Amount_Added"), figureSum(row.asFloat(QStringLiteral("Amount_Added")), r.asFloatOf(5)));
     }
 }
 
@@ -47,7 +48,7 @@ KTBRecord YGZBkdkImport::findOrAddRow(int dbid, int dbItemID, const QString &cod
     row.setAsInteger(QStringLiteral("DBItemID"), dbItemID);
     row.setAsString(QStringLiteral("Code"), code);
     row.setAsString(QStringLiteral("Description"), description);
-    row.setAsFloat(QStringLiteral("Rate"), rate);
+    row.setAsFloat(QStringLiteral("Rate"), figureOf(rate));
     row.setAsFloat(QStringLiteral("Amount_Sales"), 0.0);
     row.setAsFloat(QStringLiteral("Amount_Added"), 0.0);
     table.append(row);

@@ -98,18 +98,19 @@ void YGZKCEDeductibleReader::readDetails(const QString &table, int origin, bool 
         rates.lookup(dbid, dbItemID, code, &rate, &deductible, description);
         if (deductible)
             continue;
-        // Amounts stay double; the rate keeps its single precision.
         double amount = sums.byMaterial.value(MaterialKey{dbid, dbItemID, code, description});
         if (amount == 0 && byDescription)
             amount = sums.byDescription.value(description);
-        const double singleRate = double(float(rate));
+        // The rate is read in single precision, and enters by the float's own digits: 3 % is 0.03,
+        // not 0.0299999993, whose quotient put 84,500 at 82,038.84 where the figure is 82,038.83.
+        const double singleRate = figureOf(float(rate));
         KTBRecord row = target.newRecord();
         row.setAsInteger(QStringLiteral("DBID"), dbid);
         row.setAsInteger(QStringLiteral("DBItemID"), dbItemID);
         row.setAsString(QStringLiteral("Code"), code);
         row.setAsString(QStringLiteral("Description"), description);
         row.setAsFloat(QStringLiteral("Amount_Sales"), amount);
-        row.setAsFloat(QStringLiteral("Amount_Added"), amount / (singleRate + 1));
+        row.setAsFloat(QStringLiteral("Amount_Added"), amount / figureSum(singleRate, 1));
         row.setAsInteger(QStringLiteral("CLLY"), origin);
         target.append(row);
     }

@@ -1,6 +1,7 @@
 #include "ygzspecialcost.h"
 #include "global/kreasons.h"
 #include "ygzscriptpreprocess.h"
+#include "kvncommon/kvnfiguretext.h"
 #include <QDebug>
 #include <exception>
 
@@ -13,8 +14,9 @@ KTBTable regionalTable(const KTBModel &model, const char *name)
     return model.findTable(QStringLiteral("DB"), QString::fromLatin1(name));
 }
 
-// Cost ratios and rates are single-precision figures of the configuration.
-double asRate(double value) { return double(float(value)); }
+// Cost ratios and rates are single-precision figures of the configuration, taken by the float's
+// own digits (0.03, not 0.0299999993).
+double asRate(double value) { return figureOf(float(value)); }
 
 // The first field of the first record of a result, when there is one.
 bool firstValue(const KTBTable &result, double &value)

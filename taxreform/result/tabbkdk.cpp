@@ -100,7 +100,8 @@ void TabBKDKDataSource::load(KTBModel &model)
         m_names << record.asString(QStringLiteral("Description"));
         const double sales = record.asFloat(QStringLiteral("Amount_Sales"));
         const double added = record.asFloat(QStringLiteral("Amount_Added"));
-        const double rate = record.asFloat(QStringLiteral("Rate"));
+        // The rate is a single-precision figure: by its own digits, as it was written.
+        const double rate = figureOf(float(record.asFloat(QStringLiteral("Rate"))));
         QVector<double> row;
         switch (index) {
         case 2:
@@ -134,7 +135,7 @@ QString TabBKDKDataSource::cellText(int row, int column) const
         return row < m_names.size() ? m_names.at(row) : QString();
     const bool body = row < m_rows.size();
     if (column == 2 && body) {
-        const double rate = float(m_rows.at(row).at(1));
+        const double rate = m_rows.at(row).at(1);
         switch (provinceIndex()) {
         case 12:
             return bkdkNumber(rate, 4);

@@ -178,9 +178,9 @@ void TabGCXXRate::tradeSummaryPass(YGZProject *project)
         seen << summary;
         const int id = gcxxInteger(node, "BidNodeID");
         const QString description = gcxxString(node, "TradeSummaryDesc");
-        const float safety = readProjectRate(model, id, QStringLiteral("aqwm"));
-        const float overhead = readProjectRate(model, id, QStringLiteral("qygl"));
-        const float profit = readProjectRate(model, id, QStringLiteral("ly"));
+        const double safety = readProjectRate(model, id, QStringLiteral("aqwm"));
+        const double overhead = readProjectRate(model, id, QStringLiteral("qygl"));
+        const double profit = readProjectRate(model, id, QStringLiteral("ly"));
         if (safety == 0 && overhead == 0 && profit == 0)
             continue;
         m_rows << QStringList{description, figureText(safety, 2), figureText(overhead, 2), figureText(profit, 2)};

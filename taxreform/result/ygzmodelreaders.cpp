@@ -248,7 +248,7 @@ int writeFeeFileName(KTBModel &model, int bidNodeId, int kind, const QString &fi
     return 0;
 }
 
-float readProjectRate(KTBModel &model, int bidNodeId, const QString &rateCode)
+double readProjectRate(KTBModel &model, int bidNodeId, const QString &rateCode)
 {
     const KTBTable rows = model.executeSQL(
         ktbStatement(QStringLiteral("select * FROM ProjectRate where (BidNodeID=%1) and (RateCode='%2')"),
@@ -256,7 +256,7 @@ float readProjectRate(KTBModel &model, int bidNodeId, const QString &rateCode)
         false);
     if (rows.recordCount() < 1)
         return 0;
-    return static_cast<float>(rows.records(0).asFloat(QStringLiteral("RateZZS")));
+    return figureOf(static_cast<float>(rows.records(0).asFloat(QStringLiteral("RateZZS"))));
 }
 
 QStringList zjzcRowNumbers() { return labels(kZjzc); }

@@ -28,8 +28,9 @@ QString readBidNodeFeeFileName(KTBModel &model, int bidNodeId, int kind);
 int writeFeeFileName(KTBModel &model, int bidNodeId, int kind, const QString &fileName);
 
 // ---- Rates ----
-// RateZZS of the first ProjectRate row of the bid node and rate code; 0 when there is none.
-float readProjectRate(KTBModel &model, int bidNodeId, const QString &rateCode);
+// RateZZS of the first ProjectRate row of the bid node and rate code, a single-precision rate by
+// its own digits; 0 when there is none.
+double readProjectRate(KTBModel &model, int bidNodeId, const QString &rateCode);
 
 // ---- Row catalogues: labels, titles, and one value per row (-1 where the side has no field);
 // an empty list for a null record ----

@@ -1,6 +1,7 @@
 // The ratio getters without widgets: the catalogue getters over one regional model, the rate-file
 // walks of the two rate-file provinces, quotes in texts, bad trees and missing files.
 #include "../tests/confirmfixtures.h"
+#include "kbyhand.h"
 #include "confirm/ygzratiogetter.h"
 #include "ktestsupport.h"
 #include <QCoreApplication>
@@ -90,11 +91,12 @@ QString cell(const KTBRecord &r, const QString &field)
     if (f.isNull())
         return QString();
     if (f.dataType() == dtDouble)
-        return QString::number(f.asFloat(), 'g', 17);
+        return kbyhand::digitsOf(f.asFloat());
     return f.asString();
 }
 
-// Rows as "a|b|c", doubles with every digit, so a rate that is not the narrowed one shows.
+// Rows as "a|b|c", doubles by the shortest digits that read back as them, so a rate that is not
+// the figure shows its binary tail (0.10000000149011612 for a widened float).
 QStringList dump(const KTBModel &model, const char *table, const QStringList &fields)
 {
     QStringList out;
@@ -134,7 +136,7 @@ TEST_F(TaxReformRatioGetters, CatalogueGettersCaseTable)
 {
     const std::vector<Node> nodes = {{1, 1, 0, 0, 0, "单项"}, {10, 2, 100, 0, 0, "甲"}, {11, 2, 100, 0, 0, "乙"},
                                      {12, 2, 200, 0, 0, "丙"}, {13, 3, 100, 0, 0, "其他"}};
-    const QString sz = QStringLiteral("3|3.4100000858306885");
+    const QString sz = QStringLiteral("3|3.41");
     const struct {
         const char *name;
         std::function<void(YGZProject *)> run;
@@ -144,18 +146,18 @@ TEST_F(TaxReformRatioGetters, CatalogueGettersCaseTable)
     } cases[] = {
         {"辽宁: both units of trade 100 get four rates, the quote matches, ly falls back to 100",
          [](YGZProject *p) { YGZLNRatioGetter g; g.setProject(p); g.getRatios(1, 2, 4); },
-         {"10|aqwm|1.5|0.10000000149011612", "10|qygl|2|3", "10|ly|100|100", "10|sz|" + sz,
-          "11|aqwm|1.5|0.10000000149011612", "11|qygl|2|3", "11|ly|100|100", "11|sz|" + sz},
+         {"10|aqwm|1.5|0.1", "10|qygl|2|3", "10|ly|100|100", "10|sz|" + sz,
+          "11|aqwm|1.5|0.1", "11|qygl|2|3", "11|ly|100|100", "11|sz|" + sz},
          {}, {}},
         {"辽宁: no catalogue under the group-1 choice, or an empty description, gives nothing",
          [](YGZProject *p) { YGZLNRatioGetter g; g.setProject(p); g.getRatios(1, 6, 4); g.getRatios(1, 2, 5); },
          {}, {}, {}},
         {"辽宁 twice appends twice",
          [](YGZProject *p) { for (int i = 0; i < 2; ++i) { YGZLNRatioGetter g; g.setProject(p); g.getRatios(1, 2, 4); } },
-         {"10|aqwm|1.5|0.10000000149011612", "10|qygl|2|3", "10|ly|100|100", "10|sz|" + sz,
-          "11|aqwm|1.5|0.10000000149011612", "11|qygl|2|3", "11|ly|100|100", "11|sz|" + sz,
-          "10|aqwm|1.5|0.10000000149011612", "10|qygl|2|3", "10|ly|100|100", "10|sz|" + sz,
-          "11|aqwm|1.5|0.10000000149011612", "11|qygl|2|3", "11|ly|100|100", "11|sz|" + sz},
+         {"10|aqwm|1.5|0.1", "10|qygl|2|3", "10|ly|100|100", "10|sz|" + sz,
+          "11|aqwm|1.5|0.1", "11|qygl|2|3", "11|ly|100|100", "11|sz|" + sz,
+          "10|aqwm|1.5|0.1", "10|qygl|2|3", "10|ly|100|100", "10|sz|" + sz,
+          "11|aqwm|1.5|0.1", "11|qygl|2|3", "11|ly|100|100", "11|sz|" + sz},
          {}, {}},
         {"云南: every node but the item, the first of two ratios",
          [](YGZProject *p) { YGZYNRatioGetter g; g.setProject(p); g.getRatios(7); },
@@ -167,8 +169,8 @@ TEST_F(TaxReformRatioGetters, CatalogueGettersCaseTable)
          {"1|", "10|0", "11|0", "12|0", "13|0"}, {}},
         {"河北: units only, one trade per item",
          [](YGZProject *p) { YGZHBRatioGetter g; g.setProject(p); g.getRatios(8); },
-         {"10|hb|0|0.10000000149011612", "11|hb|0|0.10000000149011612", "12|hb|0|0.10000000149011612"},
-         {}, {"0|单项", "0|hb|0.10000000149011612"}},
+         {"10|hb|0|0.1", "11|hb|0|0.1", "12|hb|0|0.1"},
+         {}, {"0|单项", "0|hb|0.1"}},
         {"河北: a catalogue without ratios writes nothing",
          [](YGZProject *p) { YGZHBRatioGetter g; g.setProject(p); g.getRatios(99); }, {}, {}, {}},
         {"no project: nothing",
@@ -199,9 +201,9 @@ TEST_F(TaxReformRatioGetters, TradeRatesComeInCodeOrder)
     ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
     YGZRatioGetter g;
     g.setProject(&p.project);
-    QHash<QString, float> rates;
+    QHash<QString, double> rates;
     for (const char *code : {"zz", "a", "m", "b", "y", "c", "x", "d"})
-        rates.insert(QString::fromLatin1(code), 1.0f);
+        rates.insert(QString::fromLatin1(code), 1.0);
     g.addGCXXTrade(QStringLiteral("it's"), rates);
     EXPECT_EQ(gcxx(p.regional()), QStringList({"0|it's", "0|a|1", "0|b|1", "0|c|1", "0|d|1", "0|m|1", "0|x|1", "0|y|1",
                                                "0|zz|1"}));
@@ -236,17 +238,18 @@ TEST_F(TaxReformRatioGetters, ShandongRateFileWalks)
     g.setProject(&p.project);
     g.getRatios(4, 17);
     EXPECT_EQ(projectRates(p.ygz()),
-              QStringList({"20|gf|0|3.0999999046325684", "20|gf1|0|0.5",
+              QStringList({"20|gf|0|3.1", "20|gf1|0|0.5",
                            "20|glf|0|7.5", "20|lr|0|2", "21|glf|0|7.5", "21|lr|0|2", "22|glf|0|7.5", "22|lr|0|2",
                            "20|glf|0|7.5", "20|lr|0|2", "21|glf|0|7.5", "21|lr|0|2", "22|glf|0|7.5", "22|lr|0|2"}));
     const QStringList trade = tradeRates(p.regional());
     ASSERT_EQ(trade.size(), 14);
-    EXPECT_EQ(trade[0], QStringLiteral("20|100||gf|0|3.0999999046325684"));
+    EXPECT_EQ(trade[0], QStringLiteral("20|100||gf|0|3.1"));
     EXPECT_EQ(trade[8], QStringLiteral("20|200||glf|0|7.5"));
 }
 
-// 广东: section rates of the choice, measure rates as value and value × factor in single
-// precision, one engineering trade per norm database and trade.
+// 广东: section rates of the choice, measure rates as value and value × factor of the rates read in
+// single precision, by their own digits (3 × 1.1 = 3.3), one engineering trade per norm database and
+// trade.
 TEST_F(TaxReformRatioGetters, GuangdongRateFileWalks)
 {
     const QString rate = flbFile(QStringLiteral("rate"), QStringLiteral(R"(
@@ -270,14 +273,14 @@ TEST_F(TaxReformRatioGetters, GuangdongRateFileWalks)
     g.getRatios(4);
     EXPECT_EQ(dump(p.regional(), "SectionRate", {"RateCode", "DBID", "SectionMinID", "SectionMaxID", "RateZZS"}),
               QStringList({"aq|7|1|9|0.25", "wm|8|10|20|0"}));
-    const QString csfRate = QStringLiteral("csf|3|3.3000001907348633");
+    const QString csfRate = QStringLiteral("csf|3|3.3");
     EXPECT_EQ(projectRates(p.ygz()), QStringList({"30|" + csfRate, "30|aa|1|1", "31|" + csfRate, "31|aa|1|1",
                                                   "32|" + csfRate, "32|aa|1|1"}));
     EXPECT_EQ(tradeRates(p.regional()).value(0), QStringLiteral("30|60|土建|") + csfRate);
     EXPECT_EQ(tradeRates(p.regional()).size(), 6);
     // Keys in text order: 50-60, 50-99, 51-60 (no rates).
-    EXPECT_EQ(gcxx(p.regional()), QStringList({"0|土建", "1|安装", "2|无", "0|aa|1", "0|csf|3.3000001907348633",
-                                               "1|aa|1", "1|csf|3.3000001907348633"}));
+    EXPECT_EQ(gcxx(p.regional()), QStringList({"0|土建", "1|安装", "2|无", "0|aa|1", "0|csf|3.3",
+                                               "1|aa|1", "1|csf|3.3"}));
 }
 
 // A catalogue whose parents form a cycle, and a trade list of five thousand numbers (near the engine's text limit): the getters

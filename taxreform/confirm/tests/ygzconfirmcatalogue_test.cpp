@@ -9,6 +9,7 @@
 #include "confirm/viewygzconfirmyn.h"
 #include "confirmfixtures.h"
 #include "core/ygzresources.h"
+#include "kbyhand.h"
 #include "ktestsupport.h"
 #include <QApplication>
 #include <QComboBox>
@@ -71,7 +72,8 @@ QStringList list(std::initializer_list<const char *> texts)
     return out;
 }
 
-// Doubles with every digit, so a rate that is not the single-precision one shows.
+// Doubles by the shortest digits that read back as them, so a rate that is not the figure read
+// (a widened float, 0.10000000149011612) shows its binary tail.
 QStringList dump(const KTBModel &model, const char *table, const QStringList &fields)
 {
     QStringList out;
@@ -81,7 +83,7 @@ QStringList dump(const KTBModel &model, const char *table, const QStringList &fi
         for (const QString &f : fields) {
             const KTBField field = t.records(i).findField(f);
             cells << (field.isNull() ? QString()
-                      : field.dataType() == dtDouble ? QString::number(field.asFloat(), 'g', 17)
+                      : field.dataType() == dtDouble ? kbyhand::digitsOf(field.asFloat())
                                                      : field.asString());
         }
         out << cells.join(QLatin1Char('|'));
@@ -210,8 +212,8 @@ protected:
 TEST_F(TaxReformConfirmCatalogueUi, PagesListPickAndStart)
 {
     const QStringList frame = list({"工程名称|新楼", "地区|省", "建筑面积|250"});
-    const QString tenth = QStringLiteral("0.10000000149011612");
-    const QString gdCsf = QStringLiteral("|csf|3|3.3000001907348633");
+    const QString tenth = QStringLiteral("0.1");
+    const QString gdCsf = QStringLiteral("|csf|3|3.3");
     const struct {
         const char *name;
         Page page;
@@ -228,15 +230,15 @@ TEST_F(TaxReformConfirmCatalogueUi, PagesListPickAndStart)
         {"guangdong", page<ViewYGZConfirmGD>(), "GD", kCatalogue,
          {{"cmb_Gclb", list({"市区", "一类", "县城", "沈阳", "住宅"})}}, {{"cmb_Gclb", "县城"}}, true,
          list({"工程类别|县城"}), {"10" + gdCsf, "11" + gdCsf}, list({"1|1.5", "10|1.5", "11|1.5"}),
-         list({"T|10|60|土建甲|csf|3|3.3000001907348633", "T|11|60|土建乙|csf|3|3.3000001907348633", "S|aq|7|1|9|0.25",
-               "G|0|土建甲", "R|0|csf|3.3000001907348633"})},
+         list({"T|10|60|土建甲|csf|3|3.3", "T|11|60|土建乙|csf|3|3.3", "S|aq|7|1|9|0.25",
+               "G|0|土建甲", "R|0|csf|3.3"})},
         {"guangdong-empty-catalogue", page<ViewYGZConfirmGD>(), "GD", kOnlyGroup2, {{"cmb_Gclb", {}}}, {}, true,
          list({"工程类别|"}), {"10" + gdCsf, "11" + gdCsf}, list({"1|1.5", "10|1.5", "11|1.5"}),
-         list({"T|10|60|土建甲|csf|3|3.3000001907348633", "T|11|60|土建乙|csf|3|3.3000001907348633", "S|aq|7|1|9|0",
-               "G|0|土建甲", "R|0|csf|3.3000001907348633"})},
+         list({"T|10|60|土建甲|csf|3|3.3", "T|11|60|土建乙|csf|3|3.3", "S|aq|7|1|9|0",
+               "G|0|土建甲", "R|0|csf|3.3"})},
         {"hebei", page<ViewYGZConfirmHB>(), "HB", kCatalogue, {{"cmb_Gcdd", list({"济南", "石家庄", "保定"})}},
          {{"cmb_Gcdd", "石家庄"}}, true, list({"工程地点|石家庄"}), {"10|hb|0|" + tenth, "11|hb|0|" + tenth},
-         list({"1|1.5", "10|1.5", "11|1.5"}), list({"G|0|单项", "R|0|hb|0.10000000149011612"})},
+         list({"1|1.5", "10|1.5", "11|1.5"}), list({"G|0|单项", "R|0|hb|0.1"})},
         {"hebei-empty-catalogue", page<ViewYGZConfirmHB>(), "HB", kOnlyGroup0, {{"cmb_Gcdd", {}}}, {}, false, {}, {},
          list({"1|1.5", "10|1.5", "11|1.5"}), {}},
         {"liaoning", page<ViewYGZConfirmLN>(), "LN", kCatalogue,

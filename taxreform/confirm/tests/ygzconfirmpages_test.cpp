@@ -767,8 +767,8 @@ TEST_F(TaxReformConfirmBeijingChongqingUi, BeijingRowsRatesAndFacts)
         EXPECT_EQ(rates, c.tempRates) << c.name;
         EXPECT_EQ(confirmfixtures::baseInfo(m), c.facts) << c.name;
         if (c.starts) {
-            EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("FloorArea")), double(QString::fromLatin1(c.area).toFloat()));
-            EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("Kd")), double(QString::fromLatin1(c.span).toFloat()));
+            EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("FloorArea")), QString::fromLatin1(c.area).toDouble());
+            EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("Kd")), QString::fromLatin1(c.span).toDouble());
         }
     }
 }
@@ -857,6 +857,93 @@ TEST_F(SpanOutsideItsTableUi, EveryBandedFigureNoBandCoversIsRefusedWithItsRange
         // 60 m is the top of the second eaves band (closed alone), 9999 m2 inside the area's.
         EXPECT_EQ(confirmfixtures::rows(m.findTable("DB", "TempRate"), {"NormTradeID", "AQWMSGFFL", "QYGLFFL"}).value(0),
                   QStringLiteral("1|5%|35%"));
+    }
+}
+
+// Every typed figure of the Beijing page is the figure it computes with, checks the bands with and
+// shows: 单层厂房's span (0 < 跨度 <= 100: 9 %), 住宅's eaves height (0 < 檐高 <= 45: 8.5 %, 45 <
+// 檐高 <= 60: 9.2 %) and the floor area, each a millionth past a band's edge or with four
+// decimals. Read in single precision 45.000001 was 45 (8.5 %), 100.000001 was 100 (passed) and
+// 4000.0001 was 4000. A figure of more digits than the page can keep is refused, naming them.
+class FiguresShownOneWayOnTheBeijingPage : public TaxReformConfirmBeijingChongqingUi {};
+
+TEST_F(FiguresShownOneWayOnTheBeijingPage, TypedFiguresAreComputedAndCheckedAsTheyShow)
+{
+    QString bands = QString::fromUtf8(kBeijingTemplate);
+    for (const auto &change : std::initializer_list<std::pair<const char *, const char *>>{
+             {"\"rows\": [[100, false, true], [103, false, false]]", "\"rows\": [[100, false, true], [103, true, false]]"},
+             {"[1, 100, 0, 12, 0, 0, 0.1, \"10%\"], [1, 100, 12, 24, 0, 0, 0.2, \"20%\"], [1, 103, 0, 0, 0, 0, 0.3, \"30%\"]",
+              "[1, 100, 0, 100, 0, 0, 0.09, \"9%\"], [1, 103, 0, 0, 0, 45, 0.085, \"8.5%\"], [1, 103, 0, 0, 45, 60, 0.092, \"9.2%\"]"}}) {
+        ASSERT_TRUE(bands.contains(QString::fromUtf8(change.first))) << change.first;
+        bands.replace(QString::fromUtf8(change.first), QString::fromUtf8(change.second));
+    }
+    Project p(QString(), QString(), QString(), nullptr);
+    ASSERT_TRUE(p.app.write(bands)) << p.app.error().toStdString();
+    p.project.clear();
+    p.project.prepareWorkFolder();
+    const KTBModel m = p.ygz();
+    ASSERT_FALSE(m.isNull());
+    addRow(m, "ProjectInfo", {{"ProjectName", QStringLiteral("京楼")}, {"Province", QStringLiteral("北京")}, {"FloorArea", 300.0}});
+    ViewYGZConfirm page;
+    QSignalSpy spy(&page, &ViewYGZConfirm::sig_finished);
+    static_cast<YGZProjectManagerBase &>(page).setProject(&p.project);
+    page.show();
+    QComboBox *building = nullptr;
+    for (QComboBox *box : page.findChildren<QComboBox *>())
+        if (box->findText(QStringLiteral("单层厂房")) >= 0)
+            building = box;
+    ASSERT_NE(building, nullptr);
+    pick(&page, "cmb_Gcdd", QStringLiteral("城区"));
+    const QString after = QStringLiteral("修改后再点击“开始对比”");
+    const QString fewer = QStringLiteral("请减少位数，") + after;
+    const struct {
+        const char *name;
+        const char *category;
+        const char *span, *eaves, *area;
+        const char *field; // refused in this field; none: the start goes on
+        QString box;       // or the overhead rate's percent text of trade 1
+    } cases[] = {
+        {"an eaves height a millionth past its band", "住宅", "", "45.000001", "4000.0001", nullptr, QStringLiteral("9.2%")},
+        {"an eaves height at its band's top", "住宅", "", "45", "4000", nullptr, QStringLiteral("8.5%")},
+        {"a span a millionth past its band", "单层厂房", "100.000001", "", "4000", "edtKd",
+         QStringLiteral("跨度 100.000001 m 不在管理费费率表的范围内\n“单层厂房”的跨度须大于 0 m、不超过 100 m：") + after},
+        {"a span at its band's top", "单层厂房", "100", "", "4000.0001", nullptr, QStringLiteral("9%")},
+        {"an eaves height of eighteen digits", "住宅", "", "45.0000000000000001", "4000", "edtYg",
+         QStringLiteral("檐高 45.0000000000000001 m 的有效数字多于 15 位，无法按所填的数计算\n") + fewer},
+        {"a floor area of sixteen digits", "单层厂房", "12", "", "4000.000000000001", "lineEdit_JZMJ",
+         QStringLiteral("建筑面积 4000.000000000001 m2 的有效数字多于 15 位，无法按所填的数计算\n") + fewer},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int starts = spy.count();
+        const KTBTable tempRate = m.findTable(QStringLiteral("DB"), QStringLiteral("TempRate"));
+        const int rates = tempRate.recordCount();
+        building->setCurrentIndex(building->findText(QString::fromUtf8(c.category)));
+        type(&page, "edtKd", QString::fromLatin1(c.span));
+        type(&page, "edtYg", QString::fromLatin1(c.eaves));
+        type(&page, "lineEdit_JZMJ", QString::fromLatin1(c.area));
+        boxes.texts.clear();
+        QTest::mouseClick(button(&page), Qt::LeftButton);
+        if (c.field) {
+            EXPECT_EQ(boxes.texts, QStringList{c.box});
+            EXPECT_EQ(page.focusWidget(), edit(&page, c.field));
+            EXPECT_EQ(spy.count(), starts);
+            EXPECT_EQ(tempRate.recordCount(), rates);
+            continue;
+        }
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char(';')).toStdString();
+        ASSERT_EQ(spy.count(), starts + 1);
+        ASSERT_GT(tempRate.recordCount(), rates);
+        EXPECT_EQ(tempRate.records(rates).asString(QStringLiteral("QYGLFFL")), c.box);
+        // What is stored is what was typed and is shown: the double nearest the typed digits.
+        const KTBRecord info = p.projectInfo();
+        EXPECT_EQ(kbyhand::digitsOf(info.asFloat(QStringLiteral("FloorArea"))), QString::fromLatin1(c.area));
+        if (*c.eaves)
+            EXPECT_EQ(kbyhand::digitsOf(info.asFloat(QStringLiteral("Yg"))), QString::fromLatin1(c.eaves));
+        if (*c.span)
+            EXPECT_EQ(kbyhand::digitsOf(info.asFloat(QStringLiteral("Kd"))), QString::fromLatin1(c.span));
+        const QStringList facts = confirmfixtures::baseInfo(m);
+        EXPECT_TRUE(facts.contains(QStringLiteral("建筑面积|%1 m2").arg(QString::fromLatin1(c.area)))) << facts.join(';').toStdString();
     }
 }
 

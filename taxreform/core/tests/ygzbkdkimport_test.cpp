@@ -2,6 +2,7 @@
 // rows of one resource adding up across statements and units, and the statements that import
 // nothing.
 #include "core/ygzbkdkimport.h"
+#include "kbyhand.h"
 #include "core/ygzproject.h"
 #include "ktaxreformfixtures.h"
 #include "ygzprojecttestsupport.h"
@@ -60,9 +61,9 @@ TEST_F(TaxReformRegionalRules, ImportAddsUpTheStatementsRowsPerResource)
                        .arg(r.asInteger(QStringLiteral("DBID")))
                        .arg(r.asInteger(QStringLiteral("DBItemID")))
                        .arg(r.asString(QStringLiteral("Code")), r.asString(QStringLiteral("Description")))
-                       .arg(r.asFloat(QStringLiteral("Amount_Sales")), 0, 'g', 17)
-                       .arg(r.asFloat(QStringLiteral("Amount_Added")), 0, 'g', 17)
-                       .arg(r.asFloat(QStringLiteral("Rate")), 0, 'g', 9);
+                       .arg(kbyhand::digitsOf(r.asFloat(QStringLiteral("Amount_Sales"))))
+                       .arg(kbyhand::digitsOf(r.asFloat(QStringLiteral("Amount_Added"))))
+                       .arg(kbyhand::digitsOf(r.asFloat(QStringLiteral("Rate"))));
         }
         return out;
     };
@@ -76,13 +77,13 @@ TEST_F(TaxReformRegionalRules, ImportAddsUpTheStatementsRowsPerResource)
         EXPECT_EQ(rows.recordCount(), 1) << k.first;
     }
     bkdk.setAsString(QStringLiteral("Script"), QStringLiteral("select DBID, DBItemID, Code, Description, Sales, Added, Rate from Res"));
-    // Two units: one row per resource (letter case of the code counts), amounts at full precision,
-    // the rate of the first row in single precision.
+    // Two units: one row per resource (letter case of the code counts), the amounts added as
+    // figures (100 + 0.1 + 100 + 0.1 = 200.2, 80 + 0.2 + 80 + 0.2 = 160.4, every digit the stored
+    // double has), the rate of the first row read in single precision and kept by its digits (0.13,
+    // not 0.129999995).
     run();
     run();
-    const QString sales = QString::number(0.0 + 100 + 0.1 + 100 + 0.1, 'g', 17);
-    const QString added = QString::number(0.0 + 80 + 0.2 + 80 + 0.2, 'g', 17);
-    EXPECT_EQ(table(), (QStringList{"2/11/M2 旧 11 9 0.5", "1/10/M1 钢筋 " + sales + " " + added + " 0.129999995", "1/10/m1 小写 2 2 0"}));
+    EXPECT_EQ(table(), (QStringList{"2/11/M2 旧 11 9 0.5", "1/10/M1 钢筋 200.2 160.4 0.13", "1/10/m1 小写 2 2 0"}));
     project.clear();
 }
 

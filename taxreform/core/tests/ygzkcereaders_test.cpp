@@ -5,9 +5,13 @@
 #include "core/ygzkcereader.h"
 #include "core/ygzkcezzsreader.h"
 #include "core/ygzproject.h"
+#include "kbyhand.h"
 #include "kfixturedescription.h"
+#include "kvncommon/kvnfiguretext.h"
+#include "result/tabbkdk.h"
 #include "ktaxreformfixtures.h"
 #include "ygzprojecttestsupport.h"
+#include <algorithm>
 #include <QFile>
 #include <cmath>
 #include <limits>
@@ -517,6 +521,80 @@ TEST_F(TaxReformPricingReaders, UnitDetailsAnswerTheDetailStatements)
                 EXPECT_EQ(cached, rowsText(selected)) << label.toStdString();
             }
         }
+}
+
+using SinglePrecisionByItsDigits = TaxReformPricingReaders;
+
+// The non-deductible table of one unit's materials at 3 %, 9 % and 13 % on amounts up to 10^7,
+// over a floor area of 0.0269 m2: each material's tax-excluded amount A / (1 + r) and its input
+// tax A - A / (1 + r), in cents by hand from the exact fractions, on the 不可抵扣 tab; and the
+// composition tab's 进项税（不可抵扣）, the business-tax materials less their VAT share, the same
+// figure as that tab's total. The rate is read in single precision: 0.03f is 0.0299999993, which
+// put 84,500 at 82,038.84 and 2,461.16 (by hand 82,038.83 and 2,461.17).
+TEST_F(SinglePrecisionByItsDigits, TheNonDeductibleTableAtThreeNineAndThirteenPerCentIsTheCentsByHand)
+{
+    Conversion c("北京");
+    const int bid = c.node({{"NormTradeID", 1}, {"DBID", 1}, {"JFJS", 1}, {"GLFRatePercent", 0.2}});
+    c.model.findTable(QStringLiteral("DB"), QStringLiteral("ProjectInfo")).records(0).setAsFloat(QStringLiteral("FloorArea"), 0.0269);
+    const char *const amounts[] = {"84500", "10000000", "9999999.99", "1234567.89", "0.01", "2447.04", "33.33", "5000000.05",
+                                   "7777777.77", "123.45"};
+    const int rates[] = {3, 9, 13};
+    struct Material {
+        QString code, amount;
+        int rate;
+    };
+    std::vector<Material> materials;
+    int item = 1000;
+    for (const int rate : rates)
+        for (const char *amount : amounts) {
+            const Material m{QStringLiteral("C%1").arg(++item), QString::fromLatin1(amount), rate};
+            c.add("FBFX_LMMDetail", {{"BidNodeID", bid}, {"CostTypeID", 2}, {"DBID", 1}, {"DBItemID", item}, {"Code", m.code},
+                                     {"Description", QStringLiteral("材料%1").arg(item)}, {"MarketAmount", m.amount.toDouble()}});
+            c.add("CostRateDeductible", {{"DBID", 1}, {"DBItemID", item}, {"Code", m.code},
+                                         {"Rate", QStringLiteral("0.%1").arg(rate, 2, 10, QLatin1Char('0')).toDouble()},
+                                         {"IsDeductible", false}});
+            materials.push_back(m);
+        }
+    YGZKCEDeductibleReader reader;
+    reader.setProject(c.project());
+    reader.read();
+    const KTBModel business = unitModel("bjA");
+    runReader<YGZKCEYYSReader>(c, business, bid);
+    runReader<YGZ::YGZKCEZZSReader>(c, business, bid);
+
+    TabBKDKDataSource tab;
+    tab.setProject(c.project());
+    tab.load(c.model);
+    ASSERT_EQ(tab.count(), int(materials.size()) + 1);
+    const kbyhand::Fraction area = kbyhand::Fraction::of(QStringLiteral("0.0269"));
+    kbyhand::Fraction total;
+    int wrong = 0;
+    for (int row = 0; row < int(materials.size()); ++row) {
+        const QString code = tab.cellText(row, 0);
+        const auto m = std::find_if(materials.begin(), materials.end(), [&](const Material &x) {
+            return QStringLiteral("材料%1").arg(x.code.mid(1)) == code;
+        });
+        ASSERT_NE(m, materials.end()) << code.toStdString();
+        const kbyhand::Fraction sales = kbyhand::Fraction::of(m->amount);
+        const kbyhand::Fraction added = sales / (kbyhand::Fraction(1) + kbyhand::Fraction(m->rate, 100));
+        const kbyhand::Fraction tax = sales - added;
+        total = total + tax;
+        const QStringList byHand{kbyhand::rounded(sales, 2), kbyhand::rounded(added, 2), kbyhand::rounded(tax, 2),
+                                 kbyhand::rounded(tax / area, 2)};
+        const QStringList shown{tab.cellText(row, 1), tab.cellText(row, 2), tab.cellText(row, 3), tab.cellText(row, 4)};
+        if (shown != byHand && ++wrong <= 10)
+            ADD_FAILURE() << m->amount.toStdString() << " at " << m->rate << " %: " << shown.join(' ').toStdString()
+                          << ", by hand " << byHand.join(' ').toStdString();
+    }
+    EXPECT_EQ(wrong, 0) << " of " << materials.size();
+    const int last = int(materials.size());
+    EXPECT_EQ(tab.cellText(last, 3), kbyhand::rounded(total, 2));
+    EXPECT_EQ(tab.cellText(last, 4), kbyhand::rounded(total / area, 2));
+    // The composition tab's row: what the materials cost with their tax less what they cost without.
+    const double sales = c.row("SalesTax", bid).asFloat(QStringLiteral("MaterialAmount_Fbfx_NoDeductible"));
+    const double added = c.row("AddedTax", bid).asFloat(QStringLiteral("MaterialAmount_Fbfx_NoDeductible"));
+    EXPECT_EQ(figureText(figureDifference(sales, added), 2), kbyhand::rounded(total, 2));
+    EXPECT_EQ(figureText(figureDifference(sales, added) / 0.0269, 2), kbyhand::rounded(total / area, 2));
 }
 
 } // namespace ygzkcereaders_test

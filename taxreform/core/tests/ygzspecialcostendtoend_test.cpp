@@ -217,10 +217,10 @@ TEST(TaxReformSpecialCostEndToEnd, ShandongAndHeilongjiangRulesGiveTheHandWorked
         QStringList lines, inputs;
         readBack(c, lines, inputs);
         // RGF: M1's market amount 2500, doubled by the preprocessing; GF's ratio from the rule
-        // table; SJ the confirmed rates (single precision); JX the pricing file's J1; ZRGF the
-        // business-tax RGF; ZGF emptied by the update.
-        EXPECT_EQ(lines, (QStringList{"RGF/0=5000||null", "GF/0=0|RGF|3.5", "SJ/0=0||" + QString::number(double(3.41f), 'g', 9),
-                                      "ZRGF/1=5000||null", "ZGF/1=0||null", "SJ/1=0||9", "JX/1=1170||null"}));
+        // table; SJ the confirmed rates (read in single precision, by their own digits: 3.41, not
+        // 3.41000009); JX the pricing file's J1; ZRGF the business-tax RGF; ZGF emptied by the update.
+        EXPECT_EQ(lines, (QStringList{"RGF/0=5000||null", "GF/0=0|RGF|3.5", "SJ/0=0||3.41", "ZRGF/1=5000||null", "ZGF/1=0||null",
+                                      "SJ/1=0||9", "JX/1=1170||null"}));
         // M2 (cost type 4, the third resource, keys counted from 0): its market amount 1130 and budget
         // rate 20.
         EXPECT_EQ(inputs, (QStringList{"4/2/M2 1130 0 20"}));

@@ -566,7 +566,9 @@ TEST_F(TaxReformConversionHeadless, BeijingAndShandongFiguresAfterAWholeConversi
         // M3 is not deductible: 300 per unit in bills, 50 in measures, without its 13 %.
         EXPECT_EQ(rows(back, "InputAnalysisNoDeductible", {"Code", "CLLY", "Amount_Sales"}), (QStringList{"M3;0;600", "M3;1;100"}));
         const KTBRecord first = dbTable(back, "InputAnalysisNoDeductible").records(0);
-        EXPECT_DOUBLE_EQ(first.asFloat(QStringLiteral("Amount_Added")), 600 / (1 + double(0.13f)));
+        // Its rate, read in single precision, divides by its own digits: 600 / 1.13, not by
+        // 1.129999995.
+        EXPECT_EQ(first.asFloat(QStringLiteral("Amount_Added")), 600 / 1.13);
         EXPECT_EQ(messages(manager->failedUnits()), QStringList());
         project->clear();
         project.reset();

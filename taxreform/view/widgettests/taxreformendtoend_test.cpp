@@ -567,6 +567,40 @@ TEST_F(SumsAndDifferencesAsByHandEndToEnd, TheMachinesRowAtAHalfPerM2AndEveryRow
     }
 }
 
+// A typed floor area of four decimals is the area the Beijing page computes with: 4000.0001 m2 is
+// shown on the page, stored as the double nearest its digits and divides every row, so each cell
+// of the composition tab is its exact fraction over 40000001 / 10000 m2 rounded by hand. Read in
+// single precision it was 4000 m2, and nine cells came out a cent off (3 机械费 增减额 -0.09,
+// by hand -0.08: -340 / 4000.0001 = -0.0849999978...).
+TEST_F(FiguresShownOneWayEndToEnd, ATypedAreaOfFourDecimalsIsTheAreaTheBeijingPageComputesWith)
+{
+    prepare(QStringLiteral("北京"), QStringLiteral("Beijing"));
+    Delegate delegate;
+    QPointer<View> view = open(delegate);
+    ASSERT_NO_FATAL_FAILURE(convertOn(view, delegate, ViewYGZMain::ConfirmBeijing, kBeijingChoices,
+                                      {{"lineEdit_GCMC", QStringLiteral("京西楼")}, {"lineEdit_JZMJ", QStringLiteral("4000.0001")}}));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
+    const KTBModel model = view->project()->ygzModel();
+    EXPECT_EQ(ktaxreform::dbTable(model, "ProjectInfo").records(0).asFloat(QStringLiteral("FloorArea")), 4000.0001);
+    QStringList facts;
+    const KTBTable baseInfo = ktaxreform::dbTable(model, "BaseInfo");
+    for (int i = 0; i < baseInfo.recordCount(); ++i)
+        facts << baseInfo.records(i).asString(QStringLiteral("title")) + QLatin1Char('|') +
+                     baseInfo.records(i).asString(QStringLiteral("Content"));
+    EXPECT_TRUE(facts.contains(QStringLiteral("建筑面积|4000.0001 m2"))) << facts.join(QLatin1Char(';')).toStdString();
+    const QJsonObject composition = tables(delegate.results.first()).at(1).toObject();
+    // The machines: 2340 / 4000.0001 = 0.58499998..., 2000 / 4000.0001 = 0.49999998..., the
+    // difference and the input tax 340 / 4000.0001 = 0.08499999..., -340 / 2340 = -14.53 %.
+    EXPECT_EQ(dataRow(composition, QStringLiteral("3"), QStringLiteral("机械费")).mid(2, 5),
+              (QStringList{"0.58", "0.50", "-0.08", "-14.53%", "0.08"}));
+    expectCompositionByHand(composition, typedFigure(40000001, 4), QStringLiteral("handed over at 4000.0001 m2"));
+    ViewYGZResult *result = view->resultPage();
+    EXPECT_EQ(result->areaLabel()->text(), QStringLiteral("4000.0001m2"));
+    QTest::mouseClick(result->textLabel(2), Qt::LeftButton);
+    picture(view, QStringLiteral("figures-area-4000.0001-beijing.png"));
+    ASSERT_NO_FATAL_FAILURE(close(view));
+}
+
 // 湖北: its own page, every entry shown, the fourth entry and table named for supplied materials.
 TEST_F(TaxReformEndToEnd, HubeiConversionNamesItsFourthTableForSuppliedMaterials)
 {
@@ -1097,6 +1131,56 @@ TEST_F(FiguresShownOneWayDemoEndToEnd, ATypedAreaDividesTheFiguresAsTypedFromThe
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
     expectOtherItemsOverTheTypedArea(view, delegate);
     picture(view, QStringLiteral("figures-area-8.96-chongqing.png"));
+    ASSERT_NO_FATAL_FAILURE(close(view));
+}
+
+using SinglePrecisionByItsDigitsDemoEndToEnd = TaxReformDemoAddsUp;
+
+// The demonstration's one non-deductible material, sand (1130 per unit at 3 %), over a typed
+// 0.0269 m2: its input tax is 2 x 1130 x 3 / 103 = 6780 / 103 = 65.8252..., per m2 6780 / 103 /
+// 0.0269 = 2447.0350..., 2447.04 by hand, on the 不可抵扣 tab (its total) and on the composition
+// tab (进项税（不可抵扣）) alike. The rate read in single precision divided the first by
+// 1.0299999993 and showed 2447.03 there.
+TEST_F(SinglePrecisionByItsDigitsDemoEndToEnd, TheNonDeductibleInputTaxIsOneFigureOnBothTabsAtASmallFloorArea)
+{
+    ASSERT_NO_FATAL_FAILURE(demonstration(QStringLiteral("bj"), QStringLiteral("北京")));
+    Delegate delegate;
+    QPointer<View> view = open(delegate, sample("beijing.KCE5"));
+    ASSERT_NO_FATAL_FAILURE(convertOn(view, delegate, ViewYGZMain::ConfirmBeijing, {QStringLiteral("城区"), QStringLiteral("住宅")},
+                                      {{"lineEdit_JZMJ", QStringLiteral("0.0269")}}));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
+    const Exact tax = Exact(2 * 1130 * 3) / Exact(103), area = typedFigure(269, 4);
+    EXPECT_EQ(byHand(tax / area), QStringLiteral("2447.04"));
+    const QJsonArray all = tables(delegate.results.first());
+    ASSERT_EQ(all.size(), 4);
+    const QJsonArray input = all.at(3).toObject().value(QLatin1String("data")).toArray();
+    ASSERT_EQ(input.size(), 2);
+    const QJsonArray sand = input.at(0).toArray(), sum = input.at(1).toArray();
+    EXPECT_EQ(sand.at(1).toString(), QStringLiteral("砂"));
+    EXPECT_EQ(sand.at(3).toString(), byHand(Exact(2 * 1130 * 100) / Exact(103)));
+    EXPECT_EQ(sand.at(4).toString(), byHand(tax));
+    EXPECT_EQ(sum.at(1).toString(), QStringLiteral("合计"));
+    EXPECT_EQ(sum.at(4).toString(), byHand(tax));
+    EXPECT_EQ(sum.at(5).toString(), byHand(tax / area));
+    const QStringList row = dataRow(all.at(1).toObject(), QStringLiteral("12"), QStringLiteral("进项税（不可抵扣）"));
+    ASSERT_GE(row.size(), 4);
+    EXPECT_EQ(row.at(3), byHand(tax / area));
+    // The tabs as the result page shows them.
+    ViewYGZResult *result = view->resultPage();
+    QStringList shown;
+    for (int tab : {2, 4}) {
+        QTest::mouseClick(result->textLabel(tab), Qt::LeftButton);
+        for (QTableView *table : result->findChildren<QTableView *>())
+            for (int r = 0; table->isVisible() && r < table->model()->rowCount(); ++r) {
+                const QStringList cells = modelRow(table->model(), r);
+                if (cells.contains(QStringLiteral("合计")) || cells.value(1).trimmed() == QStringLiteral("进项税（不可抵扣）"))
+                    shown << cells.join(QLatin1Char('|'));
+            }
+        picture(view, QStringLiteral("single-precision-tab%1-0.0269.png").arg(tab));
+    }
+    ASSERT_EQ(shown.size(), 2) << shown.join(QLatin1Char(';')).toStdString();
+    for (const QString &line : shown)
+        EXPECT_TRUE(line.contains(byHand(tax / area))) << line.toStdString();
     ASSERT_NO_FATAL_FAILURE(close(view));
 }
 
