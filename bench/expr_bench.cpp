@@ -161,14 +161,21 @@ std::vector<QString> parseTexts()
 // that a value left out shows as well as a wrong one.
 std::vector<double> unwrittenValues(int count) { return std::vector<double>(size_t(count), std::nan("")); }
 
-// x is 0 in the parse case: text i gives -3 * (i % 97), a whole number each side must give exactly.
+// Text i is read at x = (i % 11 + 1) / 4, never 0, so that every number of the text counts: it
+// gives x * (i + i % 13 + 4) - 3 * (i % 97), in quarters exactly
+// ((i % 11 + 1) * (i + i % 13 + 4) - 12 * (i % 97)) / 4, a figure each side must give exactly.
+double parseInput(int i) { return (i % 11 + 1) / 4.0; }
+
+long long parseQuarters(int i) { return (i % 11 + 1LL) * (i + i % 13 + 4LL) - 12LL * (i % 97); }
+
 // An empty text when every value is right, else which is the first that is not.
 std::string wrongParseValue(const std::vector<double> &values)
 {
     for (int i = 0; i < kParseCount; ++i)
-        if (!(values[size_t(i)] == -3.0 * (i % 97))) {
-            char text[160];
-            std::snprintf(text, sizeof text, "text %d gives %.17g, not %d", i, values[size_t(i)], -3 * (i % 97));
+        if (!(values[size_t(i)] * 4 == double(parseQuarters(i)))) {
+            char text[200];
+            std::snprintf(text, sizeof text, "text %d at x = %.2f gives %.17g, not %lld/4", i, parseInput(i),
+                          values[size_t(i)], parseQuarters(i));
             return text;
         }
     return std::string();
@@ -229,6 +236,7 @@ void BM_EngineParse(benchmark::State &state)
     std::vector<double> values = unwrittenValues(kParseCount);
     for (auto _ : state) {
         for (int i = 0; i < kParseCount; ++i) {
+            x.value = parseInput(i);
             fx.parser->setExpression(texts[size_t(i)], &x, nullptr, nullptr, nullptr, nullptr);
             fx.parser->evaluate(nullptr, nullptr, nullptr);
             IKXPData *result = fx.parser->result();
@@ -331,6 +339,7 @@ void BM_MuParserParse(benchmark::State &state)
     p.DefineVar("x", &x);
     for (auto _ : state) {
         for (int i = 0; i < kParseCount; ++i) {
+            x = parseInput(i);
             p.SetExpr(plain[size_t(i)]);
             values[size_t(i)] = p.Eval();
         }

@@ -2,8 +2,9 @@
 // (sections, unit works, bills with norms below them; KTB_INTERCHANGE_XML_BENCH_BILLS changes
 // the number of bills), beside pugixml doing the same work on the same file. The peak memory of
 // a load, measured in a child process, is reported against the file size. Outside the timing
-// each side's loaded document, and each side's saved file read back, is compared element by
-// element (names, attributes, child counts) with the document as it was generated.
+// each side's loaded document (the measured child's too), and each side's saved file read back,
+// is compared element by element (names, attributes, child counts) with the document as it was
+// generated; each peak must be at least the bytes of the document's ASCII attribute values.
 #include "benchpeakmemory.h"
 #include "benchratio.h"
 #include "text/kgbkcodec.h"
@@ -250,30 +251,66 @@ void BM_PugiSave(benchmark::State &state)
 #endif
 
 
+// What a loaded document holds at the least: the bytes of its attributes' ASCII values (the
+// codes, units and figures), however it keeps them, worked out from the document generated.
+double leastDocumentBytes()
+{
+    const char *units[] = {"m2", "m3", "t", "m"};
+    const int unitWorks = 20, perUnit = kBills / unitWorks;
+    double bytes = 0;
+    for (int u = 0; u < unitWorks; ++u) {
+        bytes += QByteArray("{7C3A" + QByteArray::number(u).rightJustified(4, '0') + "-1B2C-4D5E-8F90-A1B2C3D4E5F6}").size();
+        for (int b = 0; b < perUnit; ++b) {
+            const int k = u * perUnit + b;
+            bytes += QByteArray::number(100000000 + k).size() + 4 + std::strlen(units[k % 4]) +
+                     QByteArray::number(1 + (k % 997) * 1.25).size() + QByteArray::number(10 + (k % 113) * 0.37).size();
+            for (int n = 0; n < 3; ++n)
+                bytes += 2 + QByteArray::number(n + 1).size() + QByteArray::number(k % 50).size() +
+                         QByteArray::number(0.25 * (n + 1)).size();
+        }
+    }
+    return bytes;
+}
+
+// The measured child's document must be the one generated, every element of it, and its peak at
+// least what such a document holds.
+void checkMemory(benchmark::State &state, const char *side, const benchmem::ChildCost &cost)
+{
+    Fixture &f = fixture();
+    state.counters["ratio_MB"] = cost.peakMB;
+    state.counters["per_file_byte"] = cost.peakMB * (1 << 20) / double(f.bytes);
+    benchratio::agree(side, "memory: document", cost.result);
+    const std::string below = benchmem::peakBelow(cost.peakMB, leastDocumentBytes());
+    if (!below.empty())
+        state.SkipWithError(below.c_str());
+    label(state);
+}
+
 void BM_OursPeakMemory(benchmark::State &state)
 {
     Fixture &f = fixture();
-    double mb = 0;
+    benchmem::ChildCost cost;
     for (auto _ : state)
-        mb = benchmem::peakGrowthMB([&] { KIntfPtr<IXMLDocument> doc = LoadXMLDocument(f.path); });
-    state.counters["ratio_MB"] = mb;
-    state.counters["per_file_byte"] = mb * (1 << 20) / double(f.bytes);
-    label(state);
+        cost = benchmem::costInChild([&]() -> benchmem::Description {
+            auto doc = std::make_shared<KIntfPtr<IXMLDocument>>(LoadXMLDocument(f.path));
+            return [doc] { return documentDigest(doc->get()); };
+        });
+    checkMemory(state, "engine", cost);
 }
 
 #ifdef KTB_BENCH_PUGIXML
 void BM_PugiPeakMemory(benchmark::State &state)
 {
     Fixture &f = fixture();
-    double mb = 0;
+    benchmem::ChildCost cost;
     for (auto _ : state)
-        mb = benchmem::peakGrowthMB([&] {
-            pugi::xml_document doc;
-            doc.load_file(f.path.toLocal8Bit().constData());
+        cost = benchmem::costInChild([&]() -> benchmem::Description {
+            auto doc = std::make_shared<pugi::xml_document>();
+            if (!doc->load_file(f.path.toLocal8Bit().constData()))
+                return [] { return std::string("pugixml failed"); };
+            return [doc] { return documentDigest(*doc); };
         });
-    state.counters["ratio_MB"] = mb;
-    state.counters["per_file_byte"] = mb * (1 << 20) / double(f.bytes);
-    label(state);
+    checkMemory(state, "pugixml", cost);
 }
 
 #endif
@@ -296,5 +333,6 @@ int main(int argc, char **argv)
 {
     benchratio::expect("load", expectedDocument());
     benchratio::expect("save", expectedDocument());
+    benchratio::expect("memory: document", expectedDocument());
     return benchratio::main(argc, argv);
 }

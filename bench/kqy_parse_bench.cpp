@@ -3,7 +3,9 @@
 // script that mixes every statement kind, beside SQLite preparing a like mix. Outside the timing
 // every statement each side's last timed run made is compared with the statement it was given:
 // the engine's statements as they write back (spaces aside, letters in one case), the script
-// written back read again, and SQLite's each statement prepared with the columns it gives.
+// written back read again, and SQLite's prepared statements each run once over a table of known
+// rows, what it gives or does (its value, the rows it changed, the schema or the transaction it
+// leaves, each write undone after it) against what was worked out from its text.
 #include "benchratio.h"
 #include "kqy/kqycommentstatement.h"
 #include "kqy/kqyparser.h"
@@ -93,42 +95,129 @@ void BM_Engine(benchmark::State &state)
     state.SetLabel(std::to_string(statementCount()) + " statements");
 }
 
-// The statements SQLite prepares: each must compile; the timed loop keeps each one's number of
-// result columns (-1 when it did not compile) for the check.
-void prepareAll(sqlite3 *db, const std::vector<std::string> &statements, std::vector<int> &columns)
+// The statements SQLite prepares, each kept for the check (null when it did not compile); the
+// statements of the run before are finalized first, as the engine's side frees its statements
+// of the run before.
+void prepareAll(sqlite3 *db, const std::vector<std::string> &statements, std::vector<sqlite3_stmt *> &prepared)
 {
     for (size_t i = 0; i < statements.size(); ++i) {
+        sqlite3_finalize(prepared[i]);
+        prepared[i] = nullptr;
         const std::string &sql = statements[i];
-        sqlite3_stmt *s = nullptr;
-        columns[i] = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &s, nullptr) == SQLITE_OK && s ? sqlite3_column_count(s) : -1;
-        sqlite3_finalize(s);
+        sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &prepared[i], nullptr);
     }
 }
 
-std::string columnsDigest(const std::vector<int> &columns)
+void finalizeAll(std::vector<sqlite3_stmt *> &prepared)
+{
+    for (sqlite3_stmt *&s : prepared)
+        sqlite3_finalize(s), s = nullptr;
+}
+
+// A statement of the check's own, which must run.
+void exec(sqlite3 *db, const char *sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        benchratio::require(false, std::string("SQLite refused the check's ") + sql + ": " + sqlite3_errmsg(db));
+}
+
+// The table both SQLite cases read: a row for each n of 0 to 96, qty n and price 0, so that a
+// statement's value is a figure worked out from its text (random() * price is 0).
+sqlite3 *knownTable()
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(":memory:", &db);
+    exec(db, "create table t (qty real, price real, n integer)");
+    for (int n = 0; n <= 96; ++n)
+        exec(db, ("insert into t values (" + std::to_string(n) + ", 0, " + std::to_string(n) + ")").c_str());
+    return db;
+}
+
+// The schema: every object's type and name, by name.
+std::string schemaOf(sqlite3 *db)
+{
+    std::string schema;
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db, "select type, name from sqlite_master order by name", -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        schema += std::string(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))) + ":" +
+                  reinterpret_cast<const char *>(sqlite3_column_text(s, 1)) + ",";
+    sqlite3_finalize(s);
+    return schema;
+}
+
+// What one prepared statement gives and does, run once: its columns, the first column of each
+// row it gives in twice its value (the figures are halves), the rows it changed, the schema after
+// it and whether a transaction is open after it. Anything but a transaction's own statement runs
+// in a savepoint rolled back after it, so that every statement finds the table as made.
+std::string runOnce(sqlite3 *db, sqlite3_stmt *s)
+{
+    if (!s)
+        return "not prepared;";
+    const std::string sql = sqlite3_sql(s);
+    const bool transaction = sql == "begin" || sql == "commit" || sql == "rollback";
+    if (sql == "commit" || sql == "rollback")
+        exec(db, "begin");
+    if (!transaction)
+        exec(db, "savepoint undo");
+    const int changesBefore = sqlite3_total_changes(db);
+    std::string out = std::to_string(sqlite3_column_count(s)) + " columns";
+    int step;
+    while ((step = sqlite3_step(s)) == SQLITE_ROW)
+        out += " " + std::to_string(std::llround(2 * sqlite3_column_double(s, 0)));
+    if (step != SQLITE_DONE)
+        out += std::string(" failed: ") + sqlite3_errmsg(db);
+    sqlite3_reset(s);
+    out += ", " + std::to_string(sqlite3_total_changes(db) - changesBefore) + " changed, " + schemaOf(db);
+    if (!transaction)
+        exec(db, "rollback to undo"), exec(db, "release undo");
+    out += sqlite3_get_autocommit(db) ? " no transaction;" : " in a transaction;";
+    if (sql == "begin")
+        exec(db, "rollback");
+    return out;
+}
+
+std::string resultsDigest(sqlite3 *db, const std::vector<sqlite3_stmt *> &prepared)
 {
     benchratio::Digest digest;
-    for (int c : columns)
-        digest.integer(c);
-    return std::to_string(columns.size()) + " statements " + digest.hex();
+    std::string first;
+    for (sqlite3_stmt *s : prepared) {
+        const std::string result = runOnce(db, s);
+        if (first.empty())
+            first = result;
+        digest.text(result);
+    }
+    return std::to_string(prepared.size()) + " statements " + digest.hex() + " (the first: " + first + ")";
+}
+
+std::string resultsDigest(const std::vector<std::string> &results)
+{
+    benchratio::Digest digest;
+    for (const std::string &result : results)
+        digest.text(result);
+    return std::to_string(results.size()) + " statements " + digest.hex() + " (the first: " +
+           (results.empty() ? std::string() : results.front()) + ")";
+}
+
+std::string sqliteExpression(int i)
+{
+    return "select abs(qty * 1.5) + random() * price - (" + std::to_string(i % 13) + " + n) / 7 from t where n = " +
+           std::to_string(i % 97);
 }
 
 void BM_Sqlite(benchmark::State &state)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open(":memory:", &db);
-    sqlite3_exec(db, "create table t (qty real, price real, n integer)", nullptr, nullptr, nullptr);
+    sqlite3 *db = knownTable();
     std::vector<std::string> statements;
     for (int i = 0; i < statementCount(); ++i)
-        statements.push_back("select abs(qty * 1.5) + random() * price - (" + std::to_string(i % 13) +
-                             " + n) / 7 from t where n = " + std::to_string(i % 97));
-    std::vector<int> columns(statements.size());
+        statements.push_back(sqliteExpression(i));
+    std::vector<sqlite3_stmt *> prepared(statements.size(), nullptr);
     for (auto _ : state) {
-        prepareAll(db, statements, columns);
-        benchmark::DoNotOptimize(columns.data());
+        prepareAll(db, statements, prepared);
+        benchmark::DoNotOptimize(prepared.data());
     }
-    // Each a query of one column.
-    benchratio::agree("sqlite", "parse: sqlite", columnsDigest(columns));
+    benchratio::agree("sqlite", "parse: sqlite", resultsDigest(db, prepared));
+    finalizeAll(prepared);
     sqlite3_close(db);
     state.SetLabel(std::to_string(statementCount()) + " statements");
 }
@@ -206,19 +295,18 @@ void BM_EngineAll(benchmark::State &state)
 
 void BM_SqliteAll(benchmark::State &state)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open(":memory:", &db);
-    sqlite3_exec(db, "create table t (qty real, price real, n integer)", nullptr, nullptr, nullptr);
+    sqlite3 *db = knownTable();
     const int mix = int(sizeof(kSqliteMix) / sizeof(kSqliteMix[0]));
     std::vector<std::string> statements;
     for (int i = 0; i < mixedCount(); ++i)
         statements.push_back(kSqliteMix[i % mix]);
-    std::vector<int> columns(statements.size());
+    std::vector<sqlite3_stmt *> prepared(statements.size(), nullptr);
     for (auto _ : state) {
-        prepareAll(db, statements, columns);
-        benchmark::DoNotOptimize(columns.data());
+        prepareAll(db, statements, prepared);
+        benchmark::DoNotOptimize(prepared.data());
     }
-    benchratio::agree("sqlite", "parseall: sqlite", columnsDigest(columns));
+    benchratio::agree("sqlite", "parseall: sqlite", resultsDigest(db, prepared));
+    finalizeAll(prepared);
     sqlite3_close(db);
     state.SetLabel(std::to_string(mixedCount()) + " statements");
 }
@@ -251,16 +339,44 @@ const char *writtenForm(const QString &statement)
     return it == forms.end() ? nullptr : it->second;
 }
 
+// What SQLite's statements of the mix give and do over the known table, by hand: the query
+// its one row (qty 1 of n = 1, times 1.5: twice that is 3), each write its one row, each object
+// made or renamed in the schema, each transaction's statement the transaction it leaves.
+const std::map<std::string, std::string> &mixResults()
+{
+    static const std::map<std::string, std::string> results{
+        {"select abs(qty * 1.5) from t where n = 1", "1 columns 3, 0 changed, table:t, no transaction;"},
+        {"insert into t (qty, n) values (1, 2)", "0 columns, 1 changed, table:t, no transaction;"},
+        {"delete from t where n = 1", "0 columns, 1 changed, table:t, no transaction;"},
+        {"update t set qty = 1 where n = 3", "0 columns, 1 changed, table:t, no transaction;"},
+        {"create index ix1 on t (qty, n desc)", "0 columns, 0 changed, index:ix1,table:t, no transaction;"},
+        {"create view v1 (a) as select qty from t", "0 columns, 0 changed, table:t,view:v1, no transaction;"},
+        {"drop index if exists ix2", "0 columns, 0 changed, table:t, no transaction;"},
+        {"drop view if exists v2", "0 columns, 0 changed, table:t, no transaction;"},
+        {"begin", "0 columns, 0 changed, table:t, in a transaction;"},
+        {"commit", "0 columns, 0 changed, table:t, no transaction;"},
+        {"rollback", "0 columns, 0 changed, table:t, no transaction;"},
+        {"create table if not exists u (id integer, code text)", "0 columns, 0 changed, table:t,table:u, no transaction;"},
+        {"alter table t rename to t2", "0 columns, 0 changed, table:t2, no transaction;"},
+        {"drop table if exists u", "0 columns, 0 changed, table:t, no transaction;"}};
+    return results;
+}
+
 // What each case must give: every statement as it was written into the script (in the writer's
-// form, spaces aside); SQLite's
-// queries one column each, its other statements none.
+// form, spaces aside); SQLite's expressions one column and the row of n = i % 97, qty n, whose
+// value is 1.5 n less (i % 13 + n) / 7 in whole numbers, and its mix what mixResults says.
 void expectStatements()
 {
     std::vector<QString> expressions, mixed;
     for (int i = 0; i < statementCount(); ++i)
         expressions.push_back(expression(i));
     benchratio::expect("parse", textsDigest(expressions));
-    benchratio::expect("parse: sqlite", columnsDigest(std::vector<int>(size_t(statementCount()), 1)));
+    std::vector<std::string> values;
+    for (int i = 0; i < statementCount(); ++i) {
+        const long long n = i % 97, k = i % 13;
+        values.push_back("1 columns " + std::to_string(3 * n - 2 * ((k + n) / 7)) + ", 0 changed, table:t, no transaction;");
+    }
+    benchratio::expect("parse: sqlite", resultsDigest(values));
     for (int i = 0; i < mixedCount(); ++i) {
         // A comment before a statement is a statement of its own, which the check leaves out.
         QString text = QString::fromLatin1(kMixedStatements[i % kMixedKinds]);
@@ -273,10 +389,10 @@ void expectStatements()
     }
     benchratio::expect("parseall", textsDigest(mixed));
     const int mix = int(sizeof(kSqliteMix) / sizeof(kSqliteMix[0]));
-    std::vector<int> columns;
+    std::vector<std::string> results;
     for (int i = 0; i < mixedCount(); ++i)
-        columns.push_back(std::strncmp(kSqliteMix[i % mix], "select", 6) == 0 ? 1 : 0);
-    benchratio::expect("parseall: sqlite", columnsDigest(columns));
+        results.push_back(mixResults().at(kSqliteMix[i % mix]));
+    benchratio::expect("parseall: sqlite", resultsDigest(results));
 }
 
 int main(int argc, char **argv)

@@ -5,7 +5,8 @@
 // values of its last change.
 // Beside it, a large refresh (one change reaching 100000 calculated fields, and the full refresh
 // of them) on one thread and on two, with the model's threading options off and on; both print
-// the two-thread speed-up and check every value.
+// the two-thread speed-up and check every value. Before each full refresh every master takes a
+// new value, written past the change protocol, so that the values checked are the refresh's own.
 #include "ktbcalcfieldschema.h"
 #include "ktbdatabase.h"
 #include "ktbengineinterfaces.h"
@@ -206,6 +207,16 @@ template <int threads> void largeRefreshAfterOneChange(benchmark::State &state)
     state.SetLabel(coresLabel());
 }
 
+// Before each full refresh every master takes a value it has not had (written raw, the timing
+// paused, so that nothing but the refresh computes the details again): master m holds
+// m + 1000 * run after the run-th refresh.
+void setMastersRaw(Chain &chain, int run)
+{
+    CKTBFieldSchema *v = chain.master->recordAt(0)->schemaByName(QStringLiteral("V"));
+    for (int m = 0; m < chain.master->recordCount(); ++m)
+        chain.master->recordAt(m)->storeInteger(v, m + 1000 * run);
+}
+
 template <int threads> void largeFullRefresh(benchmark::State &state)
 {
     Chain chain(kLargeDetails, 20, threads == 2 ? 2 : 0);
@@ -213,10 +224,17 @@ template <int threads> void largeFullRefresh(benchmark::State &state)
         state.SkipWithError(chain.error.toUtf8().constData());
         return;
     }
-    for (auto _ : state)
+    int run = 0;
+    for (auto _ : state) {
+        benchratio::paused(state, [&] { setMastersRaw(chain, ++run); });
         refreshAllValues(chain.model);
-    if (!detailsHold(chain, 20, 0))
-        state.SkipWithError("the full refresh left wrong values");
+    }
+    // Detail i reads master i / 20, which holds i / 20 + 1000 * run.
+    bool hold = true;
+    for (int i = 0; i < kLargeDetails && hold; ++i)
+        hold = chainHolds(chain.detail->recordAt(i), i / 20 + 1000 * run + i);
+    if (!hold)
+        state.SkipWithError("the full refresh left values of the masters before its last run");
     state.counters["fields"] = kLargeDetails * 5;
     state.SetLabel(coresLabel());
 }

@@ -1,8 +1,10 @@
 // One design cell evaluated a million times: its value and display expressions and three
 // expression-driven format properties written into a static format, beside the same five
-// expressions in plain engine parsers whose one variable is a constant. Each side's timed loop
-// keeps the five figures of every evaluation; outside the timing each is compared with its figure
-// at A1 = 4: 9, 3, true, 6 and 12.
+// expressions in plain engine parsers whose one variable reads the same value. A1 holds another
+// value for each evaluation (0 to 84: the margins are bytes), so a side that evaluates fewer
+// times than it is asked shows. Each side's timed loop keeps the five figures of every
+// evaluation; outside the timing each is compared with its figure worked out from A1 = a:
+// 2a + 1, a - 1, a > 3, a + 2 and 3a.
 #include "benchratio.h"
 #include "krtcellexprformat.h"
 #include "krtcellformat.h"
@@ -21,7 +23,9 @@ namespace {
 
 constexpr int kEvaluations = 1000000;
 
-// A1's instance holds 4 in the extended grid; the plain parsers read x = 4.
+// A1's value at evaluation i, in the extended grid and for the plain parsers' variable.
+int inputOf(int i) { return (i * 7) % 85; }
+
 const char *const kTexts[5] = {"A1 * 2 + 1", "A1 - 1", "A1 > 3", "A1 + 2", "A1 * 3"};
 
 struct CellFixture {
@@ -30,6 +34,7 @@ struct CellFixture {
     CKRTDesignCell *cell = matrix->designCellByNotation(QStringLiteral("B2"));
     CKRTCellFormat target{&formats};
     KComPtr<KRTTestExtendGrid> extend{new KRTTestExtendGrid};
+    KRTTestExtendCell *master = nullptr;
     CellFixture()
     {
         CKRTDesignCell *a1 = matrix->designCellByNotation(QStringLiteral("A1"));
@@ -37,7 +42,7 @@ struct CellFixture {
         // B2 repeats under A1, so its instance reads A1's through its master.
         cell->setDesignLeftMasterCell(QStringLiteral("A1"));
         matrix->resetDesignState();
-        KRTTestExtendCell *master = extend->add(a1, nullptr, nullptr, 4);
+        master = extend->add(a1, nullptr, nullptr, inputOf(0));
         KRTTestExtendCell *current = extend->add(cell, master, nullptr, QVariant());
         cell->setValueExpr(QString::fromLatin1(kTexts[0]));
         cell->setDisplayValueExpr(QString::fromLatin1(kTexts[1]));
@@ -57,16 +62,17 @@ struct CellFixture {
     }
 };
 
-// A variable that always reads 4.
-class Constant : public IKXPQueryVarValueEvent, public IKXPQueryVarDataTypeEvent {
+// A variable that reads what it is set to.
+class Variable : public IKXPQueryVarValueEvent, public IKXPQueryVarDataTypeEvent {
 public:
+    int value = 0;
     HRESULT QueryInterface(REFIID, void **) override { return E_NOINTERFACE; }
     ULONG AddRef() override { return 1; }
     ULONG Release() override { return 1; }
     void onQueryVarValue(IKXPVarNode *node, void *) override
     {
         IKXPData *data = node->data();
-        data->setAsInteger(4);
+        data->setAsInteger(value);
         data->Release();
     }
     void onQueryVarDataType(IKXPVarNode *, uint8_t &type, void *) override { type = 10; }
@@ -77,12 +83,14 @@ using Figures = std::vector<std::array<int, 5>>;
 
 std::string wrongFigure(const Figures &figures)
 {
-    static const std::array<int, 5> want{9, 3, 1, 6, 12};
-    for (size_t i = 0; i < figures.size(); ++i)
+    for (size_t i = 0; i < figures.size(); ++i) {
+        const int a = inputOf(int(i));
+        const std::array<int, 5> want{2 * a + 1, a - 1, a > 3 ? 1 : 0, a + 2, 3 * a};
         for (size_t k = 0; k < 5; ++k)
             if (figures[i][k] != want[k])
-                return "evaluation " + std::to_string(i) + " gives " + std::to_string(figures[i][k]) + " for figure " +
-                       std::to_string(k) + ", not " + std::to_string(want[k]);
+                return "evaluation " + std::to_string(i) + " (A1 = " + std::to_string(a) + ") gives " +
+                       std::to_string(figures[i][k]) + " for figure " + std::to_string(k) + ", not " + std::to_string(want[k]);
+    }
     return std::to_string(figures.size()) + " evaluations right";
 }
 
@@ -93,6 +101,7 @@ void engineCell(benchmark::State &state)
     for (auto _ : state) {
         for (int i = 0; i < kEvaluations; ++i) {
             std::array<int, 5> &out = figures[size_t(i)];
+            f.master->hold(inputOf(i));
             out[0] = f.cell->valueParserObj()->evaluateText(QString())->asInteger();
             out[1] = f.cell->displayValueParserObj()->evaluateText(QString())->asInteger();
             f.cell->exprFormatObj()->tryEvaluate(nullptr, &f.target, false);
@@ -107,7 +116,7 @@ void engineCell(benchmark::State &state)
 
 void plainParsers(benchmark::State &state)
 {
-    Constant x;
+    Variable x;
     std::vector<KXPParser> parsers;
     for (const char *text : kTexts) {
         parsers.push_back(reportExprEngine().createParser());
@@ -118,6 +127,7 @@ void plainParsers(benchmark::State &state)
     for (auto _ : state) {
         for (int i = 0; i < kEvaluations; ++i) {
             std::array<int, 5> &out = figures[size_t(i)];
+            x.value = inputOf(i);
             for (size_t p = 0; p < parsers.size(); ++p) {
                 parsers[p].evaluate(&x);
                 out[p] = p == 2 ? (parsers[p].result().asBoolean() ? 1 : 0) : parsers[p].result().asInteger();

@@ -3,7 +3,8 @@
 // every record through IKRTRecord; peak memory of one run each. Outside the timing the grid of
 // each timed extension (the growth runs too) and every field the record pass read are compared
 // with the orders as the store was made: each order with its city and amount in cents, each city's
-// orders and their sum, and each nested line under its order.
+// orders and their sum, and each nested line under its order; the measured children's grid and
+// reads too, and each peak must be at least what its result holds.
 // growth:extend/N extends the same template over 25,000, 50,000 and 100,000 records, and
 // growth:nested/N nests two Lines under each of N orders (8,000, 16,000 and 32,000): their
 // per_record and per_order counters stay flat while the extension scales linearly.
@@ -126,8 +127,9 @@ std::string gridDigest(CKRTExtendMatrix *grid)
 }
 
 // Filled cells of one compile and extension; with a digest, the grid is read into it outside
-// the state's timing.
-long extendOnce(Fixture &f, benchmark::State *state = nullptr, std::string *digest = nullptr)
+// the state's timing; with keep, the grid is kept there.
+long extendOnce(Fixture &f, benchmark::State *state = nullptr, std::string *digest = nullptr,
+                KComPtr<CKRTExtendMatrix> *keep = nullptr)
 {
     CKRTCellFormatPool formats;
     CKRTCellOptionPool options;
@@ -153,6 +155,8 @@ long extendOnce(Fixture &f, benchmark::State *state = nullptr, std::string *dige
         *digest = gridDigest(grid);
         state->ResumeTiming();
     }
+    if (keep)
+        *keep = grid;
     return filled;
 }
 
@@ -380,20 +384,42 @@ void recordRead(benchmark::State &state)
         benchmark::DoNotOptimize(reads.amounts.data());
     }
     state.counters["cells"] = double(filled);
+    if (filled != kExpected)
+        state.SkipWithError("the record pass filled other cells");
     benchratio::agree("records", "extend", readsDigest(reads));
 }
 
+// The peak is that of the whole extension: the child's grid must hold the orders as a timed
+// run's does, and its peak at least a cell object for each filled cell.
 void enginePeak(benchmark::State &state)
 {
     Fixture &f = fixture();
-    benchmem::reportPeakMB(state, [&] { extendOnce(f); });
+    const benchmem::ChildCost cost = benchmem::reportPeakMB(state, [&]() -> benchmem::Description {
+        auto kept = std::make_shared<KComPtr<CKRTExtendMatrix>>();
+        extendOnce(f, nullptr, nullptr, kept.get());
+        return [kept] { return gridDigest(*kept); };
+    });
+    benchratio::agree("engine", "extend_peak: grid", cost.result);
+    benchratio::expect("extend_peak: grid", expectedOrders(kRecords));
+    const std::string below = benchmem::peakBelow(cost.peakMB, double(kExpected) * sizeof(CKRTExtendCell));
+    if (!below.empty())
+        state.SkipWithError(below.c_str());
 }
 
+// The pass's reads must be the three fields of every record, and the peak at least their slots.
 void readPeak(benchmark::State &state)
 {
     Fixture &f = fixture();
     Reads reads;
-    benchmem::reportPeakMB(state, [&] { readOnce(f, reads); });
+    const benchmem::ChildCost cost = benchmem::reportPeakMB(state, [&]() -> benchmem::Description {
+        readOnce(f, reads);
+        return [&reads] { return readsDigest(reads); };
+    });
+    benchratio::agree("records", "extend_peak: reads", cost.result);
+    benchratio::expect("extend_peak: reads", expectedOrders(kRecords));
+    const std::string below = benchmem::peakBelow(cost.peakMB, double(kRecords) * (sizeof(int) + sizeof(QString) + sizeof(double)));
+    if (!below.empty())
+        state.SkipWithError(below.c_str());
 }
 
 } // namespace

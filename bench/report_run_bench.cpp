@@ -4,8 +4,9 @@
 // records from the data store through IKRTRecord. The run also
 // prints its time to the first page and its pages per second; peak memory of one run each.
 // Outside the timing each side is compared with the figures of the records as the store holds
-// them: the orders, city totals and page totals on the pages of each run (the growth runs too), and
-// every field the record pass read.
+// them: the orders, city totals and page totals on the pages of each run (the growth runs and the
+// measured children too), and every field the record pass read; each peak must be at least what
+// its result holds (the pages' texts, the reads' slots).
 // growth:run/N runs the same report over 25,000, 50,000 and 100,000 orders: its per_record
 // counter (processor time per order) stays equal while the run scales linearly.
 #include "benchpeakmemory.h"
@@ -152,8 +153,10 @@ std::string pagesDigest(CKRTPageContainer *container)
     return seen.digest();
 }
 
-// With a digest, the pages are read into it outside the state's timing.
-RunResult runOnce(Fixture &f, bool pageTotals = true, benchmark::State *state = nullptr, std::string *digest = nullptr)
+// With a digest, the pages are read into it outside the state's timing; with keep, the page
+// container is kept there.
+RunResult runOnce(Fixture &f, bool pageTotals = true, benchmark::State *state = nullptr, std::string *digest = nullptr,
+                  KComPtr<CKRTPageContainer> *keep = nullptr)
 {
     QElapsedTimer clock;
     clock.start();
@@ -178,6 +181,8 @@ RunResult runOnce(Fixture &f, bool pageTotals = true, benchmark::State *state = 
         *digest = pagesDigest(container);
         state->ResumeTiming();
     }
+    if (keep)
+        *keep = container;
     return r;
 }
 
@@ -277,6 +282,9 @@ void runCase(benchmark::State &state, bool pageTotals, int orders = kOrders, boo
     }
     if (r.pages != expectedPages(orders, pageTotals))
         state.SkipWithError("the run made another number of pages");
+    // The first page's time is that of a run that paged.
+    if (!growth && !(r.firstPageMs >= 0 && r.firstPageMs <= r.seconds * 1000))
+        state.SkipWithError("the run told no first page within its time");
     benchratio::agree("engine", runName(pageTotals, orders, growth), digest);
     benchratio::expect(runName(pageTotals, orders, growth), expectedOrders(orders, pageTotals));
 }
@@ -296,6 +304,9 @@ void recordRead(benchmark::State &state)
         benchmark::DoNotOptimize(reads.figures.data());
     }
     state.counters["fields"] = double(fields);
+    // An ID, an amount and a city an order.
+    if (fields != 3L * kOrders)
+        state.SkipWithError(("the record pass read " + std::to_string(fields) + " fields, not " + std::to_string(3L * kOrders)).c_str());
     // Without page totals the pages hold no sum of all amounts.
     benchratio::agree("records", "run", ordersOf(reads, true).digest());
     benchratio::agree("records", "run_without_totals", ordersOf(reads, false).digest());
@@ -303,17 +314,57 @@ void recordRead(benchmark::State &state)
     benchratio::expect("run_without_totals", expectedOrders(kOrders, false));
 }
 
+// Decimal digits of a whole number.
+int digits(long long n)
+{
+    int count = 1;
+    while (n >= 10)
+        n /= 10, ++count;
+    return count;
+}
+
+// What the pages hold at the least: each order's ID and amount as a text of its own (a string
+// block of at least 24 bytes and two bytes a digit), worked out from the orders.
+double leastPageBytes(int orders)
+{
+    double bytes = 0;
+    for (long long i = 1; i <= orders; ++i)
+        bytes += 24 + 2 * digits(i) + 24 + 2 * digits(i * 3 / 2);
+    return bytes;
+}
+
+// The peak is that of the whole run: the child's pages must be the orders' as a timed run's are,
+// and hold at least their texts.
 void enginePeak(benchmark::State &state)
 {
     Fixture &f = fixture();
-    benchmem::reportPeakMB(state, [&] { runOnce(f); });
+    const benchmem::ChildCost cost = benchmem::reportPeakMB(state, [&]() -> benchmem::Description {
+        auto kept = std::make_shared<KComPtr<CKRTPageContainer>>();
+        runOnce(f, true, nullptr, nullptr, kept.get());
+        return [kept] { return pagesDigest(*kept); };
+    });
+    benchratio::agree("engine", "run_peak: pages", cost.result);
+    benchratio::expect("run_peak: pages", expectedOrders(kOrders, true));
+    const std::string below = benchmem::peakBelow(cost.peakMB, leastPageBytes(kOrders));
+    if (!below.empty())
+        state.SkipWithError(below.c_str());
 }
 
+// The pass's reads must be every field of every order, and the peak at least their slots.
 void readPeak(benchmark::State &state)
 {
     Fixture &f = fixture();
     Reads reads;
-    benchmem::reportPeakMB(state, [&] { readOnce(f, reads); });
+    const benchmem::ChildCost cost = benchmem::reportPeakMB(state, [&]() -> benchmem::Description {
+        readOnce(f, reads);
+        return [&reads] { return ordersOf(reads, true).digest(); };
+    });
+    benchratio::agree("records", "run_peak: reads", cost.result);
+    benchratio::expect("run_peak: reads", expectedOrders(kOrders, true));
+    const double slots = double(kOrders) * sizeof(QString) + 2.0 * kOrders * sizeof(double);
+    const std::string below = benchmem::peakBelow(cost.peakMB, slots);
+    if (!below.empty())
+        state.SkipWithError(below.c_str());
 }
 
 } // namespace

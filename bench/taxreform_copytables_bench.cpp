@@ -1,8 +1,9 @@
 // The copy of a unit's business tables into the regional special model (20,000 resources and
 // 5,000 bill items that point at them: schemas re-created in reference order, records copied, the
 // resource codes' derived field filled), beside a plain appendFrom of the same tables into an
-// empty model of their schemas. Outside the timing both copies' records are compared with the
-// unit's.
+// empty model of their schemas. Outside the timing both copies' records (the engine's with each
+// resource's derived code) and the unit's own are compared with the records its description
+// makes, worked out apart.
 #include "benchratio.h"
 #include "core/ygzproject.h"
 #include "core/ygzspecialcost.h"
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+constexpr int kResources = 20000, kItems = 5000;
 
 void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 
@@ -57,7 +60,7 @@ struct CopySetUp {
         project.prepareWorkFolder();
         project.loadProvinceConfig(project.configFolderPath(QStringLiteral("Bench")));
         QString error;
-        business = kfixture::modelFromText(unitText(20000, 5000), QStringLiteral("unit"), &error);
+        business = kfixture::modelFromText(unitText(kResources, kItems), QStringLiteral("unit"), &error);
         if (business.isNull())
             std::fprintf(stderr, "no unit model: %s\n", qPrintable(error));
         empty = kfixture::modelFromText(unitText(0, 0), QStringLiteral("unit"), &error);
@@ -70,25 +73,53 @@ CopySetUp &setUp()
     return s;
 }
 
-// The copied tables' records in order, every field the unit gave them.
-std::string tablesDigest(const KTBModel &model, const QString &database)
+// The copied tables' records in order, every field the unit gave them, each read as its type
+// (the figures at their own decimals, one), and with originalCode each resource's derived code.
+std::string tablesDigest(const KTBModel &model, const QString &database, bool originalCode)
 {
     benchratio::Digest digest;
-    const struct {
-        const char *table;
-        std::vector<const char *> fields;
-    } tables[] = {{"Resource", {"ResourceID", "code", "Description", "CostTypeID", "BQMarketAmount"}},
-                  {"BQItem", {"BQItemID", "ResID", "Code", "Quantity"}}};
-    for (const auto &t : tables) {
-        const KTBTable table = model.findTable(database, QString::fromLatin1(t.table));
-        if (table.isNull())
-            return std::string("no table ") + t.table;
-        digest.integer(table.recordCount());
-        for (int i = 0; i < table.recordCount(); ++i) {
-            const KTBRecord record = table.records(i);
-            for (const char *field : t.fields)
-                digest.text(record.asString(QString::fromLatin1(field)).toStdString());
-        }
+    const KTBTable resources = model.findTable(database, QStringLiteral("Resource"));
+    const KTBTable items = model.findTable(database, QStringLiteral("BQItem"));
+    if (resources.isNull() || items.isNull())
+        return "no Resource or BQItem table";
+    digest.integer(resources.recordCount());
+    for (int i = 0; i < resources.recordCount(); ++i) {
+        const KTBRecord r = resources.records(i);
+        digest.integer(r.asInteger(QStringLiteral("ResourceID"))).text(r.asString(QStringLiteral("code")).toStdString());
+        digest.text(r.asString(QStringLiteral("Description")).toStdString()).integer(r.asInteger(QStringLiteral("CostTypeID")));
+        digest.fixed(r.asFloat(QStringLiteral("BQMarketAmount")), 1);
+        if (originalCode)
+            digest.text(r.asString(QStringLiteral("OriginalCode")).toStdString());
+    }
+    digest.integer(items.recordCount());
+    for (int i = 0; i < items.recordCount(); ++i) {
+        const KTBRecord r = items.records(i);
+        digest.integer(r.asInteger(QStringLiteral("BQItemID"))).integer(r.asInteger(QStringLiteral("ResID")));
+        digest.text(r.asString(QStringLiteral("Code")).toStdString()).fixed(r.asFloat(QStringLiteral("Quantity")), 1);
+    }
+    return digest.hex();
+}
+
+// The tables as the unit's description makes them, worked out apart: resource i (1 to 20,000)
+// has the key i - 1 (keys count from 0), the code R<i, six digits>@1, the i-th of the three descriptions and cost types in turn and
+// a market amount of 1.5 i, and its derived code is its code before the "@"; bill item i (1 to
+// 5,000), key i - 1, points at resource 3 i, with the code 0101<i, six digits> and a quantity of 0.5 i.
+std::string expectedTables(bool originalCode)
+{
+    const char *descriptions[] = {"人工", "钢筋", "水泥"};
+    benchratio::Digest digest;
+    digest.integer(kResources);
+    for (int i = 1; i <= kResources; ++i) {
+        const std::string number = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')).toStdString();
+        digest.integer(i - 1).text("R" + number + "@1").text(descriptions[(i - 1) % 3]).integer((i - 1) % 3 + 1);
+        digest.fixed(3 * i / 2.0, 1);
+        if (originalCode)
+            digest.text("R" + number);
+    }
+    digest.integer(kItems);
+    for (int i = 1; i <= kItems; ++i) {
+        const std::string number = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')).toStdString();
+        digest.integer(i - 1).integer(3 * i).text("0101" + number).fixed(i / 2.0, 1);
     }
     return digest.hex();
 }
@@ -104,7 +135,7 @@ void engineCopyTables(benchmark::State &state)
         cost.collectScriptTables(tables);
         benchmark::DoNotOptimize(cost.copyTables(tables));
         state.PauseTiming();
-        benchratio::agree("engine", "copytables", tablesDigest(s.project.regionalSpecialModel(), QStringLiteral("DB")));
+        benchratio::agree("engine", "copytables", tablesDigest(s.project.regionalSpecialModel(), QStringLiteral("DB"), true));
         state.ResumeTiming();
     }
 }
@@ -124,12 +155,17 @@ void appendCopyTables(benchmark::State &state)
                 .appendFrom(s.business.findTable(QStringLiteral("BusinessDB"), QString::fromLatin1(name)));
         s.empty.setMode(2);
     }
-    benchratio::agree("append", "copytables", tablesDigest(s.empty, QStringLiteral("BusinessDB")));
-    // Both copies hold the unit's records.
-    benchratio::agree("unit", "copytables", tablesDigest(s.business, QStringLiteral("BusinessDB")));
+    benchratio::agree("append", "copytables: plain", tablesDigest(s.empty, QStringLiteral("BusinessDB"), false));
+    // The unit itself holds the records its description makes.
+    benchratio::agree("unit", "copytables: plain", tablesDigest(s.business, QStringLiteral("BusinessDB"), false));
 }
 BENCHMARK(appendCopyTables)->Name("append:copytables")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-int main(int argc, char **argv) { return benchratio::main(argc, argv); }
+int main(int argc, char **argv)
+{
+    benchratio::expect("copytables", expectedTables(true));
+    benchratio::expect("copytables: plain", expectedTables(false));
+    return benchratio::main(argc, argv);
+}
