@@ -1,5 +1,6 @@
 // The cells of a workbook as a client reads them, for the benchmarks that write workbooks: the
-// entries read with unzip, the texts and numbers with Qt's XML reader.
+// entries read with unzip, the texts and numbers with Qt's XML reader; the number formats by
+// openpyxl.
 #pragma once
 #include <QByteArray>
 #include <QMap>
@@ -67,6 +68,30 @@ inline QMap<QString, QString> sheetCells(const QString &book, int digits = 15)
         }
     }
     return cells;
+}
+
+// The number format of every filled cell, "<sheet>!<address>" (sheet 1 first) -> its format code,
+// as openpyxl reads the workbook ("General" for a cell without one).
+inline QMap<QString, QString> numberFormats(const QString &book)
+{
+    static const char *const script = "import sys, openpyxl\n"
+                                      "book = openpyxl.load_workbook(sys.argv[1])\n"
+                                      "for n, sheet in enumerate(book.worksheets, 1):\n"
+                                      "    for row in sheet.iter_rows():\n"
+                                      "        for cell in row:\n"
+                                      "            if cell.value is not None and cell.value != '':\n"
+                                      "                print('%d!%s\\t%s' % (n, cell.coordinate, cell.number_format))\n";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), book});
+    python.waitForFinished(-1);
+    QMap<QString, QString> formats;
+    for (const QString &line : QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int tab = line.indexOf(QLatin1Char('\t'));
+        formats.insert(line.left(tab), line.mid(tab + 1));
+    }
+    if (python.exitCode() != 0 || python.exitStatus() != QProcess::NormalExit)
+        formats.insert(QStringLiteral("<openpyxl>"), QString::fromUtf8(python.readAllStandardError()));
+    return formats;
 }
 
 inline QString columnName(int col)

@@ -1,7 +1,9 @@
 // The comparison workbook of 10 projects × 3,000 match records: the export through the
 // workbook layer beside raw libxlsxwriter writing the same cells with the same formats. Outside the
 // timing the workbook each side's last timed run wrote is read back cell by cell: every cell of
-// the comparison's sheets at its address, a figure as a number cell, and the footer, no other.
+// the comparison's sheets at its address, a figure as a number cell, and the footer, no other;
+// and openpyxl reads every filled cell's number format, two decimals for a figure, none for a
+// text.
 #include "benchratio.h"
 #include "benchworkbook.h"
 
@@ -133,10 +135,23 @@ QMap<QString, QString> expectedCells(KDiffExcelDatasource &src)
     return cells;
 }
 
+// The number format each filled cell must have: a figure's two decimals, "0.00", and no format
+// ("General") for a text.
+QMap<QString, QString> expectedFormats(KDiffExcelDatasource &src)
+{
+    QMap<QString, QString> formats;
+    const QMap<QString, QString> cells = expectedCells(src);
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+        formats.insert(it.key(), it.value().startsWith(QLatin1String("number ")) ? QStringLiteral("0.00") : QStringLiteral("General"));
+    return formats;
+}
+
 std::string workbookResult(const QString &path)
 {
     const QMap<QString, QString> cells = benchbook::sheetCells(path, kDigits);
-    const std::string wrong = benchbook::firstDifference(cells, expectedCells(*data().source));
+    std::string wrong = benchbook::firstDifference(cells, expectedCells(*data().source));
+    if (wrong.empty())
+        wrong = benchbook::firstDifference(benchbook::numberFormats(path), expectedFormats(*data().source));
     return std::to_string(cells.size()) + " cells" + (wrong.empty() ? std::string() : ": " + wrong);
 }
 

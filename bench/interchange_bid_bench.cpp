@@ -4,7 +4,9 @@
 // the 21 model files. The peak memory of each call, measured in a child process, is reported.
 // Outside the timing the bills of the models written, of the models the peer loaded in its last
 // timed run and of the document exported are each compared with the bills the bid was written
-// with, and the tables of the models the peer loaded with those of the models written.
+// with, and the tables of the models the peer loaded with those of the models written; each
+// measured child's models, document or loads too, its peak at least the bytes of the bills' codes
+// its work holds.
 #include "benchpeakmemory.h"
 #include "benchratio.h"
 #include "ktbengineutils.h"
@@ -212,11 +214,13 @@ struct Fixture {
             std::abort();
     }
 
-    int toModels() { return doXMLFileToKTB(kgbk::encode(xml).constData(), kgbk::encode(models).constData()); }
-    int toXML()
+    int toModels() { return toModels(models); }
+    int toModels(const QString &folder) { return doXMLFileToKTB(kgbk::encode(xml).constData(), kgbk::encode(folder).constData()); }
+    int toXML() { return toXML(exported); }
+    int toXML(const QString &out)
     {
         const QString rules = QFileInfo(QStringLiteral(XML2KTB_LIBRARY)).absolutePath() + QStringLiteral("/Rules/");
-        return exportKTBToXML(kgbk::encode(models).constData(), kgbk::encode(exported).constData(),
+        return exportKTBToXML(kgbk::encode(models).constData(), kgbk::encode(out).constData(),
                               kgbk::encode(rules + QStringLiteral("BidExportRule.xml")).constData(),
                               kgbk::encode(rules + QStringLiteral("SubExportRule.xml")).constData());
     }
@@ -235,13 +239,14 @@ struct Fixture {
     }
     // The models the engine wrote, read back apart from the work callgrind_road.sh counts by
     // loadAll's name.
-    ModelsSeen modelsWritten()
+    ModelsSeen modelsWritten() { return modelsWritten(models); }
+    ModelsSeen modelsWritten(const QString &folder)
     {
         KTBEnginePtr engine = adoptIntf(GetEngine(QStringLiteral(KTB_ENGINE_LIBRARY)));
         ModelsSeen seen;
-        for (const QString &name : QDir(models).entryList(QDir::Files)) {
+        for (const QString &name : QDir(folder).entryList(QDir::Files)) {
             KTBModelPtr model = adoptIntf(engine->createModel(false, nullptr));
-            queryIntf<IKTBModelPersistent>(model.get(), IID_IKTBModelPersistent)->loadFromFile(models + name, false, 0);
+            queryIntf<IKTBModelPersistent>(model.get(), IID_IKTBModelPersistent)->loadFromFile(folder + name, false, 0);
             seeModel(nullptr, name, model.get(), seen);
         }
         return seen;
@@ -254,6 +259,24 @@ Fixture &fixture()
     return f;
 }
 
+
+// The bytes of every bill's code ("0101" and eight digits): what a document or the models of the
+// bid hold at the least, however they keep them.
+double codeBytes(int bills) { return 12.0 * bills; }
+
+// A peak measured in a child whose work must be the case's whole work: its result (read back
+// after the peak, while it lives) against the bills the bid was written with, and the peak at
+// least what that result holds.
+void checkPeak(benchmark::State &state, const char *side, const std::string &caseName, const benchmem::ChildCost &cost,
+               double leastBytes)
+{
+    state.counters["peak_MB"] = cost.peakMB;
+    benchratio::agree(side, caseName + ": measured", cost.result);
+    benchratio::expect(caseName + ": measured", sourceDigest());
+    const std::string below = benchmem::peakBelow(cost.peakMB, leastBytes);
+    if (!below.empty())
+        state.SkipWithError(below.c_str());
+}
 
 void label(benchmark::State &state)
 {
@@ -270,7 +293,14 @@ void BM_ToModels(benchmark::State &state)
     const ModelsSeen written = f.modelsWritten();
     benchratio::agree("engine", "import", written.bills.hex());
     benchratio::agree("engine", "import tables", written.tables.hex());
-    state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { f.toModels(); });
+    // The import holds the whole document while it writes the models.
+    const QString folder = f.dir.path() + QStringLiteral("/peak-models/");
+    QDir().mkpath(folder);
+    checkPeak(state, "engine", "import", benchmem::costInChild([&]() -> benchmem::Description {
+                  f.toModels(folder);
+                  return [&] { return f.modelsWritten(folder).bills.hex(); };
+              }),
+              codeBytes(kBills));
     label(state);
 }
 
@@ -282,7 +312,13 @@ void BM_ToXML(benchmark::State &state)
             state.SkipWithError("gExportKTBToXML failed");
     // The document written back holds every bill read in.
     benchratio::agree("engine", "export", exportedDigest(f.exported));
-    state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { f.toXML(); });
+    // The export builds the whole document before it saves it.
+    const QString out = f.dir.path() + QStringLiteral("/peak-exported.xml");
+    checkPeak(state, "engine", "export", benchmem::costInChild([&]() -> benchmem::Description {
+                  f.toXML(out);
+                  return [&] { return exportedDigest(out); };
+              }),
+              codeBytes(kBills));
     label(state);
 }
 
@@ -296,7 +332,13 @@ void BM_LoadModels(benchmark::State &state)
         f.loadAll(&state, --left == 0 ? &seen : nullptr);
     benchratio::agree("loadfiles", "import", seen.bills.hex());
     benchratio::agree("loadfiles", "import tables", seen.tables.hex());
-    state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { f.loadAll(); });
+    // The loads hold one model at a time: one unit work's bills at the least.
+    ModelsSeen measured;
+    checkPeak(state, "loadfiles", "models", benchmem::costInChild([&]() -> benchmem::Description {
+                  f.loadAll(nullptr, &measured);
+                  return [&] { return measured.bills.hex(); };
+              }),
+              codeBytes(kBills / kUnitWorks));
     label(state);
 }
 
@@ -309,8 +351,8 @@ BENCHMARK(BM_LoadModels)->Name("loadfiles:models")->Unit(benchmark::kMillisecond
 
 int main(int argc, char **argv)
 {
-    benchratio::agree("bid", "import", sourceDigest());
-    benchratio::agree("bid", "export", sourceDigest());
+    benchratio::expect("import", sourceDigest());
+    benchratio::expect("export", sourceDigest());
     benchratio::pairAlso("models", "import");
     benchratio::pairAlso("models", "export");
     return benchratio::main(argc, argv);

@@ -10,13 +10,18 @@
 //   compressor:large-allitems  the chosen compressor alone on the all-items case's body texts.
 //   growth:allitems/N      the all-items case with the first 1/N of each kind's elements (N = 4,
 //                          2, 1), one run each: the time per relation shows whether it stays linear.
-// The first iteration of each case also checks, outside the timing, that the bodies are the
-// job's documents as QJsonDocument writes them (only the relations' fresh ids differ); for the
-// all-items case only when KCE5_ROAD_CHECK_ALL is set, as that reference takes minutes. The
-// realistic case's first iteration also keeps what the road read from the models (the project
-// tree, and each unit's bill items, resources and norms), which must be what the peer's last
-// timed run loaded.
+// The first iteration of each case also checks, outside the timing, every figure the road
+// computed (each result's value, unit index and share, the labour's cost, the bill relations of
+// every element and the project's unit price) against the same figures worked out apart from the
+// rows of the 21 models and the reply (kce5roadreference.h), and that its zipped bodies inflate
+// to its body texts; and that the bodies are the job's documents as QJsonDocument writes them
+// (only the relations' fresh ids differ): for the all-items case at a quarter of its elements
+// (growth:allitems/4), and in whole only when KCE5_ROAD_CHECK_ALL is set, as that reference takes
+// minutes. The realistic case's first iteration also keeps what the road read from the models
+// (the project tree, and each unit's bill items, resources and norms), which must be what the
+// peer's last timed run loaded.
 #include "benchratio.h"
+#include "kce5roadreference.h"
 
 #include "calc/kcalculator.h"
 #include "process/kdokce5file.h"
@@ -55,6 +60,18 @@ QByteArray withoutFreshIds(const QByteArray &text)
 {
     static const QRegularExpression id(QStringLiteral("\"bqindexid\":\"[0-9a-f-]{36}\""));
     return QString::fromUtf8(text).replace(id, QStringLiteral("\"bqindexid\":\"\"")).toUtf8();
+}
+
+// The same with each relation's id blanked in place, byte by byte: cheap on a gigabyte of text.
+QByteArray &maskFreshIds(QByteArray &text)
+{
+    static const QByteArray key = QByteArrayLiteral("\"bqindexid\":\"");
+    for (int at = text.indexOf(key); at >= 0; at = text.indexOf(key, at)) {
+        at += key.size();
+        for (int i = 0; i < 36 && at < text.size() && text[at] != '"'; ++i)
+            text[at++] = '-';
+    }
+    return text;
 }
 
 // The body texts of the last road that kept them, for the compressor alone.
@@ -175,6 +192,86 @@ void addModelRows(const QString &file, const KTBModel &model, ModelRows &rows)
     }
 }
 
+// The 21 models of the large file, unpacked once, outside any timing, for the peer and the
+// reference.
+const QString &unpackedModels()
+{
+    static const QString folder = [] {
+        const QString path = QDir::tempPath() + QStringLiteral("/kce5-road-bench-models");
+        g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");
+        KDoKCE5File worker({kLarge});
+        worker.slot_openKCE5File();
+        QDir(path).removeRecursively();
+        QDir().rename(kce5::fileWorkFolder(worker.tempDir(), 0), path);
+        return path;
+    }();
+    return folder;
+}
+
+const roadref::Rows &referenceRows()
+{
+    static const roadref::Rows rows = roadref::readModels(unpackedModels());
+    return rows;
+}
+
+// The road's figures in the reference's terms: its results, its relations by element, its unit
+// price and bill versions.
+roadref::Figures roadFigures(const KThreadData &job)
+{
+    roadref::Figures f;
+    const KMatchResult &m = *job.matchResult;
+    for (const KMatchResultChildRecord *r : m.results) {
+        const auto slot = f.results.emplace(roadref::resultKey(r->modeltype, r->pbselementcode, r->pbselementname, r->measurecode),
+                                            roadref::resultFigures(r->measurevalue, r->unitindex, r->percent, r->othervalue1,
+                                                                   r->othervalue2));
+        if (!slot.second)
+            slot.first->second = "<twice>";
+    }
+    QHash<QString, std::pair<long long, unsigned long long> *> elementOf;
+    for (auto kind = job.templates.cbegin(); kind != job.templates.cend(); ++kind)
+        for (const KSingleTemplateData *t : kind.value())
+            for (const KPbElementRecord *e : t->elements)
+                elementOf.insert(e->pbselementid,
+                                 &f.relations.byElement[std::to_string(kind.key()) + " " + e->pbselementcode.toStdString()]);
+    const KQueryKCEData &q = *job.queryData;
+    QHash<QString, unsigned long long> itemOf;
+    for (const KBQItemRecord *b : q.billItems) {
+        const KBidnodeRecord *unit = q.bidNodeRecords.value(b->bidNodeUuid);
+        itemOf.insert(b->uuid, roadref::itemDigest(unit ? unit->bidNodeId : QStringLiteral("?"), b->code));
+    }
+    for (const KMatchBQRelationRecord *r : m.bqRelations) {
+        auto *slot = elementOf.value(r->mciprojpbselementid);
+        f.relations.add(slot ? *slot : f.relations.byElement["<no element>"], itemOf.value(r->bqItemUuid, 0));
+    }
+    f.unitPrice = m.unitprice;
+    f.versions = m.bqversion.toStdString();
+    return f;
+}
+
+// "" when each zipped body inflates to its text, byte for byte (with freshIds, but for the
+// relations' ids, made afresh by every writing), else which does not.
+std::string inflateFaults(const std::vector<QByteArray> &zipped, const std::vector<QByteArray> &texts, bool freshIds = false)
+{
+    for (size_t i = 0; i < zipped.size(); ++i) {
+        // qUncompress takes the size first.
+        const int size = texts[i].size();
+        QByteArray framed(4, '\0');
+        for (int b = 0; b < 4; ++b)
+            framed[b] = char((size >> (24 - 8 * b)) & 0xff);
+        QByteArray inflated = qUncompress(framed + zipped[i]);
+        bool same;
+        if (freshIds) {
+            QByteArray text = texts[i];
+            same = maskFreshIds(inflated) == maskFreshIds(text);
+        } else {
+            same = inflated == texts[i];
+        }
+        if (!same)
+            return "the compressed body " + std::to_string(i) + " does not inflate to its text";
+    }
+    return std::string();
+}
+
 // False when a body is not its document's text.
 bool sameAsDocuments(KMatchingCalcResults &results, KUploadDatas &project)
 {
@@ -207,9 +304,12 @@ QJsonObject shareOf(const QJsonObject &reply, int share)
     return out;
 }
 
-void road(benchmark::State &state, const QString &replyPath, bool check, bool keepTexts, int share = 1,
-          bool checkRows = false)
+// Every case's first iteration checks the road's figures against the reference's for the same
+// reply (named by the case); checkDocuments also checks its bodies against its documents.
+void road(benchmark::State &state, const QString &replyPath, const char *name, bool checkDocuments, bool keepTexts,
+          int share = 1, bool checkRows = false)
 {
+    const std::string caseName = std::string(name) + ": figures";
     // No request leaves the process: the upload-flag check goes to a closed port and its reply
     // is never waited for.
     g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");
@@ -220,6 +320,7 @@ void road(benchmark::State &state, const QString &replyPath, bool check, bool ke
     }
     const QJsonObject reply = shareOf(QJsonDocument::fromJson(replyFile.readAll()).object(), share);
     qint64 bodyBytes = 0, results = 0, relations = 0;
+    bool checkFigures = true;
     // The timed share of the runs, for the time per relation.
     using Clock = std::chrono::steady_clock;
     Clock::duration timed{};
@@ -254,20 +355,30 @@ void road(benchmark::State &state, const QString &replyPath, bool check, bool ke
         std::unique_ptr<KCalculator>(createCalculator(uuid))->run();
         KMatchingCalcResults matched(uuid);
         KUploadDatas project(uuid, kwebreq::NoRequest());
-        bodyBytes = matched.body().size() + project.body().size();
+        std::vector<QByteArray> zipped{matched.body(), project.body()};
+        bodyBytes = zipped[0].size() + zipped[1].size();
         results = job->matchResult->results.size();
         relations = job->matchResult->bqRelations.size();
-        if (check) {
+        if (checkFigures) {
             timed += Clock::now() - since;
             state.PauseTiming();
-            if (!sameAsDocuments(matched, project)) {
+            const roadref::Figures reference(roadref::Work(referenceRows(), roadref::readReply(reply), 50000).figures());
+            benchratio::agree("engine", caseName, roadref::compare(roadFigures(*job), reference));
+            benchratio::expect(caseName, roadref::agreed(reference));
+            const std::string inflated = inflateFaults(zipped, {matched.body(false), project.body(false)}, true);
+            if (!inflated.empty()) {
+                state.SkipWithError(inflated.c_str());
+                return;
+            }
+            if (checkDocuments && !sameAsDocuments(matched, project)) {
                 state.SkipWithError("an upload body is not its document");
                 return;
             }
-            check = false;
+            checkFigures = false;
             state.ResumeTiming();
             since = Clock::now();
         }
+        zipped.clear();
         if (keepTexts) {
             timed += Clock::now() - since;
             state.PauseTiming();
@@ -296,17 +407,7 @@ void road(benchmark::State &state, const QString &replyPath, bool check, bool ke
 
 void load(benchmark::State &state)
 {
-    // The 21 models unpacked once, outside the timing.
-    const QString folder = QDir::tempPath() + QStringLiteral("/kce5-road-bench-models");
-    static bool unpacked = false;
-    if (!unpacked) {
-        g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");
-        KDoKCE5File worker({kLarge});
-        worker.slot_openKCE5File();
-        QDir(folder).removeRecursively();
-        QDir().rename(kce5::fileWorkFolder(worker.tempDir(), 0), folder);
-        unpacked = true;
-    }
+    const QString &folder = unpackedModels();
     const QStringList models = QDir(folder).entryList({QStringLiteral("*.KTB")}, QDir::Files);
     if (models.size() != 21) {
         state.SkipWithError("the large fixture has not 21 models");
@@ -349,16 +450,10 @@ void compressAlone(benchmark::State &state)
         }
     }
     state.counters["upload_bytes"] = double(bytes);
-    // Every stream inflates to its text, byte for byte (qUncompress takes the size first).
-    for (size_t i = 0; i < zipped.size(); ++i) {
-        const int size = bodyTexts()[i].size();
-        QByteArray framed(4, '\0');
-        for (int b = 0; b < 4; ++b)
-            framed[b] = char((size >> (24 - 8 * b)) & 0xff);
-        if (qUncompress(framed + zipped[i]) != bodyTexts()[i]) {
-            state.SkipWithError(("the compressed body " + std::to_string(i) + " does not inflate to its text").c_str());
-            return;
-        }
+    const std::string inflated = inflateFaults(zipped, bodyTexts());
+    if (!inflated.empty()) {
+        state.SkipWithError(inflated.c_str());
+        return;
     }
     // Only the relations' fresh ids differ from the road's texts: the sizes stay close.
     if (std::abs(bytes - roadBodyBytes()) > roadBodyBytes() / 100)
@@ -367,16 +462,16 @@ void compressAlone(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(road, realistic, kReply, true, false, 1, true)->Name("engine:large")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(road, realistic, kReply, "large", true, false, 1, true)->Name("engine:large")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(load)->Name("loadfiles:models")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(road, allitems, kReplyAllItems, qEnvironmentVariableIsSet("KCE5_ROAD_CHECK_ALL"), true)
+BENCHMARK_CAPTURE(road, allitems, kReplyAllItems, "large-allitems", qEnvironmentVariableIsSet("KCE5_ROAD_CHECK_ALL"), true)
     ->Name("engine:large-allitems")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(compressAlone)->Name("compressor:large-allitems")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(road, quarter, kReplyAllItems, false, false, 4)->Name("growth:allitems/4")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(road, half, kReplyAllItems, false, false, 2)->Name("growth:allitems/2")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(road, whole, kReplyAllItems, false, false, 1)->Name("growth:allitems/1")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(road, quarter, kReplyAllItems, "growth:allitems/4", true, false, 4)->Name("growth:allitems/4")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(road, half, kReplyAllItems, "growth:allitems/2", false, false, 2)->Name("growth:allitems/2")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(road, whole, kReplyAllItems, "growth:allitems/1", false, false, 1)->Name("growth:allitems/1")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

@@ -177,17 +177,26 @@ std::string runOnce(sqlite3 *db, sqlite3_stmt *s)
     return out;
 }
 
-std::string resultsDigest(sqlite3 *db, const std::vector<sqlite3_stmt *> &prepared)
+std::string resultsDigest(const std::vector<std::string> &results);
+
+// Each prepared statement run once, then finalized. A change of the schema (a statement that
+// makes an object, and its undoing) marks every statement of the connection for recompiling, so
+// the statements that change it run last, when the others are gone.
+std::string runAndFinalize(sqlite3 *db, std::vector<sqlite3_stmt *> &prepared)
 {
-    benchratio::Digest digest;
-    std::string first;
-    for (sqlite3_stmt *s : prepared) {
-        const std::string result = runOnce(db, s);
-        if (first.empty())
-            first = result;
-        digest.text(result);
-    }
-    return std::to_string(prepared.size()) + " statements " + digest.hex() + " (the first: " + first + ")";
+    std::vector<std::string> results(prepared.size());
+    std::vector<char> done(prepared.size(), 0);
+    for (const bool schema : {false, true})
+        for (size_t i = 0; i < prepared.size(); ++i) {
+            const std::string sql = prepared[i] ? sqlite3_sql(prepared[i]) : "";
+            if (done[i] || (sql.compare(0, 7, "create ") == 0 || sql.compare(0, 6, "alter ") == 0) != schema)
+                continue;
+            done[i] = 1;
+            results[i] = runOnce(db, prepared[i]);
+            sqlite3_finalize(prepared[i]);
+            prepared[i] = nullptr;
+        }
+    return resultsDigest(results);
 }
 
 std::string resultsDigest(const std::vector<std::string> &results)
@@ -216,7 +225,7 @@ void BM_Sqlite(benchmark::State &state)
         prepareAll(db, statements, prepared);
         benchmark::DoNotOptimize(prepared.data());
     }
-    benchratio::agree("sqlite", "parse: sqlite", resultsDigest(db, prepared));
+    benchratio::agree("sqlite", "parse: sqlite", runAndFinalize(db, prepared));
     finalizeAll(prepared);
     sqlite3_close(db);
     state.SetLabel(std::to_string(statementCount()) + " statements");
@@ -305,7 +314,7 @@ void BM_SqliteAll(benchmark::State &state)
         prepareAll(db, statements, prepared);
         benchmark::DoNotOptimize(prepared.data());
     }
-    benchratio::agree("sqlite", "parseall: sqlite", resultsDigest(db, prepared));
+    benchratio::agree("sqlite", "parseall: sqlite", runAndFinalize(db, prepared));
     finalizeAll(prepared);
     sqlite3_close(db);
     state.SetLabel(std::to_string(mixedCount()) + " statements");

@@ -1,7 +1,7 @@
 // Containers that inflate to a gigabyte of blanks behind the head of a model document, of the
 // streaming reader's version and of the document reader's: how long the load takes to refuse
 // them and how far it grows the resident memory (the bomb rule: within 2 s and 300 MB). Every
-// load, timed or measured, must refuse its bomb.
+// load, timed or measured, must refuse its bomb, and the measured one within the 300 MB.
 #include "../engine/persist/tests/ktbbombimages.h"
 #include "benchpeakmemory.h"
 #include "benchratio.h"
@@ -81,6 +81,10 @@ void BM_RefusePeak(benchmark::State &state)
     state.counters["ratio_MB"] = mb;
     if (mb < 0)
         state.SkipWithError("the bomb loaded in the measuring child");
+    // The bomb rule's bound: a refusal grows the resident memory by 300 MB at the most, far below
+    // the gigabyte the bomb inflates to.
+    else if (mb > 300)
+        state.SkipWithError(("refusing the bomb grew the memory by " + std::to_string(mb) + " MB, past 300").c_str());
 }
 
 } // namespace

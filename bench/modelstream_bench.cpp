@@ -352,6 +352,27 @@ const QString &pathFor(const std::string &kind)
     return model;
 }
 
+// The heap a load's records hold at the least, worked out from the records written: each name's
+// characters, a byte each however they are kept, and for the engine each record's 4-byte ID and
+// 8-byte amount in their fields (SQLite keeps a whole amount and the row id in fewer).
+double leastHeapBytes(const std::string &kind, int records)
+{
+    double bytes = 0;
+    for (int i = 0; i < records; ++i)
+        bytes += itemName(i).size() + (kind == "engine" ? 12 : 0);
+    return bytes;
+}
+
+// "" when the heap a load reported is at least what its records hold, else what is wrong.
+std::string heapBelow(const std::string &kind, const LoadResult &r, int records)
+{
+    const double least = leastHeapBytes(kind, records);
+    if (r.heapBytes >= least)
+        return std::string();
+    return kind + ": a heap of " + std::to_string(r.heapBytes) + " bytes, below the " + std::to_string(least) +
+           " its records hold";
+}
+
 void BM_Load(benchmark::State &state, const std::string &kind, bool fresh)
 {
     const QString &path = pathFor(kind);
@@ -368,8 +389,12 @@ void BM_Load(benchmark::State &state, const std::string &kind, bool fresh)
         return;
     }
     state.SetItemsProcessed(state.iterations() * records);
-    if (kind == "engine")
+    if (kind == "engine") {
         state.counters["heap_bytes_per_record"] = last.heapBytes / records;
+        const std::string below = heapBelow(kind, last, records);
+        if (!below.empty())
+            state.SkipWithError(below.c_str());
+    }
 }
 
 // The one-record files for the fixed cost.
@@ -403,6 +428,9 @@ void BM_HeapPerRecord(benchmark::State &state, const std::string &kind)
         return;
     }
     state.counters["ratio_B"] = last.heapBytes / records;
+    const std::string below = heapBelow(kind, last, records);
+    if (!below.empty())
+        state.SkipWithError(below.c_str());
 }
 
 void BM_FirstLoad(benchmark::State &state, const std::string &kind)

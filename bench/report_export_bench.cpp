@@ -1,7 +1,8 @@
 // The report workbook export of 500,000 cells (two pages of 50,000 rows of 5 columns: numbers
 // and texts, one sheet each as a sheet ends at row 65534), against libxlsxwriter writing the same cells with one format; and PDF pages per second,
 // against QPdfWriter drawing the same page pictures. Each pair prints its ratio line;
-// peak_MB is the growth of the peak resident size in a fresh child process.
+// peak_MB is the growth of the peak resident size in a fresh child process, whose workbook is
+// read back as every timed one's is.
 // report_pdf: the Orders report over 20,000 orders paged once, its pages to PDF against
 // QPdfWriter drawing the same pictures; report_export: the whole export (the run, then the PDF)
 // against the run alone. What each timed run wrote is checked after its timing: every cell of
@@ -109,6 +110,18 @@ void writeWorkbook(const QString &path)
 
 std::string wrongWorkbookCells(const QString &book);
 
+// The peak of a workbook written in a child: measured, and of a child that wrote the whole
+// workbook (its cells read back as every timed one's are). A writer may stream, so no least size
+// bounds it from below.
+void checkPeak(benchmark::State &state, const std::string &side, const QString &book, const benchmem::ChildCost &cost)
+{
+    state.counters["peak_MB"] = cost.peakMB;
+    if (cost.peakMB < 0)
+        state.SkipWithError(("the peak of " + side + " workbook was not measured").c_str());
+    const std::string wrong = wrongWorkbookCells(book);
+    benchratio::require(wrong.empty(), "workbook: " + side + " measured workbook " + wrong);
+}
+
 void BM_EngineWorkbook(benchmark::State &state)
 {
     bigContainer();
@@ -118,7 +131,8 @@ void BM_EngineWorkbook(benchmark::State &state)
         writeWorkbook(path);
     const std::string wrong = wrongWorkbookCells(path);
     benchratio::require(wrong.empty(), "workbook: the engine's workbook " + wrong);
-    state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { writeWorkbook(path); });
+    const QString measured = dir.filePath(QStringLiteral("engine-measured.xlsx"));
+    checkPeak(state, "the engine's", measured, benchmem::costInChild([&] { writeWorkbook(measured); }));
     state.SetLabel(std::to_string(kPages * kRows * kCols) + " cells");
 }
 
@@ -168,7 +182,8 @@ void BM_XlsxwriterWorkbook(benchmark::State &state)
         peerWorkbook(x, path);
     const std::string wrong = wrongWorkbookCells(QString::fromUtf8(path));
     benchratio::require(wrong.empty(), "workbook: xlsxwriter's workbook " + wrong);
-    state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { peerWorkbook(x, path); });
+    const QByteArray measured = dir.filePath(QStringLiteral("peer-measured.xlsx")).toUtf8();
+    checkPeak(state, "xlsxwriter's", QString::fromUtf8(measured), benchmem::costInChild([&] { peerWorkbook(x, measured); }));
 }
 
 using benchbook::columnName;
