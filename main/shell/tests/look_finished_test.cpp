@@ -30,6 +30,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace look_finished_test {
 
@@ -141,6 +143,42 @@ TEST(ShellLookFinished, AFileNotWrittenIsNamedWithItsReason)
     EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("文件夹不存在：/")) && lines.at(1).contains(QChar(0x2026)) &&
                 lines.at(1).endsWith(QStringLiteral("第三层文件夹")))
         << lines.at(1).toStdString();
+}
+
+// On X, a compositing manager is the owner of the selection _NET_WM_CM_S<screen>: while a window
+// of this test owns it, the windows blend; once it is let go, they do not.
+TEST(BoxWithoutCompositorScreens, TheWindowsBlendWhileACompositorOwnsItsSelection)
+{
+    shelltest::init();
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "the compositor's selection is the X server's";
+    KMXBrokenNetWidget box;
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    ASSERT_FALSE(kshell::windowsBlend(&box));
+    int screenNumber = 0;
+    xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
+    ASSERT_TRUE(c && !xcb_connection_has_error(c));
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNumber; ++i)
+        xcb_screen_next(&screens);
+    const xcb_window_t owner = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, owner, screens.data->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
+    ASSERT_NE(atom, nullptr);
+    xcb_set_selection_owner(c, owner, atom->atom, XCB_CURRENT_TIME);
+    // A round trip: the server has taken the ownership before the program asks.
+    std::free(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr));
+    EXPECT_TRUE(kshell::windowsBlend(&box));
+    xcb_set_selection_owner(c, XCB_WINDOW_NONE, atom->atom, XCB_CURRENT_TIME);
+    std::free(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr));
+    EXPECT_FALSE(kshell::windowsBlend(&box));
+    std::free(atom);
+    xcb_destroy_window(c, owner);
+    xcb_disconnect(c);
 }
 
 // For a person, on X without a compositor (the tests' display): a box's see-through shadow band

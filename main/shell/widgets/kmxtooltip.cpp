@@ -1,4 +1,5 @@
 #include "kmxtooltip.h"
+#include "kyjbasewindow.h"
 
 #include <QGuiApplication>
 #include <QLayout>
@@ -7,7 +8,6 @@
 #include <QPolygon>
 #include <QRegion>
 #include <QScreen>
-#include <qpa/qplatformnativeinterface.h>
 
 KMXToolTip::KMXToolTip(QWidget *parent) : QDialog(parent)
 {
@@ -28,9 +28,7 @@ void KMXToolTip::setBorderColor(const QColor &color)
 
 bool KMXToolTip::windowsBlend() const
 {
-    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-    QScreen *where = screen();
-    return native && where && native->nativeResourceForScreen(QByteArrayLiteral("compositingenabled"), where);
+    return kshell::windowsBlend(this);
 }
 
 QRegion KMXToolTip::balloonRegion(const QSize &size)

@@ -16,18 +16,46 @@
 #include <QPushButton>
 #include <QRegion>
 #include <QScreen>
-#include <qpa/qplatformnativeinterface.h>
+#include <xcb/xcb.h>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace kshell {
 
 bool windowsBlend(const QWidget *window)
 {
-    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-    QScreen *where = window ? window->screen() : nullptr;
-    return native && where && native->nativeResourceForScreen(QByteArrayLiteral("compositingenabled"), where);
+    // On the X server a compositing manager owns the selection _NET_WM_CM_S<screen>; other
+    // platforms (offscreen among them) blend nothing here.
+    if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    // A connection of its own to the program's display, for the life of the process.
+    static int screenNumber = 0;
+    static xcb_connection_t *const connection = [] {
+        xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
+        if (c && xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            return static_cast<xcb_connection_t *>(nullptr);
+        }
+        return c;
+    }();
+    if (!connection)
+        return false;
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr);
+    if (!atom)
+        return false;
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return owned;
 }
 
 void paintWindowShadow(QWidget *window)
