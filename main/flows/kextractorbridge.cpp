@@ -12,6 +12,8 @@
 #include <QLibrary>
 #include <QThread>
 
+#include <utility>
+
 QHash<QString, KOpenExtractorFile *> g_hashExtractorFile;
 
 namespace kflows {
@@ -130,6 +132,21 @@ void KOpenExtractorFile::startExtractor(const QString &uuid, const QString &json
     }
     const QByteArray encoded = kgbk::encode(text);
     start(encoded.constData());
+}
+
+void KOpenExtractorFile::slot_restartExtractor(const QString &token, const QString &json)
+{
+    m_accessToken = token;
+    m_strRestartJson = json;
+    projectCheck();
+}
+
+bool KOpenExtractorFile::startAfterCheck()
+{
+    if (m_strRestartJson.isEmpty())
+        return false;
+    startExtractor(m_strUUID, std::exchange(m_strRestartJson, QString()));
+    return true;
 }
 
 void KOpenExtractorFile::slot_StartExtractKVQFile(const QString &uuid, const QString &json) { startExtractor(uuid, json); }

@@ -53,6 +53,10 @@ public Q_SLOTS:
     void slot_pauseExtractorThread(const QString strUUID);
     void slot_resumeExtractorThread(const QString strUUID);
     void slot_cancelExtractorThread(const QString strUUID);
+    // The extraction again after it failed (the service away, the login refused): the project is
+    // checked again (the library forgets a task that ended), and once the check has reported the
+    // start goes with the request given, under the token given.
+    void slot_restartExtractor(const QString &token, const QString &json);
     // The session ends: the library cancels the job's task, this thread waits until the task's
     // own threads have ended (so nothing of the job runs on into the next session), then ends.
     // Tells nobody.
@@ -71,8 +75,15 @@ private:
     QString m_strFilePath;
     QString m_strUUID;
     QString m_strKind;
-    // The account's token as the job was opened, on the GUI thread.
+    // The account's token as the job was opened, on the GUI thread; a restart brings the login's
+    // token of that moment.
     QString m_accessToken;
+    // The start that waits for the check of a restart.
+    QString m_strRestartJson;
+
+public:
+    // The check of a restart has reported: its start goes now. False when none waited.
+    bool startAfterCheck();
 };
 
 // Job uuid to its bridge object; filled and emptied by the job opener on the main thread.
@@ -86,6 +97,14 @@ QString civilFlowTitle();
 constexpr int kExtractorUnreachable = 99;
 // Error id of a task whose request the service refused for the session's credential (HTTP 401).
 constexpr int kExtractorLoginRefused = 10;
+// Error id of a task whose requests the service did not answer.
+constexpr int kExtractorNetworkFailed = 3;
+// Whether the flow window may run a task that ended with the error again, on the job's thread:
+// the service away, the login refused.
+constexpr bool extractorErrorCanBeRetried(int errorId)
+{
+    return errorId == kExtractorNetworkFailed || errorId == kExtractorLoginRefused;
+}
 // How long the end of a session waits for a cancelled task's threads: a task stops at its next
 // step or within a moment of a request; one that does not is left to run on (logged).
 constexpr int kExtractorEndWaitMs = 60000;

@@ -18,6 +18,7 @@
 #include "global/kmatchresult.h"
 #include "noticeboard.h"
 #include "process/kfilefaults.h"
+#include "service/kactionservice.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -27,12 +28,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QWebFrame>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -234,6 +237,7 @@ KMXKCE5ValuaWidget::KMXKCE5ValuaWidget(const QString &uuid, QWidget *parent) : K
         connect(this, &KMXKCE5ValuaWidget::sig_calStartThread, board, &NoticeBoard::sig_calStartThread);
         connect(board, &NoticeBoard::sig_changeCalculation, this, &KMXKCE5ValuaWidget::slot_changeCalculation);
         connect(board, &NoticeBoard::sig_loginSuccess, this, &KMXKCE5ValuaWidget::slot_updateUI);
+        connect(board, &NoticeBoard::sig_loginAgain, this, &KMXKCE5ValuaWidget::slot_loginAgain);
         connect(this, &KMXKCE5ValuaWidget::sig_stopCalculation, board, &NoticeBoard::sig_stopCalculation);
         if (kpopup::isKceMode()) {
             connect(this, &KMXKCE5ValuaWidget::sig_clickNextBtn, board, &NoticeBoard::slot_clickedNextBtn);
@@ -308,8 +312,10 @@ void KMXKCE5ValuaWidget::showPage(int page)
             Q_EMIT sig_sendCalStepNum(m_strUuid, 2, 15);
             return;
         }
-        if (!complete)
+        if (!complete) {
             m_pStackLayout->setCurrentIndex(2);
+            m_bConfirmShown = true;
+        }
         setProgressLook(false);
         return;
     }
@@ -336,13 +342,27 @@ void KMXKCE5ValuaWidget::slot_getQueryDataOK(QString uuid)
 {
     if (uuid != m_strUuid)
         return;
-    if (g_mapProjCategory.isEmpty()) {
-        // Without reference data there is nothing to choose from.
-        slot_popOpenKCE5FileError(uuid, QString(), 12);
+    showConfirmation();
+}
+
+void KMXKCE5ValuaWidget::showConfirmation()
+{
+    if (!g_mapProjCategory.isEmpty()) {
+        m_pConfirmFrame->buildPage(m_strUuid);
+        showPage(2);
         return;
     }
-    m_pConfirmFrame->buildPage(uuid);
-    showPage(2);
+    // Without reference data there is nothing to choose from: asked for once more before the
+    // step is said to have failed.
+    const QPointer<KMXKCE5ValuaWidget> self(this);
+    KActionService::getInstance()->loadCategory([self] {
+        if (!self || !self->m_bPageSwitchOn || self->currentPage() == 3)
+            return;
+        if (g_mapProjCategory.isEmpty())
+            self->slot_popOpenKCE5FileError(self->m_strUuid, QString(), 12);
+        else
+            self->showConfirmation();
+    });
 }
 
 QString KMXKCE5ValuaWidget::resultUrl() const
@@ -394,6 +414,8 @@ void KMXKCE5ValuaWidget::slot_clickedNextBtn(QString uuid, int step)
 {
     if (uuid != m_strUuid)
         return;
+    if (step == 1 || step == 2)
+        m_nStep = step;
     if (step == 1)
         replaceWaitPage(QStringLiteral("正在提取工程信息"));
     else if (step == 2)
@@ -678,9 +700,84 @@ void KMXKCE5ValuaWidget::slot_popOpenKCE5FileError(QString uuid, QString file, i
     // the job's own box says what failed.
     if (kglobal::credentialRefused() && isLoginSuccess()) {
         log(QStringLiteral("登录已过期：服务拒绝了本次登录的凭证"));
+        // Held until the login is back (slot_loginAgain), not lost with the window.
+        if (currentPage() != 3 && (m_nStep == 1 || m_nStep == 2))
+            m_nRefusedStep = m_nStep;
+        return;
+    }
+    // The service did not answer a step: the window stays with what the user entered, and the
+    // step can go again.
+    // 10 also stands for data the job lacks, which no second try brings.
+    const bool serviceFault = type == 5 || type == 8 || type == 9 || type == 12 || type == 13;
+    if (serviceFault && m_bPageSwitchOn && currentPage() != 3 && (m_nStep == 1 || m_nStep == 2)) {
+        const KThreadData *data = jobOf(m_strUuid);
+        showStepFailure(m_nStep, kce5::faultLines(type, QString(), data ? data->faultDetail : QString()));
         return;
     }
     showBoxC(type, file);
+}
+
+void KMXKCE5ValuaWidget::showStepFailure(int step, const QStringList &lines)
+{
+    if (step == 2 && m_bConfirmShown) {
+        m_pStackLayout->setCurrentIndex(2);
+        setProgressLook(false);
+    }
+    KMXKCE5BrokenNetWidget *box = newBox(QStringLiteral("科尔万造价罗盘"), lines, kpopup::isKceMode());
+    box->setButtonCount(2);
+    box->setButtonPos(39, 92);
+    box->m_firstBtn->setObjectName(QStringLiteral("retryButton"));
+    box->m_firstBtn->setStyleSheet(QStringLiteral("QPushButton{border-image:url(:/images/Resources/tryagain.png);}"
+                                                  "QPushButton:hover{border-image:url(:/images/Resources/tryagain-hover.png);}"));
+    box->m_secondBtn->setStyleSheet(QStringLiteral("QPushButton{border-image:url(:/images/Resources/closepro.png);}"
+                                                   "QPushButton:hover{border-image:url(:/images/Resources/closepro-hover.png);}"));
+    const QPointer<KMXKCE5ValuaWidget> self(this);
+    connect(box->m_firstBtn, &QPushButton::clicked, this, [self, step] {
+        // After the box has gone.
+        QMetaObject::invokeMethod(self, [self, step] { if (self) self->retryStep(step); }, Qt::QueuedConnection);
+    });
+    runBox(box);
+}
+
+void KMXKCE5ValuaWidget::retryStep(int step)
+{
+    if (!m_bPageSwitchOn || currentPage() == 3 || m_bDeletePending)
+        return;
+    // The job sends under the account it was started with: the login the session has now.
+    if (KThreadData *data = jobOf(m_strUuid)) {
+        const quint64 session = data->account.session;
+        data->account = kglobal::jobAccount();
+        data->account.session = session;
+    }
+    if (step == 1) {
+        // The job read the file; only the categories were missing.
+        replaceWaitPage(QStringLiteral("正在提取工程信息"));
+        m_pStackLayout->setCurrentIndex(0);
+        showConfirmation();
+    } else if (step == 2) {
+        if (m_bConfirmShown)
+            m_pConfirmFrame->slot_checkInfo();
+        else
+            showPage(2);
+    }
+}
+
+void KMXKCE5ValuaWidget::slot_loginAgain(bool renewed)
+{
+    const int refused = std::exchange(m_nRefusedStep, 0);
+    if (refused && m_bPageSwitchOn && currentPage() != 3 && !m_bDeletePending) {
+        if (renewed)
+            retryStep(refused);
+        else
+            showStepFailure(refused, {QStringLiteral("登录已过期，未能完成这一步"), QStringLiteral("请重新登录后点击“重试”")});
+    }
+    // A save the service refused: its page goes again under the new login, or goes.
+    if (m_pSaveDialog && m_pSaveDialog->isVisible()) {
+        if (renewed)
+            slot_saveIndex();
+        else
+            m_pSaveDialog->close();
+    }
 }
 
 void KMXKCE5ValuaWidget::slot_openQQ() { kshell::openSupportChat(); }

@@ -82,6 +82,9 @@ public Q_SLOTS:
     void slot_changeCalculation(QString uuid, int step);
     void slot_postSave();
     void slot_updateUI(bool ok);
+    // The login again over the windows after it expired: renewed, what the service refused goes
+    // again; not, the window says what stopped and offers to try again.
+    void slot_loginAgain(bool renewed);
 
 public:
     QFrame *m_pEmptyFrame = nullptr;
@@ -121,8 +124,21 @@ private:
     void showBoxF();
     void setProgressLook(bool resultPage);
     void replaceWaitPage(const QString &text);
+    // A step the service did not answer (or refused the login for): the window stays (on the
+    // confirmation page when the user filled it in), and a box says what failed with 重试 and 关闭.
+    void showStepFailure(int step, const QStringList &lines);
+    // The step again, under the session's login as it is now.
+    void retryStep(int step);
+    // The confirmation once the categories are there; they are asked for again first.
+    void showConfirmation();
 
     QNetworkAccessManager *m_pSettingNetwork = nullptr;
     int m_nModalDepth = 0;
     bool m_bDeletePending = false;
+    // The step the job is at (1 the query, 2 the calculation), and whether the user filled in the
+    // confirmation page for it.
+    int m_nStep = 0;
+    bool m_bConfirmShown = false;
+    // A step whose request the service refused for the login, held until the login is back.
+    int m_nRefusedStep = 0;
 };

@@ -206,7 +206,9 @@ bool KGetExtractorMessage::handleReport(int code, const QByteArray &text)
             kglobal::reportRefusedCredential();
         kflows::setExtractorErrorCause(projId, kflows::textField(object, "errormsg"));
         Q_EMIT sig_popExtractorError(projId, errorId);
-        endJob(projId);
+        // A task the window may run again keeps its job's thread; the window's close ends it.
+        if (!kflows::extractorErrorCanBeRetried(errorId))
+            endJob(projId);
         break;
     }
     case kflows::kReportProgress:

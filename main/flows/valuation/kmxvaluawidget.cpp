@@ -924,7 +924,8 @@ void KMXValuaWidget::slot_popOpenKCE5FileError(const QString &uuid, const QStrin
     }
     // The service did not answer a step: the window stays with what the user entered, and the
     // step can go again.
-    const bool serviceFault = code == 5 || code == 8 || code == 9 || code == 10 || code == 12 || code == 13;
+    // 10 also stands for data the job lacks, which no second try brings.
+    const bool serviceFault = code == 5 || code == 8 || code == 9 || code == 12 || code == 13;
     if (serviceFault && !fileFault && m_bRunning && !m_bResultsShown && (m_nStep == 1 || m_nStep == 2)) {
         writeCancelRecord(2, QStringLiteral("断网"));
         showStepFailure(m_nStep, kce5::faultLines(code, QString(), data ? data->faultDetail : QString()));

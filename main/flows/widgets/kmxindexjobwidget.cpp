@@ -26,6 +26,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 const QString kAppTitle = QStringLiteral("科尔万造价罗盘");
 
@@ -100,7 +102,11 @@ KMXIndexJobWidget::KMXIndexJobWidget(const QString &uuid, const Flavour &flavour
         connect(this, &KMXIndexJobWidget::sig_quitUser, board, &NoticeBoard::sig_quitUser);
         connect(this, &KMXIndexJobWidget::sig_closeMainWindowsRequest, board, &NoticeBoard::sig_closeMainWindowsRequest);
         connect(this, &KMXIndexJobWidget::sig_updateWeb, board, &NoticeBoard::sig_updateWeb);
+        connect(board, &NoticeBoard::sig_loginAgain, this, &KMXIndexJobWidget::slot_loginAgain);
     }
+    // The start the user confirmed, for a retry.
+    connect(m_confirmFrame, &KMXIndexConfirmFrame::sig_startExtractorKRBCalculate, this,
+            [this](const QString &, const QString &json) { m_strStart = json; });
     connect(m_maxBtn, &QPushButton::clicked, this, [this] { record(m_flavour.zoomEvent); });
 
     // Without a job object the window steers no task.
@@ -168,6 +174,9 @@ void KMXIndexJobWidget::slot_getFileDataOK(const QString &UUID)
 void KMXIndexJobWidget::slot_extractorCheckData(const QString &uuid)
 {
     if (uuid != m_strUUID)
+        return;
+    // A retry's check: the page keeps what the user entered, and the confirmed start goes.
+    if (startRetriedExtraction())
         return;
     m_confirmFrame->showCheck(uuid);
     m_stackLayout->setCurrentIndex(1);
@@ -441,9 +450,21 @@ void KMXIndexJobWidget::slot_popExtractorError(const QString &uuid, int nCode)
     // ends the session with this window; a failure box would say it again, wrongly.
     if (nCode == kflows::kExtractorLoginRefused || kglobal::credentialRefused()) {
         recordCancel(2, QStringLiteral("登录过期"));
+        // Held until the login is back (slot_loginAgain), not lost with the window.
+        m_bRetrying = false;
+        if (!m_strStart.isEmpty() && m_stackLayout->currentIndex() != 2)
+            m_bLoginRefused = true;
         return;
     }
     const QStringList lines = kflows::extractorErrorLines(uuid, nCode);
+    // The service did not answer the extraction's uploads: the window stays with what the user
+    // entered, and the extraction can go again.
+    if (nCode == kflows::kExtractorNetworkFailed && !m_strStart.isEmpty() && m_bRunning && m_stackLayout->currentIndex() != 2) {
+        m_bRetrying = false;
+        recordCancel(2, errorLook(nCode).reason);
+        showExtractionFailure(lines);
+        return;
+    }
     const kflows::ExtractorErrorLook look = errorLook(nCode);
     KMXBrokenNetWidget *box = kflows::makeFlowMessageBox(this, kAppTitle, lines, look.chooseAgain ? 2 : 1);
     if (!look.normal.isEmpty())
@@ -474,6 +495,55 @@ void KMXIndexJobWidget::slot_popExtractorError(const QString &uuid, int nCode)
         slot_closeThread();
     });
     runPopup(box);
+}
+
+void KMXIndexJobWidget::showExtractionFailure(const QStringList &lines)
+{
+    m_stackLayout->setCurrentIndex(1);
+    KMXBrokenNetWidget *box = kflows::makeFlowMessageBox(this, kAppTitle, lines, 2);
+    box->m_firstBtn->setObjectName(QStringLiteral("retryButton"));
+    styleButton(box->m_firstBtn, QStringLiteral("tryagain.png"), QStringLiteral("tryagain-hover.png"));
+    styleButton(box->m_secondBtn, QStringLiteral("closepro.png"), QStringLiteral("closepro-hover.png"));
+    box->setButtonPos(51, 98);
+    const QPointer<KMXIndexJobWidget> self(this);
+    connect(box->m_firstBtn, &QPushButton::clicked, this, [self] {
+        // After the box has gone.
+        QMetaObject::invokeMethod(self, [self] { if (self) self->restartExtraction(); }, Qt::QueuedConnection);
+    });
+    runPopup(box);
+}
+
+void KMXIndexJobWidget::restartExtraction()
+{
+    KOpenExtractorFile *bridge = g_hashExtractorFile.value(m_strUUID);
+    if (m_bClosed || !m_bRunning || m_strStart.isEmpty() || !bridge)
+        return;
+    m_bRetrying = true;
+    m_waitFrame->setText(m_strUUID, QStringLiteral("正在计算工程指标"));
+    m_stackLayout->setCurrentIndex(0);
+    const QString token = kglobal::jobAccount().accessToken;
+    const QString start = m_strStart;
+    QMetaObject::invokeMethod(bridge, [bridge, token, start] { bridge->slot_restartExtractor(token, start); }, Qt::QueuedConnection);
+}
+
+bool KMXIndexJobWidget::startRetriedExtraction()
+{
+    if (!m_bRetrying)
+        return false;
+    m_bRetrying = false;
+    if (KOpenExtractorFile *bridge = g_hashExtractorFile.value(m_strUUID))
+        QMetaObject::invokeMethod(bridge, [bridge] { bridge->startAfterCheck(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void KMXIndexJobWidget::slot_loginAgain(bool renewed)
+{
+    if (!std::exchange(m_bLoginRefused, false) || m_bClosed || !m_bRunning)
+        return;
+    if (renewed)
+        restartExtraction();
+    else
+        showExtractionFailure({QStringLiteral("登录已过期，指标没有计算完"), QStringLiteral("请重新登录后点击“重试”")});
 }
 
 void KMXIndexJobWidget::slot_openQQ() { kshell::openSupportChat(); }

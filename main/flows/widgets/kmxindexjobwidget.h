@@ -106,6 +106,9 @@ public Q_SLOTS:
     void slot_closeChildCancelDlg(const QString &uuid, QList<QString> listUUID);
     void slot_quitChildCancelDlg(const QString &strUUID, QList<QString> uuidList);
     void slot_disconnectCloseorQuit();
+    // The login again after it expired: renewed, a refused extraction goes again; not, the
+    // window says what stopped and offers to try again.
+    void slot_loginAgain(bool renewed);
 
 protected:
     KMXIndexJobWidget(const QString &uuid, const Flavour &flavour, QWidget *parent);
@@ -128,6 +131,14 @@ private:
     // Runs a pop-up of this window; the window is deleted only once no pop-up of it runs.
     void runPopup(KMXBrokenNetWidget *box);
     void showSaveFailure();
+    // The extraction the service did not answer (or refused the login for): back on the
+    // confirmation page with what the user entered, and a box that says what failed with 重试
+    // and 关闭; closing it leaves the window on that page.
+    void showExtractionFailure(const QStringList &lines);
+    // The extraction again with the start the user confirmed, under the login as it is now.
+    void restartExtraction();
+    // A retried extraction's check has reported: its start goes.
+    bool startRetriedExtraction();
 
     const Flavour m_flavour;
     KMXComputingWaitFrame *m_waitFrame = nullptr;
@@ -155,4 +166,10 @@ private:
     int m_nPopupDepth = 0;
     bool m_bClosed = false;
     bool m_bDeleteWhenIdle = false;
+    // The start the confirmation page last sent, once it has.
+    QString m_strStart;
+    // An extraction refused for the login, held until the login is back.
+    bool m_bLoginRefused = false;
+    // A retried extraction waits for its check.
+    bool m_bRetrying = false;
 };

@@ -17,6 +17,8 @@
 // said to be wrong, then the right one), the result still there and its save page again, whose
 // 保存 keeps the project in the account's library. ...UploadScreens: the same login again after
 // 下一步's upload was refused: the step goes again on the area typed and reaches the result.
+// ...CivilWorksScreens: the same after the extraction library's upload was refused: the
+// extraction goes again with the name typed and reaches the indices.
 // SessionEndsWholeScreens: 退出登录 while the comparison's upload is on its way (the service
 // holds it), and the firm's account at once: every job of demo's session has ended by the time the
 // login comes, and nothing reaches the service under the firm. ...WaitScreens: a job that is in the
@@ -1009,6 +1011,101 @@ std::function<void(int &)> quantityRoad(bool rebar)
     };
 }
 
+// A civil-works project's extraction after the account's tokens were revoked, as quantityRoad,
+// but the user logs in again over the job's window: the extraction goes again with what the user
+// confirmed and reaches the indices.
+std::function<void(int &)> quantityLoginAgainRoad()
+{
+    return [](int &step) {
+        KMXMain *main = visibleTopLevel<KMXMain>();
+        KYJCenterWidget *centre = homePages(main);
+        QWidget *modal = QApplication::activeModalWidget();
+        KMXIndexJobWidget *job = visibleTopLevel<KMXIndexJobWidget>();
+        switch (step) {
+        case 0:
+            if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
+                step = 1;
+            return;
+        case 1:
+            if (mainWindowAlone() && centre) {
+                step = 2;
+                later([centre] { QTest::mouseClick(centre->m_calculationPage->m_calculationCLabel, Qt::LeftButton); });
+            }
+            return;
+        case 2:
+            if (answerFileDialog(modal, {g_files + QStringLiteral("/civil.KVQ9")}))
+                step = 3;
+            return;
+        case 3: { // the confirmation page: a name; the tokens are revoked; then on
+            if (!ready(job) || job->currentPage() != 1 || modal)
+                return;
+            auto *confirm = job->findChild<KMXIndexConfirmFrame *>();
+            if (!confirm || !confirm->buildingWidget() || confirm->buildingWidget()->rowCount() == 0)
+                return;
+            QApplication::setActiveWindow(job);
+            QLineEdit *name = confirm->nameFrame()->editor();
+            QTest::mouseClick(name, Qt::LeftButton);
+            name->selectAll();
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("一号住宅楼"));
+            QApplication::sendEvent(name, &commit);
+            name->clearFocus();
+            shot(QStringLiteral("01-confirm"));
+            g_standin->revokeTokens(QStringLiteral("demo"));
+            say(QStringLiteral("demo's tokens revoked"));
+            step = 4;
+            later([confirm] { QTest::mouseClick(confirm->nextButton(), Qt::LeftButton); });
+            return;
+        }
+        case 4:
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                if (box->m_popTitleLabel->text() != QStringLiteral("登录已过期")) {
+                    ADD_FAILURE() << "the job's box: " << qPrintable(boxText(box));
+                    later([box] { box->m_firstBtn->click(); });
+                    return;
+                }
+                shot(QStringLiteral("02-login-expired-box"));
+                EXPECT_TRUE(job);
+                step = 5;
+                later([box] { box->m_firstBtn->click(); });
+            }
+            return;
+        case 5:
+        case 6:
+            logInAgain(step, 5, QStringLiteral("03"));
+            return;
+        case 7: // the extraction went again under the new login: the indices, under the name typed
+            if (job && job->currentPage() == 2 && !modal
+                && job->webFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("土建指标"))) {
+                shot(QStringLiteral("04-indices"));
+                const QList<KWsRecordedRequest> posted = g_standin->requests(QStringLiteral("api/ndb!insertObjs.do"));
+                EXPECT_TRUE(!posted.isEmpty() && posted.last().status == 200);
+                bool named = false;
+                for (const kws::UploadedRow &r : g_standin->rows(job->uuid(), QStringLiteral("tb_qtyproj")))
+                    named = named || r.row.value(QStringLiteral("description")).toString() == QStringLiteral("一号住宅楼");
+                EXPECT_TRUE(named);
+                step = 8;
+                later([job] { QTest::mouseClick(job->m_closeBtn, Qt::LeftButton); });
+            }
+            return;
+        case 8: // not saved: the save prompt; 不保存
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                step = 9;
+                later([box] { box->m_secondBtn ? box->m_secondBtn->click() : box->m_firstBtn->click(); });
+            }
+            return;
+        case 9:
+            if (KMXMain *alone = mainWindowAlone(); alone && !job) {
+                step = 10;
+                closeLast(alone->m_closeButton);
+            }
+            return;
+        default:
+            return;
+        }
+    };
+}
+
 // ---- a session ends whole ----
 
 // The uploads a session's jobs send, and whose account they were sent under.
@@ -1314,6 +1411,14 @@ TEST(ExpiredLoginKeepsTheResultUploadScreens, TheStepGoesAgainOnceLoggedInAndRea
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     walkWithStandin(expiredUploadKeepsTheEntriesRoad());
+}
+
+TEST(ExpiredLoginKeepsTheResultCivilWorksScreens, TheExtractionGoesAgainOnceLoggedInAndReachesTheIndices)
+{
+    SHELLTEST_PLAY_ALONE();
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    walkWithStandin(quantityLoginAgainRoad());
 }
 
 TEST(ExpiredLoginLeadsToLoginIndexSiteAwayScreens, TheIndexSiteWithTheServiceAwaySaysSoAndHowToGoOn)

@@ -4,6 +4,10 @@
 // accepted areas, worked out here by hand; 下一步 computes the indices on them, and the indices
 // the stand-in received and keeps when they are saved are those of 3000 m2. A picture of the
 // screen at every step in build/screens/FlowsCivilRefusedInputKeepsWhatIsHeldScreens.
+// FlowsCivilServiceAwayKeepsTheEntriesScreens: the same sample with a name typed and a floor's
+// area changed, the service stopped, then 下一步: the box says what failed, with 重试; the window
+// stays on the confirmation page with the entries; once the service is back 重试 reaches the
+// indices, computed on the entries.
 #include "kquantitytestsupport.h"
 #include "kservicepagestestsupport.h"
 
@@ -23,6 +27,7 @@
 #include "global/kglobalvars.h"
 #include "noticeboard/noticeboard.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -203,11 +208,95 @@ void walk(const QString &pictures)
     g_mapProjCategoryLevel2.clear();
 }
 
+void walkWithTheServiceAway(const QString &pictures)
+{
+    ensureApp();
+    KWebServiceStandin standin;
+    ASSERT_NO_FATAL_FAILURE(startAndLogIn(standin));
+    g_pUserInfo->m_bAutoSave = false;
+    g_mapProjCategoryLevel2.insert(QStringLiteral("10100101"), QStringLiteral("住宅楼"));
+    g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
+    QPointer<KMXCaluaWidget> window =
+        qobject_cast<KMXCaluaWidget *>(openThroughCalculationPage(false, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/civil.KVQ9")));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, 90000)) << boxText(lastBox());
+    const QString uuid = window->uuid();
+    KMXCalConfirmFrame *page = window->confirmFrame();
+    KMXBuildingWidget *table = page->buildingWidget();
+    window->raise();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    // The user's entries: a name, 二层 at 1200 m2, the category.
+    QApplication::setActiveWindow(window);
+    QLineEdit *name = page->nameFrame()->editor();
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    typeKeys(name, QStringLiteral("一号住宅楼"));
+    QTest::keyClick(name, Qt::Key_Return);
+    name->clearFocus();
+    ASSERT_NO_FATAL_FAILURE(typeIntoRow(table, 3, QStringLiteral("1200")));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellCentre(table, 2));
+    Q_EMIT g_pNoticeBoard->sig_selectProName(page->categoryFrame()->id(), QStringLiteral("住宅楼"), QStringLiteral("居住建筑"));
+    // By hand: 600 + 600 + 900 + 1200 = 3300 m2.
+    EXPECT_EQ(page->floorAreaFrame()->valueText(), QStringLiteral("3300.000m2"));
+    screenShot(pictures + QStringLiteral("/01-entries.png"));
+
+    // The service goes away; 下一步.
+    const quint16 port = standin.port();
+    standin.stop();
+    clearModals();
+    QTest::mouseClick(page->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; }, 120000));
+    KMXBrokenNetWidget *box = lastBox();
+    EXPECT_EQ(box->m_firstBtn->objectName(), QStringLiteral("retryButton"));
+    EXPECT_TRUE(box->m_secondBtn && box->m_secondBtn->isVisible());
+    EXPECT_TRUE(boxText(box).contains(QStringLiteral("网络连接失败"))) << qPrintable(boxText(box));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    screenShot(pictures + QStringLiteral("/02-service-away.png"));
+    // The window stays on the confirmation page with the entries.
+    EXPECT_TRUE(window);
+    EXPECT_EQ(window->currentPage(), 1);
+    EXPECT_EQ(page->nameFrame()->valueText(), QStringLiteral("一号住宅楼"));
+    EXPECT_EQ(table->item(3, 2)->text(), QStringLiteral("1200.000"));
+    EXPECT_EQ(page->floorAreaFrame()->valueText(), QStringLiteral("3300.000m2"));
+
+    // The service is back on its address: 重试.
+    QString error;
+    ASSERT_TRUE(standin.start(&error)) << qPrintable(error);
+    ASSERT_EQ(standin.port(), port);
+    QTest::mouseClick(box->m_firstBtn, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 2; }, 120000)) << boxText(lastBox());
+    ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("土建指标")); }, 60000));
+    screenShot(pictures + QStringLiteral("/03-indices-after-retry.png"));
+    // The indices of the entries: 1200 m3 of concrete over 3300 m2, the name typed.
+    const QJsonObject head = uploaded(standin, uuid, "tb_qtyproj").value(0);
+    EXPECT_EQ(head.value("description").toString(), QStringLiteral("一号住宅楼"));
+    EXPECT_EQ(head.value("projectsize").toDouble(), 3300);
+    const QList<QJsonObject> quantities = uploaded(standin, uuid, "tb_projqtyelement");
+    const auto concrete = std::find_if(quantities.begin(), quantities.end(),
+                                       [](const QJsonObject &q) { return q.value("qtyelementcode").toString() == QLatin1String("01"); });
+    ASSERT_NE(concrete, quantities.end());
+    EXPECT_NEAR(concrete->value("denominatorvalue").toDouble(), 3300, 1e-9);
+    // 1200 / 3300 = 0.363636..., kept by the library with four decimals: 0.3636.
+    EXPECT_NEAR(concrete->value("unitqty").toDouble(), 0.3636, 1e-9);
+    // Saved from the strip's button, the window closes without asking.
+    ASSERT_NO_FATAL_FAILURE(closeJob(window, true));
+    EXPECT_EQ(standin.indexLibrary(), QStringList{uuid});
+    g_mapProjCategoryLevel1.clear();
+    g_mapProjCategoryLevel2.clear();
+}
+
 } // namespace
 
 TEST(FlowsCivilRefusedInputKeepsWhatIsHeldScreens, TheTotalsAndTheSavedIndicesAreThoseOfTheRows)
 {
     kservicepages::walkOnDisplay(walk);
+}
+
+TEST(FlowsCivilServiceAwayKeepsTheEntriesScreens, RetryOnceTheServiceIsBackComputesTheEntries)
+{
+    kservicepages::walkOnDisplay(walkWithTheServiceAway);
 }
 
 } // namespace kcivilfloorentries_test

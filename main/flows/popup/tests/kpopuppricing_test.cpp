@@ -235,11 +235,55 @@ TEST_F(FlowsPopupPricingUi, HandedFactsSkipTheConfirmationOnlyWhenComplete)
             EXPECT_TRUE(templates.isEmpty());
         }
     }
-    // Missing reference data: error 12 for the window itself.
+    // Missing reference data, asked for once more and not given (the service fails the list):
+    // error 12 for the window itself.
     g_mapProjCategory.clear();
+    standin->scriptFault(QStringLiteral("api/ndb!categorylist.do"), KWsFault::Http500);
     KMXKCE5ValuaWidget window(kJob);
     Q_EMIT g_pNoticeBoard->sig_getQueryDataOK(kJob);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !titles().isEmpty(); }));
     EXPECT_EQ(titles(), QStringList{QStringLiteral("断网通知")});
+}
+
+// The calculation the service did not answer (the template, the uploads): the window stays, the
+// box says what failed with 重试 and 关闭, and 重试 starts the calculation again; the box's close
+// leaves the window as it was. A file's fault still ends the job.
+TEST_F(FlowsPopupPricingUi, ServiceAwayKeepsTheEntriesTheStepOffersRetry)
+{
+    for (const int code : {5, 8, 13}) {
+        SCOPED_TRACE(code);
+        boxes.clear();
+        KMXKCE5ValuaWidget window(kJob);
+        QSignalSpy quits(g_pNoticeBoard, &NoticeBoard::sig_quit);
+        QSignalSpy templates(g_pNoticeBoard, &NoticeBoard::sig_startGetTemplate);
+        Q_EMIT g_pNoticeBoard->sig_getQueryDataOK(kJob);
+        ASSERT_EQ(templates.size(), 1);
+        Q_EMIT g_pNoticeBoard->sig_clickedNextBtn(kJob, 2);
+        QPushButton *retry = nullptr;
+        driver = [&](QWidget *w) {
+            if (auto *box = qobject_cast<KMXKCE5BrokenNetWidget *>(w)) {
+                retry = box->m_firstBtn;
+                EXPECT_EQ(retry->objectName(), QStringLiteral("retryButton"));
+                EXPECT_TRUE(box->m_secondBtn->isVisibleTo(box));
+                box->m_popCloseBtn->click();
+            }
+        };
+        Q_EMIT g_pNoticeBoard->sig_popOpenKCE5FileError(kJob, QString(), code);
+        driver = nullptr;
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes.first().lines, getErrorCode2String(code).split(QLatin1Char('\n')));
+        EXPECT_EQ(quits.count(), 0);
+        EXPECT_FALSE(window.isSaved());
+        EXPECT_EQ(templates.size(), 1);
+
+        // Again, this time 重试: the calculation starts over.
+        driver = press("first");
+        Q_EMIT g_pNoticeBoard->sig_popOpenKCE5FileError(kJob, QString(), code);
+        driver = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return templates.size() == 2; }));
+        EXPECT_EQ(templates.last().value(0).toString(), kJob);
+        EXPECT_EQ(quits.count(), 0);
+    }
 }
 
 TEST_F(FlowsPopupPricingUi, ConfirmationPageProposesMarksAndGoesOn)

@@ -259,7 +259,7 @@ TEST(FlowsValuaWidget, AnErrorBoxClosedWithItsOwnCloseTakesTheWindowWithIt)
 {
     for (int code : {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}) {
         SCOPED_TRACE(code);
-        const bool service = code == 5 || code == 8 || code == 9 || code == 10 || code == 12 || code == 13;
+        const bool service = code == 5 || code == 8 || code == 9 || code == 12 || code == 13;
         WindowJob job(QStringLiteral("w-err"));
         KMXValuaWidget window(QStringLiteral("w-err"));
         window.show();
