@@ -8,6 +8,7 @@
 #include <charconv>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace kbyhand {
 
@@ -176,6 +177,22 @@ inline bool operator!=(const Fraction &a, const Fraction &b) { return !(a == b);
 
 // The fraction rounded half away from zero to `places` decimals: 250000/117 at 2 is "2136.75".
 inline QString rounded(const Fraction &f, int places) { return ratio(f.n < 0, f.n < 0 ? -f.n : f.n, f.d, places); }
+
+// Cent amounts, `count` of them (at least 2), of 0.01 to 99,999.99 drawn by a fixed sequence from
+// the seed, whose exact total ends in .50: the last one takes what brings the total there. A
+// running double total of a few hundred of them lands on either side of the half.
+inline std::vector<long long> centsEndingInFifty(int count, unsigned seed)
+{
+    std::vector<long long> cents;
+    long long total = 0;
+    for (int i = 0; i + 1 < count; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        cents.push_back((long long)(seed % 9999999u) + 1);
+        total += cents.back();
+    }
+    cents.push_back(100 - total % 100 + 50 + 100 * (long long)(seed % 1000u));
+    return cents;
+}
 
 // A figure's text without trailing zeros or a bare point: "160.0000" is "160".
 inline QString withoutTrailingZeros(QString text)

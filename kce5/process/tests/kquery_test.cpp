@@ -12,6 +12,7 @@
 #include "global/kindexrecords.h"
 #include "global/kjobdata.h"
 #include "global/kmatchresult.h"
+#include "kbyhand.h"
 #include "kfixturedescription.h"
 #include "ktb/ktbhandles.h"
 
@@ -387,6 +388,38 @@ TEST(PricingTableReaders, IdsThatDifferAboveBit31StayApart)
     EXPECT_EQ(reader.readSummaries(model, QString()), -2);
     EXPECT_EQ(reader.readIndexInfo(model, QString()), 0);
     EXPECT_EQ(reader.readMeasureItems(model, QString(), QString(), 1), 0);
+}
+
+// A resource's quantity over its detail rows sums as their decimals combine: hundreds of rows of
+// hundredths whose exact total ends in .50, the double nearest that total.
+TEST(SumsAndDifferencesAsByHand, TheDetailQuantityOfAResourceIsTheTotalByHand)
+{
+    kpt::app();
+    const std::vector<long long> hundredths = kbyhand::centsEndingInFifty(400, 2024u);
+    QStringList rows;
+    kbyhand::Fraction total;
+    int id = 0;
+    for (const long long c : hundredths) {
+        rows << QStringLiteral("[%1, %1, 5, %2]").arg(++id).arg(kbyhand::ratio(false, c, 100, 2));
+        total = total + kbyhand::Fraction(c, 100);
+    }
+    const QString detail = QStringLiteral(R"([{"name": "RowID", "kind": "key"}, {"name": "NormItemID", "type": "int64"},
+        {"name": "ResID", "type": "int64"}, {"name": "Quantity", "type": "double"}])");
+    const QString text = QStringLiteral(R"({"models": {"unit": {"databases": [{"name": "BusinessDB", "tables": [
+        {"name": "CSXM:LMMDetail", "fields": %1, "rows": []},
+        {"name": "FBFX:LMMDetail", "fields": %1, "rows": [%2]}]}]}}})")
+                             .arg(detail, rows.join(QStringLiteral(", ")));
+    QString error;
+    const KTBModel model = kfixture::modelFromText(text, QStringLiteral("unit"), &error);
+    ASSERT_FALSE(model.isNull()) << qPrintable(error);
+    KQueryKCEData container;
+    kce5::KPricingTableReader reader(&container, kce5::indexFlowRules());
+    ASSERT_EQ(reader.readLmmDetails(model, QStringLiteral("unit")), 0);
+    ASSERT_EQ(container.lmmDetails.size(), 400);
+    // No resource table was read: every row is of the one resource without a uuid.
+    ASSERT_EQ(container.detailQuantityByResource.size(), 1);
+    EXPECT_EQ(kbyhand::digitsOf(container.detailQuantityByResource.value(QString())),
+              kbyhand::withoutTrailingZeros(kbyhand::rounded(total, 2)));
 }
 
 } // namespace

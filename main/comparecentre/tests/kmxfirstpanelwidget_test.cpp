@@ -5,6 +5,7 @@
 #include "comparecentre/kmxfirstpanelwidget.h"
 #include "comparecentre/kmxhxcalculateframe.h"
 #include "comparecentre/kmxprocesspanel.h"
+#include "kbyhand.h"
 #include "kdiffdialoganswer.h"
 
 #include "global/kglobalfuncs.h"
@@ -125,6 +126,37 @@ TEST(CompareFirstPanel, ProgressFillsTheRowAndTheJobDataFinishesIt)
     EXPECT_EQ(f.row("a")->floorArea(), 200.0);
     EXPECT_FALSE(f.row("a")->floorAreaFrame()->isHidden());
     EXPECT_EQ(f.allEnd->count(), 0);
+}
+
+// The row's area is the sum of the units' distinct areas as their decimals combine: hundreds of
+// areas in ten-thousandths of a square metre whose exact total ends in .xx50, a half at the two
+// decimals the row shows, which go up by hand (a running double total landed on either side).
+TEST(SumsAndDifferencesAsByHand, TheFirstPanelsAreaIsTheTotalOfHundredsOfUnitAreasByHand)
+{
+    First f;
+    QStringList ids, expected;
+    for (int k = 0; k < 20; ++k) {
+        QList<double> areas;
+        kbyhand::Fraction total;
+        for (const long long c : kbyhand::centsEndingInFifty(150 + 31 * k, 77u + unsigned(k))) {
+            const double area = kbyhand::ratio(false, c, 10000, 4).toDouble();
+            // Equal areas of two units count once; the draws hold none.
+            ASSERT_FALSE(areas.contains(area));
+            areas << area;
+            total = total + kbyhand::Fraction(c, 10000);
+        }
+        const QString id = QStringLiteral("p%1").arg(k);
+        f.job(id, QStringLiteral("楼%1").arg(k), areas);
+        ids << id;
+        expected << kbyhand::withoutTrailingZeros(kbyhand::rounded(total, 2));
+    }
+    f.open(ids);
+    QStringList got;
+    for (const QString &id : qAsConst(ids)) {
+        f.finish(id);
+        got << kbyhand::digitsOf(f.row(id)->floorArea());
+    }
+    EXPECT_EQ(got, expected);
 }
 
 // A single unit's file carries its area in its project attribute, its one node none: the row

@@ -207,21 +207,6 @@ TEST(DiffExcelDatasource, WorkbookAsASpreadsheetReaderSeesIt)
 
 namespace {
 
-// Cent amounts of one element, hundreds of them, whose exact total ends in .50: the last amount
-// takes what brings the total there. Drawn by a fixed sequence, so every run has the same.
-std::vector<qint64> centAmounts(int count, quint32 seed)
-{
-    std::vector<qint64> cents;
-    qint64 total = 0;
-    for (int i = 0; i + 1 < count; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        cents.push_back(qint64(seed % 9999999u) + 1); // 0.01 to 99,999.99
-        total += cents.back();
-    }
-    cents.push_back(100 - total % 100 + 50 + 100 * qint64(seed % 1000u));
-    return cents;
-}
-
 // Every cell of both sheets but the whole project's price, whose title is each window's own.
 QStringList cellsBelowTheWhole(KCompareWorkbookSource &source)
 {
@@ -248,7 +233,8 @@ TEST(SumsAndDifferencesAsByHand, BothComparisonWorkbooksTotalHundredsOfCentAmoun
     auto *jobs = new KThreadDataHash;
     const QString window = QStringLiteral("sums-window");
     for (int k = 0; k < 40; ++k) {
-        const std::vector<qint64> earth = centAmounts(100 + 10 * k, 7u + quint32(k)), brick = centAmounts(150 + 7 * k, 1000u + quint32(k));
+        const std::vector<long long> earth = kbyhand::centsEndingInFifty(100 + 10 * k, 7u + unsigned(k)),
+                                     brick = kbyhand::centsEndingInFifty(150 + 7 * k, 1000u + unsigned(k));
         auto match = std::make_unique<Match>(qPrintable(QStringLiteral("工程%1").arg(k)), 100, 1234.5);
         auto *job = new KThreadData;
         job->uuid = QStringLiteral("job-%1").arg(k, 2, 10, QLatin1Char('0'));
@@ -257,11 +243,11 @@ TEST(SumsAndDifferencesAsByHand, BothComparisonWorkbooksTotalHundredsOfCentAmoun
         job->matchResult->unitprice = 1234.5;
         job->matchResult->bqEstiStyle = 2;
         kbyhand::Fraction earthTotal, brickTotal;
-        for (const qint64 c : earth) {
+        for (const long long c : earth) {
             match->add(1, "土方工程", "0101", kbyhand::ratio(false, c, 100, 2).toDouble());
             earthTotal = earthTotal + kbyhand::Fraction(c, 100);
         }
-        for (const qint64 c : brick) {
+        for (const long long c : brick) {
             match->add(1, "砌筑工程", "0104", kbyhand::ratio(false, c, 100, 2).toDouble());
             brickTotal = brickTotal + kbyhand::Fraction(c, 100);
         }

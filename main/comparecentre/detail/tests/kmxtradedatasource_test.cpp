@@ -3,6 +3,7 @@
 #include "kmxdetailtestsupport.h"
 
 #include "comparecentre/detail/kmxtradedatasource.h"
+#include "kbyhand.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,34 @@ TEST_F(TradeSource, ColumnsAndTheirSums)
         for (int s = 0; s < source.count(); ++s)
             EXPECT_EQ(source.text(s), source.seriesName(s)) << c.what;
     }
+}
+
+class SumsAndDifferencesAsByHandInTheTradeChart : public TradeSource {};
+
+// A column sums its element's records as their decimals combine: hundreds of cent indices whose
+// exact total ends in .50, one project per draw, each the double nearest that total (a running
+// double total was not, in its last digits).
+TEST_F(SumsAndDifferencesAsByHandInTheTradeChart, HundredsOfCentIndicesSumToTheTotalByHand)
+{
+    Jobs jobs;
+    QStringList expected;
+    for (int k = 0; k < 30; ++k) {
+        QList<KMatchResultChildRecord *> records;
+        kbyhand::Fraction total;
+        for (const long long c : kbyhand::centsEndingInFifty(100 + 13 * k, 31u + unsigned(k))) {
+            records << record(1, "0101", "土石方工程", kbyhand::ratio(false, c, 100, 2).toDouble());
+            total = total + kbyhand::Fraction(c, 100);
+        }
+        jobs.add(QStringLiteral("工程%1").arg(k), 1000, records);
+        expected << kbyhand::withoutTrailingZeros(kbyhand::rounded(total, 2));
+    }
+    KMXTradeDataSource source(jobs.window());
+    source.loadTrade("建筑工程");
+    ASSERT_EQ(source.rowCount(), 30);
+    QStringList got;
+    for (const QList<Cell> &row : cells(source))
+        got << (row.size() == 1 ? kbyhand::digitsOf(row.at(0).value) : QStringLiteral("(%1 cells)").arg(row.size()));
+    EXPECT_EQ(got, expected);
 }
 
 TEST_F(TradeSource, EqualOrdersPutTheLaterNameFirstAndEachProjectKeepsItsCells)
