@@ -9,6 +9,12 @@
 #include "kzlibdevice.h"
 #include "ktbcommandcenter.h"
 #include "ktbcontext.h"
+#include "ktbdatabase.h"
+#include "ktbfieldschema.h"
+#include "ktbrecord.h"
+#include "ktbtable.h"
+#include "ktbtables.h"
+#include "ktbtableschema.h"
 #include "ktbfileforms.h"
 #include "ktbmessages.h"
 #include "ktbmodelstreams.h"
@@ -21,6 +27,37 @@
 #include <memory>
 
 namespace {
+// A model of more records is kept compressed while a load runs.
+constexpr int kPlainImageRecords = 1000;
+
+bool fewRecords(CKTBTable *table, int &left)
+{
+    left -= table->recordCount();
+    if (left < 0)
+        return false;
+    CKTBTableSchema *schema = table->schema();
+    for (int f = 0; f < schema->fieldCount(); ++f) {
+        CKTBFieldSchema *fs = schema->fieldSchemaAt(f);
+        if (fs->fieldKind() != fkNestedTable)
+            continue;
+        for (int r = 0; r < table->recordCount(); ++r)
+            if (CKTBTable *nested = table->recordAt(r)->nestedTable(fs))
+                if (!fewRecords(nested, left))
+                    return false;
+    }
+    return true;
+}
+
+bool holdsFewRecords(CKTBModel *model)
+{
+    int left = kPlainImageRecords;
+    for (CKTBDatabase *database : model->databaseList())
+        for (int t = 0; t < database->tableList()->count(); ++t)
+            if (!fewRecords(database->tableList()->tableAt(t), left))
+                return false;
+    return true;
+}
+
 // The refusal the streaming reader gives a document, read into a model of its own; empty when it
 // takes it.
 QString streamingRefusalOf(CKTBModel *model, QIODevice *device)
@@ -92,7 +129,12 @@ public:
         ktbSaveModelXmlFile(m_model, path, options.enciphered, options.unicode, options.chunked, options.recordsAsText,
                             options.nestedRecords);
     }
-    void saveBinaryStream1(QIODevice *device) override { CKTBModelStreamBuilder().saveToDevice(device, m_model, true, true); }
+    void saveBinaryStream1(QIODevice *device) override
+    {
+        CKTBModelStreamBuilder builder;
+        builder.setWholeStream(true);
+        builder.saveToDevice(device, m_model, true, true);
+    }
     void saveBinaryStream2(QIODevice *device) override { CKTBModelStreamBuilder2().saveToDevice(device, m_model, true, true); }
 
 private:
@@ -129,11 +171,12 @@ std::unique_ptr<QFile> openForLoad(CKTBModel *model, const QString &path)
 
 void CKTBModel::loadKeepingOnFailure(qint64 sourceBytes, const std::function<void()> &load)
 {
-    // The image is the model's own binary form, the one clone copies a model through.
+    // The image is the model's own binary form, the one clone copies a model through: its
+    // records as they are while they fill little, compressed beyond.
     KBlockMemoryStream image(QIODevice::ReadWrite);
     bool kept = false;
     try {
-        CKTBModelStreamBuilder().saveToDevice(&image, this, true, true);
+        CKTBModelStreamBuilder().saveToDevice(&image, this, true, !holdsFewRecords(this));
         kept = true;
     } catch (const KVNException &) {
         // A model that cannot be written out is loaded without the safety net.
@@ -183,7 +226,9 @@ void CKTBModel::loadFromStream(IStream *stream, bool flag, int32_t extra)
 void CKTBModel::saveToStream(IStream *stream, bool flag)
 {
     KStreamImpl device(stream, QIODevice::ReadWrite);
-    CKTBModelStreamBuilder().saveToDevice(&device, this, flag, false);
+    CKTBModelStreamBuilder builder;
+    builder.setWholeStream(true);
+    builder.saveToDevice(&device, this, flag, false);
 }
 
 void CKTBModel::saveXmlToStream(IStream *stream, bool a, bool b)

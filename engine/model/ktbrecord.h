@@ -354,6 +354,7 @@ private:
     void initText(uint8_t *p);
     void destroyText(uint8_t *p);
     QString textAt(const uint8_t *p) const;
+    int textLengthAt(const uint8_t *p) const;
     uint8_t *textCellAt(const uint8_t *p) const;
     void setTextAt(uint8_t *p, const QString &text);
     // Points the text cell at a text of the tail being read (word from CKTBTextTail::take).

@@ -18,6 +18,8 @@ using namespace ktbslot;
 using namespace KTBSlot;
 
 namespace {
+const char *const kTextLongerThanField = "A record of table [%s] holds in field [%s] a text of %s characters, more than the field's %s";
+
 [[noreturn]] void streamError(CKTBTable *table)
 {
     ktbErrorFmt(QString::fromUtf8(KTBMsg::TableStreamReadError), table ? table->fullName() : QString(),
@@ -26,6 +28,15 @@ namespace {
 
 inline uint8_t writtenStatus(const uint8_t *slot) { return uint8_t(slot[0] & ~(WorkMark | Bound)); }
 inline bool hasValue(uint8_t status) { return !(status & (Null | Invalid)); }
+
+// A status byte as a writer writes it: never the bits it clears, nor the one no slot has.
+inline uint8_t storedStatus(CKTBRecordInput &in, CKTBTable *table)
+{
+    const uint8_t status = in.fixed<uint8_t>();
+    if (status & (WorkMark | Bound | 0x80))
+        streamError(table);
+    return status;
+}
 } // namespace
 
 void CKTBRecord::writeValue(QIODevice *device, const uint8_t *s, int dataType, bool unicode)
@@ -121,7 +132,7 @@ void CKTBRecord::readValue(CKTBRecordInput &in, uint8_t *s, int dataType, bool u
 
 void CKTBRecord::readFlagsAndValue(CKTBRecordInput &in, uint8_t *s, int dataType, bool unicode, CKTBTextTail *tail)
 {
-    s[0] = in.fixed<uint8_t>();
+    s[0] = storedStatus(in, m_table);
     if (hasValue(s[0]))
         readValue(in, s, dataType, unicode, tail);
 }
@@ -275,7 +286,7 @@ void CKTBRecord::readFields(CKTBRecordInput &in, bool withComputed, bool split, 
         try {
             switch (stored) {
             case fkEnum: {
-                s[0] = in.fixed<uint8_t>();
+                s[0] = storedStatus(in, m_table);
                 if (hasValue(s[0])) {
                     const int32_t code = in.fixed<int32_t>();
                     // Only a 32-bit slot takes the code; another layout would be overwritten.
@@ -290,7 +301,7 @@ void CKTBRecord::readFields(CKTBRecordInput &in, bool withComputed, bool split, 
                 if (withComputed)
                     readFlagsAndValue(in, s, type, unicode, tail);
                 else
-                    s[0] = in.fixed<uint8_t>();
+                    s[0] = storedStatus(in, m_table);
                 const QString text = in.str(unicode);
                 if (split) {
                     if (next && holdsText(next)) {
@@ -311,7 +322,7 @@ void CKTBRecord::readFields(CKTBRecordInput &in, bool withComputed, bool split, 
                     readFlagsAndValue(in, s, type, unicode, tail);
                 break;
             case fkNullExprData: {
-                s[0] = in.fixed<uint8_t>();
+                s[0] = storedStatus(in, m_table);
                 if (hasValue(s[0]) && (!(s[0] & DataNull) || withComputed))
                     readValue(in, s, type, unicode, tail);
                 if (split) {
@@ -326,7 +337,10 @@ void CKTBRecord::readFields(CKTBRecordInput &in, bool withComputed, bool split, 
                 break;
             }
             case fkNestedTable: {
-                s[0] = in.fixed<uint8_t>();
+                // A writer marks a nested table there or not, and nothing else.
+                s[0] = storedStatus(in, m_table);
+                if (s[0] & ~Null)
+                    streamError(m_table);
                 if (!(s[0] & Null)) {
                     CKTBTable *nested = nestedTable(fs);
                     // The block cannot be stepped over without its table.
@@ -337,7 +351,7 @@ void CKTBRecord::readFields(CKTBRecordInput &in, bool withComputed, bool split, 
                 break;
             }
             default:
-                s[0] = in.fixed<uint8_t>();
+                s[0] = storedStatus(in, m_table);
                 if (!hasValue(s[0]))
                     break;
                 // The common fixed forms without a call.
@@ -358,6 +372,20 @@ void CKTBRecord::readFields(CKTBRecordInput &in, bool withComputed, bool split, 
                 s[0] = Null | DataNull;
             }
             throw;
+        }
+        // A text no longer than its field takes, as every writer stored it.
+        if ((type == dtString || type == dtText) && kind != fkNestedTable && hasValue(s[0])) {
+            const int limit = fs->strLength() > 0 ? fs->strLength() : (type == dtString ? 65535 : 0);
+            const int length = limit > 0 ? textLengthAt(s + 1) : 0;
+            if (length > limit) {
+                emptySlot(fs, s);
+                s[0] = Null | DataNull;
+                // The names are the file's texts, put in as they are.
+                ktbError(format(getKTBi18nStr(kTextLongerThanField),
+                                QList<QVariant>{m_table ? m_table->fullName() : QString(), fs->fieldName(),
+                                                QString::number(length), QString::number(limit)}),
+                         KTBCode::Unnumbered);
+            }
         }
         if (!hasValue(s[0]) && kind != fkNestedTable) {
             // A value the stream does not carry leaves nothing behind in the slot.

@@ -136,6 +136,15 @@ inline QString CKTBRecord::textAt(const uint8_t *p) const
     return QString(reinterpret_cast<const QChar *>(text), n);
 }
 
+inline int CKTBRecord::textLengthAt(const uint8_t *p) const
+{
+    const uint8_t *cell = textCellAt(p);
+    const uint64_t v = ktbslot::cellWord(cell);
+    if (!ktbslot::packedCell(v))
+        return reinterpret_cast<const QString *>(cell)->size();
+    return int((v >> 2) & 0x3FFFFFFFu);
+}
+
 inline void CKTBRecord::setTextAt(uint8_t *p, const QString &text)
 {
     uint8_t *cell = textCellAt(p);

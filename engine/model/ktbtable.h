@@ -333,6 +333,11 @@ public:
     // holds no records yet. False, with the table as it was, when the block is damaged or needs
     // more than a forward read: the caller then reads it whole, which fails as it should.
     bool loadRecordsInflating(KInflateReader &reader);
+    // Ends a load of a table's records: a property table the stream held no record for gets its
+    // empty one, and the table notes whether it did, so that a reader can tell the records a
+    // stream held from the one the load supplied.
+    void supplyPropertyRecord();
+    bool suppliedPropertyRecord() const { return m_suppliedPropertyRecord; }
     // Appends one record read from a stream laid out by the given stored fields.
     CKTBRecord *readRecordFromStream(QIODevice *device, bool withComputed, bool split,
                                      const QVector<int32_t> &fieldPositions, const QVector<int32_t> &storedKinds,
@@ -520,4 +525,5 @@ protected:
     // A scratch table that only lays out a stored design image: it belongs to no database, so
     // its foreign keys' masters are not looked up.
     bool m_imageOnly = false;
+    bool m_suppliedPropertyRecord = false;
 };

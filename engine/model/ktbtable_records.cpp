@@ -1101,11 +1101,17 @@ void CKTBTable::loadRecordsFromStream(QIODevice *device, bool simpleDataIntf)
         ++m_changeCount;
         throw;
     }
-    if (tableKind() == tkPropTable && m_records.count() == 0) {
-        CKTBRecord *record = createRecord();
-        attachRecord(-1, record);
-        record->Release();
-    }
+    supplyPropertyRecord();
+}
+
+void CKTBTable::supplyPropertyRecord()
+{
+    m_suppliedPropertyRecord = tableKind() == tkPropTable && m_records.count() == 0;
+    if (!m_suppliedPropertyRecord)
+        return;
+    CKTBRecord *record = createRecord();
+    attachRecord(-1, record);
+    record->Release();
 }
 
 void CKTBTable::readRecordBlock(QIODevice *device, bool simpleDataIntf)
@@ -1240,11 +1246,7 @@ bool CKTBTable::loadRecordsInflating(KInflateReader &reader)
     } catch (...) {
         return restoreAfterAttempt(nextID);
     }
-    if (tableKind() == tkPropTable && m_records.count() == 0) {
-        CKTBRecord *record = createRecord();
-        attachRecord(-1, record);
-        record->Release();
-    }
+    supplyPropertyRecord();
     return true;
 }
 

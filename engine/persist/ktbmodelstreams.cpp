@@ -22,8 +22,10 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include <QFile>
+#include <QtEndian>
 #include <memory>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 const char *const SchemaMark = "_SCHEMA_";
@@ -45,6 +47,77 @@ template <class T> struct Ref {
 };
 
 [[noreturn]] void damaged() { ktbError(getKTBi18nStr(KTBModelStreamMsg::Damaged), KTBCode::Unnumbered); }
+
+// The check of a file's stream, in the 8 bytes that open its data section: the CRC-32 of the
+// whole stream with these bytes 0, then a mark. Streams of writers before it hold 8 zeros.
+const char kCheckMark[4] = {'K', 'T', 'B', 'C'};
+constexpr int kCheckBytes = 8;
+
+quint32 crcOf(quint32 crc, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const uInt piece = uInt(qMin<qint64>(size, 1 << 30));
+        crc = quint32(::crc32(uLong(crc), reinterpret_cast<const Bytef *>(data), piece));
+        data += piece;
+        size -= piece;
+    }
+    return crc;
+}
+
+// Passes what is written on to a device and keeps the CRC-32 of it. The stream is written front
+// to back; a writer that stepped back would leave the check unwritten.
+class KTBCheckedWriter : public QIODevice {
+public:
+    explicit KTBCheckedWriter(QIODevice *inner) : m_inner(inner) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    quint32 crc() const { return m_crc; }
+    bool steppedBack() const { return m_steppedBack; }
+    bool seek(qint64 position) override
+    {
+        if (position != pos())
+            m_steppedBack = true;
+        return false;
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        const qint64 written = m_inner->write(data, size);
+        if (written > 0)
+            m_crc = crcOf(m_crc, data, written);
+        return written;
+    }
+
+private:
+    QIODevice *m_inner;
+    quint32 m_crc = quint32(::crc32(0L, Z_NULL, 0));
+    bool m_steppedBack = false;
+};
+
+// The CRC-32 of the stream from base to the device's end with the check's bytes at checkAt read
+// as 0; the device is left where it was.
+quint32 streamCrc(QIODevice *device, qint64 base, qint64 checkAt)
+{
+    const qint64 back = device->pos();
+    quint32 crc = quint32(::crc32(0L, Z_NULL, 0));
+    if (!device->seek(base))
+        damaged();
+    QByteArray piece(1 << 16, Qt::Uninitialized);
+    qint64 at = base;
+    for (;;) {
+        const qint64 got = device->read(piece.data(), piece.size());
+        if (got <= 0)
+            break;
+        // The check's bytes within this piece count as 0.
+        const qint64 from = qMax(checkAt, at), to = qMin(checkAt + kCheckBytes, at + got);
+        for (qint64 i = from; i < to; ++i)
+            piece[int(i - at)] = '\0';
+        crc = crcOf(crc, piece.constData(), got);
+        at += got;
+    }
+    device->seek(back);
+    return crc;
+}
 
 quint8 readByte(QIODevice *device) { return ktbReadRecordByte(device); }
 int32_t readInt(QIODevice *device) { return ktbReadRecordInt(device); }
@@ -138,6 +211,17 @@ std::vector<CKTBTable *> tablesOf(CKTBDatabase *database)
     for (int i = 0; i < list->count(); ++i)
         tables.push_back(list->tableAt(i));
     return tables;
+}
+
+// Whether a loaded stream held a record: a property table's empty record that the load supplied
+// is none.
+bool holdsRecords(CKTBModel *model)
+{
+    for (CKTBDatabase *database : model->databaseList())
+        for (CKTBTable *table : tablesOf(database))
+            if (table->recordCount() > (table->suppliedPropertyRecord() ? 1 : 0))
+                return true;
+    return false;
 }
 
 // A table of the stored kind, made by the collection, one reference for the caller.
@@ -334,6 +418,7 @@ int CKTBModelStreamBuilder::loadModelProperties(QIODevice *device, CKTBModel *mo
     model->setRemark(readStrFromStream(device, u));
     model->setRequiredTriggerDLLFiles(readStrFromStream(device, u));
     // A model not yet put into a mode is written as -1.
+    m_modeAt = device->pos();
     const int mode = readInt(device);
     if (mode < -1 || mode > mOperating)
         damaged();
@@ -382,7 +467,20 @@ void CKTBModelStreamBuilder::saveData(QIODevice *device, CKTBModel *model, bool 
 void CKTBModelStreamBuilder::loadData(QIODevice *device, CKTBModel *model, bool simpleDataIntf)
 {
     checkModelLoading(model);
-    skipZeros(device, 8);
+    const qint64 checkAt = device->pos();
+    const QByteArray check = device->read(kCheckBytes);
+    if (check.size() != kCheckBytes)
+        damaged();
+    if (check != QByteArray(kCheckBytes, '\0')) {
+        // Only a file's stream carries the check; it holds the whole stream, read before any
+        // record is.
+        if (!m_wholeStream || check.mid(4) != QByteArray(kCheckMark, 4) || device->isSequential())
+            damaged();
+        if (qFromLittleEndian<quint32>(check.constData()) != streamCrc(device, m_base, checkAt)) {
+            device->seek(checkAt);
+            ktbError(getKTBi18nStr(KTBModelStreamMsg::CheckMismatch), KTBCode::Unnumbered);
+        }
+    }
     CKTBDatabaseStreamBuilder databases = databaseBuilder();
     databases.setWholeStream(m_wholeStream);
     for (CKTBDatabase *database : model->databaseList())
@@ -394,6 +492,33 @@ void CKTBModelStreamBuilder::loadData(QIODevice *device, CKTBModel *model, bool 
 
 void CKTBModelStreamBuilder::saveToDevice(QIODevice *device, CKTBModel *model, bool saveCalcValues, bool useBlocks)
 {
+    if (!m_wholeStream) {
+        writeStream(device, model, saveCalcValues, useBlocks, nullptr);
+        return;
+    }
+    // A file's stream: written through its check, which is put in its place at the end.
+    const qint64 base = device->pos();
+    KTBCheckedWriter checked(device);
+    qint64 checkAt = -1;
+    {
+        KWriteBufferedStream out(&checked, 65536, false);
+        writeStream(&out, model, saveCalcValues, useBlocks, &checkAt);
+        if (!out.flush())
+            throw KTBException(device->errorString(), KTBCode::Unnumbered);
+    }
+    if (checked.steppedBack() || checkAt < 0)
+        return;
+    const qint64 end = device->pos();
+    char check[kCheckBytes];
+    qToLittleEndian<quint32>(checked.crc(), check);
+    memcpy(check + 4, kCheckMark, 4);
+    if (!device->seek(base + checkAt) || device->write(check, kCheckBytes) != kCheckBytes || !device->seek(end))
+        throw KTBException(device->errorString(), KTBCode::Unnumbered);
+}
+
+void CKTBModelStreamBuilder::writeStream(QIODevice *device, CKTBModel *model, bool saveCalcValues, bool useBlocks,
+                                         qint64 *checkAt)
+{
     writeShortStrToStream(device, QString::fromLatin1(kKTBModelFileMarker), false);
     writeToStream(device, StreamKind);
     writeShortStrToStream(device, QString::fromLatin1(kKTBFormatVersionText), false);
@@ -404,16 +529,21 @@ void CKTBModelStreamBuilder::saveToDevice(QIODevice *device, CKTBModel *model, b
     saveSchema(device, model);
     writeShortStrToStream(device, QString::fromLatin1(DataMark), false);
     writeToStream(device, SectionVersion);
+    if (checkAt)
+        *checkAt = device->pos();
     saveData(device, model, saveCalcValues, useBlocks);
 }
 
 void CKTBModelStreamBuilder::loadFromDevice(QIODevice *device, CKTBModel *model, bool simpleDataIntf,
                                             int requestedMode, bool delayBuildParser)
 {
+    m_base = device->pos();
     m_unicode = readStreamHeader(device) ? 1 : 0;
     model->setMode(mDesign);
     const int stored = loadSchema(device, model, simpleDataIntf);
-    if (stored == mDesign && requestedMode != -1) {
+    // An image of a design model may end with its schemas; a file's stream is read whole, so
+    // every road reads the same, checked stream.
+    if (stored == mDesign && requestedMode != -1 && !m_wholeStream) {
         model->setMode(requestedMode);
         return;
     }
@@ -421,6 +551,13 @@ void CKTBModelStreamBuilder::loadFromDevice(QIODevice *device, CKTBModel *model,
     KTBLoadSwitches switches(model, stored == mOperating);
     checkSectionMark(device, DataMark);
     loadData(device, model, simpleDataIntf);
+    // A model that was in no mode or in design holds no records: a stream that says so of
+    // records it holds is damaged, and reading it in that mode would lose them.
+    if (stored < mLoading && holdsRecords(model)) {
+        device->seek(m_modeAt);
+        ktbErrorFmt(getKTBi18nStr(KTBModelStreamMsg::ModeWithoutRecords), QString::number(stored),
+                    KTBCode::Unnumbered);
+    }
     model->setDelayBuildParser(delayBuildParser);
     model->setMode(requestedMode == -1 ? stored : requestedMode);
 }
@@ -436,6 +573,13 @@ void CKTBModelStreamBuilder::loadSchemaOnly(QIODevice *device, CKTBModel *model,
 void CKTBModelStreamBuilder::saveFile(const QString &path, CKTBModel *model, bool saveCalcValues, bool useBlocks,
                                       bool encipher)
 {
+    const bool whole = m_wholeStream;
+    m_wholeStream = true;
+    struct Restore {
+        bool &flag;
+        bool was;
+        ~Restore() { flag = was; }
+    } restore{m_wholeStream, whole};
     saveFileAtomically(path, [&](QIODevice *file) {
         if (encipher) {
             KBlockMemoryStream image;

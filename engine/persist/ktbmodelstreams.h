@@ -18,6 +18,10 @@ constexpr const char *InvalidFile = "Invalid KTB bin model file";
 constexpr const char *Damaged = "The binary model stream is damaged or cut short";
 // A file position that the 32-bit fields of layout 2 cannot hold.
 constexpr const char *TooLarge = "Model stream is too large for its format: position %s";
+// The check of a file's stream that its bytes do not match.
+constexpr const char *CheckMismatch = "The binary model stream is damaged: it does not match its check";
+// A stored mode (design, or none yet) in which a model holds no records, in a stream that holds some.
+constexpr const char *ModeWithoutRecords = "The binary model stream is damaged: its stored mode %s holds no records, but the stream holds records";
 } // namespace KTBModelStreamMsg
 
 // The switches of the evaluation context that a load sets while the record data are read, cleared
@@ -93,16 +97,21 @@ public:
     void saveFile(const QString &path, CKTBModel *model, bool saveCalcValues, bool useBlocks, bool encipher);
 
     // The device holds the stream of a file and nothing after it: every table's block must be
-    // there, in the order of the schemas, and the stream must end with the last one. Images of
-    // the model (copies, undo) are read without.
+    // there, in the order of the schemas, and the stream must end with the last one; it is read
+    // whole, also in a requested mode, and written with the check of its bytes, which a reader
+    // checks before any record. Images of the model (copies, undo) are read and written without.
     void setWholeStream(bool whole) { m_wholeStream = whole; }
 
 private:
     CKTBDatabaseStreamBuilder databaseBuilder() const { return CKTBDatabaseStreamBuilder(unicode(), m_chunkRecords != 0); }
+    // The stream front to back; checkAt, when given, gets the offset of the check's bytes.
+    void writeStream(QIODevice *device, CKTBModel *model, bool saveCalcValues, bool useBlocks, qint64 *checkAt);
 
     quint8 m_unicode;
     quint8 m_chunkRecords;
     bool m_wholeStream = false;
+    qint64 m_base = 0;   // where the stream being read begins
+    qint64 m_modeAt = 0; // where its stored mode stands
 };
 
 // Makes the running target equal to the design model source: databases and tables matched by

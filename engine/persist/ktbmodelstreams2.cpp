@@ -501,6 +501,9 @@ int CKTBModelStreamBuilder2::loadModelSchema(QIODevice *device, CKTBModel *model
             model->setRemark(readStrFromStream(device, unicode()));
             model->setRequiredTriggerDLLFiles(readStrFromStream(device, unicode()));
             stored = readInt(device);
+            // A model not yet put into a mode is written as -1.
+            if (stored < -1 || stored > mOperating)
+                damaged();
             model->setIntegerOption(readInt(device));
             // Sixteen bytes every writer leaves 0.
             if (device->read(16) != QByteArray(16, '\0'))
@@ -553,6 +556,7 @@ int CKTBModelStreamBuilder2::readModelBlock(QIODevice *device, CKTBModel *model)
     if (end > fileSize || (m_wholeStream && end != fileSize))
         damaged();
     seekTo(device, base + schemaAt);
+    m_modelBlockAt = base + schemaAt;
     std::unique_ptr<QIODevice> block(readStreamBlock(device, true));
     if (device->pos() != base + end)
         damaged();
@@ -628,7 +632,20 @@ void CKTBModelStreamBuilder2::loadFromDevice(QIODevice *device, CKTBModel *model
         databases.loadSchema(block.get(), database.object, simpleDataIntf);
         model->addDatabase(database.object);
     }
-    if (stored == mDesign && requestedMode != -1) {
+    // A model that was in no mode or in design holds no records: a directory that counts some
+    // for it is damaged, and reading it in that mode would lose them.
+    if (stored < mLoading)
+        for (const KTBDatabaseDirEntry &entry : m_directory)
+            for (const KTBTableDirEntry &table : entry.tables)
+                if (table.recordCount != 0) {
+                    // Said at the block that holds the mode.
+                    device->seek(m_modelBlockAt);
+                    ktbErrorFmt(getKTBi18nStr(KTBModelStreamMsg::ModeWithoutRecords), QString::number(stored),
+                                KTBCode::Unnumbered);
+                }
+    // An image of a design model may end with its schemas; a file is read whole, so every road
+    // reads the same, checked file.
+    if (stored == mDesign && requestedMode != -1 && !m_wholeStream) {
         model->setMode(requestedMode);
         return;
     }

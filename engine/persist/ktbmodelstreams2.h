@@ -111,4 +111,5 @@ private:
     quint8 m_unicode;
     QVector<KTBDatabaseDirEntry> m_directory;
     bool m_wholeStream = false;
+    qint64 m_modelBlockAt = 0; // where the model schema block of the stream being read begins
 };

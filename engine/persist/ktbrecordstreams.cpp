@@ -46,14 +46,6 @@ QByteArray readExactly(QIODevice *device, qint64 count, CKTBTable *table)
     return bytes;
 }
 
-void appendEmptyPropertyRecord(CKTBTable *table)
-{
-    if (table->tableKind() == tkPropTable && table->recordCount() == 0) {
-        CKTBRecord *record = table->createRecord();
-        table->attachRecord(-1, record);
-        record->Release();
-    }
-}
 } // namespace
 
 void CKTBTableStreamBuilder::saveRecords(QIODevice *device, CKTBTable *table, bool saveCalcValues)
@@ -132,7 +124,7 @@ void CKTBTableStreamBuilder::loadRecordStream(QIODevice *device, CKTBTable *tabl
     }
     if (expected >= 0 && read < expected)
         streamReadError(table);
-    appendEmptyPropertyRecord(table);
+    table->supplyPropertyRecord();
 }
 
 void CKTBTableStreamBuilder::loadRecords(QIODevice *device, CKTBTable *table, int32_t version, bool simpleDataIntf)
@@ -189,10 +181,11 @@ void ktbInstallTableImageStreams()
 
 void CKTBRecordBlocks::saveRecordChunks(QIODevice *device, CKTBTable *table, bool saveCalcValues, bool unicode)
 {
-    const qint64 totalAt = device->pos();
-    writeToStream(device, qint64(0));
-    qint64 total = 0;
+    // The chunks are gathered first, so that the total comes before them without stepping back:
+    // a file's stream is written front to back, through its check.
+    KBlockMemoryStream packedChunks;
     KBlockMemoryStream chunk;
+    qint64 total = 0;
     const int count = table->recordCount();
     for (int i = 0; i < count; ++i) {
         table->recordAt(i)->saveToDevice(&chunk, saveCalcValues, unicode);
@@ -201,16 +194,15 @@ void CKTBRecordBlocks::saveRecordChunks(QIODevice *device, CKTBTable *table, boo
             std::unique_ptr<QIODevice> packed(compressStream(&chunk));
             chunk.reset();
             const qint64 length = packed->size();
-            writeIntToStream(device, int(length));
+            writeIntToStream(&packedChunks, int(length));
             packed->seek(0);
-            copyStreamData(device, packed.get(), length);
+            copyStreamData(&packedChunks, packed.get(), length);
             total += length;
         }
     }
-    const qint64 end = device->pos();
-    device->seek(totalAt);
     writeToStream(device, total);
-    device->seek(end);
+    packedChunks.seek(0);
+    copyStreamData(device, &packedChunks, packedChunks.size());
 }
 
 void CKTBRecordBlocks::loadRecordChunks(QIODevice *device, CKTBTable *table, bool simpleDataIntf, bool unicode)
@@ -249,7 +241,7 @@ void CKTBRecordBlocks::loadRecordChunks(QIODevice *device, CKTBTable *table, boo
                 streamReadError(table);
         }
     }
-    appendEmptyPropertyRecord(table);
+    table->supplyPropertyRecord();
 }
 
 void CKTBRecordBlocks::saveRecordBlock(QIODevice *device, CKTBTable *table, CKTBTableStreamBuilder *tableBuilder,

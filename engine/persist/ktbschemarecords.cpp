@@ -1,5 +1,6 @@
 #include "ktbschemarecords.h"
 #include "kbinaryio.h"
+#include "kconvert.h"
 #include "ki18n.h"
 #include "kmemorystream.h"
 #include "ktbcalcfieldschema.h"
@@ -9,6 +10,7 @@
 #include "ktbexprfieldschema.h"
 #include "ktbextprops.h"
 #include "ktbfieldschema.h"
+#include "ktbfileforms.h"
 #include "ktbforeignkeyschema.h"
 #include "ktbmacrodefs.h"
 #include "ktbmessages.h"
@@ -32,6 +34,14 @@ enum TableSection : quint8 {
     SecAttributes = 2, SecTableExtProps = 3, SecFields = 4, SecMacros = 5, SecKeyValue = 6,
     SecConsts = 7, SecRules = 8, SecReadonlyRules = 9
 };
+
+// A stored type that names none its field can have; the field's name is the file's text, put in
+// as it is.
+[[noreturn]] void typeNotOfField(CKTBFieldSchema *fs, int type)
+{
+    ktbError(format(getKTBi18nStr(kKTBFieldTypeInvalid), QList<QVariant>{QString::number(type), fs->fieldName()}),
+             KTBCode::Unnumbered);
+}
 
 [[noreturn]] void designPeriodOnly()
 {
@@ -120,8 +130,12 @@ void readBase(QIODevice *d, CKTBFieldSchema *fs, bool u)
     fs->setApplyUpdateEnabled(readBool(d));
     const int dataType = readByteFromStream(d);
     if (dataType > dtUInt64)
-        ktbDamagedRecord();
+        typeNotOfField(fs, dataType);
     fs->setDataType(dataType);
+    // The type its kind keeps, as the writer took it from the field: a nested table's alone is
+    // a table, and an enumeration's is its code's.
+    if (fs->dataType() != dataType || (dataType == dtTable) != (fs->fieldKind() == fkNestedTable))
+        typeNotOfField(fs, dataType);
     fs->setPrecision(readByteFromStream(d));
     fs->setIgnoreZero(readBool(d));
     fs->setIsUniCode(readBool(d));

@@ -1,21 +1,33 @@
 // A damaged model file is refused, never read as less data: every byte of a small file of each
-// binary and compressed form is changed in turn, and each load either refuses, saying where, and
-// leaves the held model as it was, or reads every database, table and record the file holds
-// (texts and values may differ where the form keeps no check of them).
+// binary form is changed to every other value, and its blocks are deleted, repeated and swapped;
+// each load either refuses, saying where, and leaves the held model as it was, or reads every
+// database, table, field type and record the file holds, every field readable, with at most the
+// one text or value the changed byte holds being other than written.
+#include "ktbcontainer.h"
 #include "ktbmodelfixture.h"
+#include "ktbmodelstreams.h"
+#include "ktbrecordstreams.h"
 #include "ktbsaveroads.h"
+#include "ktbschemarecords.h"
 #include "text/kgbkcodec.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
+#include <iostream>
+#include <map>
+
+extern "C" void __asan_init() __attribute__((weak));
 
 namespace ktbdamage_test {
 
 namespace {
 
+using ktbtest::LoadRoad;
 using ktbtest::raisedBy;
+using ktbtest::SaveForm;
 
 QByteArray readAll(const QString &path)
 {
@@ -29,12 +41,29 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
-// What a load must keep: the databases, their tables with their kinds and field counts, and
-// the number of records of every table and of every nested table of every record.
-void shapeOfTable(CKTBTable *table, QString &out)
+// What a load must keep: the databases, their tables with their kinds, their fields' kinds and
+// types, and the number of records of every table and of every nested table of every record.
+void shapeOfSchema(CKTBTableSchema *schema, QString &out, bool types)
+{
+    for (int f = 0; f < schema->fieldCount(); ++f) {
+        CKTBFieldSchema *fs = schema->fieldSchemaAt(f);
+        out += QString::number(fs->fieldKind());
+        if (types)
+            out += QLatin1Char(':') + QString::number(fs->dataType());
+        if (fs->fieldKind() == fkNestedTable && fs->nestedTableSchema()) {
+            out += QLatin1Char('{');
+            shapeOfSchema(fs->nestedTableSchema(), out, types);
+            out += QLatin1Char('}');
+        }
+        out += QLatin1Char(' ');
+    }
+}
+
+void shapeOfTable(CKTBTable *table, QString &out, bool types)
 {
     CKTBTableSchema *schema = table->schema();
-    out += QStringLiteral("(%1 %2 %3").arg(table->tableKind()).arg(schema->fieldCount()).arg(table->recordCount());
+    out += QStringLiteral("(%1 %2 ").arg(table->tableKind()).arg(table->recordCount());
+    shapeOfSchema(schema, out, types);
     for (int f = 0; f < schema->fieldCount(); ++f) {
         CKTBFieldSchema *fs = schema->fieldSchemaAt(f);
         if (fs->fieldKind() != fkNestedTable)
@@ -42,7 +71,7 @@ void shapeOfTable(CKTBTable *table, QString &out)
         for (int r = 0; r < table->recordCount(); ++r) {
             CKTBTable *inner = table->recordAt(r)->nestedTable(fs);
             if (inner)
-                shapeOfTable(inner, out);
+                shapeOfTable(inner, out, types);
             else
                 out += QStringLiteral("(none)");
         }
@@ -52,21 +81,208 @@ void shapeOfTable(CKTBTable *table, QString &out)
 
 QString shapeOf(CKTBModel *model)
 {
+    const bool types = true;
     QString out = QString::number(model->databaseCount());
     for (CKTBDatabase *db : model->databaseList()) {
         out += QStringLiteral(" [%1:").arg(db->tableList()->count());
         for (int t = 0; t < db->tableList()->count(); ++t)
-            shapeOfTable(db->tableList()->tableAt(t), out);
+            shapeOfTable(db->tableList()->tableAt(t), out, types);
         out += QLatin1Char(']');
     }
     return out;
 }
 
-// A refusal says where: a byte of the file (of a container's expanded content) or a line.
+// What a load may not lose whatever a form without checks lets a damaged file change: the
+// databases, the tables with their kinds, the fields with their kinds, and the records of each
+// table, its nested ones counted together.
+void lossShapeOfTable(CKTBTable *table, QString &out)
+{
+    CKTBTableSchema *schema = table->schema();
+    out += QStringLiteral("(%1 %2 ").arg(table->tableKind()).arg(table->recordCount());
+    QString fields;
+    shapeOfSchema(schema, fields, false);
+    out += fields;
+    int n = 0;
+    for (int f = 0; f < schema->fieldCount(); ++f) {
+        CKTBFieldSchema *fs = schema->fieldSchemaAt(f);
+        if (fs->fieldKind() != fkNestedTable)
+            continue;
+        int records = 0;
+        for (int r = 0; r < table->recordCount(); ++r)
+            if (CKTBTable *inner = table->recordAt(r)->nestedTable(fs))
+                records += inner->recordCount();
+        out += QStringLiteral(" nested %1: %2").arg(n++).arg(records);
+    }
+    out += QLatin1Char(')');
+}
+
+QString lossShapeOf(CKTBModel *model)
+{
+    QString out = QString::number(model->databaseCount());
+    for (CKTBDatabase *db : model->databaseList()) {
+        out += QStringLiteral(" [%1:").arg(db->tableList()->count());
+        for (int t = 0; t < db->tableList()->count(); ++t)
+            lossShapeOfTable(db->tableList()->tableAt(t), out);
+        out += QLatin1Char(']');
+    }
+    return out;
+}
+
+// Every text and value a model shows, one an item, in an order its shape fixes: a changed byte
+// may change one of them where the form keeps no check of it, and no more.
+// names: the schema's own names, which a nested table's take from its field.
+void itemsOfSchema(CKTBTableSchema *schema, const QString &at, QStringList &out, bool names = true)
+{
+    // A name, and the names taken from it where none is stored, are one text.
+    if (names)
+        out << at + QStringLiteral(" schema %1|%2|%3").arg(schema->name(), schema->aliasName(), schema->displayName());
+    out << at + QStringLiteral(" remark ") + schema->remark() << at + QStringLiteral(" ext ") + schema->extData();
+    for (int f = 0; f < schema->fieldCount(); ++f) {
+        CKTBFieldSchema *fs = schema->fieldSchemaAt(f);
+        const QString field = at + QLatin1Char('.') + QString::number(f);
+        QString names = fs->fieldName() + QLatin1Char('|') + fs->aliasName() + QLatin1Char('|') + fs->displayName();
+        if (fs->fieldKind() == fkNestedTable && fs->nestedTableSchema()) {
+            CKTBTableSchema *nested = fs->nestedTableSchema();
+            names += QStringLiteral("|%1|%2|%3").arg(nested->name(), nested->aliasName(), nested->displayName());
+        }
+        out << field + QStringLiteral(" name ") + names << field + QStringLiteral(" hint ") + fs->hint()
+            << field + QStringLiteral(" remark ") + fs->remark() << field + QStringLiteral(" ext ") + fs->extData()
+            << field + QStringLiteral(" kind %1 type %2").arg(fs->fieldKind()).arg(fs->dataType())
+            << field + QStringLiteral(" length %1 precision %2").arg(fs->strLength()).arg(fs->precision())
+            << field + QStringLiteral(" flags %1%2%3%4%5%6%7")
+                           .arg(int(fs->trimSpace()))
+                           .arg(int(fs->caseSensitive()))
+                           .arg(int(fs->isUniCode()))
+                           .arg(int(fs->ignoreZero()))
+                           .arg(int(fs->required()))
+                           .arg(int(fs->isUnique()))
+                           .arg(int(fs->applyUpdateEnabled()));
+        if (fs->fieldKind() == fkNestedTable && fs->nestedTableSchema())
+            itemsOfSchema(fs->nestedTableSchema(), field, out, false);
+    }
+}
+
+void itemsOfRecords(CKTBTable *table, const QString &at, QStringList &out)
+{
+    CKTBTableSchema *schema = table->schema();
+    for (int r = 0; r < table->recordCount(); ++r) {
+        CKTBRecord *record = table->recordAt(r);
+        for (int f = 0; f < schema->fieldCount(); ++f) {
+            CKTBFieldSchema *fs = schema->fieldSchemaAt(f);
+            const QString value = at + QStringLiteral("/%1.%2 ").arg(r).arg(f);
+            if (fs->fieldKind() == fkNestedTable) {
+                if (CKTBTable *inner = record->nestedTable(fs))
+                    itemsOfRecords(inner, value, out);
+                continue;
+            }
+            if (record->isInvalid(fs)) {
+                out << value + QStringLiteral("<illegal>");
+                continue;
+            }
+            // Raises for a broken record, which unreadableField names.
+            try {
+                const QVariant v = record->fieldAsVariant(fs);
+                out << value + (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            } catch (const KVNException &) {
+                out << value + QStringLiteral("<raises>");
+            }
+        }
+    }
+}
+
+QStringList itemsOf(CKTBModel *model)
+{
+    QStringList out;
+    out << QStringLiteral("model %1|%2|%3|%4").arg(model->name(), model->aliasName(), model->displayName(), model->bizVersion())
+        << QStringLiteral("model ext ") + model->extData() << QStringLiteral("model remark ") + model->remark()
+        << QStringLiteral("model dlls ") + model->requiredTriggerDLLFiles();
+    for (int i = 0; i < model->extPropDefsObj()->count(); ++i)
+        out << QStringLiteral("model prop %1=%2").arg(model->extPropDefsObj()->itemAt(i)->code(), model->extPropDefsObj()->itemAt(i)->value());
+    for (int i = 0; i < model->constDefsObj()->count(); ++i)
+        out << QStringLiteral("model const %1=%2").arg(model->constDefsObj()->constAt(i)->code(), model->constDefsObj()->constAt(i)->value());
+    for (int d = 0; d < model->databaseCount(); ++d) {
+        CKTBDatabase *db = model->databaseAt(d);
+        const QString at = QString::number(d);
+        out << at + QStringLiteral(" db %1|%2|%3").arg(db->name(), db->aliasName(), db->displayName())
+            << at + QStringLiteral(" ext ") + db->extData() << at + QStringLiteral(" remark ") + db->remark()
+            << at + QStringLiteral(" log %1").arg(int(db->logCommandFlag()));
+        for (int i = 0; i < db->extPropDefList()->count(); ++i)
+            out << at + QStringLiteral(" prop %1=%2").arg(db->extPropDefList()->itemAt(i)->code(), db->extPropDefList()->itemAt(i)->value());
+        for (int i = 0; i < db->scriptList()->count(); ++i)
+            out << at + QStringLiteral(" script %1=%2").arg(db->scriptList()->scriptAt(i)->name(), db->scriptList()->scriptAt(i)->text());
+        for (int i = 0; i < db->constDefList()->count(); ++i)
+            out << at + QStringLiteral(" const %1=%2").arg(db->constDefList()->constAt(i)->code(), db->constDefList()->constAt(i)->value());
+        for (int t = 0; t < db->tableList()->count(); ++t) {
+            CKTBTable *table = db->tableList()->tableAt(t);
+            const QString tableAt = at + QLatin1Char('.') + QString::number(t);
+            out << tableAt + QStringLiteral(" table %1|%2|%3|%4")
+                                 .arg(table->name(), table->schema()->name(), table->schema()->aliasName(), table->schema()->displayName());
+            itemsOfSchema(table->schema(), tableAt, out, false);
+            itemsOfRecords(table, tableAt, out);
+        }
+    }
+    return out;
+}
+
+// The first field of a record that raises when it is read, or is illegal unless illegal fields
+// are let be (no field of the written model is); empty when every field of every record reads.
+QString unreadableField(CKTBTable *table, const QString &at, bool illegal)
+{
+    CKTBTableSchema *schema = table->schema();
+    for (int r = 0; r < table->recordCount(); ++r) {
+        CKTBRecord *record = table->recordAt(r);
+        for (int f = 0; f < schema->fieldCount(); ++f) {
+            CKTBFieldSchema *fs = schema->fieldSchemaAt(f);
+            const QString where = QStringLiteral("%1 record %2 field %3").arg(at).arg(r).arg(fs->fieldName());
+            if (fs->fieldKind() == fkNestedTable) {
+                CKTBTable *inner = record->nestedTable(fs);
+                if (!inner)
+                    return where + QStringLiteral(": no nested table");
+                const QString nested = unreadableField(inner, where, illegal);
+                if (!nested.isEmpty())
+                    return nested;
+                continue;
+            }
+            if (record->isInvalid(fs)) {
+                if (illegal)
+                    continue;
+                return where + QStringLiteral(": illegal");
+            }
+            const QString error = raisedBy([&] {
+                record->isFieldNull(fs);
+                record->fieldAsVariant(fs);
+                record->fieldAsString(fs);
+            });
+            if (!error.isEmpty())
+                return where + QStringLiteral(": ") + error;
+        }
+    }
+    return QString();
+}
+
+QString unreadableField(CKTBModel *model, bool illegal)
+{
+    for (CKTBDatabase *db : model->databaseList())
+        for (int t = 0; t < db->tableList()->count(); ++t) {
+            CKTBTable *table = db->tableList()->tableAt(t);
+            const QString found = unreadableField(table, db->name() + QLatin1Char('.') + table->name(), illegal);
+            if (!found.isEmpty())
+                return found;
+        }
+    return QString();
+}
+
+// A refusal says where: a byte of the file (of a container's expanded content) or a line. A
+// damaged file's text in the message may be no valid UTF-16, which a regular expression does
+// not look into: its surrogates are put aside first.
 bool saysWhere(const QString &message)
 {
     static const QRegularExpression where(QStringLiteral("\\((byte \\d+|line \\d+, column \\d+)"));
-    return where.match(message).hasMatch();
+    QString plain = message;
+    for (QChar &c : plain)
+        if (c.isSurrogate())
+            c = QLatin1Char('?');
+    return where.match(plain).hasMatch();
 }
 
 // A road reads the file's bytes.
@@ -88,39 +304,165 @@ struct Form {
     std::vector<std::pair<const char *, Load>> roads;
 };
 
-std::vector<Form> damagedForms(const QString &scratch)
+// The compressed text forms, whose marks and names another sweep changes in every way.
+std::vector<Form> compressedTextForms()
 {
-    auto as = [](int format) { return [format](CKTBModel *m, const QString &p) { m->saveAs(p, format); }; };
     const std::pair<const char *, Load> stream{"loadFromStream", fromStream(false)};
     const std::pair<const char *, Load> document{"the document reader", fromStream(true)};
-    // The selection of every table, which reads the file by its directory.
-    const std::pair<const char *, Load> selection{"loadBinarySelection", [scratch](CKTBModel *m, const QByteArray &bytes) {
-                                                     if (!writeAll(scratch, bytes))
-                                                         throw KVNException(QStringLiteral("cannot write ") + scratch);
-                                                     m->loadBinarySelection(scratch, {{QStringLiteral("Business"), {QStringLiteral("Bill"), QStringLiteral("Info")}},
-                                                                                      {QStringLiteral("Rates"), {QStringLiteral("Rate")}}});
-                                                 }};
     const std::pair<const char *, Load> json{"loadJsonFromStream", [](CKTBModel *m, const QByteArray &bytes) {
                                                 QByteArray copy = bytes;
                                                 ktbtest::overStream(copy, [&](IStream *s) { m->loadJsonFromStream(s, false, 0); });
                                             }};
     return {
-        {"saveAs 0", as(0), {stream}},
-        {"saveAs 2", as(2), {stream}},
-        {"saveAs 5", as(5), {stream}},
-        {"saveAs 6", as(6), {stream}},
-        {"saveAs 7", as(7), {stream, selection}},
         {"saveToFile compressed", [](CKTBModel *m, const QString &p) { m->saveToFile(p, true, false); }, {stream, document}},
         {"saveJsonToFile compressed", [](CKTBModel *m, const QString &p) { m->saveJsonToFile(p, true, false); }, {json}},
     };
 }
 
+// A stretch of a file that the sweep deletes, repeats or swaps with the next of its kind.
+struct Block {
+    qint64 from;
+    qint64 length;
+    int kind; // blocks of one kind are swapped with each other
+    QString what;
+    bool unit = true;          // a unit of the writer's layout, read on every road
+    bool deletedOnly = false;  // deleted, neither repeated nor swapped
+};
+
+qint64 find(const QByteArray &bytes, const QByteArray &image, qint64 from)
+{
+    return image.isEmpty() ? -1 : bytes.indexOf(image, int(from));
+}
+
+QByteArray imageOf(const std::function<void(QIODevice *)> &write)
+{
+    ktbtest::Bytes out;
+    write(&out.device);
+    return out.bytes;
+}
+
+// The blocks of a layout-1 stream that its writer writes as units: each database's schema, each
+// table's kind and schema, each table's data block, and in the inline form each record.
+void streamBlocks(CKTBModel *model, const QByteArray &bytes, bool inlineRecords, bool withComputed, std::vector<Block> &out)
+{
+    const qint64 data = bytes.indexOf(QByteArray("\x06" "_DATA_", 7));
+    qint64 at = 0;
+    for (CKTBDatabase *db : model->databaseList()) {
+        const QByteArray schema = imageOf([&](QIODevice *d) { CKTBDatabaseStreamBuilder(true, true).saveSchema(d, db); });
+        const qint64 found = find(bytes, schema, at);
+        if (found >= 0) {
+            out.push_back({found, schema.size(), 1, QStringLiteral("the schema of database ") + db->name()});
+            at = found + schema.size();
+        }
+        qint64 tableAt = found;
+        for (int t = 0; t < db->tableList()->count(); ++t) {
+            CKTBTable *table = db->tableList()->tableAt(t);
+            const QByteArray image = char(table->tableKind()) + imageOf([&](QIODevice *d) {
+                                         CKTBTableSchemaStreamBuilder(true).saveTableSchema(d, table);
+                                     });
+            const qint64 where = find(bytes, image, qMax<qint64>(tableAt, 0));
+            if (where >= 0) {
+                out.push_back({where, image.size(), 2, QStringLiteral("the schema of table ") + table->name()});
+                tableAt = where + image.size();
+            }
+        }
+    }
+    out.push_back({data + 7 + 4, 8, 3, QStringLiteral("the check")});
+    // Each table's block: its text flag and its name, up to the next table's.
+    std::vector<qint64> starts;
+    qint64 from = data;
+    for (CKTBDatabase *db : model->databaseList())
+        for (int t = 0; t < db->tableList()->count(); ++t) {
+            const QByteArray head = QByteArray(1, '\x01') + imageOf([&](QIODevice *d) {
+                                        writeShortStrToStream(d, db->tableList()->tableAt(t)->name(), true);
+                                    });
+            const qint64 where = find(bytes, head, from);
+            if (where < 0)
+                continue;
+            starts.push_back(where);
+            from = where + head.size();
+        }
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const qint64 end = i + 1 < starts.size() ? starts[i + 1] : bytes.size();
+        out.push_back({starts[i], end - starts[i], 4, QStringLiteral("the data of table %1").arg(i)});
+    }
+    if (!inlineRecords)
+        return;
+    // Records and nested records, as their images stand in the stream.
+    std::function<void(CKTBTable *, const QString &)> records = [&](CKTBTable *table, const QString &at) {
+        qint64 from = data;
+        for (int r = 0; r < table->recordCount(); ++r) {
+            CKTBRecord *record = table->recordAt(r);
+            const QByteArray image = imageOf([&](QIODevice *d) { record->saveToDevice(d, withComputed, true); });
+            const qint64 where = find(bytes, image, from);
+            if (where < 0)
+                continue;
+            out.push_back({where, image.size(), 5, QStringLiteral("record %1 of %2").arg(r).arg(at)});
+            from = where + image.size();
+            CKTBTableSchema *schema = table->schema();
+            for (int f = 0; f < schema->fieldCount(); ++f)
+                if (schema->fieldSchemaAt(f)->fieldKind() == fkNestedTable)
+                    if (CKTBTable *inner = record->nestedTable(schema->fieldSchemaAt(f)))
+                        records(inner, QStringLiteral("%1/%2").arg(at).arg(r));
+        }
+    };
+    for (CKTBDatabase *db : model->databaseList())
+        for (int t = 0; t < db->tableList()->count(); ++t)
+            records(db->tableList()->tableAt(t), db->name() + QLatin1Char('.') + db->tableList()->tableAt(t)->name());
+}
+
+// The blocks of a layout-2 file, as its directory gives them.
+void directoryBlocks(const QString &path, const QByteArray &bytes, std::vector<Block> &out)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    IKTBEngine *engine = nullptr;
+    ktbGetEngine(&engine);
+    CKTBModel *scratch = dynamic_cast<CKTBModel *>(engine->createModel(true, nullptr));
+    CKTBModelStreamBuilder2 reader;
+    raisedBy([&] { reader.loadFromDevice(&file, scratch, false, -1, false); });
+    scratch->Release();
+    engine->Release();
+    qint64 last = 0;
+    for (const KTBDatabaseDirEntry &db : reader.directory()) {
+        out.push_back({db.schemaBlockBegin, db.schemaBlockEnd - db.schemaBlockBegin, 1, QStringLiteral("the schema block of ") + db.name});
+        for (const KTBTableDirEntry &table : db.tables) {
+            out.push_back({table.dataBegin, table.dataEnd - table.dataBegin, 2, QStringLiteral("the data block of ") + table.name});
+            last = qMax(last, table.dataEnd);
+        }
+    }
+    out.push_back({last, bytes.size() - last, 3, QStringLiteral("the model schema block")});
+}
+
+// What a sweep met.
+struct Tally {
+    int loads = 0, refused = 0, same = 0, oneChanged = 0, faults = 0;
+};
+
+// Whether a file is an enciphered container.
+bool isContainer(const QByteArray &bytes)
+{
+    if (bytes.size() < 4)
+        return false;
+    quint32 mark = 0;
+    for (int i = 0; i < 4; ++i)
+        mark |= quint32(quint8(bytes.at(i))) << (8 * i);
+    return mark == kKTBContainerMark;
+}
+
+// Every binary form of a model: the binary layouts and every enciphered container.
+bool isBinaryForm(const SaveForm &form, const QByteArray &bytes)
+{
+    return form.kind == ktbtest::SaveBinary1 || form.kind == ktbtest::SaveBinary2 || isContainer(bytes);
+}
+
 struct ModelDamageNeverSilent : ktbtest::ModelFixture {
     QTemporaryDir dir;
 
-    // Databases "Business" (Bill: a key, a name and its nested lines; Info: a property table)
-    // and "Rates" (Rate, a key), three bills of two, one and no lines, two rates, in operating
-    // mode: every kind of table and record list, in a file of a few kilobytes.
+    // Databases "Business" (Bill: a key, a name of at most 8 characters, a date and its nested
+    // lines; Info: a property table) and "Rates" (Rate, a key), three bills of two, one and no
+    // lines, two rates, in operating mode: every kind of table and record list.
     void SetUp() override
     {
         const QString error = raisedBy([&] { build(); });
@@ -134,7 +476,8 @@ struct ModelDamageNeverSilent : ktbtest::ModelFixture {
         CKTBDatabase *business = addDatabase(model, "Business");
         CKTBTable *bill = addTable(business, tkNormalTable, "Bill");
         field(bill, fkPrimaryKey, "ID", dtLongInt);
-        field(bill, fkNormalData, "Name", dtString);
+        field(bill, fkNormalData, "Name", dtString)->setStrLength(8);
+        field(bill, fkNormalData, "When", dtDateTime);
         CKTBFieldSchema *linesField = field(bill, fkNestedTable, "Lines", dtTable);
         for (const char *name : {"N", "Text"}) {
             CKTBFieldSchema *fs = linesField->nestedTableSchema()->fieldSchemaList()->insertField(-1, *name == 'N' ? fkPrimaryKey : fkNormalData);
@@ -145,10 +488,15 @@ struct ModelDamageNeverSilent : ktbtest::ModelFixture {
         field(info, fkNormalData, "Title", dtString);
         CKTBTable *rate = addTable(addDatabase(model, "Rates"), tkNormalTable, "Rate");
         field(rate, fkPrimaryKey, "Code", dtString);
+        // A text key's table would take a new identifier of its own: the files are the same on
+        // every run.
+        rate->schema()->setPrimaryKeyMinVal(QStringLiteral("{00000000-0000-0000-0000-000000000001}"));
         model->setMode(mLoading);
         const char *const names[] = {"Steel", "Wood", "Glass"};
+        // 2024-03-15 12:00 is day 45366.5 (45290 days to 2023-12-30, 76 more to March 15).
+        const QVariant when[] = {45366.5, QVariant(), 45367.25};
         for (int i = 0; i < 3; ++i) {
-            row(bill, {i + 1, QString::fromLatin1(names[i])});
+            row(bill, {i + 1, QString::fromLatin1(names[i]), when[i]});
             CKTBTable *nested = bill->recordAt(i)->nestedTable(linesField);
             for (int n = 1; n <= 2 - i; ++n)
                 row(nested, {n, QStringLiteral("line %1").arg(n)});
@@ -173,18 +521,375 @@ struct ModelDamageNeverSilent : ktbtest::ModelFixture {
     }
 };
 
+// Loads changed files on a form's roads over a held model and judges each load.
+class Sweep {
+public:
+    // checked: the form holds a check of its bytes.
+    Sweep(ModelDamageNeverSilent &test, const std::string &form, const QString &path, bool checked)
+        : m_test(test), m_form(form), m_path(path), m_checked(checked)
+    {
+        m_held = m_test.heldModel();
+        m_heldDump = ktbtest::dumpModel(m_held);
+    }
+    ~Sweep() { m_held->Release(); }
+    Sweep(const Sweep &) = delete;
+    Sweep &operator=(const Sweep &) = delete;
+
+    // The road as it reads the file as written, which must be what reference holds: what every
+    // load of a changed file is held to.
+    bool expect(const LoadRoad &road, CKTBModel *reference)
+    {
+        const QString shape = shapeOf(reference);
+        const QStringList items = itemsOf(reference);
+        CKTBModel *copy = m_test.heldModel();
+        const QString error = raisedBy([&] { road.load(copy, m_path); });
+        EXPECT_TRUE(error.isEmpty()) << m_form << " / " << road.what << ": " << error.toStdString();
+        EXPECT_EQ(shapeOf(copy), shape) << m_form << " / " << road.what;
+        EXPECT_EQ(itemsOf(copy), items) << m_form << " / " << road.what;
+        const bool whole = error.isEmpty() && shapeOf(copy) == shape && itemsOf(copy) == items;
+        copy->Release();
+        m_shape[road.what] = m_checked ? shape : lossShapeOf(reference);
+        m_items[road.what] = items;
+        return whole;
+    }
+
+    // changes: how many texts and values a damage may change in a form with checks. A form
+    // without them holds no text, value, type or order: it may read them otherwise, and must
+    // lose nothing and leave every field readable or marked illegal.
+    void load(const LoadRoad &road, const std::function<std::string()> &what, int changes)
+    {
+        ++m_tally.loads;
+        const QString error = raisedBy([&] { road.load(m_held, m_path); });
+        if (!error.isEmpty()) {
+            ++m_tally.refused;
+            if (!saysWhere(error))
+                fault(what, road, QStringLiteral("refused without saying where: ") + error);
+            if (ktbtest::dumpModel(m_held) != m_heldDump) {
+                fault(what, road, QStringLiteral("refused and the held model changed: ") + error);
+                replaceHeld();
+            }
+            return;
+        }
+        const QStringList items = itemsOf(m_held);
+        const QStringList &expected = m_items[road.what];
+        int changed = 0;
+        QString differences;
+        for (int i = 0; i < items.size() && i < expected.size(); ++i) {
+            if (items[i] == expected[i])
+                continue;
+            if (++changed <= 3)
+                differences += QStringLiteral("; %1 for %2").arg(items[i], expected[i]);
+        }
+        const QString shape = m_checked ? shapeOf(m_held) : lossShapeOf(m_held);
+        const QString broken = unreadableField(m_held, !m_checked);
+        if (shape != m_shape[road.what])
+            fault(what, road, QStringLiteral("loads with success as ") + shape);
+        else if (!broken.isEmpty())
+            fault(what, road, QStringLiteral("loads with success, but ") + broken);
+        else if (m_checked && changed > changes)
+            fault(what, road, QStringLiteral("loads with success and %1 texts or values changed").arg(changed) + differences);
+        else if (changed == 0)
+            ++m_tally.same;
+        else
+            ++m_tally.oneChanged;
+        replaceHeld();
+    }
+
+    const Tally &tally() const { return m_tally; }
+
+private:
+    void replaceHeld()
+    {
+        m_held->Release();
+        m_held = m_test.heldModel();
+    }
+    void fault(const std::function<std::string()> &what, const LoadRoad &road, const QString &how)
+    {
+        // The first faults of a form say what they are; the count says how many there were.
+        if (++m_tally.faults <= 12)
+            ADD_FAILURE() << m_form << " / " << road.what << ", " << what() << ": " << how.toStdString();
+    }
+
+    ModelDamageNeverSilent &m_test;
+    std::string m_form;
+    QString m_path;
+    bool m_checked;
+    CKTBModel *m_held;
+    QString m_heldDump;
+    std::map<std::string, QString> m_shape;
+    std::map<std::string, QStringList> m_items;
+    Tally m_tally;
+};
+
+// How much of the product of bytes, values and roads a run takes. Each load costs a quarter of
+// a millisecond (six times that under the sanitizers), so that the whole product of the files
+// below (about 33 million loads) is a matter of hours; it is run by hand: KTB_DAMAGE_REACH=
+// "every road" (every value of every byte on every road, every run of bytes on every road) or
+// "every value" (every value of every byte, the roads in turn), with KTB_DAMAGE_PART=i/n to
+// share the bytes out over processes. A test run changes each byte to 0, to its value with the
+// lowest bit turned, and to a value that moves on from byte to byte, so that every 256 bytes
+// meet every value (under the sanitizers, the moving value alone). The values of a byte take
+// the roads in turn, so that each road meets every byte and every value.
+enum class Reach { Sample, EveryValue, EveryRoad };
+
+Reach reach()
+{
+    const QString asked = qEnvironmentVariable("KTB_DAMAGE_REACH");
+    if (asked == QLatin1String("every road"))
+        return Reach::EveryRoad;
+    if (asked == QLatin1String("every value"))
+        return Reach::EveryValue;
+    return Reach::Sample;
+}
+
+// The values byte at, which holds was, is changed to.
+std::vector<int> changedValues(int at, quint8 was, Reach how)
+{
+    std::vector<int> values;
+    if (how != Reach::Sample) {
+        for (int v = 0; v < 256; ++v)
+            if (v != was)
+                values.push_back(v);
+        return values;
+    }
+    const auto add = [&](int v) {
+        v &= 0xFF;
+        if (v != was && std::find(values.begin(), values.end(), v) == values.end())
+            values.push_back(v);
+    };
+    if (!&__asan_init) {
+        add(0);
+        add(was ^ 0x01);
+    }
+    add(at);
+    return values;
+}
+
+// This process's part of the forms' bytes, i/n: the bytes at of which at % n is i.
+std::pair<int, int> part()
+{
+    const QStringList parts = qEnvironmentVariable("KTB_DAMAGE_PART").split(QLatin1Char('/'));
+    if (parts.size() != 2 || parts[1].toInt() <= 0)
+        return {0, 1};
+    return {parts[0].toInt(), parts[1].toInt()};
+}
+
+// A binary form's file as its roads take it.
+struct BinaryFile {
+    std::string what;
+    QByteArray bytes;
+    ktbtest::SaveKind kind;
+    bool checked;       // the file carries a check of every byte beyond its header
+    bool inlineRecords; // a layout-1 stream with its records in line, not in compressed blocks
+    bool withComputed;  // written with the computed values
+};
+
+// The 8 bytes of a layout-1 stream's check, put as the writers before it left them: 0.
+QByteArray withoutCheck(const QByteArray &bytes)
+{
+    QByteArray out = bytes;
+    const int at = out.indexOf(QByteArray("\x06" "_DATA_", 7)) + 7 + 4;
+    out.replace(at, 8, QByteArray(8, '\0'));
+    return out;
+}
+
+// Every binary form of the public saves, one file for forms that write the same bytes, and the
+// layout-1 files as the writers before the check wrote them.
+std::vector<BinaryFile> binaryFiles(CKTBModel *model, const QTemporaryDir &dir)
+{
+    std::vector<BinaryFile> files;
+    std::map<QByteArray, std::string> written;
+    for (const SaveForm &form : ktbtest::saveForms()) {
+        const QString path = dir.filePath(form.fileName());
+        form.save(model, path);
+        const QByteArray bytes = readAll(path);
+        if (bytes.isEmpty()) {
+            ADD_FAILURE() << form.what << " wrote nothing";
+            continue;
+        }
+        if (!isBinaryForm(form, bytes))
+            continue;
+        if (written.count(bytes)) {
+            std::cout << form.what << ": the bytes of " << written[bytes] << std::endl;
+            continue;
+        }
+        written[bytes] = form.what;
+        const bool stream = QByteArray(form.what).startsWith("saveToStream");
+        const bool computed = !QByteArray(form.what).contains("without calculated values");
+        files.push_back({form.what, bytes, form.kind, true, stream, computed});
+        if (form.kind == ktbtest::SaveBinary1)
+            files.push_back({std::string(form.what) + " without its check", withoutCheck(bytes), form.kind, false, stream, computed});
+    }
+    // By hand, the forms whose names hold a text (KTB_DAMAGE_FORMS).
+    const QString only = qEnvironmentVariable("KTB_DAMAGE_FORMS");
+    if (!only.isEmpty())
+        files.erase(std::remove_if(files.begin(), files.end(),
+                                   [&](const BinaryFile &f) { return !QString::fromStdString(f.what).contains(only); }),
+                    files.end());
+    return files;
+}
+
+std::vector<const LoadRoad *> roadsOf(ktbtest::SaveKind kind)
+{
+    static const std::vector<LoadRoad> every = ktbtest::loadRoads();
+    std::vector<const LoadRoad *> roads;
+    for (const LoadRoad &road : every)
+        if (road.reads & kind)
+            roads.push_back(&road);
+    return roads;
+}
+
 } // namespace
 
-// Each byte is changed once, by one of three changes in turn (its lowest bit, its highest bit,
-// every bit), and read by the form's roads in turn.
-TEST_F(ModelDamageNeverSilent, EveryChangedByteOfABinaryFormIsRefusedOrReadWhole)
+// Each byte of a small file of every binary form (the layouts of saveAs 6 and 7 and of
+// saveToStream, as written and as the writers before the check wrote them, and the enciphered
+// containers) is changed to each of its 255 other values, and read on the form's roads.
+TEST_F(ModelDamageNeverSilent, EveryValueOfEveryByteOfABinaryFormIsRefusedOrReadAsWritten)
+{
+    ASSERT_EQ(shapeOf(model), QStringLiteral("2 [2:(0 3 0:2 2:0 2:9 7:12{0:2 2:0 } (2 2 0:2 2:0 )(2 1 0:2 2:0 )(2 0 0:2 2:0 ))"
+                                             "(1 1 2:0 )] [1:(0 2 0:0 )]"));
+    const QString path = dir.filePath(QStringLiteral("damaged"));
+    const Reach how = reach();
+    const std::pair<int, int> share = part();
+    for (const BinaryFile &form : binaryFiles(model, dir)) {
+        const QByteArray &bytes = form.bytes;
+        ASSERT_TRUE(writeAll(path, bytes));
+        const std::vector<const LoadRoad *> roads = roadsOf(form.kind);
+        Sweep sweep(*this, form.what, path, form.checked);
+        CKTBModel *schemas = makeModel(true);
+        ASSERT_TRUE(raisedBy([&] { schemas->loadFromFileEx(path, mDesign, 0); }).isEmpty());
+        for (const LoadRoad *road : roads)
+            ASSERT_TRUE(sweep.expect(*road, road->schemasOnly ? schemas : model)) << form.what << " / " << road->what;
+        schemas->Release();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QElapsedTimer timer;
+        timer.start();
+        size_t turn = 0;
+        for (int at = share.first; at < bytes.size(); at += share.second) {
+            const char was = bytes.at(at);
+            for (const int value : changedValues(at, quint8(was), how)) {
+                ASSERT_TRUE(file.seek(at) && file.putChar(char(value)) && file.flush());
+                const auto what = [&] {
+                    return "byte " + std::to_string(at) + " of " + std::to_string(bytes.size()) + " from " +
+                           std::to_string(quint8(was)) + " to " + std::to_string(value);
+                };
+                if (how == Reach::EveryRoad) {
+                    for (const LoadRoad *road : roads)
+                        sweep.load(*road, what, 1);
+                } else {
+                    sweep.load(*roads[turn++ % roads.size()], what, 1);
+                }
+            }
+            ASSERT_TRUE(file.seek(at) && file.putChar(was) && file.flush());
+        }
+        const Tally &t = sweep.tally();
+        std::cout << form.what << ": " << bytes.size() << " bytes, " << t.loads << " loads on " << roads.size() << " roads, "
+                  << t.refused << " refused, " << t.same << " read as written, " << t.oneChanged << " with one text or value changed, "
+                  << t.faults << " faults, " << timer.elapsed() << " ms" << std::endl;
+        EXPECT_EQ(t.faults, 0) << form.what;
+    }
+}
+
+// The blocks of each binary form's file, as its writer writes them (databases, tables, records,
+// a container's cipher blocks) and in runs of 1, 4 and 16 bytes, deleted, repeated and swapped
+// with the next of their kind, are refused on every road of the form, or read as written.
+TEST_F(ModelDamageNeverSilent, BlocksOfABinaryFormDeletedRepeatedOrSwappedAreRefused)
+{
+    const QString path = dir.filePath(QStringLiteral("blocks"));
+    const bool all = reach() != Reach::Sample;
+    for (const BinaryFile &form : binaryFiles(model, dir)) {
+        const QByteArray &bytes = form.bytes;
+        ASSERT_TRUE(writeAll(path, bytes));
+        std::vector<Block> blocks;
+        if (form.kind == ktbtest::SaveBinary1)
+            streamBlocks(model, bytes, form.inlineRecords, form.withComputed, blocks);
+        else if (form.kind == ktbtest::SaveBinary2)
+            directoryBlocks(path, bytes, blocks);
+        // A container's header and its cipher blocks, which the sweep takes as runs.
+        if (isContainer(bytes)) {
+            blocks.push_back({0, kKTBContainerHeaderSize, 1, QStringLiteral("the container's header")});
+            for (qint64 at = kKTBContainerHeaderSize; at + 8 <= bytes.size(); at += 8)
+                blocks.push_back({at, 8, 2, QStringLiteral("the cipher block at %1").arg(at), false});
+        }
+        ASSERT_GT(blocks.size(), 2u) << form.what;
+        // Runs of bytes, which need not be any writer's unit: every byte deleted (every eighth
+        // under the sanitizers) and runs of 4 bytes (not under the sanitizers) and of 16 bytes
+        // deleted, repeated and swapped; all runs of 1, 4 and 16 bytes in the whole product.
+        const bool sanitized = &__asan_init;
+        for (const int length : {1, 4, 16}) {
+            const bool everyOp = all || length > 1;
+            const qint64 stride = length == 1 && !all && sanitized ? 8 : length;
+            if (length == 4 && !all && sanitized)
+                continue;
+            for (qint64 at = 0; at + length <= bytes.size(); at += stride)
+                blocks.push_back({at, length, 10 + length, QStringLiteral("the %1 bytes at %2").arg(length).arg(at), false, !everyOp});
+        }
+        const std::vector<const LoadRoad *> roads = roadsOf(form.kind);
+        Sweep sweep(*this, form.what, path, form.checked);
+        CKTBModel *schemas = makeModel(true);
+        ASSERT_TRUE(raisedBy([&] { schemas->loadFromFileEx(path, mDesign, 0); }).isEmpty());
+        for (const LoadRoad *road : roads)
+            ASSERT_TRUE(sweep.expect(*road, road->schemasOnly ? schemas : model)) << form.what << " / " << road->what;
+        schemas->Release();
+        int variant = 0;
+        // The writer's units on every road; the runs on every road or on the roads in turn. A
+        // file of its own for each: rewriting one shorter costs a flush each time.
+        const auto tryBytes = [&](const QByteArray &damaged, const std::string &how, bool unit) {
+            if (damaged == bytes)
+                return;
+            ++variant;
+            QFile::remove(path);
+            ASSERT_TRUE(writeAll(path, damaged));
+            const auto what = [&] { return how; };
+            if (unit || all) {
+                for (const LoadRoad *road : roads)
+                    sweep.load(*road, what, 0);
+            } else {
+                sweep.load(*roads[size_t(variant) % roads.size()], what, 0);
+            }
+        };
+        QElapsedTimer timer;
+        timer.start();
+        int units = 0;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            const Block &b = blocks[i];
+            const bool unit = b.unit;
+            units += unit ? 1 : 0;
+            const std::string name = b.what.toStdString();
+            ASSERT_NO_FATAL_FAILURE(tryBytes(bytes.left(int(b.from)) + bytes.mid(int(b.from + b.length)), name + " deleted", unit));
+            if (b.deletedOnly)
+                continue;
+            ASSERT_NO_FATAL_FAILURE(tryBytes(bytes.left(int(b.from + b.length)) + bytes.mid(int(b.from)), name + " repeated", unit));
+            // Swapped with the next block of its kind that comes after it.
+            for (size_t j = i + 1; j < blocks.size(); ++j) {
+                const Block &c = blocks[j];
+                if (c.kind != b.kind || c.from < b.from + b.length)
+                    continue;
+                const QByteArray swapped = bytes.left(int(b.from)) + bytes.mid(int(c.from), int(c.length)) +
+                                           bytes.mid(int(b.from + b.length), int(c.from - b.from - b.length)) +
+                                           bytes.mid(int(b.from), int(b.length)) + bytes.mid(int(c.from + c.length));
+                ASSERT_NO_FATAL_FAILURE(tryBytes(swapped, name + " swapped with " + c.what.toStdString(), unit));
+                break;
+            }
+        }
+        const Tally &t = sweep.tally();
+        std::cout << form.what << ": " << units << " units and " << blocks.size() - size_t(units) << " runs and blocks, " << t.loads
+                  << " loads, " << t.refused << " refused, " << t.same << " read as written, " << t.faults << " faults, "
+                  << timer.elapsed() << " ms" << std::endl;
+        EXPECT_EQ(t.faults, 0) << form.what;
+    }
+}
+
+// The texts of the compressed forms: each byte is changed once, by one of three changes in turn
+// (its lowest bit, its highest bit, every bit), and read by the form's roads in turn.
+TEST_F(ModelDamageNeverSilent, EveryChangedByteOfACompressedTextFormIsRefusedOrReadWhole)
 {
     const QString expected = shapeOf(model);
-    ASSERT_EQ(expected, QStringLiteral("2 [2:(0 3 3(2 2 2)(2 2 1)(2 2 0))(1 1 1)] [1:(0 1 2)]"));
     CKTBModel *held = heldModel();
     const QString heldDump = ktbtest::dumpModel(held);
     const quint8 changes[] = {0x01, 0x80, 0xFF};
-    for (const Form &form : damagedForms(dir.filePath(QStringLiteral("selection")))) {
+    for (const Form &form : compressedTextForms()) {
         const QString original = dir.filePath(QStringLiteral("original"));
         form.save(model, original);
         const QByteArray bytes = readAll(original);
@@ -198,8 +903,6 @@ TEST_F(ModelDamageNeverSilent, EveryChangedByteOfABinaryFormIsRefusedOrReadWhole
             copy->Release();
         }
         int refused = 0, whole = 0;
-        QElapsedTimer timer;
-        timer.start();
         for (int at = 0; at < bytes.size(); ++at) {
             const quint8 change = changes[at % 3];
             const auto &road = form.roads[size_t(at / 3) % form.roads.size()];
@@ -219,8 +922,7 @@ TEST_F(ModelDamageNeverSilent, EveryChangedByteOfABinaryFormIsRefusedOrReadWhole
             held->Release();
             held = heldModel();
         }
-        std::cout << form.what << ": " << bytes.size() << " bytes, " << refused << " refused, " << whole << " read whole, "
-                  << timer.elapsed() << " ms" << std::endl;
+        std::cout << form.what << ": " << bytes.size() << " bytes, " << refused << " refused, " << whole << " read whole" << std::endl;
     }
     held->Release();
 }

@@ -564,4 +564,46 @@ TEST_F(ModelEverySaveReopens, NestedRecordsOutOfPlaceAreRefused)
     }
 }
 
+// A model saved in the design period holds no records; every form reopens on every road with its
+// schemas and no record but the empty one a property table gets where its table is loaded, the
+// binary and text forms in the mode the road asks for or else the design period.
+TEST_F(ModelEverySaveReopens, AModelSavedInTheDesignPeriodReopensInEveryMode)
+{
+    model->setMode(mDesign);
+    const QString schemas = dumpData(model, false);
+    int pairs = 0;
+    for (const SaveForm &form : ktbtest::saveForms()) {
+        const QString path = dir.filePath(form.fileName());
+        QFile::remove(path);
+        const QString saveError = ktbtest::raisedBy([&] { form.save(model, path); });
+        ASSERT_TRUE(saveError.isEmpty()) << form.what << ": " << saveError.toStdString();
+        for (const LoadRoad &road : ktbtest::loadRoads()) {
+            if (!(road.reads & form.kind))
+                continue;
+            ++pairs;
+            const std::string where = std::string(form.what) + " / " + road.what;
+            CKTBModel *copy = target();
+            const QString error = ktbtest::raisedBy([&] { road.load(copy, path); });
+            EXPECT_TRUE(error.isEmpty()) << where << ": " << error.toStdString();
+            EXPECT_EQ(dumpData(copy, false), schemas) << where;
+            const QString asked = QString::fromLatin1(road.what);
+            const int mode = asked.endsWith(QLatin1String("into loading mode")) ? mLoading
+                             : asked.endsWith(QLatin1String("into operating mode")) ? mOperating
+                                                                                    : mDesign;
+            if (form.kind != ktbtest::SaveJson)
+                EXPECT_EQ(copy->mode(), mode) << where;
+            for (CKTBDatabase *db : copy->databaseList())
+                for (int t = 0; t < db->tableList()->count(); ++t) {
+                    CKTBTable *table = db->tableList()->tableAt(t);
+                    const int most = table->tableKind() == tkPropTable ? 1 : 0;
+                    EXPECT_LE(table->recordCount(), most) << where << ", " << table->name().toStdString();
+                    for (int f = 0; f < table->schema()->fieldCount() && table->recordCount() > 0; ++f)
+                        EXPECT_TRUE(table->recordAt(0)->isFieldNull(table->schema()->fieldSchemaAt(f))) << where;
+                }
+            copy->Release();
+        }
+    }
+    EXPECT_EQ(pairs, ktbtest::kEveryPair);
+}
+
 } // namespace ktbeverysave_test

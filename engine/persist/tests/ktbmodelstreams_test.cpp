@@ -1,6 +1,7 @@
 #include "ktbmodelstreams.h"
 #include "kvnexception.h"
 #include "kmemorystream.h"
+#include "kzipcrypt.h"
 #include "ktbcommandcenter.h"
 #include "ktbmodelfixture.h"
 #include <QFile>
@@ -208,7 +209,17 @@ TEST_F(ModelStream1, SaveFileWritesTheStreamAndRaisesOnABadPath)
     CKTBModelStreamBuilder().saveFile(path, model, true, true, false);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), save(model));
+    // The image of the model, with the check of a file in the 8 bytes that open the data
+    // section: the CRC-32 of the image (whose 8 bytes are 0) and the mark "KTBC".
+    const QByteArray image = save(model);
+    const int check = image.indexOf(QByteArray("\x06" "_DATA_", 7)) + 7 + 4;
+    ASSERT_EQ(image.mid(check, 8), QByteArray(8, '\0'));
+    const quint32 crc = crc32(image);
+    QByteArray expected = image;
+    for (int i = 0; i < 4; ++i)
+        expected[check + i] = char((crc >> (8 * i)) & 0xFF);
+    expected.replace(check + 4, 4, "KTBC");
+    EXPECT_EQ(file.readAll().toHex(), expected.toHex());
     EXPECT_EQ(codeOf([&] { CKTBModelStreamBuilder().saveFile(dir.filePath("no/such/m.bin"), model, true, true, false); }), -1);
 }
 
