@@ -633,6 +633,16 @@ void loaddispatchSeeds()
             fail("load seed loads wrong");
         back->Release();
         writeSeed("loaddispatch", f.name, QByteArray(1, f.road) + bytes);
+        // A file of layout 1 carries the check of its bytes, which refuses nearly every change
+        // before the records: the same file as the writers before the check left it, 8 bytes 0,
+        // takes the fuzzer into the readers behind it.
+        if (f.format == 6) {
+            QByteArray unchecked = bytes;
+            const int at = unchecked.indexOf(QByteArray("\x06" "_DATA_", 7)) + 7 + 4;
+            unchecked.replace(at, 8, QByteArray(8, '\0'));
+            writeSeed("loaddispatch", "binary1_without_check", QByteArray(1, f.road) + unchecked);
+            writeSeed("loaddispatch", "binary1_without_check_in_mode", QByteArray(1, char(3 | (1 << 2))) + unchecked);
+        }
     }
     const QByteArray binary = written([&](QIODevice *d) { CKTBModelStreamBuilder().saveToDevice(d, model, true, true); });
     writeSeed("loaddispatch", "enciphered_binary1", QByteArray(1, 0) + containerOf(binary));

@@ -29,11 +29,12 @@ const char *const kTextLongerThanField = "A record of table [%s] holds in field 
 inline uint8_t writtenStatus(const uint8_t *slot) { return uint8_t(slot[0] & ~(WorkMark | Bound)); }
 inline bool hasValue(uint8_t status) { return !(status & (Null | Invalid)); }
 
-// A status byte as a writer writes it: never the bits it clears, nor the one no slot has.
+// A status byte as a writer writes it: never the bound bit, which it clears and no reader does,
+// nor the one no slot has. The working mark, cleared by the readers, is let pass.
 inline uint8_t storedStatus(CKTBRecordInput &in, CKTBTable *table)
 {
     const uint8_t status = in.fixed<uint8_t>();
-    if (status & (WorkMark | Bound | 0x80))
+    if (status & (Bound | 0x80))
         streamError(table);
     return status;
 }

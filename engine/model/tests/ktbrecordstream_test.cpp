@@ -20,6 +20,7 @@ struct FieldDef {
     const char *name;
     int kind;
     int dataType;
+    int length = 0; // of a text field, when it declares one
 };
 
 struct TableFixture {
@@ -43,6 +44,8 @@ struct TableFixture {
             CKTBFieldSchema *fs = list->insertField(list->count(), d.kind);
             fs->setFieldName(QString::fromUtf8(d.name));
             fs->setDataType(d.dataType);
+            if (d.length > 0)
+                fs->setStrLength(int16_t(d.length));
         }
         try {
             table->setMode(CKTBTable::mdLoading);
@@ -167,6 +170,37 @@ TEST(KTBRecordStream, StatusBitsOnTheWayInAndOut)
     EXPECT_EQ(back->statusByte(t.fs("A")), 0x09);
     EXPECT_EQ(back->statusByte(t.fs("B")), 0x00);
     EXPECT_EQ(back->fieldAsInteger(t.fs("B")), 7);
+}
+
+// What no writer writes is refused, the field left null: the bound bit and the bit no slot has in
+// a status byte, a text longer than its field takes. The working mark goes, as above; a text as
+// long as its field reads.
+TEST(KTBRecordStream, StatusBitsAndTextsNoWriterWritesAreRefused)
+{
+    TableFixture t({{"A", fkNormalData, dtLongInt}, {"S", fkNormalData, dtString, 3}});
+    const struct {
+        const char *what;
+        const char *image; // A, S (8-bit texts), the key ID
+        bool refused;
+    } cases[] = {
+        {"as written", "00 01000000 00 03 616263 09", false},
+        {"the working mark", "04 01000000 00 03 616263 09", false},
+        {"the bound bit", "40 01000000 00 03 616263 09", true},
+        {"bit 7", "80 01000000 00 03 616263 09", true},
+        {"a text of 4 characters in a field of 3", "00 01000000 00 04 61626364 09", true},
+    };
+    for (const auto &c : cases) {
+        RecordRef back(t.newRecord());
+        const int code = loadCode(t, back.r, hex(c.image), false);
+        if (!c.refused) {
+            EXPECT_EQ(code, 0) << c.what;
+            EXPECT_EQ(back->fieldAsString(t.fs("S")), QStringLiteral("abc")) << c.what;
+            EXPECT_EQ(back->statusByte(t.fs("A")), 0x00) << c.what;
+            continue;
+        }
+        EXPECT_NE(code, 0) << c.what;
+        EXPECT_FALSE(back->isInvalid(t.fs("S"))) << c.what;
+    }
 }
 
 TEST(KTBRecordStream, TruncatedAndHostileStreamsRaise)
