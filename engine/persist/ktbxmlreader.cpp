@@ -1190,7 +1190,9 @@ void Reader::tableData(CKTBDatabase *db)
             }
         if (!found)
             return;
-        if (!same(c.text(), t->name()))
+        // The name as the schema's setter took it, blanks around it dropped: compared as it
+        // stands, a name with a line break before it would pass its own table's records by.
+        if (!same(c.text().trimmed(), t->name()))
             continue;
         found = false;
         while (c.next())

@@ -456,6 +456,10 @@ std::vector<Case> cases()
     out.push_back({"a value line with a value too many",
                    withRecords("<c:Records Format=\"1\">\n<o:Record>1,'Steel','钢'</o:Record>\n<o:Record>2,'Wood','Oak',''</o:Record>\n</c:Records>"),
                    nullptr, nullptr, "Table [T] 's record data and the number of fields does not match", DataSlot, -1});
+    // The name as its setter takes it, blanks around it dropped: the streaming reader finds the
+    // table's records by it.
+    out.push_back({"a table's name between line breaks", withSlot(NameSlot, "<a:Name>\n  T \n</a:Name>", withRecords(kPlainRecords)),
+                   kModelTexts, kSteelRows});
     // An empty line is no record of three fields (one with a key the table would make up).
     out.push_back({"an empty value line",
                    withRecords("<c:Records Format=\"1\">\n<o:Record>1,'Steel','钢'</o:Record>\n<o:Record></o:Record>\n</c:Records>"),
