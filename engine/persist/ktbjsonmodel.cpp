@@ -1117,8 +1117,7 @@ void CKTBTableJSONReader::readRecords(const QJsonObject &tableObject, CKTBTable 
     const QJsonObject data = readObject(tableObject, "o:TableData");
     KTBKeyProviderPause pause(table);
     // The flag and the form of the records agree in every file a writer wrote: records a
-    // reader would pass by are damage.
-    // A compressed table without records has the flag alone, as every writer writes it.
+    // reader would pass by are damage. A compressed table without records has the flag alone.
     const bool compressed = readBool(data, "a:CompressData", false);
     const bool lines = has(data, "c:Records") || has(data, "RecordsFormat");
     if (compressed ? lines : has(data, "o:Records"))
