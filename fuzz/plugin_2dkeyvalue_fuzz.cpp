@@ -1,7 +1,8 @@
 // Feeds the fuzzer's bytes to the two-dimensional key-value text reader as model fields hand
 // them over. A text with a repeated key must raise the duplicate-key error and nothing else; one
 // that reads must write a text that reads back to the same table, keys in order, and merging a
-// text into itself must double every value.
+// text into itself must double every value's figure (figuredoubled.h).
+#include "figuredoubled.h"
 #include "functions/kce42dkeyvaluearrayfunctions.h"
 #include "text/kgbkcodec.h"
 #include "vasto/vastoerror.h"
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         TKCE4StrKeyDoubleValueHash twice(text);
         twice.MergeText(text);
         for (const QString &key : keys)
-            if (std::isfinite(hash.Value(key)) && twice.Value(key) != 2 * hash.Value(key))
+            if (std::isfinite(hash.Value(key)) && !fuzzFigureDoubled(hash.Value(key), twice.Value(key)))
                 abort();
     } catch (const EVastoError &e) {
         if (!e.Message().endsWith(QStringLiteral("对应的节点已存在")))

@@ -1,7 +1,8 @@
 // Feeds the fuzzer's bytes to the figure sets of norm-item pricing as a stored array reaches
 // them: a norm item's price text and an LMM line's usage text. Any bytes must be read as cost
 // items are, keep only the codes the class knows, and write back ascending codes; adding a set to
-// itself doubles every figure it wrote.
+// itself doubles every figure it holds (figuredoubled.h).
+#include "figuredoubled.h"
 #include "model/kce4normpriceinfo.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const int32_t code : codes) {
         const double once = info->Value(code);
         const double sum = twice->Value(code);
-        if (std::isfinite(once) && sum != once + once)
+        if (std::isfinite(once) && !fuzzFigureDoubled(once, sum))
             abort();
     }
     info->Scale(3.0);

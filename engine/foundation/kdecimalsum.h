@@ -1,7 +1,32 @@
 #pragma once
-// Sums and differences of figures as their decimals combine (decimalSum, KDecimalSum below). The
-// engine's arithmetic operators and aggregates, and through figureSum / FigureTotal
+// Sums and differences of figures as their decimals combine (heldSum, decimalSum, KDecimalSum
+// below). The engine's arithmetic operators and aggregates, and through figureSum / FigureTotal
 // (kfiguretext.h) every total, difference and balance the product computes, go through them.
+//
+// A double holds a typed figure within half a unit in its last place, so a difference carries the
+// error of its larger operand, many units in the last place of the result (100.005 - 100 is
+// 0.00499999999999545; 1170 - 1170 / 1.17 is 169.9999999999999), and a running total gathers one
+// rounding per term. Here each term is read as the figure it holds, and the figures are added
+// exactly, as whole numbers of units of the finest decimal among them:
+// - A term within 2^-51 of its magnitude (2 to 4 units in its last place) of a figure of at most
+//   15 significant digits is that figure: a typed figure lies within half a unit, a product of two
+//   typed figures or a quotient by a tax factor within 3 (1170 / 1.17 is 1000). Below 1.5e-8 a
+//   figure of at most 22 decimals is read so; from 2^49 (5.6e14) a term is the figure its double
+//   is (a multiple of 1/8, whole from 2^52). Any other term (1 / 3, a product of 17 digits) holds
+//   no such figure and is added as the double it is.
+// - The result is the double nearest the exact sum, so the one rounding to the terms' decimals
+//   gives the sum by hand wherever a double tells figures of those decimals apart, that is where a
+//   unit in the sum's last place is below one of its last decimal: whole figures below 2^53
+//   (9.0e15), tenths below 2^49 (5.6e14), cents below 2^46 (7.0e13), three decimals below 2^43
+//   (8.8e12), four below 2^39 (5.5e11): 16 significant digits where the sum's first digits are
+//   small, 15 at least. Sums of a 15-digit figure and one of those decimals in every binade bear
+//   this out, each a unit off somewhere in the binade after. Cancelling terms keep their digits:
+//   12345678901.23 - 12345678901.23 + 2.659 x 37.61 is 100.00499. Beyond, the result is still the
+//   double nearest the exact sum, which the double cannot tell from its neighbours.
+// - Nothing added moves nothing: a sum with one term that is not zero is that term as it is.
+// A sum of more than 15 digits read again as a term is taken at 15 where it lies that near such a
+// figure (a double cannot tell the two apart): a total of such figures is kept in one KDecimalSum,
+// not added up through doubles.
 #include <QtGlobal>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -9,106 +34,117 @@
 
 namespace kdecimal {
 // Per biased binary exponent of a magnitude (its 11 exponent bits, binade [2^e, 2^(e+1))): the
-// power of ten 10^(d+1) above the binade's start 10^d <= 2^e, and the scale 10^(14 - d) that puts
-// the 15th significant digit of the binade's magnitudes below that power in the units of the
-// scaled figure; those at or above it take the next binade's scale, 10^(13 - d). Binades outside
-// 1.5e-8 to 5.6e14 hold nothing: a magnitude there never reaches its decade, and its scale is NaN.
+// power of ten 10^(d+1) above the binade's start 10^d <= 2^e, and the scale 10^(14 - d) (with its
+// exponent, and the window of surelyNearWhole in its units) that puts the 15th significant digit
+// of the binade's magnitudes below that power in the units of the scaled figure; those at or above
+// it take the next binade's scale, 10^(13 - d). Binades outside 1.5e-8 to 5.6e14 read no 15-digit
+// figure: their scale is NaN. Scale and window are twice over, for both lanes of a vector.
 constexpr int kFirstBinade = -26;
 constexpr int kLastBinade = 48;
+struct alignas(16) Scale {
+    double scale[2];
+    double window[2];
+};
 struct Binades {
     double decade[2048];
-    double scale[2048 + 1]; // the one after the last exponent for infinities and NaN
+    Scale scales[2048 + 1]; // the one after the last exponent for infinities and NaN
+    signed char decimals[2048 + 1];
 };
 extern const Binades kBinades;
 
-inline bool isWhole(double value) { return (value + 0x1.8p52) - 0x1.8p52 == value; } // also infinities
 inline double larger(double a, double b) { return a > b ? a : b; }
 inline double absolute(double a) { return __builtin_fabs(a); } // no branch on the sign
-// The power of two at or below a positive magnitude (its exponent bits alone).
-inline double binadeOf(double magnitude)
-{
-#ifdef __SSE2__
-    return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(magnitude), _mm_castsi128_pd(_mm_set_epi64x(0, 0x7FF0000000000000ll))));
-#else
-    quint64 bits;
-    __builtin_memcpy(&bits, &magnitude, sizeof bits);
-    bits &= 0x7FF0000000000000ull;
-    double power;
-    __builtin_memcpy(&power, &bits, sizeof power);
-    return power;
-#endif
-}
-
-// The value held at 15 significant digits of magnitude (at least |value|, not negative).
-Q_ALWAYS_INLINE double hold(double value, double magnitude)
+// The nearest whole number of a value below 2^51 in magnitude.
+inline double nearestWhole(double value) { return (value + 0x1.8p52) - 0x1.8p52; }
+// The index in kBinades of a positive magnitude's scale.
+inline unsigned binadeIndex(double magnitude)
 {
     quint64 bits;
     static_assert(sizeof bits == sizeof magnitude, "a double is 64 bits");
     __builtin_memcpy(&bits, &magnitude, sizeof bits);
     const unsigned exponent = unsigned(bits >> 52); // the magnitude is not negative
-    const double scale = kBinades.scale[exponent + (magnitude >= kBinades.decade[exponent])];
-    // In units of the 15th digit: below 2 x 10^15, so the magic constant rounds it to a whole.
-    const double scaled = value * scale;
-    const double units = (scaled + 0x1.8p52) - 0x1.8p52;
-    // Within two units in the last place of the magnitude (typed figures lie within 1.25; the
-    // product's own rounding moves the offset by at most half a unit). Both are exact, so the
-    // quotient is the double nearest the figure. A NaN scale fails the test.
-    return absolute(scaled - units) <= 0x1p-51 * magnitude * scale ? units / scale : value;
+    return exponent + (magnitude >= kBinades.decade[exponent]);
 }
+// A term is a figure where it lies within 2^-51 of its magnitude (2 to 4 units in its last place)
+// of a whole number of the scale's units. The scaled double is off the scaled term by a quarter of
+// that at most, so one within three quarters of it surely is; the rest of them take the exact test
+// out of line. False for zero, infinities and NaN.
+constexpr double kSureWindow = 0x1.8p-52; // 3/4 of 2^-51
+inline bool surelyNearWhole(double scaled, double whole) { return absolute(scaled - whole) < kSureWindow * absolute(scaled); }
+
+// Both terms scaled to the 15 digits of the larger magnitude: the mask of those that surely lie at
+// a whole number of its units, as surelyNearWhole says (1 for a, 2 for b). Where both do, sum is the
+// double nearest the sum of their figures: both are below 10^15 units, so their sum is exact,
+// and the quotient of two exact doubles is correctly rounded. A NaN scale (no 15-digit figure
+// at that size) fails both.
+Q_ALWAYS_INLINE int figuresAtTheLarger(double a, double b, double &sum)
+{
+#ifdef __SSE2__
+    // Both terms at once, a in the low lane and b in the high one.
+    const __m128d terms = _mm_set_pd(b, a);
+    const __m128d noSign = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m128d magnitudes = _mm_and_pd(terms, noSign);
+    const Scale &at = kBinades.scales[binadeIndex(_mm_cvtsd_f64(_mm_max_sd(magnitudes, _mm_unpackhi_pd(magnitudes, magnitudes))))];
+    const __m128d scaled = _mm_mul_pd(terms, _mm_load_pd(at.scale));
+    const __m128d magic = _mm_set1_pd(0x1.8p52);
+    const __m128d units = _mm_sub_pd(_mm_add_pd(scaled, magic), magic);
+    const __m128d offsets = _mm_and_pd(_mm_sub_pd(scaled, units), noSign);
+    sum = (_mm_cvtsd_f64(units) + _mm_cvtsd_f64(_mm_unpackhi_pd(units, units))) / at.scale[0];
+    return _mm_movemask_pd(_mm_cmplt_pd(offsets, _mm_mul_pd(magnitudes, _mm_load_pd(at.window))));
+#else
+    const Scale &at = kBinades.scales[binadeIndex(larger(absolute(a), absolute(b)))];
+    const double sa = a * at.scale[0], sb = b * at.scale[0];
+    const double ua = nearestWhole(sa), ub = nearestWhole(sb);
+    sum = (ua + ub) / at.scale[0];
+    return int(absolute(sa - ua) < absolute(a) * at.window[0]) | int(absolute(sb - ub) < absolute(b) * at.window[0]) << 1;
+#endif
+}
+
+// The exact sum of two terms that are not both figures at the 15 digits of the larger.
+double exactSum(double a, double b);
 } // namespace kdecimal
 
-// A double holds a typed figure within half a unit in its last place, so a difference carries the
-// error of its larger operand, many units in the last place of the result (100.005 - 100 is
-// 0.00499999999999545; 1170 - 1170 / 1.17 is 169.9999999999999), and a running total gathers one
-// rounding per term. heldSum holds a sum or difference with a fraction at 15 significant digits
-// of its operands' magnitudes (|a| + |b|, the larger operand or a decade above it), as decimal
-// arithmetic keeps it, when it lies within 2 units in the last place of that magnitude of such a
-// figure: it is then the double nearest that figure (100.005 - 100 gives 0.005, 0.1 + 0.2 gives
-// 0.3). Typed figures lie within one such unit, sums and differences of two products of typed
-// figures or of a quotient by a tax factor within 2; a value farther from every 15-digit figure
-// (1 / 3 + 1) stays as computed. Below 1.5e-8 and beyond 5.6e14 the magnitude holds no 15-digit
-// figure finer than a double does.
+// The sum of two figures as their decimals combine (see above). The common case, both terms
+// figures at the 15 digits of the larger magnitude, is two scalings and a division; a term with
+// more decimals than those, or no figure, takes the exact sum out of line.
 Q_ALWAYS_INLINE double heldSum(double a, double b)
 {
-    const double r = a + b;
-    // |a| + |b| is at least |r| and at most twice the larger operand.
-    return kdecimal::isWhole(r) ? r : kdecimal::hold(r, kdecimal::absolute(a) + kdecimal::absolute(b));
+    double sum;
+    if (Q_LIKELY(kdecimal::figuresAtTheLarger(a, b, sum) == 3))
+        return sum;
+    return kdecimal::exactSum(a, b);
 }
 
 Q_ALWAYS_INLINE double heldDifference(double a, double b) { return heldSum(a, -b); }
 
 // The engine's "+" and "-" on Float operands, inlined into every kernel (a call would cost the
-// interpreter its registers): held as heldSum where a double loses the figure, a difference that
-// falls below the binade of its larger operand and a sum of one sign that rounds with a fraction
-// in it. The rest stays as computed, a few comparisons on the common path: a sum that is exact
-// with a whole operand is the figure already, and a difference within the binade of its larger
-// operand lies within 1.5 units in its own last place of the figure (exactly it when an operand
-// is whole), which the one rounding takes as the figure.
+// interpreter its registers): heldSum's sum, but where the larger operand surely holds no 15-digit
+// figure, or lies below 1.5e-8 or from 2^49 on, the sum stays as computed, without the call
+// (heldSum adds the smaller's figure to it exactly: the two differ by that figure's hold at most,
+// within a unit in the sum's last place).
 Q_ALWAYS_INLINE double decimalSum(double a, double b)
 {
     using namespace kdecimal;
-    const double r = a + b, ma = absolute(a), mb = absolute(b), mr = absolute(r);
-    const double m = ma + mb, big = larger(ma, mb);
-    // One sign: m - big is the smaller magnitude when the sum is exact and else differs from it by
-    // the rounding of m, so a whole one is a whole operand added exactly (or one whose fraction lies
-    // below the sum's last place).
-    if (mr == m)
-        return isWhole(m - big) ? r : hold(r, m);
-    return mr < binadeOf(big) ? hold(r, m) : r;
+    double sum;
+    const int figures = figuresAtTheLarger(a, b, sum);
+    if (Q_LIKELY(figures == 3))
+        return sum;
+    const double larger = absolute(a) >= absolute(b) ? a : b;
+    if ((figures & (larger == a ? 1 : 2)) == 0) {
+        // Farther than 2^-51 of its magnitude from the nearest unit, however the scaled double
+        // was rounded (or no finite number, or at a size that reads none: a NaN scale).
+        const double scale = kBinades.scales[binadeIndex(absolute(larger))].scale[0];
+        const double scaled = larger * scale;
+        if (!(absolute(scaled - nearestWhole(scaled)) < 0x1.4p-51 * absolute(scaled)))
+            return a + b;
+    }
+    return exactSum(a, b);
 }
 
 Q_ALWAYS_INLINE double decimalDifference(double a, double b) { return decimalSum(a, -b); }
 
-// The value held at 15 significant digits of magnitude (at least |value|), as above.
-inline double holdAtDecimalDigits(double value, double magnitude)
-{
-    using namespace kdecimal;
-    return isWhole(value) ? value : hold(value, larger(magnitude, absolute(value)));
-}
-
-// A sum of any number of figures, each added exactly (a compensated sum, its rests gathered
-// apart), held once at its end at 15 significant digits of the sum of the terms' magnitudes: cent
-// amounts and products of typed figures, up to 100,000 of them and of either sign, give the double
+// A sum of any number of figures, read and added exactly as above: cent amounts, products of
+// typed figures and their balances, any number of them and of either sign, give the double
 // nearest their decimal sum. A term that is no finite number makes the sum that value (NaN for
 // two infinities of opposite signs).
 class KDecimalSum {
@@ -117,11 +153,16 @@ public:
     explicit KDecimalSum(double first) { add(first); }
     void add(double x)
     {
-        const double t = m_sum + x;
-        const double z = t - m_sum;
-        m_rest += (m_sum - (t - z)) + (x - z);
-        m_sum = t;
-        m_magnitude += kdecimal::absolute(x);
+        // The common case: a figure of no more decimals than the sum has already.
+        const double scaled = x * m_scale;
+        const double units = kdecimal::nearestWhole(scaled);
+        // Below 2^49 units the term is below 2^49 and its 15 digits reach these decimals.
+        if (Q_LIKELY(kdecimal::absolute(scaled) < 0x1p49 && kdecimal::surelyNearWhole(scaled, units))) {
+            m_units += qint64(units);
+            ++m_terms;
+            return;
+        }
+        addOther(x);
     }
     void subtract(double x) { add(-x); }
     KDecimalSum &operator+=(double x)
@@ -136,18 +177,26 @@ public:
     }
     double value() const
     {
-        if (!(m_sum - m_sum == 0)) // an infinity or NaN
-            return m_sum;
-        const double r = m_sum + m_rest;
-        if (kdecimal::isWhole(r))
-            return r;
-        return kdecimal::hold(r, kdecimal::larger(m_magnitude, kdecimal::absolute(r)));
+        if (m_terms <= 1)
+            return m_terms == 0 ? 0.0 : m_first;
+        if (!m_binaryTerms && m_units < (__int128(1) << 53) && m_units > -(__int128(1) << 53))
+            return double(qint64(m_units)) / m_scale; // both exact: the double nearest the sum
+        return otherValue();
     }
 
 private:
-    double m_sum = 0;
-    double m_rest = 0;      // what each addition's rounding left out
-    double m_magnitude = 0; // the sum of the terms' magnitudes
+    void addOther(double x);
+    void addBinary(double x);
+    double otherValue() const;
+
+    __int128 m_units = 0; // the figures' sum in units of 10^-m_decimals
+    double m_scale = __builtin_nan(""); // 10^m_decimals once a term came, so the first takes addOther
+    int m_decimals = 0;
+    int m_binaryTerms = 0; // terms that hold no figure, added apart
+    qint64 m_terms = 0;    // terms that are not zero
+    double m_first = 0;    // the first of them
+    double m_binary = 0;   // those terms' sum, compensated
+    double m_binaryRest = 0;
 };
 
 // The sum of a few figures, as a KDecimalSum of them.

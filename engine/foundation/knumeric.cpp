@@ -242,7 +242,11 @@ double roundShortestDecimal(double value, int digits)
     return rounded == 0.0 ? 0.0 : rounded;
 }
 
+// Sums of figures as their decimals combine (kdecimalsum.h): the binades' scales, and what the
+// inline sums leave out of line.
 namespace {
+
+constexpr int kExactPowers = int(sizeof kPowersOfTen / sizeof *kPowersOfTen);
 
 constexpr double powerOfTen(int n) { return n >= 0 ? kPowersOfTen[n] : 1.0 / kPowersOfTen[-n]; }
 
@@ -255,12 +259,15 @@ constexpr kdecimal::Binades makeBinades()
     kdecimal::Binades table = {};
     for (int biased = 0; biased < 2048; ++biased)
         table.decade[biased] = std::numeric_limits<double>::infinity();
+    const double none = std::numeric_limits<double>::quiet_NaN();
     for (int biased = 0; biased <= 2048; ++biased)
-        table.scale[biased] = std::numeric_limits<double>::quiet_NaN();
+        table.scales[biased] = {{none, none}, {none, none}};
     for (int e = kdecimal::kFirstBinade; e <= kdecimal::kLastBinade; ++e) {
         const int d = decadeOfBinade(e);
+        const double scale = kPowersOfTen[14 - d];
         table.decade[e + 1023] = powerOfTen(d + 1);
-        table.scale[e + 1023] = kPowersOfTen[14 - d];
+        table.scales[e + 1023] = {{scale, scale}, {scale * kdecimal::kSureWindow, scale * kdecimal::kSureWindow}};
+        table.decimals[e + 1023] = static_cast<signed char>(14 - d);
     }
     return table;
 }
@@ -271,13 +278,191 @@ static_assert(decadeOfBinade(-26) == -8 && decadeOfBinade(-4) == -2 && decadeOfB
                   decadeOfBinade(4) == 1 && decadeOfBinade(48) == 14 && decadeOfBinade(49) == 14,
               "decades of binades");
 
+using Units = __int128;
+
+// Sums stay below 10^37 units, so two of them never overflow; beyond, the terms are added as doubles.
+constexpr Units kUnitsLimit = Units(10000000000000000000ull) * Units(1000000000000000000ull);
+
+Units unitsPower(int n)
+{
+    Units p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+Units magnitudeOf(Units u) { return u < 0 ? -u : u; }
+
+// The figure a term holds in whole units of 10^-decimals, its trailing zeros gone; false for a
+// term that holds none (see kdecimalsum.h).
+bool readFigure(double x, qint64 &units, int &decimals)
+{
+    using namespace kdecimal;
+    const double m = absolute(x);
+    if (!(m < 0x1p63)) // infinities, NaN, beyond 64-bit units
+        return false;
+    if (m >= 0x1p52) {
+        units = qint64(x);
+        decimals = 0;
+        return true;
+    }
+    if (m >= 0x1p49) { // a multiple of 1/8: eight times it is exact
+        units = qint64(x * 8) * 125;
+        decimals = 3;
+    } else {
+        // Below the binades read at 15 digits, a figure of at most 22 decimals (10^22 is the last
+        // exact power of ten).
+        const bool tiny = m < 0x1p-26;
+        const unsigned index = binadeIndex(m);
+        const double scale = tiny ? 1e22 : kBinades.scales[index].scale[0];
+        const double scaled = x * scale;
+        const double whole = nearestWhole(scaled);
+        // Within 2^-51 of the magnitude, the scaling's rounding put back (fma is exact).
+        if (whole == 0 || !(absolute((scaled - whole) + std::fma(x, scale, -scaled)) < 0x1p-51 * m * scale))
+            return false;
+        units = qint64(whole);
+        decimals = tiny ? 22 : kBinades.decimals[index];
+    }
+    // At most 15 trailing zeros (units below 10^15, or decimals at most 3): 8, 4, 2 and 1 of them.
+    if (decimals >= 8 && units % 100000000 == 0) {
+        units /= 100000000;
+        decimals -= 8;
+    }
+    if (decimals >= 4 && units % 10000 == 0) {
+        units /= 10000;
+        decimals -= 4;
+    }
+    if (decimals >= 2 && units % 100 == 0) {
+        units /= 100;
+        decimals -= 2;
+    }
+    if (decimals >= 1 && units % 10 == 0) {
+        units /= 10;
+        --decimals;
+    }
+    return true;
+}
+
+// The double nearest units / 10^decimals.
+double nearestDouble(Units units, int decimals)
+{
+    while (decimals > 0 && magnitudeOf(units) >= (Units(1) << 53) && units % 10 == 0) {
+        units /= 10;
+        --decimals;
+    }
+    const Units magnitude = magnitudeOf(units);
+    if (decimals == 0)
+        return double(units); // rounded to the nearest
+    if (magnitude < (Units(1) << 53) && decimals < kExactPowers)
+        return double(qint64(units)) / kPowersOfTen[decimals]; // two exact doubles
+    // More than 15 digits: the decimal text, which from_chars rounds to the nearest.
+    char text[64];
+    char *end = text + sizeof text;
+    char *p = end;
+    Units rest = magnitude;
+    do {
+        *--p = char('0' + int(rest % 10));
+        rest /= 10;
+    } while (rest != 0);
+    if (units < 0)
+        *--p = '-';
+    const int digitsEnd = int(end - p);
+    char number[96];
+    std::memcpy(number, p, size_t(digitsEnd));
+    number[digitsEnd] = 'e';
+    const std::to_chars_result written = std::to_chars(number + digitsEnd + 1, number + sizeof number, -decimals);
+    double value = 0;
+    std::from_chars(number, written.ptr, value);
+    return value;
+}
+
 } // namespace
 
 namespace kdecimal {
 
 constexpr Binades kBinades = makeBinades();
 
+double exactSum(double a, double b)
+{
+    if (a == 0 || b == 0) // nothing added
+        return a + b;
+    qint64 unitsA = 0, unitsB = 0;
+    int decimalsA = 0, decimalsB = 0;
+    const bool figureA = readFigure(a, unitsA, decimalsA), figureB = readFigure(b, unitsB, decimalsB);
+    if (!figureA || !figureB) { // one rounding of the figure and the double, or of the two doubles
+        if (figureA)
+            return nearestDouble(unitsA, decimalsA) + b;
+        return figureB ? a + nearestDouble(unitsB, decimalsB) : a + b;
+    }
+    const int decimals = decimalsA > decimalsB ? decimalsA : decimalsB;
+    const Units factorA = unitsPower(decimals - decimalsA), factorB = unitsPower(decimals - decimalsB);
+    if (magnitudeOf(unitsA) > kUnitsLimit / factorA || magnitudeOf(unitsB) > kUnitsLimit / factorB)
+        return nearestDouble(unitsA, decimalsA) + nearestDouble(unitsB, decimalsB);
+    return nearestDouble(Units(unitsA) * factorA + Units(unitsB) * factorB, decimals);
+}
+
 } // namespace kdecimal
+
+void KDecimalSum::addBinary(double x)
+{
+    const double t = m_binary + x;
+    const double z = t - m_binary;
+    m_binaryRest += (m_binary - (t - z)) + (x - z);
+    m_binary = t;
+    ++m_binaryTerms;
+}
+
+void KDecimalSum::addOther(double x)
+{
+    if (x == 0)
+        return;
+    if (m_terms++ == 0) {
+        m_first = x;
+        m_scale = 1;
+    }
+    qint64 termUnits = 0;
+    int decimals = 0;
+    if (!readFigure(x, termUnits, decimals)) {
+        addBinary(x);
+        return;
+    }
+    if (decimals > m_decimals) {
+        const Units factor = unitsPower(decimals - m_decimals);
+        if (magnitudeOf(m_units) > kUnitsLimit / factor) {
+            addBinary(x);
+            return;
+        }
+        m_units *= factor;
+        m_decimals = decimals;
+        m_scale = kPowersOfTen[decimals];
+    }
+    const Units factor = unitsPower(m_decimals - decimals);
+    const Units term = Units(termUnits);
+    if (magnitudeOf(term) > kUnitsLimit / factor) {
+        addBinary(x);
+        return;
+    }
+    const Units sum = m_units + term * factor;
+    if (magnitudeOf(sum) > kUnitsLimit) {
+        addBinary(x);
+        return;
+    }
+    m_units = sum;
+}
+
+double KDecimalSum::otherValue() const
+{
+    const double figures = nearestDouble(m_units, m_decimals);
+    if (m_binaryTerms == 0)
+        return figures;
+    if (!(m_binary - m_binary == 0)) // an infinity or NaN
+        return m_binary;
+    // The figures' sum joins the compensated sum of the other terms.
+    const double t = m_binary + figures;
+    const double z = t - m_binary;
+    const double rest = m_binaryRest + ((m_binary - (t - z)) + (figures - z));
+    return t + rest;
+}
 
 double fRound(double value, int digits, double offset)
 {

@@ -1,6 +1,7 @@
 #include "functions/kce42dkeyvaluearrayfunctions.h"
 
 #include "kconvert.h"
+#include "kfiguretext.h"
 #include "knumeric.h"
 #include "model/kce4modelutils.h"
 #include "shared/ktbutils.h"
@@ -77,11 +78,14 @@ double *TKCE4StrKeyDoubleValueHash::Find(const QString &key)
     return it == m_values.end() ? nullptr : &it.value().second;
 }
 
+// Each value adds as every sum of figures does (figureSum): a value within 2^-51 of its magnitude
+// of a figure of at most 15 digits, as the text writes them, is that figure, any other the double
+// it is, and the figures add exactly; so a text merged into itself doubles each value's figure.
 void TKCE4StrKeyDoubleValueHash::MergeText(const QString &text)
 {
     for (const auto &entry : Entries(text)) {
         if (double *value = Find(entry.first))
-            *value = heldSum(*value, entry.second);
+            *value = figureSum(*value, entry.second);
         else
             AddKey(entry.first) = entry.second;
     }

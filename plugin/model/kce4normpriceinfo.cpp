@@ -1,5 +1,5 @@
 #include "model/kce4normpriceinfo.h"
-#include "kdecimalsum.h"
+#include "kfiguretext.h"
 
 #include "ktbfieldinterfaces.h"
 #include "ktbmodelinterfaces.h"
@@ -127,13 +127,15 @@ void TKCE4NormPriceInfo::ToCostItems(int rateDigits, int usageDigits, int provis
     }
 }
 
+// Each figure adds as every sum of figures does (figureSum), so a set added to itself doubles
+// each figure it holds.
 void TKCE4NormPriceInfo::Add(TKCE4NormPriceInfo &other)
 {
     TKCE4Codes codes;
     GetCodes(codes);
     for (const int32_t code : codes)
         if (const double *theirs = other.ValuePtr(code))
-            *ValuePtr(code) = heldSum(*ValuePtr(code), *theirs);
+            *ValuePtr(code) = figureSum(*ValuePtr(code), *theirs);
 }
 
 void TKCE4NormPriceInfo::Scale(double factor)

@@ -2,6 +2,7 @@
 // integers from the decimal figures a user types (quantities, rates, areas), never from a double.
 // Products and quotients are the double the program computes; sums and differences are the
 // engine's (decimalSum, KDecimalSum).
+#include "kfiguretext.h"
 #include "knumeric.h"
 #include <gtest/gtest.h>
 #include <charconv>
@@ -11,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace kroundingasbyhand_test {
 
@@ -419,6 +421,123 @@ TEST(RoundingAsByHand, TheIssuesDifferences)
     EXPECT_EQ(roundShortestDecimalText(decimalDifference(machines / 800, 2340.0 / 800), 2), "-0.43");
     EXPECT_EQ(roundShortestDecimalText(decimalDifference(-0.1, 0.025), 2), "-0.13");
     EXPECT_EQ(roundShortestDecimalText(decimalSum(-2.5, -0.175), 2), "-2.68");
+}
+
+// Held sums past 15 digits, up to the reach of their decimals: a figure of at most 15 significant
+// digits in a binade from 2^36 (6.9e10) to the last one whose unit in its last place is below one
+// of k decimals (2^52 whole, 2^48 tenths, 2^45 cents, 2^42 three decimals, 2^38 four), and one to
+// three figures of k decimals below 10^(k+3) units, of either sign; the sum is worked out in
+// integers and rounded at k decimals and at k - 1, where a quarter of them are exact halves.
+TEST(RoundingAsByHand, HeldSumsUpToTheReachOfTheirDecimals)
+{
+    const int lastBinade[] = {52, 48, 45, 42, 38};
+    Decimals d;
+    Tally t{"held sums past 15 digits"};
+    long pastFifteenDigits = 0;
+    for (int k = 0; k <= 4; ++k)
+        for (int e = 36; e <= lastBinade[k]; ++e)
+            for (int i = 0; i < 2000; ++i) {
+                const Int low = Int(1) << e, target = (low + Int(d.random() % (unsigned long long)low)) * power10(k);
+                const int count = 1 + d.below(3);
+                Int small[3], smallSum = 0;
+                for (int j = 0; j < count; ++j) {
+                    small[j] = 1 + Int(d.random() % (unsigned long long)power10(k + 3));
+                    if (d.below(2) == 0)
+                        small[j] = -small[j];
+                    smallSum += small[j];
+                }
+                // The large figure in units of 10^-ka, its digits past the 15th dropped.
+                Int large = target - smallSum;
+                int ka = k;
+                while (large >= power10(15) || large <= -power10(15)) {
+                    large /= 10;
+                    --ka;
+                }
+                Int sum = large * power10(k - ka) + smallSum;
+                if (sum >= (Int(1) << (lastBinade[k] + 1)) * power10(k))
+                    continue;
+                if (k > 0 && i % 4 == 0) { // an exact half at k - 1 decimals
+                    const Int fix = 5 - (sum % 10 + 10) % 10;
+                    small[0] += fix;
+                    sum += fix;
+                }
+                const double a = ka >= 0 ? typed(large, ka) : double(large * power10(-ka));
+                double b[3];
+                for (int j = 0; j < count; ++j)
+                    b[j] = typed(small[j], k);
+                pastFifteenDigits += (sum < 0 ? -sum : sum) >= power10(15);
+                const auto how = [&] {
+                    std::string text = ka >= 0 ? figureText(large, ka) : figureText(large * power10(-ka), 0);
+                    for (int j = 0; j < count; ++j)
+                        text += " + " + figureText(small[j], k);
+                    return text;
+                };
+                FigureTotal total;
+                total += a;
+                for (int j = 0; j < count; ++j)
+                    total += b[j];
+                std::vector<double> values = {total.value()};
+                if (count == 1)
+                    values.insert(values.end(), {figureSum(a, b[0]), figureSum(b[0], a), decimalSum(a, b[0])});
+                else
+                    values.push_back(count == 2 ? figureTotal(b[0], a, b[1]) : figureTotal(b[0], b[1], a, b[2]));
+                for (const double value : values)
+                    for (int places = k; places >= std::max(0, k - 1); --places)
+                        check(t, value, sum, power10(k), places, how);
+            }
+    expectNone(t);
+    EXPECT_GT(t.halves, 5000);
+    EXPECT_GT(pastFifteenDigits, 20000);
+}
+
+// Balances of large cancelling terms: 2 to 200 figures of up to 15 digits from 10^10 to 5.6e14,
+// each added and, in another order, taken off again, with 1 to 20 products of typed figures and
+// cent amounts among them; the balance is those small terms' total by hand, at 0 to 4 places.
+TEST(RoundingAsByHand, BalancesOfLargeCancellingTerms)
+{
+    Decimals d;
+    Tally t{"balances"};
+    for (int i = 0; i < 4000; ++i) {
+        const int count = 2 + d.below(199), smallCount = 1 + d.below(20);
+        std::vector<double> large;
+        for (int j = 0; j < count; ++j) {
+            // 11 to 15 integer digits (up to 5.6e14), the rest of 15 digits decimals.
+            const int digits = 11 + d.below(5), kd = 15 - digits;
+            Int m = d.draw(15);
+            while (m < power10(14))
+                m = m * 10 + d.below(10);
+            double value = typed(m, kd);
+            if (std::fabs(value) >= 0x1p49)
+                value = typed(m / 10, kd);
+            large.push_back(d.below(2) == 0 ? value : -value);
+        }
+        std::vector<double> taken = large;
+        std::shuffle(taken.begin(), taken.end(), d.random);
+        FigureTotal balance;
+        Int units = 0; // of 10^-5
+        size_t nextLarge = 0, nextTaken = 0;
+        std::string text;
+        for (int j = 0; j < smallCount; ++j) {
+            const Term term = sumTerm(d, d.below(3));
+            const int spread = int(large.size()) / smallCount + 1;
+            for (int n = 0; n < spread && nextLarge < large.size(); ++n)
+                balance += large[nextLarge++];
+            balance += term.value;
+            units += term.units;
+            text += " + " + figureText(term.units, 5);
+            for (int n = 0; n < spread / 2 && nextTaken < nextLarge; ++n)
+                balance -= taken[nextTaken++];
+        }
+        while (nextLarge < large.size())
+            balance += large[nextLarge++];
+        while (nextTaken < taken.size())
+            balance -= taken[nextTaken++];
+        const double value = balance.value();
+        for (int places = 0; places <= 4; ++places)
+            check(t, value, units, power10(5), places,
+                  [&] { return std::to_string(count) + " large terms and back," + text; });
+    }
+    expectNone(t);
 }
 
 // A quotient is a rational figure: one can lie closer to a half than a double resolves, and then

@@ -85,4 +85,19 @@ TEST(SumsAndDifferencesAsByHand, AdditionalCostRecordsAndFigureSetsAddUpAsTheirD
     EXPECT_EQ(total->Value(201), typedCents(figure201));
 }
 
+// Figure sets add past 15 digits as every sum of figures does: a smaller figure keeps its decimals
+// beside a larger one of 15 digits, and a value that is no 15-digit figure's neighbour (its 16th
+// and 17th digits lie farther than 2^-51 of it from every such figure) doubles as it is.
+TEST(SumsAndDifferencesAsByHand, FigureSetsAddPastFifteenDigits)
+{
+    auto total = TKCE4NormPriceInfo::Create<TKCE4NormPriceInfo>(TKCE4CostItemArrayUtils::CostItemsToStr(
+        TCostItemArr{{101, 98765432109876.5}, {102, 444444444224.444224}, {201, 54321098765432.1}}));
+    auto more = TKCE4NormPriceInfo::Create<TKCE4NormPriceInfo>(TKCE4CostItemArrayUtils::CostItemsToStr(
+        TCostItemArr{{101, 0.03}, {102, 444444444224.444224}, {201, -0.07}}));
+    total->Add(*more);
+    EXPECT_EQ(total->Value(101), std::strtod("98765432109876.53", nullptr));
+    EXPECT_EQ(total->Value(102), std::strtod("888888888448.888448", nullptr));
+    EXPECT_EQ(total->Value(201), std::strtod("54321098765432.03", nullptr));
+}
+
 } // namespace kce4sumsanddifferences_test
