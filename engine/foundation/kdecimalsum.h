@@ -143,6 +143,11 @@ Q_ALWAYS_INLINE double decimalSum(double a, double b)
 
 Q_ALWAYS_INLINE double decimalDifference(double a, double b) { return decimalSum(a, -b); }
 
+// A value held at 15 significant digits of magnitude (at least |value|): the double nearest the
+// figure of those digits it lies within 2^-51 of that magnitude of, else the value as it is (as
+// also below 1.5e-8 and from 2^49 on): 3 x 1.1 is 3.3.
+double holdAtDecimalDigits(double value, double magnitude);
+
 // A sum of any number of figures, read and added exactly as above: cent amounts, products of
 // typed figures and their balances, any number of them and of either sign, give the double
 // nearest their decimal sum. A term that is no finite number makes the sum that value (NaN for

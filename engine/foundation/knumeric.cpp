@@ -403,6 +403,18 @@ double exactSum(double a, double b)
 
 } // namespace kdecimal
 
+double holdAtDecimalDigits(double value, double magnitude)
+{
+    using namespace kdecimal;
+    const double m = larger(magnitude, absolute(value));
+    if (!(m >= 0x1p-26 && m < 0x1p49)) // also NaN
+        return value;
+    const double scale = kBinades.scales[binadeIndex(m)].scale[0];
+    const double scaled = value * scale;
+    const double whole = nearestWhole(scaled);
+    return absolute((scaled - whole) + std::fma(value, scale, -scaled)) < 0x1p-51 * m * scale ? whole / scale : value;
+}
+
 void KDecimalSum::addBinary(double x)
 {
     const double t = m_binary + x;

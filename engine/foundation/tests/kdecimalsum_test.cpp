@@ -276,6 +276,24 @@ TEST(SumsAndDifferencesAsByHand, TheEnginesOperatorHoldsWhereTheDoubleLosesTheFi
     }
 }
 
+// A value held at 15 digits of a magnitude: the figure it lies within 2^-51 of that magnitude of.
+TEST(SumsAndDifferencesAsByHand, AValueIsHeldAtFifteenDigitsOfAMagnitude)
+{
+    volatile double three = 3, third = 1.0 / 3;
+    const double product = three * 1.1; // 3.3000000000000003
+    EXPECT_EQ(holdAtDecimalDigits(product, std::fabs(product)), nearest("3.3"));
+    EXPECT_EQ(holdAtDecimalDigits(0.1 + 0.2, 0), nearest("0.3"));
+    // At 15 digits of 999, twelve decimals: 0.1234567890123456 lies 3.456e-13 from 0.123456789012,
+    // within 2^-51 x 999 (4.4e-13); at those of 1000, eleven, it lies 2.3e-12 from 0.12345678901.
+    EXPECT_EQ(holdAtDecimalDigits(0.1234567890123456, 999), nearest("0.123456789012"));
+    EXPECT_EQ(holdAtDecimalDigits(0.1234567890123456, 1000), 0.1234567890123456);
+    EXPECT_TRUE(sameBits(holdAtDecimalDigits(third, third), third));
+    EXPECT_TRUE(sameBits(holdAtDecimalDigits(600000000000000.25, 0), 600000000000000.25));
+    EXPECT_TRUE(sameBits(holdAtDecimalDigits(1e-10 / 3, 0), 1e-10 / 3));
+    EXPECT_EQ(holdAtDecimalDigits(kInf, 0), kInf);
+    EXPECT_TRUE(std::isnan(holdAtDecimalDigits(std::nan(""), 1)));
+}
+
 // The one rounding and the hold are exact steps that a fused multiply-add would change: the build
 // keeps a * b + c two roundings (-ffp-contract=off) even where the processor has the instruction.
 #ifdef __clang__
