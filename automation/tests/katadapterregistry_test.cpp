@@ -1,6 +1,7 @@
 // The adapter registry picks adapters by class distance, and commands reach the adapters by name
 // through the meta-object entries of their interfaces.
 #include "katexceptions.h"
+#include "ktestsupport.h"
 #include "katinterfaces.h"
 #include "kattestapp.h"
 #include "katregistry.h"
@@ -399,7 +400,7 @@ TEST_F(KatCommandByName, BaseCommandsKeepTheirDefaults)
     new QLineEdit(&window);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, ktest::kEventWaitMs));
     KTestEditAdapter(field).active();
     EXPECT_TRUE(field->hasFocus());
 

@@ -2,6 +2,7 @@
 // pairs, kept when edited, reread after an edit, refused whole when unreadable, and removed by
 // the last engine of their folder.
 #include "katclassgroup.h"
+#include "ktestsupport.h"
 #include "katregistry.h"
 #include "kattestapp.h"
 
@@ -131,7 +132,7 @@ TEST(KatClassGroupFiles, TheLastEngineOfAFolderRemovesTheFiles)
     name.chop(1);
     other.start(KAT_LOCKHOLDER, {QString::fromLatin1(name + "%p")});
     ASSERT_TRUE(other.waitForStarted());
-    while (!other.canReadLine() && other.waitForReadyRead(10000)) {
+    while (!other.canReadLine() && other.waitForReadyRead(ktest::kEventWaitMs)) {
     }
     ASSERT_EQ(other.readLine().trimmed(), "held");
 
@@ -141,7 +142,7 @@ TEST(KatClassGroupFiles, TheLastEngineOfAFolderRemovesTheFiles)
     EXPECT_TRUE(QFileInfo::exists(path)) << "another engine of the folder still uses it";
 
     other.closeWriteChannel();
-    ASSERT_TRUE(other.waitForFinished(10000));
+    ASSERT_TRUE(other.waitForFinished(ktest::kEventWaitMs));
     group.reset(new KATCheckEnabledMethodGroup(path));
     group->reload();
     group.reset();

@@ -2,6 +2,7 @@
 // What the curl tests share: the demo program with the engine preloaded, in a process group of
 // its own with its X server, and curl's reply to one request.
 #include "katprobe_test.h"
+#include "ktestsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,7 @@ inline Curl curl(quint16 port, const QString &path, const QStringList &extra = {
                                               + extra
                                               << QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(path));
     Curl result;
-    if (!process.waitForStarted() || !process.waitForFinished(60000))
+    if (!process.waitForStarted() || !process.waitForFinished(ktest::kEventWaitMs))
         return result;
     result.exitCode = process.exitCode();
     result.output = process.readAllStandardOutput();

@@ -1,6 +1,7 @@
 // What the find adapters answer the locator: captions, names and matches, the virtual parts of
 // widgets, and which objects each finder lists below its widget.
 #include "katfindadapters.h"
+#include "ktestsupport.h"
 #include "katinput.h"
 #include "katregistry.h"
 #include "kattestapp.h"
@@ -140,7 +141,7 @@ TEST(KatFindAdapterTable, VirtualPartsAndOwnership)
     auto *tool = new QToolButton(&window);
     tool->setGeometry(10, 200, 80, 24);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, ktest::kEventWaitMs));
 
     KATQTableViewCell first(view, 0, 0);
     KATQTableViewCell below(view, 19, 0);
@@ -211,7 +212,7 @@ TEST(KatWidgetFinders, ChildrenNamesAndTheRoot)
     calendar->setGeometry(150, 250, 300, 140);
     calendar->setSelectedDate(QDate(2016, 3, 5));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, ktest::kEventWaitMs));
 
     List below;
     const QList<QObject *> found = childrenOf(&window, below);
@@ -244,7 +245,7 @@ TEST(KatWidgetFinders, ChildrenNamesAndTheRoot)
     QAction *item = menu.addAction(QStringLiteral("Item"));
     auto *menuButton = new QPushButton(QStringLiteral("in menu"), &menu);
     menu.popup(QPoint(120, 80));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, ktest::kEventWaitMs));
     List popupOnly;
     root->children(&popupOnly);
     // The menu's items first, then its shown child widgets.

@@ -1,6 +1,7 @@
 // The demo program's table and tree driven with curl, with the engine preloaded on the program's
 // own X server: what curl reads back is what the program's model and labels show.
 #include "katdemo_test.h"
+#include "ktestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ TEST(KatTablesTreesCurl, TableCellsAndTreeNodesAreReadAndWrittenAsShown)
     EXPECT_EQ(demo.body(QStringLiteral("Parts$getchecked(A/B/C)")), "false");
 
     curl(demo.port, QStringLiteral("x?toolkit$closeWindow(KAT%20Demo)"));
-    EXPECT_TRUE(demo.process.waitForFinished(30000));
+    EXPECT_TRUE(demo.process.waitForFinished(ktest::kEventWaitMs));
 }
 
 } // namespace katgridcurl_test

@@ -1,6 +1,7 @@
 // Input through Qt's platform entry, offscreen: key names, chords, clicks and the wheel as the
 // widgets under test see them.
 #include "katexceptions.h"
+#include "ktestsupport.h"
 #include "katinput.h"
 #include "katinterfaces.h"
 #include "kattestapp.h"
@@ -87,7 +88,7 @@ protected:
         recorder->setFocusPolicy(Qt::StrongFocus);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, ktest::kEventWaitMs));
         recorder->setFocus();
     }
     void TearDown() override

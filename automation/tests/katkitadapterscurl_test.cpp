@@ -2,6 +2,7 @@
 // X server: the table view's cells, the window combo box, the button edit and the shell tree
 // answer what the program shows.
 #include "katdemo_test.h"
+#include "ktestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ TEST(KatKitAdaptersCurl, TableComboEditAndShellTreeAnswerAsTheProgramShows)
     EXPECT_EQ(demo.body(QStringLiteral("Files$findTreeNode(plans/none.txt)")), "false");
 
     curl(demo.port, QStringLiteral("x?toolkit$closeWindow(KAT%20Demo)"));
-    EXPECT_TRUE(demo.process.waitForFinished(30000));
+    EXPECT_TRUE(demo.process.waitForFinished(ktest::kEventWaitMs));
 }
 
 } // namespace katkitadapterscurl_test

@@ -1,6 +1,7 @@
 // Locators over a fixture window of fixed geometry: every kind of step, reading order, directions,
 // the exact texts of failed searches, and hostile locators.
 #include "katclassgroup.h"
+#include "ktestsupport.h"
 #include "katexceptions.h"
 #include "katlocator.h"
 #include "kattestapp.h"
@@ -101,7 +102,7 @@ TEST(KatLocatorTable, StepsOverTheFixtureWindow)
 {
     kattest::initApplication();
     Fixture f;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window, ktest::kEventWaitMs));
     ASSERT_EQ(f.window.mapToGlobal(QPoint(10, 20)), QPoint(110, 70)) << "the offscreen platform places windows";
 
     const Outcome all = locate(QString());
@@ -144,7 +145,7 @@ TEST(KatLocatorTable, StepsOverTheFixtureWindow)
     QMenu menu;
     menu.addAction(QStringLiteral("Item"));
     menu.popup(QPoint(500, 500));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, ktest::kEventWaitMs));
     EXPECT_TRUE(locate(QStringLiteral("OK Cancel")).objects.isEmpty());
     menu.close();
     EXPECT_EQ(locate(QStringLiteral("OK Cancel")).objects, QList<QObject *>{f.okCancel});
@@ -155,7 +156,7 @@ TEST(KatLocatorTable, FailedSearchesAreLoggedAndHostileLocatorsEnd)
 {
     kattest::initApplication();
     Fixture f;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window, ktest::kEventWaitMs));
     QTemporaryDir dir;
     const QString before = QDir::currentPath();
     QDir::setCurrent(dir.path());

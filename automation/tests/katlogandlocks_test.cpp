@@ -1,6 +1,7 @@
 // The engine's log file, named locks held by another process, the process lookup and the
 // version texts that programs carry.
 #include "katlog.h"
+#include "ktestsupport.h"
 #include "kattestapp.h"
 
 #include <QDir>
@@ -100,7 +101,7 @@ TEST(KatLogAndLocks, LocksHeldByAnotherProcessAreSeenUntilItEnds)
     QProcess holder;
     holder.start(KAT_LOCKHOLDER, {QString::fromLatin1(name)});
     ASSERT_TRUE(holder.waitForStarted());
-    while (!holder.canReadLine() && holder.waitForReadyRead(10000)) {
+    while (!holder.canReadLine() && holder.waitForReadyRead(ktest::kEventWaitMs)) {
     }
     ASSERT_EQ(holder.readLine().trimmed(), "held");
 
@@ -113,7 +114,7 @@ TEST(KatLogAndLocks, LocksHeldByAnotherProcessAreSeenUntilItEnds)
     EXPECT_EQ(kat::processIdByName("KAT_lockholder"), 0u);
 
     holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(10000));
+    ASSERT_TRUE(holder.waitForFinished(ktest::kEventWaitMs));
     EXPECT_FALSE(kat::namedMutexExists(name));
 
     // A name this process holds counts too.

@@ -1,6 +1,7 @@
 // The demo program's menus, tabs, list and toolbar driven with curl, with the engine preloaded on
 // the program's own X server: what curl reads back is what the program's event label shows.
 #include "katdemo_test.h"
+#include "ktestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST(KatMenusTabsCurl, FileOpenTabsListAndToolbarAnswerAsTheProgramShows)
     EXPECT_EQ(demo.body(QStringLiteral("Events$getText()")), "open,tab C,tab A,list c,save,save,more");
 
     curl(demo.port, QStringLiteral("x?toolkit$closeWindow(KAT%20Demo)"));
-    EXPECT_TRUE(demo.process.waitForFinished(30000));
+    EXPECT_TRUE(demo.process.waitForFinished(ktest::kEventWaitMs));
 }
 
 } // namespace katmenustabscurl_test

@@ -2,6 +2,7 @@
 // own X server: pages are chosen by shown position and title, a group's button is clicked, and
 // the program's label says what happened.
 #include "katdemo_test.h"
+#include "ktestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST(KatRibbonCurl, PagesAreChosenByShownPositionAndTheProgramShowsThem)
     EXPECT_EQ(demo.body(QStringLiteral("RibbonEvents$getText()")), "copy");
 
     curl(demo.port, QStringLiteral("x?toolkit$closeWindow(KAT%20Demo)"));
-    EXPECT_TRUE(demo.process.waitForFinished(30000));
+    EXPECT_TRUE(demo.process.waitForFinished(ktest::kEventWaitMs));
 }
 
 } // namespace katribboncurl_test

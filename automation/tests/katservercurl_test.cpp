@@ -1,6 +1,7 @@
 // A real program with the engine preloaded, on its own X server, driven with curl as a test
 // runner drives it.
 #include "katdemo_test.h"
+#include "ktestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST(KatServerCurl, CurlFindsTheButtonAndWrongRequestsGetTheirStatuses)
     // Closing its window ends the program, and the engine with it.
     const Curl close = curl(demo.port, QStringLiteral("x?toolkit$closeWindow(KAT%20Demo)"));
     EXPECT_TRUE(close.output.startsWith("HTTP/1.1 212 OK\r\n")) << close.output.constData();
-    EXPECT_TRUE(demo.process.waitForFinished(30000));
+    EXPECT_TRUE(demo.process.waitForFinished(ktest::kEventWaitMs));
 }
 
 TEST(KatCurlEndToEnd, ATestClientDrivesTheProgramsWidgetsAndReadsWhatTheyShow)
@@ -106,7 +107,7 @@ TEST(KatCurlEndToEnd, ATestClientDrivesTheProgramsWidgetsAndReadsWhatTheyShow)
     EXPECT_EQ(bodyOf(missing), "Not found Nope corresponding control");
 
     curl(demo.port, QStringLiteral("x?toolkit$closeWindow(KAT%20Demo)"));
-    EXPECT_TRUE(demo.process.waitForFinished(30000));
+    EXPECT_TRUE(demo.process.waitForFinished(ktest::kEventWaitMs));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The small text, date and listing helpers of the adapters.
 #include "katexceptions.h"
+#include "ktestsupport.h"
 #include "katinterfaces.h"
 #include "katsupport.h"
 #include "kattestapp.h"
@@ -97,7 +98,7 @@ TEST(KatSupportTable, FoldersWidgetsAndItemViews)
     view.setModel(&model);
     view.resize(120, 100);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, ktest::kEventWaitMs));
     const QModelIndex top = model.index(0, 0), far = model.index(150, 0);
     EXPECT_TRUE(kat::isIndexCentreVisible(&view, top));
     EXPECT_FALSE(kat::isIndexCentreVisible(&view, far));

@@ -1,5 +1,6 @@
 // The tool kit's commands as a client sends them, and the limits on what they may touch.
 #include "katclassgroup.h"
+#include "ktestsupport.h"
 #include "katprobe_test.h"
 #include "kattoolkit.h"
 
@@ -188,7 +189,7 @@ TEST(KatToolKitCommands, KillProcessEndsEveryInstanceOfTheName)
     EXPECT_EQ(toolkit(QStringLiteral("killProcess(%1)").arg(name)).returnCode, 212);
     // The request's own event loop may have seen them end already.
     for (QProcess *process : {&first, &second})
-        EXPECT_TRUE(process->state() == QProcess::NotRunning || process->waitForFinished(10000));
+        EXPECT_TRUE(process->state() == QProcess::NotRunning || process->waitForFinished(ktest::kEventWaitMs));
     EXPECT_EQ(first.exitStatus(), QProcess::CrashExit);
     EXPECT_EQ(second.exitStatus(), QProcess::CrashExit);
     EXPECT_EQ(toolkit(QStringLiteral("killProcess(%1)").arg(name)).returnCode, 212);

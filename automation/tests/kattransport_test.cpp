@@ -1,6 +1,7 @@
 // The server's bytes on the wire, seen by a raw socket client: the request line as it is read
 // and decoded, the reply's status line, headers and body, and the reply to lines that are no request.
 #include "katprobe_test.h"
+#include "ktestsupport.h"
 #include "katserver.h"
 #include "katlog.h"
 #include "katservernames.h"
@@ -72,16 +73,16 @@ QByteArray exchange(quint16 port, const QList<QByteArray> &pieces, bool halfClos
     std::thread client([&] {
         QTcpSocket socket;
         socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        if (socket.waitForConnected(10000)) {
+        if (socket.waitForConnected(ktest::kEventWaitMs)) {
             for (int i = 0; i < pieces.size(); ++i) {
                 if (i > 0)
                     QThread::msleep(100);
                 socket.write(pieces.at(i));
-                socket.waitForBytesWritten(10000);
+                socket.waitForBytesWritten(ktest::kEventWaitMs);
             }
             if (halfClose)
                 ::shutdown(int(socket.socketDescriptor()), SHUT_WR);
-            while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(60000))
+            while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(ktest::kEventWaitMs))
                 received += socket.readAll();
             received += socket.readAll();
             if (closedByServer)
@@ -193,7 +194,7 @@ TEST(KatTransportBytes, ConnectionsBeyondTheCapAreClosedUnread)
     for (int i = 0; i < KATTcpServer::kMaxConnections; ++i) {
         idle.push_back(std::make_unique<QTcpSocket>());
         idle.back()->connectToHost(QStringLiteral("127.0.0.1"), port);
-        ASSERT_TRUE(idle.back()->waitForConnected(10000));
+        ASSERT_TRUE(idle.back()->waitForConnected(ktest::kEventWaitMs));
     }
     EXPECT_EQ(exchange(port, {"GET /OK$find() HTTP/1.1\r\n"}), QByteArray());
     idle.clear();
@@ -252,7 +253,7 @@ TEST(KatBoundedWaits, WaitingRequestsLeaveAConnectionFree)
     for (int i = 0; i < KATTcpServer::kMaxConnections; ++i) {
         waiting.push_back(std::make_unique<QTcpSocket>());
         waiting.back()->connectToHost(QStringLiteral("127.0.0.1"), port);
-        ASSERT_TRUE(waiting.back()->waitForConnected(10000));
+        ASSERT_TRUE(waiting.back()->waitForConnected(ktest::kEventWaitMs));
         waiting.back()->write(QStringLiteral("GET /OK$click()?WaitForWindow=Never%1 HTTP/1.1\r\n").arg(i).toUtf8());
     }
     ASSERT_TRUE(runUntil([] { return KATTaskCenter::windowWaitCount() == KATTcpServer::kMaxConnections; }))
@@ -349,7 +350,7 @@ TEST(KatTransportBytes, ASecondEngineInAnotherProcessSkipsThePortsOthersHold)
     QProcess holder;
     holder.start(QStringLiteral(KAT_LOCKHOLDER), {QString::fromLatin1(KATTcpServer::portMutexName(first.port + 1))});
     ASSERT_TRUE(holder.waitForStarted());
-    while (!holder.canReadLine() && holder.waitForReadyRead(10000)) {
+    while (!holder.canReadLine() && holder.waitForReadyRead(ktest::kEventWaitMs)) {
     }
     ASSERT_EQ(holder.readLine().trimmed(), "held");
 

@@ -1,6 +1,7 @@
 // System input through the X server's test extension: chords typed and a pointer click reach
 // the widgets of a window on the X server that the test runs under.
 #include "katinput.h"
+#include "ktestsupport.h"
 #include "kinput.h"
 
 #include <QApplication>
@@ -33,19 +34,19 @@ TEST(KatInputXvfb, ChordsAndClicksReachWidgetsThroughTheXServer)
     QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, ktest::kEventWaitMs));
     edit->setFocus();
 
     kat::sendKeys(edit, "shift+a");
     kat::sendKeys(edit, "shift+b+c");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return edit->text() == "ABC"; }, 10000)) << edit->text().toStdString();
+    EXPECT_TRUE(ktest::waitFor([&] { return edit->text() == "ABC"; })) << edit->text().toStdString();
     // Shift is up again after each chord: a key alone types lower case.
     kat::sendKeys(edit, "ctrl+e");
     kat::playKeyChord("d", kinput::systemInput(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return edit->text() == "ABCd"; }, 10000)) << edit->text().toStdString();
+    EXPECT_TRUE(ktest::waitFor([&] { return edit->text() == "ABCd"; })) << edit->text().toStdString();
 
     kat::systemClick(button, kat::controlCentre(button), "l");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 10000));
+    EXPECT_TRUE(ktest::waitFor([&] { return clicks == 1; }));
 }
 
 } // namespace

@@ -231,7 +231,7 @@ TEST(KatCloseForeignWindow, AnotherProcesssWindowIsAskedToCloseAndARefusalIsRepo
     EXPECT_EQ(report(QStringLiteral("KAT")), QString());
     EXPECT_EQ(demo.state(), QProcess::Running);
     EXPECT_EQ(report(QStringLiteral("KAT Demo")), QString());
-    EXPECT_TRUE(demo.waitForFinished(30000)) << "the program ends with its main window";
+    EXPECT_TRUE(demo.waitForFinished(ktest::kEventWaitMs)) << "the program ends with its main window";
     EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);
 
     const uint32_t other = uint32_t(::getpid()) + 1;

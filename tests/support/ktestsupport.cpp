@@ -69,7 +69,7 @@ bool afterPostedEvents()
     QObject marker;
     bool ran = false;
     QMetaObject::invokeMethod(&marker, [&ran] { ran = true; }, Qt::QueuedConnection);
-    for (QDeadlineTimer guard(20000); !ran && !guard.hasExpired();)
+    for (QDeadlineTimer guard(kEventWaitMs); !ran && !guard.hasExpired();)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     // What was left to deleteLater before, as QTest::qWaitFor does.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -162,7 +162,7 @@ QStringList pythonOverFile(const QByteArray &bytes, const QString &script, const
     file.close();
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file.fileName()});
-    python.waitForFinished(60000);
+    python.waitForFinished(ktest::kEventWaitMs);
     return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 

@@ -306,7 +306,7 @@ inline ChildRun runChildTests(const QProcessEnvironment &env, const QString &fil
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
     ChildRun run;
-    EXPECT_TRUE(child.waitForStarted(10000));
+    EXPECT_TRUE(child.waitForStarted(ktest::kEventWaitMs));
     QElapsedTimer clock;
     clock.start();
     while (child.state() != QProcess::NotRunning && clock.elapsed() < boundMs) {

@@ -60,12 +60,12 @@ CurlResult curl(const QStringList &arguments, const QByteArray &input)
     QProcess process;
     process.start(QStringLiteral("curl"), QStringList{QStringLiteral("-s"), QStringLiteral("--noproxy"), QStringLiteral("*")} + arguments);
     CurlResult out;
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(ktest::kEventWaitMs))
         return out;
     if (!input.isEmpty())
         process.write(input);
     process.closeWriteChannel();
-    process.waitForFinished(30000);
+    process.waitForFinished(ktest::kEventWaitMs);
     out.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     out.output = process.readAllStandardOutput();
     return out;
@@ -77,7 +77,7 @@ RawResult raw(quint16 port, const QByteArray &bytes, int timeoutMs)
     RawResult out;
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!socket.waitForConnected(3000))
+    if (!socket.waitForConnected(ktest::kEventWaitMs))
         return out;
     socket.write(bytes);
     QElapsedTimer clock;

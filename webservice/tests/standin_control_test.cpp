@@ -3,6 +3,7 @@
 // hands to its starter alone, and an account's own token for that account's sessions, locations
 // and projects. Loopback is shared by every user of the machine, so anything else is refused.
 #include "kwebservicestandin.h"
+#include "ktestsupport.h"
 #include "kwstestclient.h"
 
 #include <QFile>
@@ -211,11 +212,11 @@ TEST(StandinControlNeedsItsCredentialProgram, TheProgramHandsItToItsStarterAlone
         if (inFile)
             arguments << "--control-file" << file;
         program.start(QStringLiteral(KWS_PROGRAM), arguments);
-        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(program.waitForStarted(ktest::kEventWaitMs));
         QByteArray said;
-        while (!said.contains("control credential") && program.waitForReadyRead(10000))
+        while (!said.contains("control credential") && program.waitForReadyRead(ktest::kEventWaitMs))
             said += program.readAllStandardOutput();
-        while (!said.endsWith('\n') && program.waitForReadyRead(10000))
+        while (!said.endsWith('\n') && program.waitForReadyRead(ktest::kEventWaitMs))
             said += program.readAllStandardOutput();
         const int at = said.indexOf("listening on 127.0.0.1:");
         ASSERT_GE(at, 0) << said.constData();
@@ -252,7 +253,7 @@ TEST(StandinControlNeedsItsCredentialProgram, TheProgramHandsItToItsStarterAlone
         EXPECT_TRUE(listed.body.contains("api/ndb!init.do")) << listed.body.constData();
         EXPECT_FALSE(listed.body.contains(credential));
         program.terminate();
-        ASSERT_TRUE(program.waitForFinished(10000));
+        ASSERT_TRUE(program.waitForFinished(ktest::kEventWaitMs));
     }
     ASSERT_EQ(seen.size(), 2);
     EXPECT_NE(seen[0], seen[1]);

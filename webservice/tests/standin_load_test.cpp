@@ -44,10 +44,10 @@ struct Program {
     {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral(KWS_PROGRAM), QStringList{QStringLiteral("--quiet")} + arguments);
-        if (!process.waitForStarted(10000))
+        if (!process.waitForStarted(ktest::kEventWaitMs))
             return false;
         QByteArray said;
-        while (!(said.contains("control credential: ") && said.endsWith('\n')) && process.waitForReadyRead(10000))
+        while (!(said.contains("control credential: ") && said.endsWith('\n')) && process.waitForReadyRead(ktest::kEventWaitMs))
             said += process.readAllStandardOutput();
         const int at = said.indexOf("listening on 127.0.0.1:");
         const int c = said.indexOf("control credential: ");
@@ -61,9 +61,9 @@ struct Program {
     ~Program()
     {
         process.terminate();
-        if (!process.waitForFinished(10000))
+        if (!process.waitForFinished(ktest::kEventWaitMs))
             process.kill();
-        process.waitForFinished(10000);
+        process.waitForFinished(ktest::kEventWaitMs);
     }
     // "VmRSS" or "VmHWM" of the process, in bytes.
     qint64 memory(const char *field) const

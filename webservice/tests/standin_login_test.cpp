@@ -1,4 +1,5 @@
 #include "kwebservicestandin.h"
+#include "ktestsupport.h"
 #include "kwstestclient.h"
 
 #include <QJsonArray>
@@ -267,11 +268,11 @@ TEST_F(StandinLoginChain, ProgramPrintsItsAddressAndAnswersTheChain)
     standin.stop();
     QProcess program;
     program.start(QStringLiteral(KWS_PROGRAM), {QStringLiteral("--quiet")});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(ktest::kEventWaitMs));
     QByteArray first;
-    while (!first.contains("control credential: ") && program.waitForReadyRead(10000))
+    while (!first.contains("control credential: ") && program.waitForReadyRead(ktest::kEventWaitMs))
         first += program.readAllStandardOutput();
-    while (!first.endsWith('\n') && program.waitForReadyRead(10000))
+    while (!first.endsWith('\n') && program.waitForReadyRead(ktest::kEventWaitMs))
         first += program.readAllStandardOutput();
     const QList<QByteArray> lines = first.split('\n');
     ASSERT_TRUE(lines[0].startsWith("listening on 127.0.0.1:")) << first.constData();
@@ -302,7 +303,7 @@ TEST_F(StandinLoginChain, ProgramPrintsItsAddressAndAnswersTheChain)
     EXPECT_EQ(kwstest::get("http://" + address + "/sso/account/userinfo", bearer(access)).status, 500);
 
     ::kill(pid_t(program.processId()), SIGTERM);
-    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(program.waitForFinished(ktest::kEventWaitMs));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 }

@@ -1,4 +1,5 @@
 #include "kwstestclient.h"
+#include "ktestsupport.h"
 
 #include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
@@ -43,7 +44,7 @@ struct StopOnExit {
         if (script.state() == QProcess::NotRunning)
             return;
         script.terminate();
-        if (!script.waitForFinished(30000))
+        if (!script.waitForFinished(ktest::kEventWaitMs))
             script.kill();
     }
 };
@@ -65,7 +66,7 @@ TEST(StandinProgram, HoldsNoFileOfItsStarterAndEndsWithTheProcessItWasStartedFor
     standin.start(QStringLiteral(KWS_PROGRAM), {"--quiet", "--exit-with", QString::number(starter.processId())});
     ASSERT_TRUE(standin.waitForStarted());
     QByteArray said;
-    while (!said.contains("listening on ") && standin.waitForReadyRead(10000))
+    while (!said.contains("listening on ") && standin.waitForReadyRead(ktest::kEventWaitMs))
         said += standin.readAll();
     ASSERT_TRUE(said.contains("listening on ")) << said.constData();
     const QDir fds(QStringLiteral("/proc/%1/fd").arg(standin.processId()));
@@ -75,7 +76,7 @@ TEST(StandinProgram, HoldsNoFileOfItsStarterAndEndsWithTheProcessItWasStartedFor
     EXPECT_EQ(standin.state(), QProcess::Running);
     starter.kill();
     ASSERT_TRUE(starter.waitForFinished());
-    ASSERT_TRUE(standin.waitForFinished(10000));
+    ASSERT_TRUE(standin.waitForFinished(ktest::kEventWaitMs));
     EXPECT_EQ(standin.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(standin.exitCode(), 0);
 }
@@ -104,7 +105,7 @@ TEST(StandinMakeRun, RunsTheProgramAgainstTheStandinAndStopsIt)
     named.close();
     script.setWorkingDirectory(here.path());
     script.start("/bin/bash", {QStringLiteral(KWS_RUN_SCRIPT), build, "-ygz", "named file.KCE5", "no-such-file"});
-    ASSERT_TRUE(script.waitForFinished(120000));
+    ASSERT_TRUE(script.waitForFinished(ktest::kEventWaitMs));
     const QString output = QString::fromUtf8(script.readAll());
     EXPECT_EQ(script.exitCode(), 0) << output.toStdString();
 
@@ -193,7 +194,7 @@ TEST(StandinMakeRun, PicturesTheFirstWindowAndStopsEverythingOnInterrupt)
     startWithDefaultInterrupt(script, {QStringLiteral(KWS_RUN_SCRIPT), build});
     QString output;
     const QString stopHint = QStringLiteral("Ctrl+C stops it, the display and the stand-in");
-    while (!output.contains(stopHint) && script.state() != QProcess::NotRunning && script.waitForReadyRead(60000))
+    while (!output.contains(stopHint) && script.state() != QProcess::NotRunning && script.waitForReadyRead(ktest::kEventWaitMs))
         output += QString::fromUtf8(script.readAll());
     ASSERT_TRUE(output.contains(stopHint)) << output.toStdString();
     const QString picture = run.filePath("first-window.png");
@@ -207,7 +208,7 @@ TEST(StandinMakeRun, PicturesTheFirstWindowAndStopsEverythingOnInterrupt)
     const QRegularExpressionMatch program = QRegularExpression("\\(pid (\\d+)\\)").match(output);
     ASSERT_TRUE(program.hasMatch()) << output.toStdString();
     ASSERT_EQ(::kill(pid_t(script.processId()), SIGINT), 0);
-    ASSERT_TRUE(script.waitForFinished(60000));
+    ASSERT_TRUE(script.waitForFinished(ktest::kEventWaitMs));
     output += QString::fromUtf8(script.readAll());
     EXPECT_EQ(script.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("stand-in stopped")) << output.toStdString();

@@ -1,4 +1,5 @@
 #include "kwebservicestandin.h"
+#include "ktestsupport.h"
 #include "kwstestclient.h"
 
 #include <QFile>
@@ -91,7 +92,7 @@ QStringList workbookCells(const QByteArray &bytes)
                                             "    for v in row:\n"
                                             "        if v is not None: print(v)\n",
                                       file.fileName()});
-    python.waitForFinished(60000);
+    python.waitForFinished(ktest::kEventWaitMs);
     return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 

@@ -67,7 +67,7 @@ protected:
         EXPECT_TRUE(ktest::afterPostedEvents());
         const int asked = KMXMainStarter::startsAsked() - askedBefore;
         askedBefore = KMXMainStarter::startsAsked();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return starts() >= asked; }, 10000)) << asked << " asked, " << starts() << " started";
+        EXPECT_TRUE(ktest::waitFor([&] { return starts() >= asked; })) << asked << " asked, " << starts() << " started";
         EXPECT_EQ(starts(), asked);
         return asked;
     }

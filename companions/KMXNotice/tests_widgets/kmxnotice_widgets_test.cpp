@@ -78,7 +78,7 @@ protected:
         EXPECT_TRUE(ktest::afterPostedEvents());
         const int asked = KMXMainStarter::startsAsked() - askedBefore;
         const auto started = [this] { return ktest::recordsOf(record, "start").size(); };
-        EXPECT_TRUE(QTest::qWaitFor([&] { return started() >= asked; }, 10000)) << asked << " asked, " << started() << " started";
+        EXPECT_TRUE(ktest::waitFor([&] { return started() >= asked; })) << asked << " asked, " << started() << " started";
         EXPECT_EQ(started(), asked);
         return asked;
     }
@@ -217,7 +217,7 @@ protected:
         notice.setProcessEnvironment(env);
         notice.setWorkingDirectory(root.path());
         notice.start(root.path() + "/KMXNotice", QStringList());
-        if (!notice.waitForStarted(5000))
+        if (!notice.waitForStarted(ktest::kEventWaitMs))
             return -2;
         if (!notice.waitForFinished(timeoutMs)) {
             notice.kill();
@@ -269,14 +269,14 @@ TEST_F(KMXNoticeScreens, NoticeAndAdvertisementForAPerson)
         notice.show();
         // The notice slides up into the corner of the work area.
         const QPoint corner(area().width() - 1, area().height() - 1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return notice.frameGeometry().bottomRight() == corner; }, 10000))
+        ASSERT_TRUE(ktest::waitFor([&] { return notice.frameGeometry().bottomRight() == corner; }))
             << notice.frameGeometry().bottomRight().x() << "," << notice.frameGeometry().bottomRight().y();
         EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/notice.png"));
     }
     QPointer<KAdWindow> ad = new KAdWindow(false);
     ad->start();
     // The advertisement rises until it stands whole above the bottom of the work area.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ad->isVisible() && ad->frameGeometry().bottom() < area().height(); }, 10000));
+    ASSERT_TRUE(ktest::waitFor([&] { return ad->isVisible() && ad->frameGeometry().bottom() < area().height(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/advertisement.png"));
     ad->close();

@@ -69,7 +69,7 @@ public:
         for (const QJsonObject &s : ktest::recordsOf(record, "start"))
             ::kill(pid_t(s.value("pid").toInt()), SIGKILL);
         for (QProcess *p : {m_first.get(), m_direct.get()}) {
-            if (p && !p->waitForFinished(10000)) {
+            if (p && !p->waitForFinished(ktest::kEventWaitMs)) {
                 p->kill();
                 p->waitForFinished();
             }
@@ -93,7 +93,7 @@ public:
         // program is up; a later launcher would empty the log before it.
         QElapsedTimer timer;
         timer.start();
-        while (!log().contains("startKMXMain ok.") && timer.elapsed() < 10000)
+        while (!log().contains("startKMXMain ok.") && timer.elapsed() < ktest::kEventWaitMs)
             QThread::msleep(5);
         return true;
     }
@@ -106,7 +106,7 @@ public:
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(launcher, args);
-        if (!p.waitForFinished(20000)) {
+        if (!p.waitForFinished(ktest::kEventWaitMs)) {
             p.kill();
             p.waitForFinished();
             return -100;
@@ -141,7 +141,7 @@ public:
         const kwin::HWND main = kwin::findWindow("KMXMain");
         if (!main || !kwin::sendMessage(main, 0x1400, 0, 0).delivered())
             return -102;
-        if (!m_first->waitForFinished(20000))
+        if (!m_first->waitForFinished(ktest::kEventWaitMs))
             return -100;
         return m_first->exitCode();
     }
@@ -157,7 +157,7 @@ private:
         p.setProcessEnvironment(e);
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(program, args);
-        return p.waitForStarted(10000) &&
+        return p.waitForStarted(ktest::kEventWaitMs) &&
                ktest::waitForRecord(record, [](const QJsonObject &r) { return r.value("event") == "ready"; });
     }
 

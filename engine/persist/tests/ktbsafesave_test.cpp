@@ -289,7 +289,7 @@ TEST_P(SafeSave, ASaveKilledFromOutsideLeavesTheOldFileOrTheNewOne)
             QElapsedTimer clock;
             clock.start();
             try {
-                while (clock.elapsed() < 60000)
+                while (clock.elapsed() < ktest::kEventWaitMs)
                     saveNew(path);
             } catch (...) {
             }
@@ -300,7 +300,7 @@ TEST_P(SafeSave, ASaveKilledFromOutsideLeavesTheOldFileOrTheNewOne)
         QElapsedTimer waited;
         waited.start();
         bool seen = false;
-        while (!(seen = savingInto(child, dir.path(), path)) && waited.elapsed() < 30000)
+        while (!(seen = savingInto(child, dir.path(), path)) && waited.elapsed() < ktest::kEventWaitMs)
             QThread::usleep(100);
         EXPECT_TRUE(seen) << "no save was seen writing, round " << round;
         QThread::usleep(useconds_t(round * 1000));

@@ -1,4 +1,5 @@
 #include "storage/kmxdatastorage.h"
+#include "ktestsupport.h"
 #include "storage/kmxhttpclient.h"
 
 #include "kmxtesthttpserver.h"
@@ -102,7 +103,7 @@ TEST(ExtractorStorage, PostObjectsSendsOneEntryOfAsciiJson)
                         "print(len(names), names[0].encode('cp437').hex())\n"
                         "sys.stdout.write(z.read(names[0]).decode('ascii'))\n",
                   path});
-    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_TRUE(python.waitForFinished(ktest::kEventWaitMs));
     const QList<QByteArray> lines = python.readAllStandardOutput().split('\n');
     ASSERT_EQ(lines.size(), 2) << python.readAllStandardError().constData();
     EXPECT_EQ(lines[0], QByteArray("1 a3bd5e305ea3bd"));

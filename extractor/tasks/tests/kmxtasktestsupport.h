@@ -2,6 +2,7 @@
 // What the task tests share: the application object, a report window per test, the exports of
 // the static core, and a test thread that runs a script of progress calls.
 #include "kmxreportreceiver.h"
+#include "ktestsupport.h"
 #include "tasks/kmxexports.h"
 #include "tasks/kmxtaskinfo.h"
 #include "tasks/kmxtasks.h"
@@ -26,7 +27,7 @@ std::unique_ptr<KMXReportReceiver> receiver();
 bool check(KMXReportReceiver &window, const char *projectId, const char *kind, const QString &path);
 bool start(const QByteArray &json);
 // Runs the events of the window until no task thread is left.
-bool waitIdle(int timeoutMs = 20000);
+bool waitIdle(int timeoutMs = ktest::kEventWaitMs);
 
 // A thread of the project (its state registered by the test) that runs the given script.
 class TScriptWork : public TKMXWork {

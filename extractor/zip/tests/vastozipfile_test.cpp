@@ -1,4 +1,5 @@
 #include "zip/vastozipfile.h"
+#include "ktestsupport.h"
 
 #include "zip/vastozipenc.h"
 
@@ -71,7 +72,7 @@ int unzipTest(const QString &path, QString *output = nullptr)
     QProcess unzip;
     unzip.setProcessChannelMode(QProcess::MergedChannels);
     unzip.start(QStringLiteral(KMX_UNZIP_PROGRAM), {QStringLiteral("-t"), path});
-    unzip.waitForFinished(30000);
+    unzip.waitForFinished(ktest::kEventWaitMs);
     if (output)
         *output = QString::fromLocal8Bit(unzip.readAll());
     return unzip.exitStatus() == QProcess::NormalExit ? unzip.exitCode() : -1;
@@ -303,7 +304,7 @@ TEST(ExtractorZipArchive, Passwords)
     zip->SaveToFile(path);
     QProcess unzip;
     unzip.start(QStringLiteral(KMX_UNZIP_PROGRAM), {"-p", "-P", QString::fromLatin1(eighty), path});
-    unzip.waitForFinished(30000);
+    unzip.waitForFinished(ktest::kEventWaitMs);
     EXPECT_EQ(unzip.readAllStandardOutput(), QByteArray("enciphered text"));
     TIntf<IZipFile> back = CreateZipFile(eighty);
     back->LoadFromFile(path);

@@ -338,7 +338,7 @@ int runProgram(const Program &p, const QStringList &arguments)
     process.setArguments(arguments);
     process.setWorkingDirectory(p.f.data);
     process.start();
-    if (!process.waitForFinished(120000))
+    if (!process.waitForFinished(ktest::kEventWaitMs))
         return -1000;
     if (process.exitStatus() != QProcess::NormalExit)
         return -2000;
@@ -369,7 +369,7 @@ TEST(LedgerTallyEndToEnd, PricingModelScriptsAndPlugin)
         "for k in sorted(c['Summary']): print(k + '=' + c['Summary'][k])\n";
     QProcess python;
     python.start(QStringLiteral(KTB_PYTHON3), {QStringLiteral("-c"), QString::fromLatin1(script), p.f.data + QStringLiteral("pricing.a.txt")});
-    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_TRUE(python.waitForFinished(ktest::kEventWaitMs));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     QStringList read = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(read, QStringList({"Fraction=33.3333333333333", "TotalQty=5.5", "人工费=1500.25", "总价=938.2835", "机械费=0", "税金=0",

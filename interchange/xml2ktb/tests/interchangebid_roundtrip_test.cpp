@@ -107,12 +107,12 @@ TEST(InterchangeBidRoundTrip, BidDocumentToModelsAndBack)
               0);
     QProcess xmllint;
     xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), out});
-    ASSERT_TRUE(xmllint.waitForFinished(30000));
+    ASSERT_TRUE(xmllint.waitForFinished(ktest::kEventWaitMs));
     EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
     QProcess python;
     python.setProcessChannelMode(QProcess::MergedChannels);
     python.start(QStringLiteral(KTB_PYTHON3), {QStringLiteral(INTERCHANGE_BID_TEST_DIR "/export_check.py"), out});
-    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_TRUE(python.waitForFinished(ktest::kEventWaitMs));
     EXPECT_EQ(python.exitCode(), 0) << python.readAll().toStdString();
     EXPECT_EQ(readFile(out), readFile(kFixtures + QStringLiteral("/bid-export.xml")));
 
@@ -158,7 +158,7 @@ TEST(InterchangeBidRoundTrip, APricedBidKeepsItsOptionsAndSummaries)
               0);
     QProcess xmllint;
     xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), out});
-    ASSERT_TRUE(xmllint.waitForFinished(30000));
+    ASSERT_TRUE(xmllint.waitForFinished(ktest::kEventWaitMs));
     EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
     const QString again = priced.dir.path() + QStringLiteral("/again");
     QDir().mkpath(again);

@@ -1,4 +1,5 @@
 #include "kxlsxread.h"
+#include "ktestsupport.h"
 
 #include <QJsonDocument>
 #include <QProcess>
@@ -57,7 +58,7 @@ QJsonObject read(const QString &path)
 {
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kScript), path});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+    if (!python.waitForFinished(ktest::kEventWaitMs) || python.exitCode() != 0)
         return QJsonObject{{"error", QString::fromUtf8(python.readAllStandardError())}};
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }

@@ -1,6 +1,7 @@
 // The data analysis job over the generated pricing files, uploading to the stand-in: batches of
 // five models, the JSON of each field type, the units a container yields.
 #include "kpricingtest.h"
+#include "ktestsupport.h"
 
 #include "process/kdodataanalysis.h"
 #include "process/kuploadanalysisdata.h"
@@ -51,7 +52,7 @@ TEST(PricingDataAnalysis, SevenModelsGoUpInBatchesOfFiveAndTwo)
     });
     const QString folder = job->workDir();
     job->StartWork();
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(ktest::kEventWaitMs);
     while (finishedCount == 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(finishedCount, 1);
@@ -118,7 +119,7 @@ TEST(PricingDataAnalysis, AnUploadReturnsOnceAnsweredOrTimedOutAndAFailureIsLogg
             thread.quit();
         });
         thread.start();
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(ktest::kEventWaitMs);
         while (!thread.isFinished() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_TRUE(thread.wait(1000));
@@ -188,7 +189,7 @@ TEST(SessionEndsWhole, AnAnalysisCarriesItsAccountAndStopsOnceItsSessionEnds)
     QObject here;
     QObject::connect(job, &KDoDataAnalysis::sig_finished, &here, [&](const QString &) { ++finishedCount; });
     job->StartWork();
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(ktest::kEventWaitMs);
     while (standin.requests(path).isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(standin.requests(path).size(), 1);

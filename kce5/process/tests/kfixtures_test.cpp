@@ -1,6 +1,7 @@
 // The generated pricing files: good containers pass the zip test and every model in them opens
 // through the engine with the tables and rows the later tests rely on; the broken ones exist.
 #include "kpricingtest.h"
+#include "ktestsupport.h"
 
 #include "global/kglobalfuncs.h"
 #include "ktb/ktbhandles.h"
@@ -21,7 +22,7 @@ int unzipTest(const QString &zip)
 {
     QProcess p;
     p.start(QStringLiteral("unzip"), {QStringLiteral("-tqq"), zip});
-    if (!p.waitForFinished(30000))
+    if (!p.waitForFinished(ktest::kEventWaitMs))
         return -1;
     return p.exitCode();
 }

@@ -1,6 +1,7 @@
 // The pricing road without a window: a generated pricing file, a worker on its own thread driven
 // by the message-centre signals the windows send, and what the web-service stand-in receives.
 #include "kpricingtest.h"
+#include "ktestsupport.h"
 
 #include "process/kdodataanalysis.h"
 #include "process/kdokce5file.h"
@@ -34,7 +35,7 @@ namespace {
 
 using namespace kpricing;
 
-bool waitFor(const std::function<bool()> &done, int ms = 20000)
+bool waitFor(const std::function<bool()> &done, int ms = ktest::kEventWaitMs)
 {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())

@@ -3,6 +3,7 @@
 // with the process-wide addresses pointing at it, a message centre that records what reaches it,
 // and waiting on the event loop.
 #include "kwebservicestandin.h"
+#include "ktestsupport.h"
 #include "noticeboard.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,7 @@ namespace kst {
 void app();
 
 // Runs the event loop until done() holds or the time is up; returns done().
-bool waitFor(const std::function<bool()> &done, int ms = 5000);
+bool waitFor(const std::function<bool()> &done, int ms = ktest::kEventWaitMs);
 // Runs the event loop for the time given.
 void spin(int ms);
 

@@ -1,6 +1,7 @@
 // The file-opening page end to end: generated pricing files opened by real comparison
 // controllers, the rows ending with their results, and the opened projects in BidNode.
 #include "comparetestsupport.h"
+#include "ktestsupport.h"
 
 #include "kcompareprogressitem.h"
 #include "kcompareprogressview.h"
@@ -179,7 +180,7 @@ TEST(CompareOpenFilesScreens, ProgressPageForAPerson)
              kcomparetest::pricing(kpricing::kOrphans)});
     ASSERT_TRUE(kcomparetest::waitFor([&] { return run.callbacks == 1; }));
     run.page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&run.page));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&run.page, ktest::kEventWaitMs));
     QCoreApplication::processEvents();
     EXPECT_TRUE(run.page.grab().save(shots + QStringLiteral("/compare-open-files.png")));
 }

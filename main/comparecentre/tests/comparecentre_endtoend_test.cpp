@@ -2,6 +2,7 @@
 // at the stand-in, the job owner runs the pricing library's comparison jobs on three generated
 // files, the centre's panels follow them and the user confirms names, picks a category and starts.
 #include "comparecentreapptestsupport.h"
+#include "ktestsupport.h"
 #include "kmxcharttestsupport.h"
 
 #include "comparecentre/kmxcomparecenterwidget.h"
@@ -54,7 +55,7 @@ namespace comparecentre_endtoend_test {
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms = 30000)
+bool waitFor(const std::function<bool()> &done, int ms = ktest::kEventWaitMs)
 {
     QElapsedTimer timer;
     timer.start();

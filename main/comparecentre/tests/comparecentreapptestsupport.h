@@ -3,6 +3,7 @@
 // (run-time, configuration and data folders inside the test), waiting for an event, the stand-in
 // the program is pointed at and the demo account logged in.
 #include "kmxcharttestsupport.h"
+#include "ktestsupport.h"
 
 #include "service/kactionservice.h"
 #include "shell/readconfigfile.h"
@@ -25,7 +26,7 @@
 
 namespace centreapptest {
 
-inline bool waitFor(const std::function<bool()> &done, int ms = 30000)
+inline bool waitFor(const std::function<bool()> &done, int ms = ktest::kEventWaitMs)
 {
     QElapsedTimer timer;
     timer.start();

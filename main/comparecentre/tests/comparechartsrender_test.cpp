@@ -1,6 +1,7 @@
 // The three chart kits side by side in one test window, as the result pages will show them:
 // read back from their items and checked in one grab of the window.
 #include "kmxcharttestsupport.h"
+#include "ktestsupport.h"
 
 #include "comparecentre/charts/kmxbarchart.h"
 #include "comparecentre/charts/kmxbarchartitem.h"
@@ -96,7 +97,7 @@ TEST(CompareChartsRender, HistogramBarChartAndLegendInOneWindow)
 
     // The legend boxes paint on the event loop.
     QWebView *box8 = legend.box(8);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pixel(grabImage(box8), 12, 6) == QColor("#ab4c3d"); }, 5000));
+    EXPECT_TRUE(ktest::waitFor([&] { return pixel(grabImage(box8), 12, 6) == QColor("#ab4c3d"); }));
 
     // One grab of the window: colours inside the rectangles and just outside them.
     const QImage image = grabImage(&window);

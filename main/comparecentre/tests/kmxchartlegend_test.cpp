@@ -1,5 +1,6 @@
 // The chart legend: rows, names, centring, the colour-box page and switching entries.
 #include "kmxcharttestsupport.h"
+#include "ktestsupport.h"
 
 #include "comparecentre/charts/kmxchartlegend.h"
 #include "comparecentre/charts/kmxchartlegenddelegate.h"
@@ -70,7 +71,7 @@ struct ChartLegend : ::testing::Test {
     {
         owner->show();
         QWebView *box = legend->box(i);
-        return QTest::qWaitFor([&] { return pixel(grabImage(box), 12, 6) == colour; }, 5000);
+        return ktest::waitFor([&] { return pixel(grabImage(box), 12, 6) == colour; });
     }
 
     void press(QWidget *target) { QTest::mousePress(target, Qt::LeftButton, {}, QPoint(3, 3)); }

@@ -2,6 +2,7 @@
 // the comparison's thread-data map; its registrations go to the stand-in. The standalone form
 // opens the generated sample through a real comparison controller.
 #include "kmxcharttestsupport.h"
+#include "ktestsupport.h"
 
 #include "comparecentre/kmxcomparecenterwidget.h"
 #include "comparecentre/kmxfirstpanelwidget.h"
@@ -43,7 +44,7 @@ namespace {
 
 const QString kWin = QStringLiteral("centre-win");
 
-bool waitFor(const std::function<bool()> &done, int ms = 10000)
+bool waitFor(const std::function<bool()> &done, int ms = ktest::kEventWaitMs)
 {
     QElapsedTimer timer;
     timer.start();

@@ -1,6 +1,7 @@
 // The calculation frame with its process rows, the comparison worker against the stand-in, and
 // the failure dialog answered through the comparison views' hook.
 #include "kmxcharttestsupport.h"
+#include "ktestsupport.h"
 
 #include "comparecentre/kmxhxcalculateframe.h"
 #include "comparecentre/kmxprocesspanel.h"
@@ -29,7 +30,7 @@ namespace {
 
 const QString kWin = QStringLiteral("win-1");
 
-bool waitFor(const std::function<bool()> &done, int ms = 10000)
+bool waitFor(const std::function<bool()> &done, int ms = ktest::kEventWaitMs)
 {
     QElapsedTimer timer;
     timer.start();

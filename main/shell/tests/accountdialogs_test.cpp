@@ -3,6 +3,7 @@
 // again after it expired: for the session's account, a refused password said so with the session
 // going on, and each of its ends reported once.
 #include "shelltestsupport.h"
+#include "ktestsupport.h"
 
 #include "kmxaccountdialogs.h"
 #include "kmxmain.h"
@@ -108,7 +109,7 @@ TEST_F(AccountDialogsTest, ShellAccountDialogsPopUpShowsOnlyItsOpaqueBalloonWith
 {
     KMXUserInfoDialog popup;
     popup.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup, ktest::kEventWaitMs));
     ASSERT_FALSE(popup.windowsBlend());
     const int w = popup.width(), h = popup.height();
     ASSERT_EQ(QSize(w, h), QSize(279, 320));
@@ -344,10 +345,10 @@ TEST_F(AccountDialogsTest, ShellAccountDialogsPasswordChangeLinkFromTheTokenRepl
         notice->slot_findPassw();
         // The request goes out and its reply comes back on this thread's event loop: once the
         // reply is gone (the notice frees it when it has read it), the notice has answered.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(ktest::waitFor([&] {
             return !standin.requests(QStringLiteral("login!logintokenid.do")).isEmpty() &&
                    notice->findChildren<QNetworkReply *>().isEmpty();
-        }, 10000));
+        }));
         EXPECT_EQ(notice->token(), c.token) << c.reply.body.constData();
         ASSERT_EQ(opened.size(), c.token.isEmpty() ? 0 : 1) << c.reply.body.constData();
         if (!opened.isEmpty()) {

@@ -1,6 +1,7 @@
 // The avatar in the main window's title: the login stores the account's picture where the title
 // reads it, and after logging out and in as another account the title shows that account.
 #include "shellprogramrun.h"
+#include "ktestsupport.h"
 #include "shelltestsupport.h"
 
 #include "kmxaccountdialogs.h"
@@ -34,7 +35,7 @@ namespace avatar_test {
 
 namespace {
 
-bool spinUntil(const std::function<bool()> &done, int ms = 20000) { return QTest::qWaitFor(done, ms); }
+bool spinUntil(const std::function<bool()> &done, int ms = ktest::kEventWaitMs) { return ktest::waitFor(done, ms); }
 
 using shelltest::typeInto;
 using shelltest::visibleTopLevel;

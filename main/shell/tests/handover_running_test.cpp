@@ -2,6 +2,7 @@
 // instance, this test process as the running one, logged in against the stand-in, with the
 // process-wide job opener.
 #include "kshellservices.h"
+#include "ktestsupport.h"
 #include "kshellwindows.h"
 #include "shelltestsupport.h"
 
@@ -44,17 +45,17 @@ int runSecondInstance(const QStringList &arguments)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
     process.start();
-    if (!process.waitForStarted(5000))
+    if (!process.waitForStarted(ktest::kEventWaitMs))
         return -1;
     QElapsedTimer timer;
     timer.start();
-    while (process.state() != QProcess::NotRunning && timer.elapsed() < 20000) {
+    while (process.state() != QProcess::NotRunning && timer.elapsed() < ktest::kEventWaitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         process.waitForFinished(10);
     }
     if (process.state() != QProcess::NotRunning) {
         process.kill();
-        process.waitForFinished(2000);
+        process.waitForFinished(ktest::kEventWaitMs);
         return -1;
     }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -66,7 +67,7 @@ struct LoginWait : ILoginActionObserver {
     void onLoginStatus(int nStatus, int) override { status = nStatus; }
 };
 
-bool spinUntil(const std::function<bool()> &done, int ms = 20000)
+bool spinUntil(const std::function<bool()> &done, int ms = ktest::kEventWaitMs)
 {
     QElapsedTimer timer;
     timer.start();

@@ -1,6 +1,7 @@
 // The main window: navigation, dragging, Escape, the tray menus, the window messages it handles,
 // the open-file routine and the close chain; the project frames.
 #include "shellrecordingopener.h"
+#include "ktestsupport.h"
 #include "shelltestsupport.h"
 
 #include "kmxmain.h"
@@ -423,7 +424,7 @@ TEST_F(MainWindowTest, AccountPopUpStaysWhileThePointerMovesOntoIt)
     QCoreApplication::sendEvent(popup, &enter);
     EXPECT_EQ(window.pendingCloseTimer(), nullptr);
     // The close it had pending goes with its timer: nothing is left that could close the pop-up.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, 10000));
+    ASSERT_TRUE(ktest::waitFor([&] { return closing.isNull(); }));
     EXPECT_TRUE(popup->isVisible());
     QCoreApplication::sendEvent(popup, &leave);
     EXPECT_FALSE(popup->isVisible());
@@ -433,7 +434,7 @@ TEST_F(MainWindowTest, AccountPopUpStaysWhileThePointerMovesOntoIt)
     QCoreApplication::sendEvent(window.m_avatarArea, &leave);
     ASSERT_NE(window.pendingCloseTimer(), nullptr);
     EXPECT_EQ(window.pendingCloseTimer()->interval(), 200);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }, 10000));
+    ASSERT_TRUE(ktest::waitFor([&] { return !popup->isVisible(); }));
     EXPECT_EQ(window.pendingCloseTimer(), nullptr);
     g_pUserInfo->m_bLoginSuccess = false;
 }

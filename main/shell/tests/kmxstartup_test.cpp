@@ -1,6 +1,7 @@
 // Start-up: switch table, start routes, the facts text, the -ygz file list, the launcher folder,
 // the not-built modes and the hand-over of a second start, the last two through the real program.
 #include "shelltestsupport.h"
+#include "ktestsupport.h"
 
 #include "kmxstartup.h"
 #include "kshellwindows.h"
@@ -48,7 +49,7 @@ struct ChildRun {
     bool finished = false;
 };
 
-ChildRun runProgram(const QStringList &arguments, int timeoutMs = 20000)
+ChildRun runProgram(const QStringList &arguments, int timeoutMs = ktest::kEventWaitMs)
 {
     QProcess process;
     process.setProgram(QStringLiteral(KMX_MAIN_PROGRAM));
@@ -58,7 +59,7 @@ ChildRun runProgram(const QStringList &arguments, int timeoutMs = 20000)
     process.setProcessEnvironment(env);
     process.start();
     ChildRun run;
-    if (!process.waitForStarted(5000))
+    if (!process.waitForStarted(ktest::kEventWaitMs))
         return run;
     QElapsedTimer timer;
     timer.start();
@@ -68,7 +69,7 @@ ChildRun runProgram(const QStringList &arguments, int timeoutMs = 20000)
     }
     if (process.state() != QProcess::NotRunning) {
         process.kill();
-        process.waitForFinished(2000);
+        process.waitForFinished(ktest::kEventWaitMs);
         return run;
     }
     run.finished = true;

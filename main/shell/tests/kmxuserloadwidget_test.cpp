@@ -2,6 +2,7 @@
 // answer does to the window, the configuration file and the keyring, and the proxy page against
 // a loopback listener. The login request itself belongs to the action service.
 #include "shelltestsupport.h"
+#include "ktestsupport.h"
 
 #include "kmxmain.h"
 #include "kmxuserloadwidget.h"
@@ -317,7 +318,7 @@ TEST(ShellLoginUiAgainstTheStandin, DemoAccountWrongPasswordAndNoService)
         type(login->m_passwordEdit, password);
         QTest::keyClick(login->m_passwordEdit, Qt::Key_Return);
         EXPECT_EQ(login->loginPage(), 1);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !login->isWaitingForLogin(); }, 15000));
+        EXPECT_TRUE(ktest::waitFor([&] { return !login->isWaitingForLogin(); }));
         return login;
     };
 

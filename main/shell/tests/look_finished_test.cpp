@@ -2,6 +2,7 @@
 // no text over another or over a picture, typed text in the text colour, the highlighted tab the
 // page shown.
 #include "shelltestsupport.h"
+#include "ktestsupport.h"
 
 #include "kmxmain.h"
 #include "kmxprojanalysisbasewidget.h"
@@ -154,7 +155,7 @@ TEST(BoxWithoutCompositorScreens, TheWindowsBlendWhileACompositorOwnsItsSelectio
         GTEST_SKIP() << "the compositor's selection is the X server's";
     KMXBrokenNetWidget box;
     box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, ktest::kEventWaitMs));
     ASSERT_FALSE(kshell::windowsBlend(&box));
     int screenNumber = 0;
     xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
@@ -195,19 +196,19 @@ TEST(BoxWithoutCompositorScreens, ABoxShowsNoBlackShadowBand)
     ground.setAttribute(Qt::WA_StyledBackground);
     ground.setGeometry(100, 100, 600, 500);
     ground.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ground));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ground, ktest::kEventWaitMs));
     auto *box = new KMXBrokenNetWidget;
     box->setTitle(QStringLiteral("保存成功"));
     box->setTextList({QStringLiteral("本工程已经保存在【我的指标库】"), QStringLiteral("保存指标数据可快速形成经验区间")});
     box->move(200, 200);
     box->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box, ktest::kEventWaitMs));
     ASSERT_FALSE(kshell::windowsBlend(box));
     EXPECT_EQ(box->mask(), QRegion(box->rect().adjusted(5, 5, -5, -5)));
     // The band shows the white window below, the body its own title strip.
     QImage screen;
     const QPoint at = box->mapToGlobal(QPoint(0, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(ktest::waitFor([&] {
         screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         return screen.pixelColor(at + QPoint(8, 8)) == QColor(242, 242, 242);
     })) << "the title strip";

@@ -11,6 +11,7 @@
 // A step that does not come within its wait fails the test with a picture of the screen; a message
 // box where a step expects success fails it at once with the box's text.
 #include "kmxstartup.h"
+#include "ktestsupport.h"
 #include "shellprogramrun.h"
 #include "taxreformwalkthrough.h"
 
@@ -238,7 +239,7 @@ void checkReportEditor(QWidget *report)
     table->scrollTo(cells->index(16, 3));
     doubleClickCell(table, 16, 3);
     QWidget *editor = visibleTopLevel("YGZViewReportItem");
-    if (!editor || !QTest::qWaitForWindowExposed(editor))
+    if (!editor || !QTest::qWaitForWindowExposed(editor, ktest::kEventWaitMs))
         stuck(QStringLiteral("the item editor did not show"));
     EXPECT_TRUE(editor->findChild<QRadioButton *>(QStringLiteral("radioButton_zzs"))->isChecked());
     EXPECT_EQ(editor->findChild<QComboBox *>(QStringLiteral("comboBox_zzs"))->currentText(), QStringLiteral("XX"));
@@ -415,7 +416,7 @@ void playTheUser()
                         window = w;
                 if (!window)
                     stuck(QStringLiteral("%1 opened no window").arg(QLatin1String(tool.button)));
-                if (!QTest::qWaitForWindowExposed(window))
+                if (!QTest::qWaitForWindowExposed(window, ktest::kEventWaitMs))
                     stuck(QStringLiteral("%1's window did not show").arg(QLatin1String(tool.button)));
                 EXPECT_TRUE(onScreen(window)) << tool.button;
                 if (QWidget *table = window->inherits("YGZViewKTBTable") ? window : nullptr) {

@@ -5,6 +5,7 @@
 // walked through the login to the main window and the tax-reform tile's window. Pictures of each
 // window with the title the server holds above it go to build/screens/ShellWindowTitlesScreens.
 #include "shellprogramrun.h"
+#include "ktestsupport.h"
 #include "shelltestsupport.h"
 
 #include "flows/taxreform/kmxygzmainwidget.h"
@@ -53,7 +54,7 @@ QString serverTitle(QWidget *w)
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     xprop.setProcessEnvironment(env);
     xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("_NET_WM_NAME")});
-    if (!xprop.waitForFinished(10000))
+    if (!xprop.waitForFinished(ktest::kEventWaitMs))
         return QStringLiteral("<no answer>");
     const QString out = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
     const int first = out.indexOf(QLatin1Char('"')), last = out.lastIndexOf(QLatin1Char('"'));

@@ -1,5 +1,6 @@
 // The network check, the proxy and the user-setting upload against loopback listeners.
 #include "global/kgetproxy.h"
+#include "ktestsupport.h"
 #include "global/kglobalfuncs.h"
 #include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
@@ -205,7 +206,7 @@ TEST(GlobalNetwork, AProgramEndingDuringACheckEndsCleanly)
                                {QStringLiteral("--gtest_filter=GlobalNetwork.AProgramEndingDuringACheckEndsCleanly")});
     }
     for (auto &child : children) {
-        ASSERT_TRUE(child->waitForFinished(30000));
+        ASSERT_TRUE(child->waitForFinished(ktest::kEventWaitMs));
         EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child->exitCode(), 0);
     }

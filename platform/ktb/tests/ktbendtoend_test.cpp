@@ -385,7 +385,7 @@ TEST(KtbEndToEnd, MissingEngineIsAClearError)
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(copy, {QStringLiteral("--gtest_filter=KtbMissingEngine.*")});
-    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_TRUE(child.waitForFinished(ktest::kEventWaitMs));
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << qPrintable(output);
     EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);

@@ -1,6 +1,7 @@
 // The table views driven offscreen by mouse and keys: merged areas from the model, the paint
 // order of the private part's hooks, selection order, headers and the cell editors.
 #include "kvntableview/korvanitemdelegate.h"
+#include "ktestsupport.h"
 #include "kvntableview/korvantableview.h"
 #include "kvnwidget/kvnbuttonedit.h"
 #include "kvnwidget/kvnpickers.h"
@@ -70,7 +71,7 @@ bool showActive(QWidget *window)
 {
     window->show();
     QApplication::setActiveWindow(window);
-    return QTest::qWaitForWindowActive(window);
+    return QTest::qWaitForWindowActive(window, ktest::kEventWaitMs);
 }
 
 void saveShot(QWidget *widget, const char *name)

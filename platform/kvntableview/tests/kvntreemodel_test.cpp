@@ -1,6 +1,7 @@
 // The tree model of the table views: a source tree shown as its visible rows with their draw
 // information, expanded and collapsed through the model or the tree table view.
 #include "kvntableview/korvantableview.h"
+#include "ktestsupport.h"
 #include "kvntableview/korvantreemodel.h"
 
 #include "kvntestapp.h"
@@ -133,7 +134,7 @@ TEST(KorvanTreeModelRows, TreeTableViewDrawsAndTogglesTheModelsRows)
     view.setIsTree(true);
     view.resize(300, 200);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, ktest::kEventWaitMs));
     KorvanTableViewPrivate *p = view.privatePart();
     EXPECT_EQ(p->level(2), 2);
     EXPECT_TRUE(p->hasChildren(1));

@@ -25,7 +25,7 @@ bool showActive(QWidget *window)
 {
     window->show();
     QApplication::setActiveWindow(window);
-    return QTest::qWaitForWindowActive(window);
+    return QTest::qWaitForWindowActive(window, ktest::kEventWaitMs);
 }
 
 } // namespace
@@ -55,7 +55,7 @@ TEST(KvnWidgetPickersScreens, LookOfThePickersWhenAskedFor)
         layout->addWidget(w, w == edit ? 1 : 0);
     // No window manager activates windows on the virtual display: shown is enough.
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, ktest::kEventWaitMs));
     EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("kvn-pickers.png"))));
 }
 

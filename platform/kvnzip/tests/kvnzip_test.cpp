@@ -13,7 +13,7 @@ QByteArray runTool(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_TRUE(p.waitForFinished(ktest::kEventWaitMs));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
     return p.readAllStandardOutput();
 }

@@ -21,7 +21,7 @@ namespace {
 
 void app() { ktest::application<QCoreApplication>("noticeboard_tests"); }
 
-bool waitFor(const std::function<bool()> &done, int ms = 5000)
+bool waitFor(const std::function<bool()> &done, int ms = ktest::kEventWaitMs)
 {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())

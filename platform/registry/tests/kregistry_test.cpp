@@ -29,7 +29,7 @@ bool haveGlib()
 {
     QProcess python;
     python.start("/usr/bin/python3", {"-c", "from gi.repository import Gio, GLib"});
-    return python.waitForFinished(20000) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+    return python.waitForFinished(ktest::kEventWaitMs) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
 }
 
 // The command a desktop session runs for an entry, as GLib reads it.
@@ -43,7 +43,7 @@ QStringList glibCommand(const QString &file)
         "sys.stdout.buffer.write('\\0'.join(argv).encode('utf-8'))\n";
     QProcess python;
     python.start("/usr/bin/python3", {"-c", script, file});
-    if (!python.waitForFinished(20000) || python.exitCode() != 0)
+    if (!python.waitForFinished(ktest::kEventWaitMs) || python.exitCode() != 0)
         return {QStringLiteral("<GLib refused the entry>")};
     QStringList argv;
     for (const QByteArray &word : python.readAllStandardOutput().split('\0'))

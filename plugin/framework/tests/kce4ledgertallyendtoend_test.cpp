@@ -3,6 +3,7 @@
 // extension list naming it; it opens the generated pricing model, whose fields call the plug-in,
 // writes the model's sum macros to its ini file and runs the scripts of the script-command model.
 #include "kce4testengine.h"
+#include "ktestsupport.h"
 #include "ktbmodelinterfaces.h"
 #include "text/kgbkcodec.h"
 
@@ -68,7 +69,7 @@ struct ProgramFolder {
         process.setArguments({QStringLiteral("work"), model(), scripts()});
         process.setWorkingDirectory(data);
         process.start();
-        if (!process.waitForFinished(120000))
+        if (!process.waitForFinished(ktest::kEventWaitMs))
             return -1000;
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2000;
     }
@@ -105,7 +106,7 @@ QStringList iniThroughConfigParser(const QString &file, QString *error)
                          "for k in sorted(c['Summary']): print(k + '=' + c['Summary'][k])\n";
     QProcess python;
     python.start(QStringLiteral(KTB_PYTHON3), {QStringLiteral("-c"), QString::fromLatin1(script), file});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+    if (!python.waitForFinished(ktest::kEventWaitMs) || python.exitCode() != 0) {
         *error = QString::fromUtf8(python.readAllStandardError());
         return {};
     }

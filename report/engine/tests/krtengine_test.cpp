@@ -1,6 +1,7 @@
 // The engine library as programs use it: loaded from the program's folder by file name, its one
 // export resolved by name, and everything made through the engine object it hands out.
 #include "ikrtdata.h"
+#include "ktestsupport.h"
 #include "ikrtengine.h"
 #include "ikrtformat.h"
 #include "ikrttemplate.h"
@@ -204,7 +205,7 @@ int run(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(60000);
+    p.waitForFinished(ktest::kEventWaitMs);
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 

@@ -3,6 +3,7 @@
 // wrappers, its pages previewed and shown in the report widget, one cell changed in the designer
 // window, and bundles written and loaded back equal.
 #include "krtdesignermainwindowex.h"
+#include "ktestsupport.h"
 #include "krtdesigntableview.h"
 #include "krtdesignwidget.h"
 #include "krtengineloader.h"
@@ -547,7 +548,7 @@ TEST_F(ReportRoadEndToEnd, CellTypedInTheDesignerReachesTheWidgetsPagesAndTheBun
     window.passMetaData(&widget, file);
     window.resize(1280, 860);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, ktest::kEventWaitMs));
     ASSERT_NE(window.designWidget(), nullptr);
     typeInBodyCell(window.designWidget(), 3, 3, QStringLiteral("=Max(Lines.Qty[OrderID=Orders.ID])"));
     EXPECT_EQ(window.metaData().body().cell(3, 3).valueExpr(), QStringLiteral("Max(Lines.Qty[OrderID=Orders.ID])"));

@@ -1,6 +1,7 @@
 // The data viewer as a user drives it: the two halves, their combo boxes, headers and keys,
 // over a data store of the real report engine.
 #include "krtengineloader.h"
+#include "ktestsupport.h"
 #include "krtmemorydatasource.h"
 #include "krtviewerwidget.h"
 #include "krtviewertestkit.h"
@@ -76,7 +77,7 @@ TEST(KrtDataViewerUi, EachHalfChoosesItsOwnTable)
 {
     Viewer v;
     v.w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.w, ktest::kEventWaitMs));
     v.w.initData(store({"A", "B", "C"}));
     EXPECT_EQ(v.top(), "F0a");
     EXPECT_EQ(v.down(), "F1a");
@@ -114,7 +115,7 @@ TEST(KrtDataViewerUi, HeadersAndCellsOfATable)
 
     // Cells cannot be selected, by a click or at all.
     v.w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.w, ktest::kEventWaitMs));
     KorvanTableView *view = v.w.topTableView();
     EXPECT_FALSE(m->flags(m->index(0, 0)) & Qt::ItemIsSelectable);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(m->index(1, 1)).center());
@@ -142,7 +143,7 @@ TEST(KrtDataViewerUi, EscapeClosesTheWindow)
     Viewer v;
     v.w.initData(store({"A"}));
     v.w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.w, ktest::kEventWaitMs));
     QTest::keyClick(&v.w, Qt::Key_A);
     EXPECT_TRUE(v.w.isVisible());
     QTest::keyClick(&v.w, Qt::Key_Escape);

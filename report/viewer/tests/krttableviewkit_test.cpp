@@ -2,6 +2,7 @@
 // texts, the row tree of an expanded matrix, and the table of a small report collapsing and
 // expanding under the mouse.
 #include "krtdatasourcemodel.h"
+#include "ktestsupport.h"
 #include "krtextendtableview.h"
 #include "krtviewertestkit.h"
 #include "krtengineloader.h"
@@ -601,7 +602,7 @@ struct SmallReport {
 TEST(KrtTableViewKitUi, ASmallReportShowsWithMergedGroupsAndTree)
 {
     SmallReport s;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.view, ktest::kEventWaitMs));
     // Rows: 0 title, 1 Beijing, 2 Order 1, 3-4 its lines, 5 Order 3, 6 its line, 7 Shanghai, ...
     EXPECT_EQ(s.text(1, 1), "Beijing");
     EXPECT_EQ(s.text(1, 2), "Beijing"); // covered by the merged group cell
@@ -619,7 +620,7 @@ TEST(KrtTableViewKitUi, ASmallReportShowsWithMergedGroupsAndTree)
 TEST(KrtTableViewKitUi, CollapsingHidesExactlyTheDescendants)
 {
     SmallReport s;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.view, ktest::kEventWaitMs));
     s.click(2); // Order 1
     EXPECT_EQ(s.hidden(), (QVector<int>{3, 4}));
     EXPECT_FALSE(s.g->grid->rowExpanded(2));
@@ -671,7 +672,7 @@ struct ViewStates : KVNTableView {
 TEST(KrtTableViewKitUi, ABoxClickWhileEditingStillToggles)
 {
     SmallReport s;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.view, ktest::kEventWaitMs));
     KRTExtendTableViewPrivate *p = s.view.extendPrivate();
     p->setViewState(ViewStates::Editing);
     s.click(2);
@@ -691,7 +692,7 @@ TEST(KrtDataViewerUi, BrowsesTheStoreOfTheShownReport)
     KRTViewerWidget viewer;
     viewer.initData(s.store);
     viewer.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer, ktest::kEventWaitMs));
     EXPECT_EQ(viewer.topComboBox()->currentText(), "Orders");
     EXPECT_EQ(viewer.downComboBox()->currentText(), "Lines");
     QAbstractItemModel *orders = viewer.topTableView()->model();

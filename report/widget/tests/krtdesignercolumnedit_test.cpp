@@ -4,6 +4,7 @@
 // column typed beside it, saved, reaches the preview, the PDF and both workbooks, read back by
 // pdftotext, openpyxl and xlrd.
 #include "krtdesignerexample.h"
+#include "ktestsupport.h"
 #include "krtdesignermainwindowex.h"
 #include "krtdesigntableview.h"
 #include "krtdesignwidget.h"
@@ -292,7 +293,7 @@ QString python(const QString &script, const QString &path)
 {
     QProcess run;
     run.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
-    if (!run.waitForFinished(60000) || run.exitCode() != 0)
+    if (!run.waitForFinished(ktest::kEventWaitMs) || run.exitCode() != 0)
         return QStringLiteral("python failed: ") + QString::fromUtf8(run.readAllStandardError());
     return QString::fromUtf8(run.readAllStandardOutput());
 }

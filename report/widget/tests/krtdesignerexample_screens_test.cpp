@@ -6,6 +6,7 @@
 // built: the box says why, and the window keeps the report it showed and the files it held. An
 // error box where a step expects success fails the step with its text.
 #include "krtdesignerexample.h"
+#include "ktestsupport.h"
 #include "krtdesignermainwindowex.h"
 #include "krtdesigntableview.h"
 #include "krtdesignwidget.h"
@@ -93,7 +94,7 @@ QString workbookCells(const QString &path)
                                "        for c in row:\n"
                                "            if c.value is not None: print(c.value)\n"),
                 path});
-    if (!read.waitForFinished(60000) || read.exitCode() != 0)
+    if (!read.waitForFinished(ktest::kEventWaitMs) || read.exitCode() != 0)
         return QString();
     return QString::fromUtf8(read.readAllStandardOutput());
 }
@@ -112,7 +113,7 @@ TEST(ReportDesignerScreens, DemoTemplateDesignedPreviewedAndExportedForAPerson)
         KRTDesignerExample window;
         window.move(0, 0);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, ktest::kEventWaitMs));
 
         // The demo template over the demo data: five materials of the data file.
         ASSERT_TRUE(window.openTemplate(QString()));
@@ -126,7 +127,7 @@ TEST(ReportDesignerScreens, DemoTemplateDesignedPreviewedAndExportedForAPerson)
         KRTDesignerMainWindowEx *designer = window.designer();
         ASSERT_NE(designer, nullptr);
         designer->setGeometry(60, 60, 1200, 820);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(designer));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(designer, ktest::kEventWaitMs));
         ASSERT_NE(designer->designWidget(), nullptr);
         shot("02-designer");
 
@@ -190,7 +191,7 @@ TEST(ReportDesignerScreens, DemoTemplateDesignedPreviewedAndExportedForAPerson)
         noErrorBox(answers, "designer preview");
         QDialog *preview = shownDialog();
         ASSERT_NE(preview, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, ktest::kEventWaitMs));
         // Without a window manager a maximised window keeps its size: the picture gets it large.
         preview->setGeometry(40, 40, 1200, 820);
         shot("04-designer-preview");
@@ -234,7 +235,7 @@ TEST(ReportDesignerScreens, DemoTemplateDesignedPreviewedAndExportedForAPerson)
         toolAction(window, QStringLiteral("New report"))->trigger();
         noErrorBox(answers, "new report");
         ASSERT_NE(window.designer(), nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.designer()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.designer(), ktest::kEventWaitMs));
         EXPECT_TRUE(window.report()->isNewReport());
         EXPECT_TRUE(window.templateFile().endsWith(QStringLiteral("/report.xml")));
         shot("07-new-report-designer");

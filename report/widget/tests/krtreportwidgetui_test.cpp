@@ -2,6 +2,7 @@
 // user would: open a bundle of two pages, page, zoom, two pages, the pattern view, print to PDF,
 // export the data to a model file, and the failures a user meets in the message box.
 #include "krterrors.h"
+#include "ktestsupport.h"
 #include "krtextendtableview.h"
 #include "krtwidgettestkit.h"
 #include "kvncommon/kvncommonfuncs.h"
@@ -122,7 +123,7 @@ TEST(KrtReportWidgetUi, TourPagesZoomsPrintsExportsAndShowsFailures)
     Answers answers;
     HostWindow host;
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, ktest::kEventWaitMs));
 
     answers.paths << bundle;
     QTest::mouseClick(host.open, Qt::LeftButton);

@@ -3,6 +3,7 @@
 // Orders/Lines report of any length, answers for the file and print dialogs, the widget's
 // signals in the order they came, PDF page counts and pixel probes.
 #include "krtengineloader.h"
+#include "ktestsupport.h"
 #include "krtorderslinesreport.h"
 #include "krtreportwidget.h"
 #include "krtwidgettestapp.h"
@@ -152,7 +153,7 @@ inline int pdfPages(const QString &path)
 {
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {path});
-    if (!info.waitForFinished(60000) || info.exitCode() != 0)
+    if (!info.waitForFinished(ktest::kEventWaitMs) || info.exitCode() != 0)
         return -1;
     for (const QString &line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n')))
         if (line.startsWith(QLatin1String("Pages:")))
@@ -167,7 +168,7 @@ inline QByteArray pdfPicture(const QString &path, int page)
     render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
                                               QString::number(page), QStringLiteral("-r"), QStringLiteral("20"),
                                               QStringLiteral("-gray"), path});
-    if (!render.waitForFinished(60000) || render.exitCode() != 0)
+    if (!render.waitForFinished(ktest::kEventWaitMs) || render.exitCode() != 0)
         return QByteArray();
     return render.readAllStandardOutput();
 }
@@ -179,7 +180,7 @@ inline bool pdfFirstPagePng(const QString &path, const QString &base)
     render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
                                               QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                               QStringLiteral("1"), QStringLiteral("-singlefile"), path, base});
-    return render.waitForFinished(60000) && render.exitCode() == 0;
+    return render.waitForFinished(ktest::kEventWaitMs) && render.exitCode() == 0;
 }
 
 // The pictures placed on one page of a PDF (pdfimages -list), -1 when it cannot read the file.
@@ -188,7 +189,7 @@ inline int pdfPictureCount(const QString &path, int page)
     QProcess list;
     list.start(QStringLiteral("pdfimages"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
                                              QString::number(page), QStringLiteral("-list"), path});
-    if (!list.waitForFinished(60000) || list.exitCode() != 0)
+    if (!list.waitForFinished(ktest::kEventWaitMs) || list.exitCode() != 0)
         return -1;
     // Two heading lines, then one line per picture.
     return qMax(0, QString::fromUtf8(list.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).size() - 2);

@@ -1052,7 +1052,7 @@ TEST_F(TaxReformWheelKeepsChoice, ListsTakeTheWheelOnlyWithFocus)
     page.resize(1000, 300);
     page.show();
     page.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page, ktest::kEventWaitMs));
     QScrollArea *area = page.findChild<QScrollArea *>(QStringLiteral("scrollArea"));
     QList<QComboBox *> lists;
     int lastBottom = 0;

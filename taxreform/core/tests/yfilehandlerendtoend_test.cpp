@@ -2,6 +2,7 @@
 // the business-tax and VAT readers and the non-deductible list, the conversion model saved and
 // read back: the bid nodes, the project record and the first figures of the conversion.
 #include "core/yfilehandler.h"
+#include "ktestsupport.h"
 #include "core/ygzkcedeductiblereader.h"
 #include "core/ygzkcereader.h"
 #include "core/ygzkcezzsreader.h"
@@ -39,7 +40,7 @@ TEST(TaxReformPricingFileEndToEnd, BeijingBidFileGivesNodesProjectAndFirstFigure
     // A real client sees the entries the handler reads.
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), pricing});
-    ASSERT_TRUE(unzip.waitForFinished(30000));
+    ASSERT_TRUE(unzip.waitForFinished(ktest::kEventWaitMs));
     EXPECT_EQ(unzip.exitCode(), 0);
     EXPECT_EQ(QTextCodec::codecForName("GBK")->toUnicode(unzip.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
               (QStringList{"KTBFiles/Bid.KTB", "KTBFiles/KCE_31.KTB", "KTBFiles/KCE_32.KTB"}));

@@ -3,6 +3,7 @@
 // file; the province configuration found through the template's directory name; the regional
 // special model loaded; the readers answering; nothing left behind.
 #include "core/ygzproject.h"
+#include "ktestsupport.h"
 #include "ktaxreformfixtures.h"
 #include "result/ygzmodelreaders.h"
 #include "ygzprojecttestsupport.h"
@@ -116,7 +117,7 @@ TEST(TaxReformProjectEndToEnd, PricingFixturesListAsAClientListsThem)
     for (const auto &c : cases) {
         QProcess unzip;
         unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), QStringLiteral(KTR_FIXTURE_DIR "/taxreform/") + QLatin1String(c.file)});
-        ASSERT_TRUE(unzip.waitForFinished(30000)) << c.file;
+        ASSERT_TRUE(unzip.waitForFinished(ktest::kEventWaitMs)) << c.file;
         EXPECT_EQ(unzip.exitCode(), 0) << c.file;
         EXPECT_EQ(gbk->toUnicode(unzip.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts), c.entries)
             << c.file;

@@ -969,7 +969,7 @@ TEST_F(TaxReformAnalystToolsUi, TableViewShowsTheFeeFilesPathWhole)
     view.setProject(p);
     view.showTemplate(0);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, ktest::kEventWaitMs));
     EXPECT_EQ(view.size(), QSize(668, 468));
     auto *box = child<QTextEdit>(view, "textEdit");
     ASSERT_EQ(box->toPlainText(), feeFile);

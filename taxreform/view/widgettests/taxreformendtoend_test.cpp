@@ -175,7 +175,7 @@ protected:
     void convertOn(View *view, const Delegate &delegate, ViewYGZMain::eViewIndex confirmation, const QStringList &choices,
                    const Typed &typed = {})
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->viewIndex() == confirmation; }, 60000)) << "waited for page " << confirmation;
+        ASSERT_TRUE(ktest::waitFor([&] { return view->viewIndex() == confirmation; })) << "waited for page " << confirmation;
         QWidget *page = currentPage(view);
         ASSERT_NE(page, nullptr);
         for (const QString &choice : choices)
@@ -183,7 +183,7 @@ protected:
         for (const auto &line : typed)
             ASSERT_NO_FATAL_FAILURE(typeInto(page, line.first, line.second));
         clickStart(page);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.results.size() == 1; }, 120000))
+        ASSERT_TRUE(ktest::waitFor([&] { return delegate.results.size() == 1; }, 120000))
             << "waited for the result; boxes: " << boxes.join(QLatin1Char(';')).toStdString();
     }
     // The view's picture under this name in KTR_SCREENSHOT_DIR, when it is set.
@@ -197,7 +197,7 @@ protected:
     static void close(QPointer<View> &view)
     {
         view->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 60000)) << "waited for the view to close";
+        ASSERT_TRUE(ktest::waitFor([&] { return view.isNull(); })) << "waited for the view to close";
     }
     ktaxreform::ApplicationFolder app;
     QStringList boxes;
@@ -210,7 +210,7 @@ TEST_F(TaxReformEndToEnd, BeijingConversionShowsAndHandsOverTheHandWorkedTables)
     prepare(QStringLiteral("北京"), QStringLiteral("Beijing"));
     Delegate delegate;
     QPointer<View> view = open(delegate);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000));
+    ASSERT_TRUE(ktest::waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }));
     ASSERT_NE(currentPage(view), nullptr);
     EXPECT_STREQ(currentPage(view)->metaObject()->className(), "ViewYGZConfirm");
     ASSERT_NO_FATAL_FAILURE(convertOn(view, delegate, ViewYGZMain::ConfirmBeijing, kBeijingChoices,
@@ -1237,9 +1237,9 @@ TEST_F(TaxReformModesToolMissing, OnTheGeneralRoadTheUnitsAreListedInChineseAndS
     ASSERT_TRUE(QFile::remove(app.path() + QStringLiteral("/LedgerTally")));
     Delegate delegate;
     QPointer<View> view = open(delegate);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmShandong); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::ConfirmShandong";
+    ASSERT_TRUE(ktest::waitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmShandong); })) << "waited for view->viewIndex() == ViewYGZMain::ConfirmShandong";
     view->doCalcProgress();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 1; }, 120000));
+    ASSERT_TRUE(ktest::waitFor([&] { return boxes.size() == 1; }, 120000));
     const QString where = QDir::toNativeSeparators(app.path() + QStringLiteral("/LedgerTally"));
     const QString line = QStringLiteral("：找不到表格宏工具 LedgerTally（应在 %1）：请重新安装营改增组件后重新计算").arg(where);
     EXPECT_EQ(boxes.first(), QStringLiteral("营改增转换没有结果：以下单位工程都未能计算\n建筑工程%1\n装饰工程%1").arg(line));

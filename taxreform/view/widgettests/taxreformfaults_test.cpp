@@ -4,6 +4,7 @@
 // an input of the confirmation page left empty, and an application folder named relative to
 // where the program started.
 #include "core/ygzproject.h"
+#include "ktestsupport.h"
 #include "global/kglobalvars.h"
 #include "ktaxreformbeijing.h"
 #include "ktaxreformfixtures.h"
@@ -46,7 +47,7 @@ const QString kSample = QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5"
 
 // Runs events until the condition holds; false when it did not come in time. (A QTRY macro would
 // return from the test without failing it.)
-bool waitFor(const std::function<bool()> &condition, int timeout) { return QTest::qWaitFor(condition, timeout); }
+bool waitFor(const std::function<bool()> &condition, int timeout) { return ktest::waitFor(condition, timeout); }
 
 class TaxReformFaults : public ::testing::Test {
 protected:

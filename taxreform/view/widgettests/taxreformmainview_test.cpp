@@ -360,13 +360,13 @@ TEST_F(TaxReformMainViewUi, FailuresOfTheStepsShowInTheMessageBox)
         const QString files = app.path() + QStringLiteral("/missing.KCE5||") + cut.fileName() + QLatin1Char('|');
         QPointer<View> view = new View(nullptr, files, false);
         view->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (seam.boxes.size()) == (1); }, 60000)) << "waited for seam.boxes.size() == 1";
+        ASSERT_TRUE(ktest::waitFor([&] { return (seam.boxes.size()) == (1); })) << "waited for seam.boxes.size() == 1";
         // Each file with its own reason: one is not there, the other is cut.
         EXPECT_EQ(seam.boxes.first(), QStringLiteral("以下计价文件无法转换\nmissing.KCE5：文件不存在\ncut.KCE5：计价文件不完整或已损坏\n"
                                                 "请确认文件完整后重新选择"));
         const QString folder = view->project()->workFolder();
         view->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view.isNull()); }, 60000)) << "waited for view.isNull()";
+        ASSERT_TRUE(ktest::waitFor([&] { return bool(view.isNull()); })) << "waited for view.isNull()";
         EXPECT_FALSE(QFileInfo::exists(folder));
     }
     {
@@ -388,9 +388,9 @@ TEST_F(TaxReformMainViewUi, FailuresOfTheStepsShowInTheMessageBox)
         view->setAttribute(Qt::WA_DeleteOnClose, false);
         view->setYGZDelegate(&delegate);
         view->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000));
+        ASSERT_TRUE(ktest::waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }));
         view->doCalcProgress();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::Result); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::Result";
+        ASSERT_TRUE(ktest::waitFor([&] { return (view->viewIndex()) == (ViewYGZMain::Result); })) << "waited for view->viewIndex() == ViewYGZMain::Result";
         ASSERT_EQ(seam.boxes.size(), 1);
         YProjectHandler::setStepHook({});
         const QString lacking = QStringLiteral("营改增转换结果不完整\n不可抵扣进项税分析表未能生成（详情已写入日志）：请重新计算\n"
@@ -441,7 +441,7 @@ TEST_F(TaxReformMainViewUi, EntriesOpenIndependentWindows)
     EXPECT_TRUE(QFileInfo::exists(base + open[1]->getUUID()));
     for (auto &v : open)
         v->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(open[0].isNull() && open[1].isNull()); }, 60000)) << "waited for open[0].isNull() && open[1].isNull()";
+    ASSERT_TRUE(ktest::waitFor([&] { return bool(open[0].isNull() && open[1].isNull()); })) << "waited for open[0].isNull() && open[1].isNull()";
 }
 
 } // namespace taxreformmainview_test

@@ -155,13 +155,13 @@ protected:
         seam.choices << QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5");
         QTest::mouseClick(button("pushButton_openFile"), Qt::LeftButton);
         ViewYGZMain *view = bench->mainView();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmBeijing); }, 60000)) << "waited for view->viewIndex() == ViewYGZMain::ConfirmBeijing";
+        ASSERT_TRUE(ktest::waitFor([&] { return (view->viewIndex()) == (ViewYGZMain::ConfirmBeijing); })) << "waited for view->viewIndex() == ViewYGZMain::ConfirmBeijing";
         QWidget *page = currentPage(view);
         ASSERT_NE(page, nullptr);
         for (const QString &choice : {QStringLiteral("城区"), QStringLiteral("住宅")})
             ASSERT_TRUE(choose(page, choice)) << qPrintable(choice);
         clickStart(page);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (view->viewIndex()) == (ViewYGZMain::Result); }, 120000)) << "waited for view->viewIndex() == ViewYGZMain::Result";
+        ASSERT_TRUE(ktest::waitFor([&] { return (view->viewIndex()) == (ViewYGZMain::Result); }, 120000)) << "waited for view->viewIndex() == ViewYGZMain::Result";
         EXPECT_TRUE(seam.boxes.isEmpty()) << qPrintable(seam.boxes.join(QLatin1Char(';')));
         project = ViewAccess::projectOf(view);
         ASSERT_NE(project, nullptr);
@@ -543,7 +543,7 @@ TEST_F(WorkbenchRefusedInputKeepsWhatIsHeld, ARefusedFileLeavesTheOpenProjectIts
         ASSERT_NE(bench->mainView(), view);
         EXPECT_TRUE(view->isHidden());
         EXPECT_EQ(templates->project(), nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bench->mainView() == view; }, 60000)) << qPrintable(seam.boxes.join(';'));
+        ASSERT_TRUE(ktest::waitFor([&] { return bench->mainView() == view; })) << qPrintable(seam.boxes.join(';'));
         ASSERT_EQ(seam.boxes.size(), 1);
         EXPECT_EQ(seam.boxes.first(), QString::fromUtf8(r.reason));
         EXPECT_FALSE(view->isHidden());
@@ -556,7 +556,7 @@ TEST_F(WorkbenchRefusedInputKeepsWhatIsHeld, ARefusedFileLeavesTheOpenProjectIts
     // 重新计算 reruns the project's own file.
     seam.boxes.clear();
     QTest::mouseClick(button("pushButton_recalc"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bench->mainView()->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000))
+    ASSERT_TRUE(ktest::waitFor([&] { return bench->mainView()->viewIndex() == ViewYGZMain::ConfirmBeijing; }))
         << qPrintable(seam.boxes.join(';'));
     EXPECT_EQ(ViewAccess::projectOf(bench->mainView())->files(), QStringList{sample});
     EXPECT_TRUE(seam.boxes.isEmpty()) << qPrintable(seam.boxes.join(';'));

@@ -126,7 +126,7 @@ TEST(TaxReformAnalystToolsScreens, RatesFormulasAndTheWorkbenchOverTheDemonstrat
     YGZ::showRate(QString());
     auto *rates = shownTopLevel<YGZRateManager>();
     ASSERT_NE(rates, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(rates));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rates, ktest::kEventWaitMs));
     seam.noBox("rate manager");
     // The demonstration template's six fee rates, not an empty list.
     auto *rateTable = rates->findChild<QTableView *>(QStringLiteral("tvView"));
@@ -163,7 +163,7 @@ TEST(TaxReformAnalystToolsScreens, RatesFormulasAndTheWorkbenchOverTheDemonstrat
     YGZ::showFormula(QString());
     auto *formulas = shownTopLevel<YGZFormulaEditor>();
     ASSERT_NE(formulas, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(formulas));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(formulas, ktest::kEventWaitMs));
     seam.noBox("formula editor");
     shot("02-formula-editor");
     formulas->hide();
@@ -172,7 +172,7 @@ TEST(TaxReformAnalystToolsScreens, RatesFormulasAndTheWorkbenchOverTheDemonstrat
     YGZ::showWorkbench(nullptr);
     auto *bench = shownTopLevel<YGZWorkbench>();
     ASSERT_NE(bench, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(bench));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bench, ktest::kEventWaitMs));
     shot("03-workbench");
     // Before any file the 工程信息 tab's headings are shown whole as well.
     auto *info = dynamic_cast<TabGCXX *>(bench->findChild<QWidget *>(QStringLiteral("TabGCXX")));
@@ -182,7 +182,7 @@ TEST(TaxReformAnalystToolsScreens, RatesFormulasAndTheWorkbenchOverTheDemonstrat
             << info->tableView()->model()->index(0, c).data().toString().toStdString();
     seam.choices << QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5");
     QTest::mouseClick(bench->findChild<QPushButton *>(QStringLiteral("pushButton_openFile")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (bench->mainView() ? int(bench->mainView()->viewIndex()) : -1) == (int(ViewYGZMain::ConfirmBeijing)); }, 60000)) << "waited for bench->mainView() ? int(bench->mainView()->viewIndex()) : -1 == int(ViewYGZMain::ConfirmBeijing)";
+    ASSERT_TRUE(ktest::waitFor([&] { return (bench->mainView() ? int(bench->mainView()->viewIndex()) : -1) == (int(ViewYGZMain::ConfirmBeijing)); })) << "waited for bench->mainView() ? int(bench->mainView()->viewIndex()) : -1 == int(ViewYGZMain::ConfirmBeijing)";
     seam.noBox("open the sample");
     QWidget *page = visiblePage(bench->mainView());
     ASSERT_NE(page, nullptr);
@@ -192,7 +192,7 @@ TEST(TaxReformAnalystToolsScreens, RatesFormulasAndTheWorkbenchOverTheDemonstrat
     auto *start = page->findChild<QPushButton *>(QStringLiteral("onStart"));
     ASSERT_NE(start, nullptr);
     QTest::mouseClick(start, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (int(bench->mainView()->viewIndex())) == (int(ViewYGZMain::Result)); }, 120000)) << "waited for int(bench->mainView()->viewIndex()) == int(ViewYGZMain::Result)";
+    ASSERT_TRUE(ktest::waitFor([&] { return (int(bench->mainView()->viewIndex())) == (int(ViewYGZMain::Result)); }, 120000)) << "waited for int(bench->mainView()->viewIndex()) == int(ViewYGZMain::Result)";
     seam.noBox("conversion");
     shot("05-workbench-result");
 
@@ -213,7 +213,7 @@ TEST(TaxReformAnalystToolsScreens, RatesFormulasAndTheWorkbenchOverTheDemonstrat
                 window = w;
         ASSERT_NE(window, nullptr) << tool.button;
         window->move(120, 60);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << tool.button;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, ktest::kEventWaitMs)) << tool.button;
         shot(tool.picture);
         window->hide();
     }

@@ -61,7 +61,7 @@ protected:
     // Waits until the hosted view has read its files and moved on to a confirmation page.
     void waitForConfirmation()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(bench->mainView()->viewIndex() != ViewYGZMain::OpenProgress); }, 60000)) << "waited for bench->mainView()->viewIndex() != ViewYGZMain::OpenProgress";
+        ASSERT_TRUE(ktest::waitFor([&] { return bool(bench->mainView()->viewIndex() != ViewYGZMain::OpenProgress); })) << "waited for bench->mainView()->viewIndex() != ViewYGZMain::OpenProgress";
     }
     ktaxreform::ApplicationFolder app;
     QPointer<YGZWorkbench> bench;
@@ -154,7 +154,7 @@ TEST_F(TaxReformWorkbenchUi, ToolWindowsFollowTheCurrentProject)
     ASSERT_FALSE(vat.isNull());
     vat->close();
     EXPECT_EQ(bench->templateWindow(1), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(vat.isNull()); })) << "waited for vat.isNull()";
+    ASSERT_TRUE(ktest::waitFor([&] { return bool(vat.isNull()); })) << "waited for vat.isNull()";
     QTest::mouseClick(button(*bench, "pushButton_zzs"), Qt::LeftButton);
     ASSERT_NE(bench->templateWindow(1), nullptr);
     EXPECT_EQ(bench->templateWindow(1)->windowTitle(), QStringLiteral("增值税"));

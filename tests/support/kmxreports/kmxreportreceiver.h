@@ -3,6 +3,7 @@
 // as the main program's message filter does: the code from the first parameter, the text from
 // the first (length - 1) bytes, copied before the send is acknowledged.
 #include <QAbstractNativeEventFilter>
+#include "ktestsupport.h"
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -37,9 +38,9 @@ public:
     void setStallMs(int ms) { m_stallMs = ms; }
 
     // Runs the event loop until a report of that code arrives (true) or timeoutMs passes.
-    bool waitFor(int code, int timeoutMs = 20000);
+    bool waitFor(int code, int timeoutMs = ktest::kEventWaitMs);
     // Runs the event loop until the predicate holds or timeoutMs passes.
-    static bool spinUntil(const std::function<bool()> &done, int timeoutMs = 20000);
+    static bool spinUntil(const std::function<bool()> &done, int timeoutMs = ktest::kEventWaitMs);
     // Runs the event loop for that long.
     static void spin(int ms);
 

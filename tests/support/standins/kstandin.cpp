@@ -100,7 +100,7 @@ bool StandIn::waitForMessages(int count, int timeoutMs) const
 void StandIn::kill()
 {
     m_process.kill();
-    m_process.waitForFinished(10000);
+    m_process.waitForFinished(ktest::kEventWaitMs);
 }
 
 bool StandIn::waitForExit(int timeoutMs)

@@ -1,6 +1,7 @@
 // The buttons and line edits built from child widgets: their marks, pressed state, the split
 // button's command part and the button line edit's distances.
 #include "uiextendstestsupport.h"
+#include "ktestsupport.h"
 #include "uiextends/korvancompositebuttons.h"
 #include "kvncommon/kvncommonfuncs.h"
 
@@ -33,7 +34,7 @@ TEST(KitCompositeButtons, MultifunctionMarkSideAndProperties)
     for (const auto &c : cases) {
         KorvanMultifunctionButton button(c.type, QStringLiteral("More"));
         button.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&button, ktest::kEventWaitMs));
         EXPECT_EQ(button.size(), QSize(80, 26)) << c.type;
         EXPECT_TRUE(button.QPushButton::text().isEmpty());
         EXPECT_EQ(button.textLabel()->text(), QStringLiteral("More"));
@@ -59,7 +60,7 @@ TEST(KitCompositeButtons, MultifunctionLabelsArePressedOnlyWhileHeld)
     uiextendstestsupport::app();
     KorvanMultifunctionButton button(KorvanMultifunctionButton::ProgressiveDisclosureRight, QStringLiteral("More"));
     button.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button, ktest::kEventWaitMs));
     QTest::mousePress(&button, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     EXPECT_EQ(button.markLabel()->property("IsPressed"), QVariant(true));
     EXPECT_EQ(button.textLabel()->property("IsPressed"), QVariant(true));
@@ -81,7 +82,7 @@ TEST(KitCompositeButtons, SplitButtonCommandFollowsTheListAndTheSize)
     split.setCurrentIndex(1);
     EXPECT_EQ(split.korvanCommandButton()->text(), QStringLiteral("Print"));
     split.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&split));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&split, ktest::kEventWaitMs));
     EXPECT_EQ(split.size(), QSize(80, 26));
     EXPECT_EQ(split.korvanCommandButton()->size(), QSize(60, 24));
     split.setFixedSize(120, 30);
@@ -102,7 +103,7 @@ TEST(KitCompositeButtons, ButtonLineEditKeepsItsButtonAtTheDistance)
     KorvanHasButtonLineEdit edit(QStringLiteral("C:/rates"));
     edit.resize(200, 24);
     edit.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit, ktest::kEventWaitMs));
     QPushButton *button = edit.pushButtonInLineEdit();
     EXPECT_EQ(edit.text(), QStringLiteral("C:/rates"));
     EXPECT_EQ(button->objectName(), QStringLiteral("BrowserButton"));
@@ -141,7 +142,7 @@ TEST(KitCompositeButtons, CustomComboPopupTakesTheExtraWidth)
     combo.setFixedWidth(150);
     combo.setItemLongDistance(20);
     combo.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&combo));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&combo, ktest::kEventWaitMs));
     combo.showPopup();
     QWidget *popup = combo.view()->window();
     EXPECT_GE(popup->minimumWidth(), 170);
@@ -162,7 +163,7 @@ TEST(KitCompositeButtons, VArrowsButtonShowsItsTextInTheLabel)
     EXPECT_EQ(button.rightButton()->width(), 20);
     EXPECT_EQ(button.rightButton()->maximumHeight(), 22);
     button.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button, ktest::kEventWaitMs));
     EXPECT_LE(button.rightButton()->geometry().bottom(), 25);
     EXPECT_GE(button.rightButton()->geometry().top(), 0);
     button.setText(QStringLiteral("Storey"));
@@ -190,7 +191,7 @@ TEST(KitCompositeButtons, DemoShowsTheButtonsInBlue)
     grid->addWidget(search, 3, 0, 1, 2);
     window.resize(300, 170);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, ktest::kEventWaitMs));
     const QImage image = window.grab().toImage();
     EXPECT_FALSE(image.isNull());
     const QString dir = qEnvironmentVariable("KMX_SHOT_DIR");

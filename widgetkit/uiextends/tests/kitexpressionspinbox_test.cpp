@@ -335,7 +335,7 @@ TEST(KitDemoWindow, ShowsTheKitInBlueWithEditedCellsAndAnEvaluatedBox)
     window.resize(720, 640);
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, ktest::kEventWaitMs));
 
     // The user evaluates a sum in the box and changes a quantity in the table.
     expression->setFocus();

@@ -1,6 +1,7 @@
 // The frameless window: title-button geometry, the title parts a theme switches off, and the
 // mouse behaviour of the controller (drag, resize, double click, maximise, region updates).
 #include "uiextendstestsupport.h"
+#include "ktestsupport.h"
 #include "uiextends/korvanframe.h"
 #include "styles/kvncustomwidgetstyle.h"
 
@@ -42,7 +43,7 @@ struct Window : AppFirst {
         widget.setWindowTitle(QStringLiteral("Window"));
         widget.setGeometry(100, 100, 300, 200);
         widget.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget, ktest::kEventWaitMs));
     }
     KVNCustomWidgetStyle *style() const { return qobject_cast<KVNCustomWidgetStyle *>(widget.style()); }
     KVNWidgetController *controller() const { return style()->controller(); }
@@ -106,7 +107,7 @@ TEST(KitFramelessWindow, WithoutTitlePaintsNoTitleAndLeavesNoHoles)
         widget.setWindowTitle(QStringLiteral("TITLE TEXT"));
         widget.resize(300, 200);
         widget.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget, ktest::kEventWaitMs));
         auto *style = qobject_cast<KVNCustomWidgetStyle *>(widget.style());
         ASSERT_NE(style, nullptr);
         const QRegion caption = style->controller()->area(1).region;
@@ -193,7 +194,7 @@ TEST(KitFramelessWindow, MaximizeButtonMaximisesAndTheWindowThenStaysPut)
     EXPECT_TRUE(style->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarNormalButton, &w.widget).isValid());
 
     // No resize cursor on the edges, and a drag changes nothing.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!w.controller()->timerPending()); })) << "waited for !w.controller()->timerPending()";
+    ASSERT_TRUE(ktest::waitFor([&] { return bool(!w.controller()->timerPending()); })) << "waited for !w.controller()->timerPending()";
     const QPoint leftEdge(5, 300);
     ASSERT_EQ(w.controller()->areaAt(leftEdge), 4);
     sendMouse(&w.widget, QEvent::MouseMove, leftEdge, Qt::NoButton, Qt::NoButton);
@@ -208,13 +209,13 @@ TEST(KitFramelessWindow, BurstOfResizesRecomputesRegionsTwice)
 {
     Window w;
     KVNWidgetController *controller = w.controller();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!controller->timerPending()); })) << "waited for !controller->timerPending()";
+    ASSERT_TRUE(ktest::waitFor([&] { return bool(!controller->timerPending()); })) << "waited for !controller->timerPending()";
     const int before = controller->regionUpdates();
     for (int i = 1; i <= 20; ++i)
         w.widget.resize(300 + i, 200 + i);
     EXPECT_EQ(controller->regionUpdates(), before + 1);
     EXPECT_TRUE(controller->timerPending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!controller->timerPending()); })) << "waited for !controller->timerPending()";
+    ASSERT_TRUE(ktest::waitFor([&] { return bool(!controller->timerPending()); })) << "waited for !controller->timerPending()";
     EXPECT_EQ(controller->regionUpdates(), before + 2);
     // The regions follow the last size.
     EXPECT_EQ(controller->areaAt(QPoint(w.widget.width() - 6, 100)), 5);

@@ -1,6 +1,7 @@
 // The frameless frame and main window, and the themed basic widgets: the Blue sheet of every
 // widget inside a frame, the published selector properties and the widgets' own behaviour.
 #include "uiextendstestsupport.h"
+#include "ktestsupport.h"
 #include "uiextends/korvanbasicwidgets.h"
 #include "uiextends/korvanframe.h"
 #include "styles/kvncustomwidgetstyle.h"
@@ -85,7 +86,7 @@ TEST(KitFrameThemedWidgets, EveryWidgetInAFrameTakesItsBlueSheet)
     grid->addWidget(buttons, row, 0, 1, 2);
     frame.setLayout(grid);
     frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, ktest::kEventWaitMs));
 
     for (const auto &entry : sheeted) {
         const QString expected = blueSheet(entry.second);
@@ -150,7 +151,7 @@ TEST(KitThemedWidgets, ComboBoxPropertiesAndPopupWidth)
     } sized;
     sized.addItem(QStringLiteral("One"));
     sized.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sized));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sized, ktest::kEventWaitMs));
     sized.showPopup();
     QWidget *popup = sized.view()->window();
     EXPECT_EQ(popup->minimumWidth(), 210);
@@ -167,7 +168,7 @@ TEST(KitThemedWidgets, LineEditSelectsAllOnTheFirstLeftPressOnly)
     other->move(0, 40);
     edit->setText(QStringLiteral("12.500"));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, ktest::kEventWaitMs));
     window.activateWindow();
     edit->setFocus();
     QTest::mouseClick(edit, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
@@ -228,7 +229,7 @@ TEST(KitFrameThemedWidgets, EscapeClosesAFrameWithoutAButton)
     uiextendstestsupport::app();
     KorvanFrame frame(nullptr, QStringLiteral("Frame"));
     frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, ktest::kEventWaitMs));
     QTest::keyClick(&frame, Qt::Key_Escape);
     EXPECT_FALSE(frame.isVisible());
 }
@@ -275,7 +276,7 @@ TEST(KitFrameThemedWidgets, MainWindowKeepsItsLayoutInTheInnerWindow)
     window.setCentralWidget(new KWBPlainTextEdit);
     window.resize(480, 320);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, ktest::kEventWaitMs));
     const QString dir = qEnvironmentVariable("KMX_SHOT_DIR");
     if (!dir.isEmpty())
         EXPECT_TRUE(window.grab().save(QDir(dir).filePath(QStringLiteral("kit-main-window.png"))));

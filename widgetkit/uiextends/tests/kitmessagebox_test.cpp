@@ -2,6 +2,7 @@
 // the text rules, the assist text, the copy shortcut, the box without look values, and the
 // standard dialog's style record across a theme change.
 #include "uiextendstestsupport.h"
+#include "ktestsupport.h"
 #include "uiextends/korvanmessagebox.h"
 #include "styles/kvncustomwidgetstyle.h"
 #include "themeengine/kvnthemeengine.h"
@@ -123,7 +124,7 @@ TEST(KitMessageBoxAnswers, WithoutLookValuesTheBoxIsWideAndShowsItsText)
     uiextendstestsupport::ScratchTheme bare({});
     KorvanMessageBox box(QStringLiteral("Title"), QStringLiteral("Visible text"), KorvanMessageBox::Information);
     box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, ktest::kEventWaitMs));
     EXPECT_EQ(box.width(), 394);
     EXPECT_EQ(box.mainLabel()->width(), 269);
     const QImage image = box.mainLabel()->grab().toImage();
@@ -277,7 +278,7 @@ TEST(KitMessageBoxAnswers, ScreenshotOfAQuestion)
     KorvanMessageBox box(QString::fromUtf8("\xe6\x8f\x90\xe7\xa4\xba"), QStringLiteral("Delete the selected unit?"),
                          KorvanMessageBox::Question, nullptr, Yes | No, Yes, QStringLiteral("This cannot be undone."));
     box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, ktest::kEventWaitMs));
     const QImage image = box.grab().toImage();
     EXPECT_EQ(image.width(), 394);
     if (!dir.isEmpty())

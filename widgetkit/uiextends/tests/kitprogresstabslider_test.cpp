@@ -1,6 +1,7 @@
 // The progress bar's corner pixels, the tab widget's direction properties and font out of its
 // sheet, and the slider's fixed click steps (the sheet scanners' table is with the styles' tests).
 #include "uiextendstestsupport.h"
+#include "ktestsupport.h"
 #include "uiextends/korvanprogresstabslider.h"
 
 #include <QDir>
@@ -152,7 +153,7 @@ TEST(KitProgressTabSlider, DemoShowsTheWidgetsInBlue)
     grid->addWidget(tabs, 3, 0);
     window.resize(360, 260);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, ktest::kEventWaitMs));
     EXPECT_EQ(bar->chunkColour(), QStringLiteral("#8fb0ea"));
     EXPECT_EQ(bar->topMargin(), 4);
     EXPECT_EQ(tabs->font().pixelSize(), 13);

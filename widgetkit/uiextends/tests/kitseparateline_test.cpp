@@ -1,5 +1,6 @@
 // The titled separator: values from its look-values file, the line's height and the title's width.
 #include "uiextendstestsupport.h"
+#include "ktestsupport.h"
 #include "uiextends/korvanseparateline.h"
 
 #include <QDir>
@@ -28,7 +29,7 @@ TEST(KitSeparateLine, IniValuesOrTheBuiltInOnes)
         KorvanSeparateLine line(QStringLiteral("Quantities"));
         line.resize(300, 30);
         line.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&line));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&line, ktest::kEventWaitMs));
         const QFont font = line.textLabel()->font();
         EXPECT_EQ(font.pointSize(), c.points) << c.ini;
         if (c.family)
@@ -46,7 +47,7 @@ TEST(KitSeparateLine, TitleWidthFollowsSetTextNotThemeChanges)
     KorvanSeparateLine line(QStringLiteral("Rates"));
     line.resize(300, 30);
     line.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&line));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&line, ktest::kEventWaitMs));
     const int shortWidth = line.textLabel()->width();
     line.setText(QStringLiteral("Rates and quantities"));
     line.layout()->activate();

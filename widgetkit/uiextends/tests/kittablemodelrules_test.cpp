@@ -1,6 +1,7 @@
 // The kit's trees and table: branch images put into the theme's sheet, the delegates' editor and
 // child-row geometry, the table's sheet colours and its model's three colour rules.
 #include "uiextendstestsupport.h"
+#include "ktestsupport.h"
 #include "uiextends/korvancustomtrees.h"
 #include "uiextends/kvncustomtableview.h"
 
@@ -228,7 +229,7 @@ TEST(KitTableModelRules, EditingACellColoursItsTextOnlyWhenTheValueChanges)
     EXPECT_EQ(view.editedTextColor(), QColor(QStringLiteral("#ff0000")));
     view.resize(300, 120);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, ktest::kEventWaitMs));
 
     // The user opens each cell, types and presses Return.
     const auto type = [&](int column, const QString &text) {

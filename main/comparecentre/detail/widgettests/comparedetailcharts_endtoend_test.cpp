@@ -2,6 +2,7 @@
 // job owner as comparison jobs, read, given their templates and calculated against the web-service
 // stand-in, then shown in the bar widget, the index detail and its quantity histogram.
 #include "kmxdetailtestsupport.h"
+#include "ktestsupport.h"
 
 #include "comparecentre/charts/kmxbarchart.h"
 #include "comparecentre/charts/kmxbarchartitem.h"
@@ -56,7 +57,7 @@ const QString kTrade = QStringLiteral("建筑工程");
 const QString kQuantity = QStringLiteral("土方工程量");
 
 
-bool spinUntil(const std::function<bool()> &done, int ms = 60000)
+bool spinUntil(const std::function<bool()> &done, int ms = ktest::kEventWaitMs)
 {
     QElapsedTimer timer;
     timer.start();

@@ -9,6 +9,7 @@
 // stays on the confirmation page with the entries; once the service is back 重试 reaches the
 // indices, computed on the entries.
 #include "kquantitytestsupport.h"
+#include "ktestsupport.h"
 #include "kservicepagestestsupport.h"
 
 #include "flows/civil/kmxcalconfirmframe.h"
@@ -97,7 +98,7 @@ void walk(const QString &pictures)
     ASSERT_EQ(table->rowCount(), 4);
     window->raise();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, ktest::kEventWaitMs));
     screenShot(pictures + QStringLiteral("/01-confirmation.png"));
 
     // Each warning is pictured where the user sees it, then closed with its button.
@@ -108,7 +109,7 @@ void walk(const QString &pictures)
         if (!warning)
             return;
         ++warnings;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(warning));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(warning, ktest::kEventWaitMs));
         screenShot(pictures + QStringLiteral("/%1.png").arg(shotName));
     });
 
@@ -225,7 +226,7 @@ void walkWithTheServiceAway(const QString &pictures)
     KMXBuildingWidget *table = page->buildingWidget();
     window->raise();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, ktest::kEventWaitMs));
 
     // The user's entries: a name, 二层 at 1200 m2, the category.
     QApplication::setActiveWindow(window);
@@ -252,7 +253,7 @@ void walkWithTheServiceAway(const QString &pictures)
     EXPECT_EQ(box->m_firstBtn->objectName(), QStringLiteral("retryButton"));
     EXPECT_TRUE(box->m_secondBtn && box->m_secondBtn->isVisible());
     EXPECT_TRUE(boxText(box).contains(QStringLiteral("网络连接失败"))) << qPrintable(boxText(box));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box, ktest::kEventWaitMs));
     screenShot(pictures + QStringLiteral("/02-service-away.png"));
     // The window stays on the confirmation page with the entries.
     EXPECT_TRUE(window);

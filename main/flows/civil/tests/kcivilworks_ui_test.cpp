@@ -2,6 +2,7 @@
 // checks stored as the report receiver stores them, the extraction library's reports sent over
 // the window messages by this test, pop-ups shown without a modal loop and clicked.
 #include "kquantitytestsupport.h"
+#include "ktestsupport.h"
 
 #include "flows/civil/kmxcalconfirmframe.h"
 #include "flows/civil/kmxcaluawidget.h"
@@ -90,7 +91,7 @@ struct Page {
         page->setData(uuid);
         window.show();
         QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, ktest::kEventWaitMs));
     }
     ~Page()
     {

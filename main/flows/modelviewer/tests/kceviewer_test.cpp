@@ -3,6 +3,7 @@
 // generator's content, written out here by hand. `ctest -R KceViewerListsScreens` leaves the
 // pictures in build/screens/KceViewerListsScreens.
 #include "flows/modelviewer/kkcemainview.h"
+#include "ktestsupport.h"
 #include "flows/modelviewer/kkcetemplateview.h"
 #include "kflowstestapp.h"
 #include "kpricingfixtures.h"
@@ -234,7 +235,7 @@ TEST_F(KceViewerLists, EveryNameReadsWholeInTheNarrowPane)
         ASSERT_TRUE(shown);
         QTreeWidget *tree = shown->m_treeWidget;
         EXPECT_LE(tree->width(), 200);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return kwrappednamescheck::unreadableNames(tree).isEmpty(); }))
+        ASSERT_TRUE(ktest::waitFor([&] { return kwrappednamescheck::unreadableNames(tree).isEmpty(); }))
             << kwrappednamescheck::unreadableNames(tree).join('\n').toStdString();
         save(&view, qEnvironmentVariable("KTB_SCREENS_DIR"), file.contains("beijing") ? "03-wrapped-beijing.png" : "03-wrapped-sample.png");
     }

@@ -2,6 +2,7 @@
 // model, the template tree, stored scripts run through the query engine, the copy to the
 // clipboard and the element list of any model file.
 #include "flows/kmxdatafolder.h"
+#include "ktestsupport.h"
 #include "flows/ksavethreaddata.h"
 #include "flows/modelviewer/kkcedataview.h"
 #include "flows/modelviewer/kkcemainview.h"
@@ -209,7 +210,7 @@ TEST_F(FlowsModelTableViewerUi, ALongTitleReadsWholeInTheNarrowTree)
     QTreeWidgetItem *item = findItem(tree, title);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(tree->width(), 200);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kwrappednamescheck::unreadableNames(tree).isEmpty(); }))
+    ASSERT_TRUE(ktest::waitFor([&] { return kwrappednamescheck::unreadableNames(tree).isEmpty(); }))
         << kwrappednamescheck::unreadableNames(tree).join('\n').toStdString();
     // Three lines at least at this width: the check saw the title wrapped, not cut.
     EXPECT_GE(tree->visualItemRect(item).height(), 3 * QFontMetrics(tree->font()).height());

@@ -2,6 +2,7 @@
 // windows give it, differs between normal, hover and pressed. `ctest -R PopupButtonStatesScreens`
 // leaves a sheet of the three faces of every button in build/screens/PopupButtonStatesScreens.
 #include "shelltestsupport.h"
+#include "ktestsupport.h"
 
 #include "flows/popup/kmxkce5valuawidget.h"
 #include "flows/popup/kyjkce5basewindow.h"
@@ -50,16 +51,16 @@ QImage face(const Look &look, int state)
     button->setStyleSheet(look.styleSheet);
     button->setGeometry(QRect(QPoint(20, 20), look.size));
     host.show();
-    if (!QTest::qWaitForWindowExposed(&host))
+    if (!QTest::qWaitForWindowExposed(&host, ktest::kEventWaitMs))
         return QImage();
     const QPoint inside = button->rect().center();
     // On a display the pointer moves through the server: the enter and leave come as events.
     QTest::mouseMove(&host, QPoint(2, 2));
-    if (!QTest::qWaitFor([&] { return !button->underMouse(); }))
+    if (!ktest::waitFor([&] { return !button->underMouse(); }))
         return QImage();
     if (state > 0) {
         QTest::mouseMove(button, inside);
-        if (!QTest::qWaitFor([&] { return button->underMouse(); }))
+        if (!ktest::waitFor([&] { return button->underMouse(); }))
             return QImage();
     }
     if (state == 2)

@@ -2,6 +2,7 @@
 // or show the confirmation page, the confirmation page itself, closing and the boxes, the chains,
 // the error boxes and the save dialog whose page sends its command.
 #include "shelltestsupport.h"
+#include "ktestsupport.h"
 
 #include "flows/popup/kmxkce5progressbar.h"
 #include "flows/popup/kmxkce5savecomfirmdlg.h"
@@ -241,7 +242,7 @@ TEST_F(FlowsPopupPricingUi, HandedFactsSkipTheConfirmationOnlyWhenComplete)
     standin->scriptFault(QStringLiteral("api/ndb!categorylist.do"), KWsFault::Http500);
     KMXKCE5ValuaWidget window(kJob);
     Q_EMIT g_pNoticeBoard->sig_getQueryDataOK(kJob);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !titles().isEmpty(); }));
+    ASSERT_TRUE(ktest::waitFor([&] { return !titles().isEmpty(); }));
     EXPECT_EQ(titles(), QStringList{QStringLiteral("断网通知")});
 }
 
@@ -280,7 +281,7 @@ TEST_F(FlowsPopupPricingUi, ServiceAwayKeepsTheEntriesTheStepOffersRetry)
         driver = press("first");
         Q_EMIT g_pNoticeBoard->sig_popOpenKCE5FileError(kJob, QString(), code);
         driver = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return templates.size() == 2; }));
+        ASSERT_TRUE(ktest::waitFor([&] { return templates.size() == 2; }));
         EXPECT_EQ(templates.last().value(0).toString(), kJob);
         EXPECT_EQ(quits.count(), 0);
     }
@@ -556,7 +557,7 @@ TEST_F(FlowsPopupPricingUi, ResultAddressAndTheSaveDialogWhosePageConfirms)
     // the job uploaded.
     ASSERT_TRUE(uploadProject(*standin, kJob));
     frame->runScript(QStringLiteral("document.querySelectorAll('.kws-commands button')[0].click()"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isSaved(); }, 10000));
+    ASSERT_TRUE(ktest::waitFor([&] { return window.isSaved(); }));
     EXPECT_FALSE(window.m_pSaveDialog->isVisible());
     EXPECT_EQ(titles().last(), QStringLiteral("保存成功"));
     EXPECT_TRUE(window.m_pLoadedTitle->m_saveBtn->styleSheet().contains(QLatin1String("KCE5-editProj.png")));

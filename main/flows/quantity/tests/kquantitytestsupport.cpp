@@ -246,7 +246,7 @@ QWidget *openThroughCalculationPage(bool rebar, const QString &path)
         g_page->resize(990, 563);
     }
     g_page->show();
-    QTest::qWaitForWindowExposed(g_page);
+    QTest::qWaitForWindowExposed(g_page, ktest::kEventWaitMs);
     QTest::mouseClick(rebar ? g_page->m_steelCLabel : g_page->m_calculationCLabel, Qt::LeftButton);
     QWidget *window = nullptr;
     spinUntil([&] {

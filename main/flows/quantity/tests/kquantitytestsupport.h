@@ -3,6 +3,7 @@
 // centre and the shell's images, pop-ups answered by showing them (the test then clicks), usage
 // events, project checks stored as the receiver stores them, and the category tables.
 #include <QList>
+#include "ktestsupport.h"
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -27,7 +28,7 @@ void ensureApp();
 QString runtimeDir();
 // The program's log so far.
 QString logText();
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000);
+bool spinUntil(const std::function<bool()> &done, int timeoutMs = ktest::kEventWaitMs);
 void spin(int ms);
 
 // Every window run modally since the last clear, in order; each was shown without a modal loop.

@@ -1,6 +1,7 @@
 // The receiver with frames sent by a separate client process over the real window-message
 // sockets, as the extraction library and the launcher send them.
 #include "flows/kextractorbridge.h"
+#include "ktestsupport.h"
 #include "flows/kopenprojfile.h"
 #include "flows/reports/kgetextractormessage.h"
 #include "kflowstestapp.h"
@@ -34,7 +35,7 @@ namespace kreportreceiver_test {
 
 namespace {
 
-bool spinUntil(const std::function<bool()> &done, int ms = 10000)
+bool spinUntil(const std::function<bool()> &done, int ms = ktest::kEventWaitMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -57,14 +58,14 @@ public:
     Client()
     {
         m_process.start(QStringLiteral(KMX_REPORT_SENDER), QStringList());
-        m_started = m_process.waitForStarted(5000);
+        m_started = m_process.waitForStarted(ktest::kEventWaitMs);
     }
     ~Client()
     {
         m_process.write("quit\n");
-        if (!m_process.waitForFinished(3000))
+        if (!m_process.waitForFinished(ktest::kEventWaitMs))
             m_process.kill();
-        m_process.waitForFinished(3000);
+        m_process.waitForFinished(ktest::kEventWaitMs);
     }
     QString ask(const QString &line)
     {

@@ -129,7 +129,7 @@ struct Seam {
 };
 
 // Runs the event loop until the condition holds or the time is up.
-template <class Condition> bool waitFor(Condition condition, int timeoutMs = 30000)
+template <class Condition> bool waitFor(Condition condition, int timeoutMs = ktest::kEventWaitMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {

@@ -4,6 +4,7 @@
 // was looked for; the demonstration folder of make run converts the sample file to the result
 // page with its five tabs. KMX_SHOT_DIR keeps the pictures of the screen.
 #include "ktaxreformbeijing.h"
+#include "ktestsupport.h"
 #include "ktaxreformfixtures.h"
 
 #include <QDir>
@@ -67,9 +68,9 @@ ProgramRun makeRun(const QString &pricingFile, const QString &appFolder = QStrin
     script.start(QStringLiteral("/bin/bash"), {QStringLiteral(KTR_RUN_SCRIPT), build});
     ProgramRun run;
     // The program ends itself once the driver has its answer; the script then stops the stand-in.
-    if (!script.waitForFinished(240000)) {
+    if (!script.waitForFinished(ktest::kEventWaitMs)) {
         script.terminate();
-        if (!script.waitForFinished(30000))
+        if (!script.waitForFinished(ktest::kEventWaitMs))
             script.kill();
         script.waitForFinished();
     }

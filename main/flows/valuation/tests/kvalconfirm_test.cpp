@@ -1,5 +1,6 @@
 // The confirmation page of the pricing flow, typed and clicked as a user does.
 #include "flows/valuation/kmxprotyframes.h"
+#include "ktestsupport.h"
 #include "flows/valuation/kmxvaluaconfirmframe.h"
 #include "flows/widgets/kmxbuildingwidget.h"
 #include "flows/widgets/kmxfacteditors.h"
@@ -71,7 +72,7 @@ bool showActive(QWidget *w)
     w->resize(1000, 600);
     w->show();
     QApplication::setActiveWindow(w);
-    return QTest::qWaitForWindowActive(w);
+    return QTest::qWaitForWindowActive(w, ktest::kEventWaitMs);
 }
 
 // Replaces the editor's text as the user does: click in, select all, type, click the page.

@@ -1,6 +1,7 @@
 // The result title bar: its view arrangement and swaps, its counts, and the report download
 // from the stand-in service as a user runs it.
 #include "flows/valuation/kmxvaluaresulttitle.h"
+#include "ktestsupport.h"
 #include "klookcheck.h"
 #include "kvaltestapp.h"
 #include "widgets/kmxbrokennetwidget.h"
@@ -333,12 +334,12 @@ struct StandinProgram {
         process.setProgram(QStringLiteral(KWS_PROGRAM));
         process.setArguments({QStringLiteral("--quiet")});
         process.start();
-        if (!process.waitForStarted(10000))
+        if (!process.waitForStarted(ktest::kEventWaitMs))
             return false;
         // Its address, and the credential of its control paths, which it prints for its starter.
         QByteArray out;
         const QByteArray credential = "control credential: ";
-        while (!(out.contains(credential) && out.indexOf('\n', out.indexOf(credential)) > 0) && process.waitForReadyRead(10000))
+        while (!(out.contains(credential) && out.indexOf('\n', out.indexOf(credential)) > 0) && process.waitForReadyRead(ktest::kEventWaitMs))
             out += process.readAllStandardOutput();
         const int at = out.indexOf("listening on ");
         const int said = out.indexOf(credential);
@@ -351,9 +352,9 @@ struct StandinProgram {
     ~StandinProgram()
     {
         process.terminate();
-        if (!process.waitForFinished(5000))
+        if (!process.waitForFinished(ktest::kEventWaitMs))
             process.kill();
-        process.waitForFinished(5000);
+        process.waitForFinished(ktest::kEventWaitMs);
     }
     QString productUrl() const { return QStringLiteral("http://") + address + QStringLiteral("/kmx/"); }
     void fail(const QString &path)
@@ -413,7 +414,7 @@ TEST(FlowsResultTitleExport, DownloadsTheReportIntoTheChosenFileSaysWhereItWentA
     EXPECT_TRUE(title.isDownloading());
     EXPECT_FALSE(title.m_exportBtn->isEnabled());
     title.slot_exportExcel(); // a second export while one runs starts nothing
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
+    ASSERT_TRUE(ktest::waitFor([&] { return finished.count() == 1; }));
     EXPECT_TRUE(finished.at(0).at(0).toBool());
     EXPECT_TRUE(title.m_exportBtn->isEnabled());
     EXPECT_EQ(kvaltest::usageEvents(), QStringList{QStringLiteral("exportzhdjexcel")});
@@ -441,7 +442,7 @@ TEST(FlowsResultTitleExport, DownloadsTheReportIntoTheChosenFileSaysWhereItWentA
     answerSaveDialog(reviewPath, &proposed);
     QTest::mouseClick(title.m_exportBtn, Qt::LeftButton);
     EXPECT_EQ(proposed, QStringLiteral("示例工程-审核报告"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, 10000));
+    ASSERT_TRUE(ktest::waitFor([&] { return finished.count() == 2; }));
     EXPECT_TRUE(finished.at(1).at(0).toBool());
     const QJsonArray reviewRequests = standin.requests(QStringLiteral("mci/mci-review!exprotReviewReprot.do"));
     ASSERT_EQ(reviewRequests.size(), 1);
@@ -461,7 +462,7 @@ TEST(FlowsResultTitleExport, DownloadsTheReportIntoTheChosenFileSaysWhereItWentA
     standin.fail(QStringLiteral("mci/mci-review!exprotReviewReprot.do"));
     kvaltest::modalWindows().clear();
     QTest::mouseClick(title.m_exportBtn, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 3; }, 10000));
+    ASSERT_TRUE(ktest::waitFor([&] { return finished.count() == 3; }));
     EXPECT_FALSE(finished.at(2).at(0).toBool());
     QFile old(reviewPath);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
@@ -470,7 +471,7 @@ TEST(FlowsResultTitleExport, DownloadsTheReportIntoTheChosenFileSaysWhereItWentA
     standin.fail(QStringLiteral("mci/mci-review!exprotReviewReprot.do"));
     answerSaveDialog(failPath, &proposed);
     QTest::mouseClick(title.m_exportBtn, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 4; }, 10000));
+    ASSERT_TRUE(ktest::waitFor([&] { return finished.count() == 4; }));
     EXPECT_FALSE(QFile::exists(failPath));
     const QStringList boxes = kvaltest::modalWindows().filter(QStringLiteral("KMXBrokenNetWidget"));
     ASSERT_EQ(boxes.size(), 2);
@@ -549,7 +550,7 @@ TEST(FlowsResultTitleExportScreens, TheBoxSaysWhereTheReportWentForAPerson)
         return 0;
     });
     QTest::mouseClick(title.m_exportBtn, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
+    ASSERT_TRUE(ktest::waitFor([&] { return finished.count() == 1; }));
     kvaltest::setModalHook(nullptr);
     ASSERT_EQ(said.size(), 1);
     EXPECT_TRUE(said.first().startsWith(QStringLiteral("报告已导出|示例工程-综合单价体检报告.xlsx|文件夹："))) << said.first().toStdString();

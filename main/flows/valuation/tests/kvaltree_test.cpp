@@ -1,6 +1,7 @@
 // The bid-node trees of a job and the tree page on which the user ticks the nodes to analyse;
 // the result page's cards and counts.
 #include "flows/kopenprojfile.h"
+#include "ktestsupport.h"
 #include "flows/valuation/kmxvaluaresultwidget.h"
 #include "flows/valuation/kmxvaluatree.h"
 #include "flows/valuation/kmxvaluatreeframe.h"
@@ -210,7 +211,7 @@ TEST(FlowsTreePageUser, SampleJobShowsItsNodesAndAClickedUnitGoesOnToTheQuery)
     opener.openKCE5File(QStringLiteral(KMX_PRICING_FIXTURES) + QStringLiteral("/sample.KCE5"));
     ASSERT_EQ(opened.count(), 1);
     const QString uuid = opened.at(0).at(0).toString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readJobs.contains(uuid); }, 20000));
+    ASSERT_TRUE(ktest::waitFor([&] { return readJobs.contains(uuid); }));
     QObject::disconnect(readConnection);
     KThreadData *data = g_pMapThreadData->value(uuid);
     ASSERT_TRUE(data);
@@ -268,7 +269,7 @@ TEST(FlowsTreePageUser, SampleJobShowsItsNodesAndAClickedUnitGoesOnToTheQuery)
 
     // The job ends with the test; the opener waits for its thread.
     Q_EMIT g_pNoticeBoard->sig_quit(uuid);
-    ASSERT_TRUE(QTest::qWaitFor([&] { QThread *t = g_mapThread.value(uuid); return !t || t->isFinished(); }, 20000));
+    ASSERT_TRUE(ktest::waitFor([&] { QThread *t = g_mapThread.value(uuid); return !t || t->isFinished(); }));
     opener.deleteFinishedJobs();
     g_mapProjCity.clear();
     g_lstDelThreadID.clear();

@@ -62,7 +62,7 @@ void pricedBidDocument(const QString &pictures)
         kshell::showFlowWindow(window.get());
     });
     opener.openKCE5File(QStringLiteral(KMX_SOURCE_DIR "/tests/fixtures/interchange/bid-priced.xml"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window && window->currentPage() == window->treePage(); }, 30000));
+    ASSERT_TRUE(ktest::waitFor([&] { return window && window->currentPage() == window->treePage(); }));
     const QString uuid = window->uuid();
 
     // The tree: the file, the bid in it and its two units under the bid, by the names the
@@ -86,12 +86,12 @@ void pricedBidDocument(const QString &pictures)
     ktest::clickCheck(tree, second);
     QTest::mouseClick(window->treePage()->nextButton(), Qt::LeftButton);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->currentPage() == window->confirmPage(); }, 30000));
+    ASSERT_TRUE(ktest::waitFor([&] { return window->currentPage() == window->confirmPage(); }));
     EXPECT_EQ(window->confirmPage()->areaField()->editor()->text(), QStringLiteral("1800.00m2"));
     if (!pictures.isEmpty())
         window->grab().save(picture("02-confirm.png"));
     kvalweb::confirmWithArea(window.get(), QStringLiteral("1800"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->resultsShown(); }, 60000));
+    ASSERT_TRUE(ktest::waitFor([&] { return window->resultsShown(); }));
 
     using kbyhand::ratio;
     const __int128 cost = 3033830 + 2054800, earth = 325000 + 1034430 + 762600, other = 1674400 + 1292200;
@@ -115,7 +115,7 @@ void pricedBidDocument(const QString &pictures)
     EXPECT_EQ(kbyhand::rounded(sum, 2), QStringLiteral("50886.30"));
 
     window->slot_setResultType(uuid, 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->secondWebFrame()->page()->mainFrame()->url().path().endsWith("examine.do"); }));
+    ASSERT_TRUE(ktest::waitFor([&] { return window->secondWebFrame()->page()->mainFrame()->url().path().endsWith("examine.do"); }));
     const Shown results = show(window->secondWebFrame()->page()->mainFrame()->url().toString(), window->secondWebFrame()->size(),
                                picture("03-index-results.png"));
     for (const QStringList &row : {costRow, earthRow, otherRow, quantityRow})
@@ -158,7 +158,7 @@ void noTemplateForAnyUnit(const QString &pictures)
         kshell::showFlowWindow(window.get());
     });
     opener.openKCE5File(QStringLiteral(KMX_SOURCE_DIR "/tests/fixtures/interchange/bid.xml"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window && window->currentPage() == window->treePage(); }, 30000));
+    ASSERT_TRUE(ktest::waitFor([&] { return window && window->currentPage() == window->treePage(); }));
     const QString uuid = window->uuid();
     QTreeWidget *tree = window->treePage()->tree()->trees().value(0)->treeWidget();
     ktest::clickCheck(tree, tree->topLevelItem(0));
@@ -169,7 +169,7 @@ void noTemplateForAnyUnit(const QString &pictures)
             ktest::clickCheck(tree, item);
     }
     QTest::mouseClick(window->treePage()->nextButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->currentPage() == window->confirmPage(); }, 30000));
+    ASSERT_TRUE(ktest::waitFor([&] { return window->currentPage() == window->confirmPage(); }));
 
     QStringList said;
     bool choseAgain = false;
@@ -199,7 +199,7 @@ void noTemplateForAnyUnit(const QString &pictures)
         return 0;
     });
     kvalweb::confirmWithArea(window.get(), QStringLiteral("1000"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !said.isEmpty(); }, 60000));
+    ASSERT_TRUE(ktest::waitFor([&] { return !said.isEmpty(); }));
     kvaltest::setModalHook(nullptr);
     const QString none = QStringLiteral(" 的定额库（编号 0）和专业（编号 0）没有对应的指标模板");
     EXPECT_EQ(said.value(1), QStringLiteral("没有适用于这个计价文件的指标模板，没有计算出指标"));
@@ -243,16 +243,16 @@ void noTemplateForOneUnit(const QString &pictures)
         kshell::showFlowWindow(window.get());
     });
     opener.openKCE5File(QStringLiteral(KMX_SOURCE_DIR "/tests/fixtures/interchange/bid-partial.xml"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window && window->currentPage() == window->treePage(); }, 30000));
+    ASSERT_TRUE(ktest::waitFor([&] { return window && window->currentPage() == window->treePage(); }));
     const QString uuid = window->uuid();
     QTreeWidget *tree = window->treePage()->tree()->trees().value(0)->treeWidget();
     ktest::clickCheck(tree, tree->topLevelItem(0));
     ktest::clickCheck(tree, ktest::treeItem(tree, "1号楼土建"));
     ktest::clickCheck(tree, ktest::treeItem(tree, "2号楼土建"));
     QTest::mouseClick(window->treePage()->nextButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->currentPage() == window->confirmPage(); }, 30000));
+    ASSERT_TRUE(ktest::waitFor([&] { return window->currentPage() == window->confirmPage(); }));
     kvalweb::confirmWithArea(window.get(), QStringLiteral("1800"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->resultsShown(); }, 60000));
+    ASSERT_TRUE(ktest::waitFor([&] { return window->resultsShown(); }));
     QLabel *partial = window->resultPage()->m_partialLabel;
     EXPECT_TRUE(partial->isVisible());
     EXPECT_EQ(partial->text(), QStringLiteral("部分结果：以下单位工程没有计算指标，这里的指标只含其余单位工程\n"

@@ -5,6 +5,7 @@
 // cost-profession chart and its workbook is the one worked out, and for each project the one its
 // own index page shows for the same element.
 #include "kbyhand.h"
+#include "ktestsupport.h"
 #include "comparecentre/charts/kmxbarchart.h"
 #include "comparecentre/charts/kmxbarchartitem.h"
 #include "comparecentre/charts/kmxchartlegend.h"
@@ -71,7 +72,7 @@ using namespace kservicepages;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
+bool waitFor(const std::function<bool()> &done, int ms = ktest::kEventWaitMs) { return ktest::waitFor(done, ms); }
 
 using ktest::answerFileDialog;
 

@@ -83,11 +83,11 @@ void halfCentsEverywhere(const QString &pictures)
     const QMetaObject::Connection openConnection = kvalweb::openSample(opener, window, QStringLiteral("halfcents.KCE5"));
     ASSERT_TRUE(window);
     const QString uuid = window->uuid();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->currentPage() == window->treePage(); }, 30000));
+    ASSERT_TRUE(ktest::waitFor([&] { return window->currentPage() == window->treePage(); }));
     ASSERT_NO_FATAL_FAILURE(kvalweb::tickBothUnits(window.get()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->currentPage() == window->confirmPage(); }, 30000));
+    ASSERT_TRUE(ktest::waitFor([&] { return window->currentPage() == window->confirmPage(); }));
     kvalweb::confirmWithArea(window.get(), QStringLiteral("43.6"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->resultsShown(); }, 60000));
+    ASSERT_TRUE(ktest::waitFor([&] { return window->resultsShown(); }));
     auto picture = [&](const char *name) { return pictures.isEmpty() ? QString() : pictures + QLatin1Char('/') + QLatin1String(name); };
 
     // The upload the stand-in received: the amounts as the engine stored them.
@@ -107,7 +107,7 @@ void halfCentsEverywhere(const QString &pictures)
 
     // The index results: the computed half goes up.
     window->slot_setResultType(uuid, 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->secondWebFrame()->page()->mainFrame()->url().path().endsWith("examine.do"); }));
+    ASSERT_TRUE(ktest::waitFor([&] { return window->secondWebFrame()->page()->mainFrame()->url().path().endsWith("examine.do"); }));
     const Shown results = show(window->secondWebFrame()->page()->mainFrame()->url().toString(), window->secondWebFrame()->size(),
                                picture("02-index-results.png"));
     EXPECT_TRUE(hasRow(results.rows, {"土石方工程", "元/m2", "0.43", "18.53"})) << results.rows.join('\n').toStdString();
@@ -144,11 +144,11 @@ void scoreAtAHalf(const QString &pictures)
     const QMetaObject::Connection openConnection = kvalweb::openSample(opener, window, QStringLiteral("halfscore.KCE5"));
     ASSERT_TRUE(window);
     const QString uuid = window->uuid();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->currentPage() == window->treePage(); }, 30000));
+    ASSERT_TRUE(ktest::waitFor([&] { return window->currentPage() == window->treePage(); }));
     ASSERT_NO_FATAL_FAILURE(kvalweb::tickBothUnits(window.get()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->currentPage() == window->confirmPage(); }, 30000));
+    ASSERT_TRUE(ktest::waitFor([&] { return window->currentPage() == window->confirmPage(); }));
     kvalweb::confirmWithArea(window.get(), QStringLiteral("1200"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->resultsShown(); }, 60000));
+    ASSERT_TRUE(ktest::waitFor([&] { return window->resultsShown(); }));
 
     const qint64 checked = 85000000 + 2000180 + 3383007020 + 10000000, problems = 10000000 + 3383007020;
     const QString score = kbyhand::ratio(false, 100 * (checked - problems), checked, 0);
@@ -165,7 +165,7 @@ void scoreAtAHalf(const QString &pictures)
     EXPECT_TRUE(check.text.contains(QStringLiteral("体检得分") + score + QStringLiteral("分"))) << check.text.toStdString();
     EXPECT_TRUE(check.text.contains(QStringLiteral("发现清单组价问题2项"))) << check.text.toStdString();
     // The window's card, from the score the program asked the service for.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->resultPage()->m_checkNumLabel->text() == score; }, 30000))
+    EXPECT_TRUE(ktest::waitFor([&] { return window->resultPage()->m_checkNumLabel->text() == score; }))
         << window->resultPage()->m_checkNumLabel->text().toStdString();
     if (!pictures.isEmpty())
         window->grab().save(pictures + QStringLiteral("/04-window-half-score.png"));

@@ -5,6 +5,7 @@
 // the result and started again: 保存指标 says the network is down while it is, and saves at once
 // when it is back, before the background network check has come round.
 #include "flows/kopenprojfile.h"
+#include "ktestsupport.h"
 #include "flows/valuation/kmxvaluaconfirmframe.h"
 #include "flows/valuation/kmxvaluaresulttitle.h"
 #include "flows/valuation/kmxvaluatree.h"
@@ -46,7 +47,7 @@ namespace kvalmyindices_test {
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
+bool waitFor(const std::function<bool()> &done, int ms = ktest::kEventWaitMs) { return ktest::waitFor(done, ms); }
 
 QString textOf(WebFrame *frame) { return frame->page()->mainFrame()->toPlainText(); }
 

@@ -8,6 +8,7 @@
 // EachAccountItsOwnPagesScreens` also leaves a picture of each in
 // build/screens/EachAccountItsOwnPagesScreens.
 #include "flows/kopenprojfile.h"
+#include "ktestsupport.h"
 #include "flows/valuation/kmxvaluaresulttitle.h"
 #include "flows/valuation/kmxvaluaresultwidget.h"
 #include "flows/valuation/kmxvaluawidget.h"
@@ -110,7 +111,7 @@ void anotherAccountOpensDemosProject(const QString &pictures)
     KMXValuaResultwidget *cards = window->resultPage();
     QTest::mouseClick(cards->m_resultPromptLabel, Qt::LeftButton);
     QWebFrame *results = window->secondWebFrame()->page()->mainFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsPath(results, "examine.do"); }, 20000)) << results->toPlainText().toStdString();
+    ASSERT_TRUE(ktest::waitFor([&] { return showsPath(results, "examine.do"); })) << results->toPlainText().toStdString();
     picture(window.get(), pictures, "01-index-results.png");
     const QString resultsAddress = results->url().toString(QUrl::FullyEncoded);
     ASSERT_NO_FATAL_FAILURE(expectAsNeverArrived(results, window->secondWebFrame()->size(), uuid));
@@ -119,7 +120,7 @@ void anotherAccountOpensDemosProject(const QString &pictures)
     QTest::mouseClick(window->returnButton(), Qt::LeftButton);
     QTest::mouseClick(cards->m_problemPromptLabel, Qt::LeftButton);
     QWebFrame *problems = window->firstWebFrame()->page()->mainFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsPath(problems, "reExamine.do"); }, 20000)) << problems->toPlainText().toStdString();
+    ASSERT_TRUE(ktest::waitFor([&] { return showsPath(problems, "reExamine.do"); })) << problems->toPlainText().toStdString();
     picture(window.get(), pictures, "02-problem-items.png");
     ASSERT_NO_FATAL_FAILURE(expectAsNeverArrived(problems, window->firstWebFrame()->size(), uuid));
 
@@ -127,7 +128,7 @@ void anotherAccountOpensDemosProject(const QString &pictures)
     QTest::mouseClick(window->returnButton(), Qt::LeftButton);
     QTest::mouseClick(cards->m_checkPromptLabel, Qt::LeftButton);
     QWebFrame *check = window->tradeListView()->page()->mainFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsPath(check, "tradelist.do"); }, 20000)) << check->toPlainText().toStdString();
+    ASSERT_TRUE(ktest::waitFor([&] { return showsPath(check, "tradelist.do"); })) << check->toPlainText().toStdString();
     picture(window.get(), pictures, "03-unit-price-check.png");
     ASSERT_NO_FATAL_FAILURE(expectAsNeverArrived(check, window->tradeListView()->size(), uuid));
 
@@ -148,7 +149,7 @@ void anotherAccountOpensDemosProject(const QString &pictures)
         return 0;
     });
     QTest::mouseClick(window->resultTitle()->m_exportBtn, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->resultTitle()->isDownloading() && !boxes.isEmpty(); }, 20000));
+    ASSERT_TRUE(ktest::waitFor([&] { return !window->resultTitle()->isDownloading() && !boxes.isEmpty(); }));
     kvaltest::setModalHook(nullptr);
     QFile report(path);
     ASSERT_TRUE(report.open(QIODevice::ReadOnly)) << boxes.join('\n').toStdString();
@@ -170,7 +171,7 @@ void anotherAccountOpensDemosProject(const QString &pictures)
         return 0;
     });
     QTest::mouseClick(window->resultTitle()->m_exportBtn, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->resultTitle()->isDownloading(); }, 20000));
+    ASSERT_TRUE(ktest::waitFor([&] { return !window->resultTitle()->isDownloading(); }));
     kvaltest::setModalHook(nullptr);
     EXPECT_TRUE(kglobal::credentialRefused());
     EXPECT_FALSE(QFile::exists(refusedPath));
@@ -183,11 +184,11 @@ void anotherAccountOpensDemosProject(const QString &pictures)
     ASSERT_TRUE(window->saveDialog());
     WebFrame *saveFrame = window->saveDialog()->m_webFrame;
     QWebFrame *save = saveFrame->page()->mainFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsPath(save, "initSaveDialogInfo.do"); }, 20000)) << save->toPlainText().toStdString();
+    ASSERT_TRUE(ktest::waitFor([&] { return showsPath(save, "initSaveDialogInfo.do"); })) << save->toPlainText().toStdString();
     ASSERT_NO_FATAL_FAILURE(expectAsNeverArrived(save, saveFrame->size(), uuid));
     saveFrame->runScript(QStringLiteral("var b = document.getElementsByTagName('button');"
                                         "for (var i = 0; i < b.length; ++i) if (b[i].textContent == '保存') b[i].click();"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return save->toPlainText().contains(QStringLiteral("没有保存成功")); }, 20000))
+    ASSERT_TRUE(ktest::waitFor([&] { return save->toPlainText().contains(QStringLiteral("没有保存成功")); }))
         << save->toPlainText().toStdString();
     picture(window.get(), pictures, "04-save-page.png");
     EXPECT_FALSE(window->isSaved());

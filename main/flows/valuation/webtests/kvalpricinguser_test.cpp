@@ -1,6 +1,7 @@
 // The pricing flow as a user runs it: sample.KCE5 opened by the job opener, the real pricing job
 // on its own thread, the window's tree, confirmation and result pages, the stand-in service.
 #include "flows/kopenprojfile.h"
+#include "ktestsupport.h"
 #include "flows/valuation/kmxprotyframes.h"
 #include "flows/valuation/kmxvalloadedtitle.h"
 #include "flows/valuation/kmxvaluaconfirmframe.h"
@@ -52,7 +53,7 @@ namespace kvalpricinguser_test {
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
+bool waitFor(const std::function<bool()> &done, int ms = ktest::kEventWaitMs) { return ktest::waitFor(done, ms); }
 
 } // namespace
 

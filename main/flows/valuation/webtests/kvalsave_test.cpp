@@ -82,7 +82,7 @@ struct ServiceJob {
     KThreadData *data = nullptr;
 };
 
-bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 10000); }
+bool waitFor(const std::function<bool()> &done) { return ktest::waitFor(done); }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // worked out here from the rows the job uploaded. `ctest -R FlowsPricingServicePagesScreens` also
 // leaves a picture of every page in build/screens/FlowsPricingServicePagesScreens.
 #include "flows/kopenprojfile.h"
+#include "ktestsupport.h"
 #include "flows/valuation/kmxvaluaconfirmframe.h"
 #include "flows/valuation/kmxvaluaresulttitle.h"
 #include "flows/valuation/kmxvaluaresultwidget.h"
@@ -60,7 +61,7 @@ using namespace kservicepages;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
+bool waitFor(const std::function<bool()> &done, int ms = ktest::kEventWaitMs) { return ktest::waitFor(done, ms); }
 
 // A quantity index that only titles others (the calculation gives such a parent 0).
 bool isQuantityTitle(const QJsonObject &r, const QList<QJsonObject> &indices)

@@ -3,6 +3,7 @@
 // the stand-in's reference data with the sample's region, loaded as the program loads it, and
 // sample.KCE5 opened and run through the window's pages as a user does.
 #include "flows/kopenprojfile.h"
+#include "ktestsupport.h"
 #include "flows/valuation/kmxvaluaconfirmframe.h"
 #include "flows/valuation/kmxvaluatree.h"
 #include "flows/valuation/kmxvaluatreeframe.h"
@@ -61,7 +62,7 @@ inline void serveSampleRegion(KWebServiceStandin &standin)
     ASSERT_TRUE(standin.addReply(fixture, &error)) << qPrintable(error);
     g_mapProjCity.clear();
     KActionService::getInstance()->loadMergeData();
-    ASSERT_TRUE(QTest::qWaitFor([] { return g_mapProjCity.contains(QString::fromUtf8(kpricing::kRegion)); }, 30000));
+    ASSERT_TRUE(ktest::waitFor([] { return g_mapProjCity.contains(QString::fromUtf8(kpricing::kRegion)); }));
 }
 
 // The globals a pricing job reads, as the start-up and the login leave them: the stand-in's
@@ -160,17 +161,17 @@ inline void confirmWithArea(KMXValuaWidget *window, const QString &area)
 // From the tree page to the result page: both units, the area 1200.
 inline void runToResults(KMXValuaWidget *window)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->currentPage() == window->treePage(); }, 30000));
+    ASSERT_TRUE(ktest::waitFor([&] { return window->currentPage() == window->treePage(); }));
     ASSERT_NO_FATAL_FAILURE(tickBothUnits(window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->currentPage() == window->confirmPage(); }, 30000));
+    ASSERT_TRUE(ktest::waitFor([&] { return window->currentPage() == window->confirmPage(); }));
     confirmWithArea(window, QStringLiteral("1200"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->resultsShown(); }, 60000));
+    ASSERT_TRUE(ktest::waitFor([&] { return window->resultsShown(); }));
 }
 
 // Once the window is closed: the job's thread ends and the finished job is cleared away.
 inline void endTheJob(KOpenProjFile &opener, const QString &uuid)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { QThread *t = g_mapThread.value(uuid); return !t || t->isFinished(); }, 20000));
+    ASSERT_TRUE(ktest::waitFor([&] { QThread *t = g_mapThread.value(uuid); return !t || t->isFinished(); }));
     opener.deleteFinishedJobs();
 }
 

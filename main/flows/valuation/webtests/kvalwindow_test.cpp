@@ -1,6 +1,7 @@
 // The pricing flow window driven by the reports a job sends through the message centre, with the
 // user clicking its boxes; the stand-in serves its pages and records the settings posted.
 #include "flows/valuation/kmxvalloadedtitle.h"
+#include "ktestsupport.h"
 #include "flows/valuation/kmxvaluaconfirmframe.h"
 #include "flows/valuation/kmxvaluaresulttitle.h"
 #include "flows/valuation/kmxvaluaresultwidget.h"
@@ -168,7 +169,7 @@ TEST(FlowsValuaWidget, AnEmptyCategoryListIsAskedForAgainAndTheStepOffersRetry)
         return 0;
     });
     Q_EMIT g_pNoticeBoard->sig_getQueryDataOK(QStringLiteral("w-3"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !kvaltest::modalWindows().isEmpty(); }));
+    ASSERT_TRUE(ktest::waitFor([] { return !kvaltest::modalWindows().isEmpty(); }));
     kvaltest::setModalHook(nullptr);
     const QStringList lines = getErrorCode2String(12).split(QLatin1Char('\n'));
     EXPECT_EQ(kvaltest::modalWindows().at(0), QStringLiteral("KMXBrokenNetWidget|科尔万造价罗盘|") + lines.join(QLatin1Char('|')));
@@ -184,7 +185,7 @@ TEST(FlowsValuaWidget, AnEmptyCategoryListIsAskedForAgainAndTheStepOffersRetry)
     if (g_mapProjCategory.isEmpty())
         g_mapProjCategory.insert(QStringLiteral("0-居住建筑"), QStringList{QStringLiteral("住宅")});
     retry->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.currentPage() == window.confirmPage(); }));
+    ASSERT_TRUE(ktest::waitFor([&] { return window.currentPage() == window.confirmPage(); }));
     EXPECT_EQ(quits.count(), 0);
     if (categories.isEmpty())
         g_mapProjCategory.clear();
@@ -348,7 +349,7 @@ TEST(FlowsValuaWidget, ExpiredLoginKeepsTheResultARefusedStepGoesAgainOnceLogged
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(box->textList(), (QStringList{QStringLiteral("登录已过期，未能完成这一步"), QStringLiteral("请重新登录后点击“重试”")}));
             box->m_firstBtn->click();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return starts.count() == 1; }));
+            ASSERT_TRUE(ktest::waitFor([&] { return starts.count() == 1; }));
         }
         // Said once: a second end of a login again finds nothing held.
         Q_EMIT g_pNoticeBoard->sig_loginAgain(true);

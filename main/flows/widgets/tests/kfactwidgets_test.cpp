@@ -1,6 +1,7 @@
 // The fact editors, the floor-area table and the category pickers driven with focus, keys and
 // clicks, offscreen.
 #include "flows/widgets/kmxbuildingwidget.h"
+#include "ktestsupport.h"
 #include "flows/widgets/kmxfacteditors.h"
 #include "kmxclicklabel.h"
 #include "kmxproframe.h"
@@ -514,7 +515,7 @@ TEST(FloorTableRefusedInputKeepsWhatIsHeld, TheTotalsAreTheAcceptedRowsAfterEver
                 ASSERT_NO_FATAL_FAILURE(typeCell(table, step.row, QString::fromUtf8(step.text)));
                 QTest::keyClick(openEditor(table), Qt::Key_Return);
                 // The editor commits and closes by a queued call.
-                ASSERT_TRUE(QTest::qWaitFor([&] { return openEditor(table) == nullptr; }));
+                ASSERT_TRUE(ktest::waitFor([&] { return openEditor(table) == nullptr; }));
                 break;
             case Drag:
                 dragCells(table, step.row, step.other);

@@ -42,7 +42,7 @@ bool showActive(QWidget *window)
 {
     window->show();
     QApplication::setActiveWindow(window);
-    return QTest::qWaitForWindowActive(window);
+    return QTest::qWaitForWindowActive(window, ktest::kEventWaitMs);
 }
 
 } // namespace kwidgettest

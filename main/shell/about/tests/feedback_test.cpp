@@ -1,6 +1,7 @@
 // The feedback text box and form against the stand-in, the about window with its text windows,
 // the contact window, and how the main window and the settings menu open them.
 #include "shelltestsupport.h"
+#include "ktestsupport.h"
 
 #include "about/kmxaboutme.h"
 #include "about/kmxcontactinfo.h"
@@ -494,7 +495,7 @@ TEST(ShellAboutScreens, AboutContactAndFeedbackForAPerson)
     result.show();
     for (QWidget *w : {static_cast<QWidget *>(&about), static_cast<QWidget *>(&contact), static_cast<QWidget *>(&input),
                        static_cast<QWidget *>(&result)})
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w, ktest::kEventWaitMs));
     QCoreApplication::processEvents();
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QStringLiteral("/about.png")));
 }

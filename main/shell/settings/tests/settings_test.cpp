@@ -2,6 +2,7 @@
 // what Apply writes to the configuration file, the log-in start entries and the service, and that
 // a failed upload keeps the window open.
 #include "shelltestsupport.h"
+#include "ktestsupport.h"
 
 #include "kmxmain.h"
 #include "kmxprojanalysisbasewidget.h"
@@ -496,7 +497,7 @@ TEST_F(ExpiredLoginLeadsToLoginSettings, ARefusedUploadIsToldToTheCentreAndTheWi
     };
     kshell::runSettingsWindow();
     EXPECT_TRUE(kglobal::credentialRefused());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return expired.size() == 1; }, 5000));
+    EXPECT_TRUE(ktest::waitFor([&] { return expired.size() == 1; }));
     kglobal::clearRefusedCredential();
 }
 
@@ -538,10 +539,10 @@ TEST_F(ExpiredLoginLeadsToLoginIndexSite, EachFailureOfTheTokenRequestSaysWhyAnd
         KMXProjAnalysisBaseWidget window(nullptr, true);
         window.slot_skillClicked();
         if (c.said.isEmpty()) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return expired.size() == 1; }, 15000));
+            ASSERT_TRUE(ktest::waitFor([&] { return expired.size() == 1; }));
             EXPECT_TRUE(boxes.isEmpty());
         } else {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.isEmpty(); }, 15000));
+            ASSERT_TRUE(ktest::waitFor([&] { return !boxes.isEmpty(); }));
             EXPECT_EQ(boxes, (QList<QStringList>{{c.said, then}}));
             EXPECT_TRUE(expired.isEmpty());
         }
@@ -594,12 +595,12 @@ TEST(ShellSettingsScreens, MenuAndSettingsWindowForAPerson)
     KMXMain main;
     main.move(0, 0);
     main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, ktest::kEventWaitMs));
     QTest::mouseClick(main.m_setButton, Qt::LeftButton);
     KMXSettingWidget settings;
     settings.move(1280 - settings.width(), 900 - settings.height());
     settings.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings, ktest::kEventWaitMs));
     QCoreApplication::processEvents();
     main.repaint();
     settings.repaint();

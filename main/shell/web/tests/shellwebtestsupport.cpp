@@ -1,4 +1,5 @@
 #include "shellwebtestsupport.h"
+#include "ktestsupport.h"
 
 #include "kshellwindows.h"
 #include "readconfigfile.h"
@@ -72,7 +73,7 @@ bool load(WebFrame &frame, const QString &url)
 
 void clickElement(WebFrame &frame, const QString &selector)
 {
-    QTest::qWaitForWindowExposed(frame.window());
+    QTest::qWaitForWindowExposed(frame.window(), ktest::kEventWaitMs);
     const QWebElement element = frame.view()->page()->mainFrame()->findFirstElement(selector);
     const QPoint at = element.geometry().center();
     // The page learns where the pointer is before the press, as from a real mouse.
@@ -87,7 +88,7 @@ QString evaluate(WebFrame &frame, const QString &script)
 
 bool spinUntil(const std::function<bool()> &done, int timeoutMs)
 {
-    return QTest::qWaitFor(done, timeoutMs);
+    return ktest::waitFor(done, timeoutMs);
 }
 
 ModalLog::ModalLog(std::function<int(QWidget *)> answer)

@@ -3,6 +3,7 @@
 // of browser opens, loads that wait for the page, clicks on page elements, and the demo
 // account's access token.
 #include "kwebservicestandin.h"
+#include "ktestsupport.h"
 
 #include <QList>
 #include <QObject>
@@ -45,7 +46,7 @@ bool load(WebFrame &frame, const QString &url);
 // A real mouse click on the page element's centre.
 void clickElement(WebFrame &frame, const QString &selector);
 QString evaluate(WebFrame &frame, const QString &script);
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000);
+bool spinUntil(const std::function<bool()> &done, int timeoutMs = ktest::kEventWaitMs);
 
 // The windows run modally, in order; the answer decides what each returns.
 struct ModalLog {

@@ -2,6 +2,7 @@
 // Shared by the dialog tests: the application, a real template of the engine, an answerer of
 // the modal runs that records what it saw, and the screenshot folder.
 #include "krtengineloader.h"
+#include "ktestsupport.h"
 #include "krtwidgettestapp.h"
 #include "krtwrappers.h"
 #include "modal/kmodal.h"
@@ -23,7 +24,7 @@ inline bool showActive(QWidget *window)
 {
     window->show();
     QApplication::setActiveWindow(window);
-    return QTest::qWaitForWindowActive(window);
+    return QTest::qWaitForWindowActive(window, ktest::kEventWaitMs);
 }
 
 // Saves a grab of the window when KMX_SHOT_DIR is set.

@@ -1,6 +1,7 @@
 // The report parameters dialog over a real template's parameter set: adding through the name
 // dialog, deleting, editing in place and the type list of the delegate.
 #include "krtdialogstest.h"
+#include "ktestsupport.h"
 #include "krtreportparametersdialog.h"
 #include "kvntableview/korvantableview.h"
 
@@ -181,7 +182,7 @@ TEST_F(KrtDesignerDialogsUi, ParametersNameEditedInPlaceRenamesAndAnotherParamet
         QTest::keyClick(line, Qt::Key_Return);
         // The delegate commits in a queued call; wait for the editor to go.
         QPointer<QLineEdit> gone(line);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull() || !gone->isVisible(); }));
+        EXPECT_TRUE(ktest::waitFor([&] { return gone.isNull() || !gone->isVisible(); }));
     };
     editName(0, "Amount");
     EXPECT_EQ(parameters.item(0).name(), "Amount");

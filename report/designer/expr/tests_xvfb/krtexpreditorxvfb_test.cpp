@@ -1,6 +1,7 @@
 // The expression editor's completion on a real X server, where focus and the floating list
 // behave as on a user's desktop.
 #include "krtengineloader.h"
+#include "ktestsupport.h"
 #include "krtexprdesignwindow.h"
 #include "krtmemorydatasource.h"
 #include "krtwidgettestapp.h"
@@ -41,12 +42,12 @@ TEST(KrtExprEditorXvfb, CompletionOpensFiltersAndCompletesWithFocusKept)
     w.resize(780, 560);
     w.show();
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, ktest::kEventWaitMs));
     KTextEdit *edit = w.editor();
     edit->setFocus();
     QTest::keyClicks(edit, QStringLiteral("Orders."));
     QListWidget *list = edit->completionList();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list, ktest::kEventWaitMs));
     // Below the caret, and the editor keeps the focus.
     const QRect caret = edit->cursorRect();
     EXPECT_EQ(list->pos(), edit->viewport()->mapToGlobal(QPoint(caret.left(), caret.top() + 20)));

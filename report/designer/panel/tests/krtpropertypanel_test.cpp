@@ -1,6 +1,7 @@
 // The property panel beside the design surface in a window that stands in for the designer
 // window: cells and a row clicked, editors opened in the panel, every cell edit one undo step.
 #include "krtdesigndatasourcemodel.h"
+#include "ktestsupport.h"
 #include "krtdesigntableview.h"
 #include "krtdesignwidget.h"
 #include "krteditextattribute.h"
@@ -104,7 +105,7 @@ struct Fixture {
         EXPECT_TRUE(w->surface->loadMetaData());
         w->panel->setMetaData(t.report);
         w->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get(), ktest::kEventWaitMs));
     }
     KRTPropertieTableView *view() { return w->panel->view(); }
     KRTPropertieDataSourceModel *model() { return w->panel->propertyModel(); }

@@ -2,6 +2,7 @@
 // columns, moves, merges, the clipboard, find and replace, the context menu and the queries,
 // each checked through the template and the undo stack.
 #include "krtdesigncommand.h"
+#include "ktestsupport.h"
 #include "krtdesigndatasourcemodel.h"
 #include "krtdesigntableview.h"
 #include "krtdesignwidget.h"
@@ -48,7 +49,7 @@ struct Editing {
         w.resize(900, 700);
         w.show();
         w.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w, ktest::kEventWaitMs));
         EXPECT_TRUE(w.loadMetaData());
         if (header() != pdtNone)
             w.setPageDesign(true);

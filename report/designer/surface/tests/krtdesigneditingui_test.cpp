@@ -3,6 +3,7 @@
 // find dialog replaces by typing; every step shows in the template, and undoing them one by one
 // gives back the loaded template.
 #include "krtdesigntableview.h"
+#include "ktestsupport.h"
 #include "krtdesignwidget.h"
 #include "krtfindandreplacedialog.h"
 #include "krtsurfacetestkit.h"
@@ -71,7 +72,7 @@ TEST(KrtDesignEditingUi, DragsCommandsKeysAndFindEachShowThenUndoBackToTheLoaded
     w.resize(1000, 640);
     w.show();
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, ktest::kEventWaitMs));
     KRTDesignTableView *grid = w.bodyView();
     grid->setFocus();
     QUndoStack *stack = w.undoStack();
@@ -138,7 +139,7 @@ TEST(KrtDesignEditingUi, DragsCommandsKeysAndFindEachShowThenUndoBackToTheLoaded
 
     // Find and replace by typing into the dialog.
     KRTFindAndReplaceDialog *find = w.createFindAndReplaceDialog(QStringLiteral("Replace"));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(find));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(find, ktest::kEventWaitMs));
     EXPECT_EQ(find->findAndReplaceTabWidget()->currentWidget(), find->tabReplaceWidget());
     grid->setFocus();
     QTest::keyClicks(find->replaceFindEdit(), QStringLiteral("Qty"));

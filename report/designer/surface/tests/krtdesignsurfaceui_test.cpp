@@ -2,6 +2,7 @@
 // over Orders and Lines; header clicks, a border drag, typing in a cell, the ellipsis to the
 // expression editor with its completion, and OK. Each edit is one undo step.
 #include "krtdesigncommand.h"
+#include "ktestsupport.h"
 #include "krtdesigntableview.h"
 #include "krtdesignwidget.h"
 #include "krtexprdesignwindow.h"
@@ -69,7 +70,7 @@ TEST(KrtDesignSurfaceUi, TourOfClicksResizeTypingAndExpressionEditorOneUndoStepE
     w.setPageDesign(true);
     w.resize(1000, 760);
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, ktest::kEventWaitMs));
     KRTDesignTableView *grid = w.bodyView();
     QUndoStack *stack = w.undoStack();
 
@@ -115,7 +116,7 @@ TEST(KrtDesignSurfaceUi, TourOfClicksResizeTypingAndExpressionEditorOneUndoStepE
     QTest::mouseClick(buttonEdit->ellipsisButton(), Qt::LeftButton);
     auto *editor = qobject_cast<KRTExprDesignWindow *>(w.exprDesignWindow());
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor, ktest::kEventWaitMs));
     KTextEdit *text = editor->editor();
     text->setFocus();
     QTest::keyClicks(text, QStringLiteral("=1+Orders."));

@@ -1,6 +1,7 @@
 // The expression editor as a user drives it: insertions from its lists and buttons, the dot's
 // completion list, the function categories, highlighting, and OK and cancel.
 #include "krtexprdesignwindow.h"
+#include "ktestsupport.h"
 #include "krtsurfacetestkit.h"
 #include "kvnwidget/kvnpickers.h"
 #include <QAbstractTextDocumentLayout>
@@ -28,7 +29,7 @@ struct Editor : AppFirst {
         w.initialize(QString(), krtsurfacetestkit::ordersAndLines(), parameters, target.index(0));
         w.resize(780, 560);
         w.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w, ktest::kEventWaitMs));
     }
     QModelIndex row(QListView *view, const QString &text)
     {

@@ -1,5 +1,6 @@
 // The find-and-replace and report-name dialogs driven with typing and clicks.
 #include "krtfindandreplacedialog.h"
+#include "ktestsupport.h"
 #include "krtsurfacetestkit.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -20,7 +21,7 @@ struct Dialog : Application {
     Dialog()
     {
         d.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d, ktest::kEventWaitMs));
     }
     QList<QPushButton *> actions() const
     {

@@ -2,6 +2,7 @@
 // MDI area, the clipboard actions, preview, and the question when it closes over a report
 // widget's template. Modal runs go to an answerer that records them.
 #include "krtdesignerdocks.h"
+#include "ktestsupport.h"
 #include "krtdesignermainwindowex.h"
 #include "krtdesigntableview.h"
 #include "krtdesignwidget.h"
@@ -168,7 +169,7 @@ protected:
     {
         window.resize(1280, 860);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, ktest::kEventWaitMs));
     }
 
     // A template file of three body rows and columns with a title cell, written by the engine.
@@ -444,7 +445,7 @@ TEST_F(KrtDesignerWindowUi, CtrlBReachesBoldAndNotTheBottomAlignment)
     window.resize(1000, 700);
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, ktest::kEventWaitMs));
     QSignalSpy bold(actionNamed(&window, QStringLiteral("&Bold")), &QAction::triggered);
     QSignalSpy bottom(actionNamed(&window, QStringLiteral("Vertical Align Bottom")), &QAction::triggered);
     QTest::keyClick(&window, Qt::Key_B, Qt::ControlModifier);
@@ -457,7 +458,7 @@ TEST_F(KrtDesignerWindowUi, SecondNewTemplateAddsASubWindowAndOnlyItReacts)
     KRTDesignerMainWindowEx window;
     window.resize(1200, 800);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, ktest::kEventWaitMs));
     window.fileNew();
     KRTDesignWidget *older = window.designWidget();
     ASSERT_NE(older, nullptr);
@@ -888,7 +889,7 @@ TEST_F(KrtDesignerWindowUi, PreviewShowsACopyOfTheTemplateInADesignerDialog)
     if (!shots.isEmpty()) {
         dialog->showNormal();
         dialog->resize(1000, 700);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog, ktest::kEventWaitMs));
         QCoreApplication::processEvents();
         EXPECT_TRUE(dialog->grab().save(QDir(shots).filePath(QStringLiteral("krt-designer-preview.png"))));
     }

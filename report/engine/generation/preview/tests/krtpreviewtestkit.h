@@ -3,6 +3,7 @@
 // CJK font), the report engine from its library, result pages built as the page builder leaves
 // them, and pixel probes.
 #include "ikrtengine.h"
+#include "ktestsupport.h"
 #include "krtpagecontainer.h"
 #include "krtprevmatrix.h"
 #include "krtwidgettestapp.h"
@@ -123,7 +124,7 @@ inline void expectGolden(const QImage &image, const QString &name)
     ASSERT_TRUE(image.save(actual));
     QProcess compare;
     compare.start(QStringLiteral("compare"), {"-metric", "AE", "-fuzz", "3%", golden, actual, "null:"});
-    ASSERT_TRUE(compare.waitForFinished(60000));
+    ASSERT_TRUE(compare.waitForFinished(ktest::kEventWaitMs));
     const QString out = QString::fromLocal8Bit(compare.readAllStandardError()).trimmed();
     bool ok = false;
     const double differing = out.section(QLatin1Char(' '), 0, 0).toDouble(&ok);

@@ -1,6 +1,7 @@
 // The preview as a host shows it: made by the engine library under the host's window on a real
 // X server, fed a page file, paged and zoomed, and read back from the server's screen.
 #include "ikrtengine.h"
+#include "ktestsupport.h"
 #include "krtcomptr.h"
 #include "krtpreviewevents.h"
 #include "krtpreviewtestkit.h"
@@ -75,7 +76,7 @@ TEST(ReportPreviewXvfb, ThePreviewShowsPagedPagesInAWindowOfTheXServer)
     KComPtr<IKRTPageContainers>(preview->pageContainers(), true)->add(container);
     preview->preview();
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, ktest::kEventWaitMs));
 
     preview->zoom(KRTZoomType(3));
     EXPECT_EQ(preview->scale(), (1000 - 50) * 100 / 797);
@@ -85,10 +86,10 @@ TEST(ReportPreviewXvfb, ThePreviewShowsPagedPagesInAWindowOfTheXServer)
     EXPECT_GE(pages.calls, 2);
     // The X server shows the page once the window has painted it: waited for on the screen.
     QImage screen;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(ktest::waitFor([&] {
         screen = window.screen()->grabWindow(window.winId()).toImage();
         return whitePixels(screen) > 30000;
-    }, 10000));
+    }));
     const QString shots = qEnvironmentVariable("KMX_SHOT_DIR");
     if (!shots.isEmpty())
         screen.save(QDir(shots).filePath("preview-xvfb.png"));
