@@ -5,6 +5,7 @@
 #include "kmxinstallservice.h"
 #include "knoticecounters.h"
 
+#include "kdialoglocale.h"
 #include "kqttranslator.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     ktb::installQtTranslator(app);
+    ktb::showFileDialogsInTheProgramLocale(app);
     // A window without a title of its own shows the product's.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("科尔万造价罗盘"));
     initNoticeResources();

@@ -37,6 +37,7 @@
 #include "flows/modelviewer/kkcemainview.h"
 #include "widgets/kmxbrokennetwidget.h"
 
+#include "kdialoglocale.h"
 #include "kqttranslator.h"
 
 #include <QPointer>
@@ -549,6 +550,7 @@ int runMain(int argc, char **argv)
     qInstallMessageHandler(&routeMessages);
     QApplication app(argc, argv);
     ktb::installQtTranslator(app);
+    ktb::showFileDialogsInTheProgramLocale(app);
     // No application display name: the platform would add it to every window's title, so that
     // each read its own title and then the product's. A window without a title of its own takes
     // the program's name.

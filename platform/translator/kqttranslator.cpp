@@ -11,8 +11,11 @@ QString qtTranslationsFolder()
     return QLibraryInfo::location(QLibraryInfo::TranslationsPath);
 }
 
+QLocale programLocale() { return QLocale(QLocale::Chinese, QLocale::China); }
+
 bool installQtTranslator(QCoreApplication &app)
 {
+    QLocale::setDefault(programLocale());
     auto *translator = new QTranslator(&app);
     if (!translator->load(QStringLiteral("qtbase_zh_CN"), qtTranslationsFolder())) {
         delete translator;

@@ -3,6 +3,7 @@
 //   report-designer [--new] [TEMPLATE.xml] [DATA.json]
 // Without files it takes the demo template and data beside the program.
 #include "krtdesignerexample.h"
+#include "kdialoglocale.h"
 #include "kqttranslator.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     ktb::installQtTranslator(app);
+    ktb::showFileDialogsInTheProgramLocale(app);
     bool fresh = false;
     QString templateFile;
     QString dataFile;

@@ -2,6 +2,7 @@
 #include "core/ygzscriptsandbox.h"
 #include "global/kreasons.h"
 #include "modal/kmodal.h"
+#include "kvncommon/kvnfiguretext.h"
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +11,8 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 YGZFormulaItemList::YGZFormulaItemList()
 {
@@ -96,11 +99,32 @@ int YGZFormulaExecutor::execute(YGZFormulaItemList *items, const QString &script
         if (!sandbox.evaluate(program, nullptr, &error, &line) && firstError.isEmpty())
             firstError = errorText(program, error, line);
         const QScriptValue value = sandbox.engine()->globalObject().property(code);
+        if (value.isNumber()) {
+            const double amount = value.toNumber();
+            // A figure that is no finite number is never shown as one: the amount stays empty and
+            // the editor says why.
+            if (!std::isfinite(amount)) {
+                items->setAmount(row, QString());
+                if (firstError.isEmpty())
+                    firstError = notFiniteText(items, row, amount);
+                continue;
+            }
+            items->setAmount(row, plainFigureText(amount));
+            continue;
+        }
         items->setAmount(row, value.isValid() && !value.isUndefined() ? value.toString() : QString());
     }
     if (!firstError.isEmpty() && m_delegate)
         m_delegate->showOutput(firstError);
     return 0;
+}
+
+QString YGZFormulaExecutor::notFiniteText(YGZFormulaItemList *items, int row, double amount)
+{
+    const QString item = QStringLiteral("%1（%2）").arg(items->code(row), items->text(row, 2));
+    if (std::isnan(amount))
+        return QStringLiteral("计算出错：%1的金额不是数字\n请检查计算基数 %2 和费率").arg(item, items->base(row));
+    return QStringLiteral("计算出错：%1的金额超出数值范围（计算溢出）\n请检查计算基数 %2 和费率").arg(item, items->base(row));
 }
 
 QString YGZFormulaExecutor::errorText(const QString &program, const QString &error, int line)

@@ -63,6 +63,8 @@ public:
     // delegate's showOutput.
     int execute(YGZFormulaItemList *items, const QString &script);
     static QString errorText(const QString &program, const QString &error, int line);
+    // What the editor says of an item whose amount came out as no finite number.
+    static QString notFiniteText(YGZFormulaItemList *items, int row, double amount);
 
 private:
     IYGZFormulaExecutorDelegate *m_delegate = nullptr;

@@ -176,17 +176,39 @@ void YGZViewAnalysis::onRun() { runScript(m_editor->toPlainText()); }
 
 void YGZViewAnalysis::onRefresh()
 {
-    if (!m_loadedScript.isEmpty())
-        runScript(m_loadedScript);
+    if (!project()) {
+        runScript(QString());
+        return;
+    }
+    if (m_loadedScript.isEmpty()) {
+        const QTreeWidgetItem *kind = m_tree->currentItem();
+        kmodal::messageBox(this, QMessageBox::Information, QStringLiteral("数据分析"),
+                           kind ? QStringLiteral("分析类别“%1”没有保存的查询脚本：请在上方输入查询语句，再点击“运行当前脚本”。").arg(kind->text(0))
+                                : QStringLiteral("还没有选择分析类别：请先在左侧选择一个分析类别，再点击“查询结果”。"));
+        return;
+    }
+    runScript(m_loadedScript);
 }
 
 void YGZViewAnalysis::runScript(const QString &text)
 {
-    if (text.isEmpty() || !project())
+    // Nothing to run against, or nothing to run: the user hears what to do first.
+    if (!project()) {
+        kmodal::messageBox(this, QMessageBox::Information, QStringLiteral("数据分析"),
+                           QStringLiteral("没有可分析的工程：请先在工作台用“打开文件”打开计价文件并完成营改增转换，再运行脚本。"));
         return;
+    }
     const KTBModel model = project()->regionalSpecialModel();
-    if (model.isNull())
+    if (model.isNull()) {
+        kmodal::messageBox(this, QMessageBox::Warning, QStringLiteral("数据分析"),
+                           QStringLiteral("当前工程还没有可分析的数据：请先完成营改增转换，再运行脚本。"));
         return;
+    }
+    if (text.trimmed().isEmpty()) {
+        kmodal::messageBox(this, QMessageBox::Information, QStringLiteral("数据分析"),
+                           QStringLiteral("脚本是空的：请在左侧选择一个分析类别，或在上方输入查询语句，再运行。"));
+        return;
+    }
     // Whatever this statement gives, the table of an earlier one no longer answers: it goes
     // before the statement runs, and only this statement's own result takes its place.
     setResult(nullptr);

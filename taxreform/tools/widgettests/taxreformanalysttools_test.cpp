@@ -281,7 +281,8 @@ TEST_F(TaxReformAnalystToolsUi, FormulaEditorComputesEachItemFromTheScript)
         const char *amount;
     } cases[] = {{"", ""},
                  {"FBFXHJ = (;", ""},
-                 {"FBFXHJ = 1/3;", "0.06666666666666667"},
+                 // 1/3 x 0.2 = 0.0666..., shown as a figure: 15 significant digits, the last rounded.
+                 {"FBFXHJ = 1/3;", "0.0666666666666667"},
                  {"FBFXHJ = 100; A = 5;", "20"},
                  // An endless loop ends at the time limit; the window stays usable.
                  {"while (true) {}", ""}};
@@ -771,8 +772,13 @@ TEST_F(TaxReformAnalystToolsUi, AnalysisViewRunsTheStoredOrTheEditedStatementAnd
     QApplication::clipboard()->setText(QStringLiteral("before"));
     view->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
-    click(*view, "pushButton_refresh");
-    EXPECT_EQ(table->model(), nullptr);
+    {
+        // 查询结果 then says the kind has no script to run, and what to do.
+        Seam seam;
+        click(*view, "pushButton_refresh");
+        EXPECT_EQ(table->model(), nullptr);
+        EXPECT_EQ(seam.boxes, QStringList{QStringLiteral("数据分析|分析类别“空类”没有保存的查询脚本：请在上方输入查询语句，再点击“运行当前脚本”。")});
+    }
 
     // A new project replaces the whole tree.
     YGZProject *other = project({{"RegionalSpecial.KTB", regionalModel(QJsonArray() << QJsonArray{"其他", 2})}}, QStringLiteral("Other"));

@@ -499,6 +499,44 @@ TEST_F(RefusedInputKeepsWhatIsHeldAnalysis, ARefusedQueryLeavesNoEarlierAnswerAn
     EXPECT_TRUE(seam.boxes.isEmpty()) << qPrintable(seam.boxes.join(QLatin1Char(';')));
 }
 
+// 数据分析 with no converted project, and with nothing to run: each button says what to open or
+// choose first, and nothing runs.
+TEST_F(RefusedInputKeepsWhatIsHeldAnalysis, WithoutAProjectTheButtonsSayWhatToOpenFirst)
+{
+    TitledSeam seam;
+    QTest::mouseClick(button("pushButton_Analysis"), Qt::LeftButton);
+    YGZViewAnalysis *analysis = bench->analysisWindow();
+    ASSERT_NE(analysis, nullptr);
+    EXPECT_EQ(analysis->project(), nullptr);
+    auto *editor = child<QTextEdit>(analysis, "textEdit_2");
+    auto *table = child<QTableView>(analysis, "tableView");
+    const QString noProject =
+        QStringLiteral("数据分析|没有可分析的工程：请先在工作台用“打开文件”打开计价文件并完成营改增转换，再运行脚本。");
+    editor->setPlainText(QStringLiteral("select * from FXLX"));
+    for (const char *name : {"pushButton_save", "pushButton_refresh"}) {
+        SCOPED_TRACE(name);
+        seam.boxes.clear();
+        QTest::mouseClick(child<QPushButton>(analysis, name), Qt::LeftButton);
+        EXPECT_EQ(seam.boxes, QStringList{noProject});
+        EXPECT_EQ(table->model(), nullptr);
+    }
+    picture(analysis, QStringLiteral("analysis-without-a-project"));
+
+    // Converted, an empty script and no kind chosen say what to choose. This seam answers the
+    // open dialog now.
+    seam.choices << QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5");
+    ASSERT_NO_FATAL_FAILURE(convertSample());
+    QTest::mouseClick(button("pushButton_Analysis"), Qt::LeftButton);
+    ASSERT_EQ(analysis->project(), project);
+    seam.boxes.clear();
+    editor->clear();
+    QTest::mouseClick(child<QPushButton>(analysis, "pushButton_save"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(analysis, "pushButton_refresh"), Qt::LeftButton);
+    EXPECT_EQ(seam.boxes, (QStringList{QStringLiteral("数据分析|脚本是空的：请在左侧选择一个分析类别，或在上方输入查询语句，再运行。"),
+                                       QStringLiteral("数据分析|还没有选择分析类别：请先在左侧选择一个分析类别，再点击“查询结果”。")}));
+    EXPECT_EQ(table->model(), nullptr);
+}
+
 class WorkbenchRefusedInputKeepsWhatIsHeld : public TaxReformModesAnalystTools {};
 
 // The converted sample open on the workbench, with its template window: a file the conversion
@@ -606,6 +644,43 @@ TEST_F(EveryFaultNamedTrulyAnalystTools, TheFormulaEditorSaysTheScriptEnginesRef
 // lacks is named with the database and the trades it has; a norm file that does not load keeps
 // the database the window held, which still finds its trades; without any database the box says
 // that none is open and why.
+// A figure that is no finite number is never shown as one: an amount that overflows, or is not a
+// number at all, stays empty and the editor names why; a finite one is shown by its digits (0.3
+// times 0.2 is 0.06, not the binary 0.06000000000000001).
+TEST_F(EveryFaultNamedTrulyAnalystTools, TheFormulaEditorNamesAnAmountThatIsNoFiniteNumber)
+{
+    TitledSeam seam;
+    YGZ::showFormula(QString());
+    std::unique_ptr<YGZFormulaEditor> editor(shownTopLevel<YGZFormulaEditor>());
+    ASSERT_NE(editor, nullptr);
+    auto *script = child<QTextEdit>(editor.get(), "textEdit");
+    auto *output = child<QTextEdit>(editor.get(), "textEdit_2");
+    const QAbstractItemModel *items = child<QTableView>(editor.get(), "tableView")->model();
+    auto *calc = child<QPushButton>(editor.get(), "pushButton");
+    const struct {
+        const char *script;
+        const char *amount;
+        const char *box;
+    } cases[] = {
+        {"FBFXHJ = 1e308 * 10;", "", "计算出错：A（分部分项工程费）的金额超出数值范围（计算溢出）\n请检查计算基数 FBFXHJ 和费率"},
+        {"FBFXHJ = -1e308 * 10;", "", "计算出错：A（分部分项工程费）的金额超出数值范围（计算溢出）\n请检查计算基数 FBFXHJ 和费率"},
+        {"FBFXHJ = 0 / 0;", "", "计算出错：A（分部分项工程费）的金额不是数字\n请检查计算基数 FBFXHJ 和费率"},
+        {"FBFXHJ = 0.1 + 0.2;", "0.06", ""},
+        {"FBFXHJ = 1e20;", "20000000000000000000", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        seam.boxes.clear();
+        script->setPlainText(QString::fromUtf8(c.script));
+        QTest::mouseClick(calc, Qt::LeftButton);
+        EXPECT_EQ(items->data(items->index(0, 6)).toString(), QString::fromUtf8(c.amount));
+        const QString box = QString::fromUtf8(c.box);
+        EXPECT_EQ(seam.boxes, box.isEmpty() ? QStringList() : QStringList{QStringLiteral("公式编辑器|") + box});
+        EXPECT_EQ(output->toPlainText(), box);
+        picture(editor.get(), QStringLiteral("formula-not-finite"));
+    }
+}
+
 TEST_F(EveryFaultNamedTrulyAnalystTools, TheRateManagerNamesWhatItLacksAndWhatAFeeKindIs)
 {
     TitledSeam seam;

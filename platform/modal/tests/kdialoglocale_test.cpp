@@ -1,0 +1,78 @@
+// The program's locale in its file dialogs: a file's date and size as the program's Chinese
+// locale writes them, whatever the machine's locale, once the filter of every program's start is
+// installed (Qt's file model writes them in the machine's).
+#include "kdialoglocale.h"
+#include "kqttranslator.h"
+#include "ktestsupport.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace kdialoglocale_test {
+
+namespace {
+
+// The cells of the dialog's detail view for the file, once the view lists it.
+QStringList listedRow(QFileDialog &dialog, const QString &name)
+{
+    auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!view || !view->model())
+        return {};
+    const QAbstractItemModel *model = view->model();
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < model->rowCount(root); ++row) {
+        if (model->index(row, 0, root).data().toString() != name)
+            continue;
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(root); ++column)
+            cells << model->index(row, column, root).data().toString();
+        return cells;
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(ProgramLocaleInFileDialogs, DatesAndSizesAreWrittenInChineseWhateverTheMachinesLocale)
+{
+    ktest::application<QApplication>("modal_tests");
+    const QLocale before;
+    QLocale::setDefault(ktb::programLocale());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.filePath(QStringLiteral("工程.KCE5")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(QByteArray(1234, 'x')), 1234);
+    file.close();
+    // Dated once written whole: a write after it would date it again.
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 12, 31), QTime(17, 5)), QFileDevice::FileModificationTime));
+    file.close();
+
+    QObject *filter = ktb::showFileDialogsInTheProgramLocale(*qApp);
+    QFileDialog dialog(nullptr, QString(), folder.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.show();
+    QStringList row;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(row = listedRow(dialog, QStringLiteral("工程.KCE5"))).isEmpty(); }));
+    ASSERT_GE(row.size(), 4);
+    // By hand: 1234 / 1024 = 1.205..., 1.21 KiB; the date in the Chinese short form, year first,
+    // the afternoon said before the hour.
+    EXPECT_EQ(row.at(1), QStringLiteral("1.21 KiB"));
+    EXPECT_EQ(row.at(3), QStringLiteral("2026/12/31 下午5:05"));
+    dialog.hide();
+    delete filter;
+    QLocale::setDefault(before);
+}
+
+} // namespace kdialoglocale_test
