@@ -12,7 +12,6 @@
 #include <QFileDialog>
 #include <QLocale>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -64,7 +63,7 @@ TEST(ProgramLocaleInFileDialogs, DatesAndSizesAreWrittenInChineseWhateverTheMach
     dialog.setViewMode(QFileDialog::Detail);
     dialog.show();
     QStringList row;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !(row = listedRow(dialog, QStringLiteral("工程.KCE5"))).isEmpty(); }));
+    ASSERT_TRUE(ktest::waitFor([&] { return !(row = listedRow(dialog, QStringLiteral("工程.KCE5"))).isEmpty(); }));
     ASSERT_GE(row.size(), 4);
     // By hand: 1234 / 1024 = 1.205..., 1.21 KiB; the date in the Chinese short form, year first,
     // the afternoon said before the hour.
