@@ -208,8 +208,9 @@ def raw_findings(code, strings):
     return hits
 
 
-def findings(relative, text):
-    code, strings, comments = split_source(text)
+def listed(relative, text, comments, hits, escape=ESCAPE, marker=MARKER):
+    """The hits (offset, form) of text as lines "relative:line: [forms] code", a line whose
+    comment holds the escape left out; the check of sums lists its own with its own escape."""
     starts = [0]
     for m in re.finditer('\n', text):
         starts.append(m.end())
@@ -225,18 +226,23 @@ def findings(relative, text):
         return lo + 1
 
     by_line = {}
-    for offset, form in raw_findings(code, strings):
+    for offset, form in hits:
         by_line.setdefault(line_of(offset), []).append(form)
     lines = text.split('\n')
     out = []
     for number in sorted(by_line):
         comment = comments.get(number, '')
-        if ESCAPE.search(comment):
+        if escape.search(comment):
             continue
-        why = '; its escape names no reason' if MARKER.search(comment) else ''
+        why = '; its escape names no reason' if marker.search(comment) else ''
         forms = ', '.join(dict.fromkeys(by_line[number]))
         out.append(f'{relative}:{number}: [{forms}{why}] {lines[number - 1].strip()}')
     return out
+
+
+def findings(relative, text):
+    code, strings, comments = split_source(text)
+    return listed(relative, text, comments, raw_findings(code, strings))
 
 
 def check_tree(root):

@@ -267,31 +267,7 @@ def raw_findings(code, header='', included=()):
 def findings(relative, text, header_text='', included=()):
     code, _, comments = formats.split_source(text)
     header = formats.split_source(header_text)[0] if header_text else ''
-    starts = [0] + [m.end() for m in re.finditer('\n', text)]
-
-    def line_of(offset):
-        lo, hi = 0, len(starts) - 1
-        while lo < hi:
-            mid = (lo + hi + 1) // 2
-            if starts[mid] <= offset:
-                lo = mid
-            else:
-                hi = mid - 1
-        return lo + 1
-
-    by_line = {}
-    for offset, form in raw_findings(code, header, included):
-        by_line.setdefault(line_of(offset), []).append(form)
-    lines = text.split('\n')
-    out = []
-    for number in sorted(by_line):
-        comment = comments.get(number, '')
-        if ESCAPE.search(comment):
-            continue
-        why = '; its escape names no reason' if MARKER.search(comment) else ''
-        forms = ', '.join(dict.fromkeys(by_line[number]))
-        out.append(f'{relative}:{number}: [{forms}{why}] {lines[number - 1].strip()}')
-    return out
+    return formats.listed(relative, text, comments, raw_findings(code, header, included), ESCAPE, MARKER)
 
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
