@@ -1008,6 +1008,20 @@ private:
     }
 };
 
+// The decoded readings of a view, in the order they are added: what its text holds for the
+// reading to be tried, the character an encoded unit starts with, and the unit's reader.
+struct Reading {
+    const char *holds;
+    char lead;
+    int (*decodeAt)(const QString &, int, QString &);
+};
+const Reading kReadings[] = {
+    {"%", '%', percentAt},
+    {"\\", '\\', escapeAt},
+    {"\\u", '\\', unicodeEscapeAt},
+    {"&", '&', entityAt},
+};
+
 // One pass over the text and its decoded readings; `changed` tells whether anything new was hidden.
 QString maskOnce(const QString &text, bool *changed)
 {
@@ -1021,26 +1035,12 @@ QString maskOnce(const QString &text, bool *changed)
         if (views[k].depth >= kDeepestView)
             continue;
         // Copies: a view added below may move the vector's elements.
-        if (int(views.size()) < kMostViews && views[k].text.contains(QLatin1Char('%')) &&
-            decodes(views[k].text, QLatin1Char('%'), percentAt)) {
-            View v = decoded(views[k], percentAt);
-            views.push_back(std::move(v));
-        }
-        if (int(views.size()) < kMostViews && views[k].text.contains(QLatin1Char('\\')) &&
-            decodes(views[k].text, QLatin1Char('\\'), escapeAt)) {
-            View v = decoded(views[k], escapeAt);
-            views.push_back(std::move(v));
-        }
-        if (int(views.size()) < kMostViews && views[k].text.contains(QLatin1String("\\u")) &&
-            decodes(views[k].text, QLatin1Char('\\'), unicodeEscapeAt)) {
-            View v = decoded(views[k], unicodeEscapeAt);
-            views.push_back(std::move(v));
-        }
-        if (int(views.size()) < kMostViews && views[k].text.contains(QLatin1Char('&')) &&
-            decodes(views[k].text, QLatin1Char('&'), entityAt)) {
-            View v = decoded(views[k], entityAt);
-            views.push_back(std::move(v));
-        }
+        for (const Reading &reading : kReadings)
+            if (int(views.size()) < kMostViews && views[k].text.contains(QLatin1String(reading.holds)) &&
+                decodes(views[k].text, QLatin1Char(reading.lead), reading.decodeAt)) {
+                View v = decoded(views[k], reading.decodeAt);
+                views.push_back(std::move(v));
+            }
     }
     *changed = false;
     if (hidden.empty())
