@@ -245,22 +245,27 @@ void KMXBuildingWidget::slot_cellEntered(int row, int column)
         setCursor(Qt::ArrowCursor);
 }
 
+const QStringList *KMXBuildingWidget::floorOfRow(int row, const QTableWidgetItem **areaItem) const
+{
+    const QTableWidgetItem *number = item(row, 0);
+    *areaItem = item(row, 2);
+    if (!number || !*areaItem)
+        return nullptr;
+    const auto entry = m_floorMap.constFind(number->text().toInt() - 1);
+    return entry == m_floorMap.constEnd() || entry->size() != 4 ? nullptr : &*entry;
+}
+
 KMXBuildingWidget::Totals KMXBuildingWidget::rowTotals() const
 {
     FigureTotal total;
     FigureTotal under;
     for (int row = 0; row < rowCount(); ++row) {
-        const QTableWidgetItem *number = item(row, 0);
-        const QTableWidgetItem *areaItem = item(row, 2);
-        if (!number || !areaItem)
-            continue;
-        const auto entry = m_floorMap.constFind(number->text().toInt() - 1);
-        if (entry == m_floorMap.constEnd() || entry->size() != 4)
-            continue;
+        const QTableWidgetItem *areaItem = nullptr;
+        const QStringList *floor = floorOfRow(row, &areaItem);
         double area = 0;
-        if (!heldArea(areaItem->text(), &area))
+        if (!floor || !heldArea(areaItem->text(), &area))
             continue;
-        const int kind = entry->at(2).toInt();
+        const int kind = floor->at(2).toInt();
         if (kind == 0 || kind == 2)
             under += area;
         total += area;
@@ -325,16 +330,13 @@ QHash<int, QString> KMXBuildingWidget::floorAreas()
     commitEditor();
     m_bQuiet = quiet;
     for (int row = 0; row < rowCount(); ++row) {
-        const QTableWidgetItem *number = item(row, 0);
-        const QTableWidgetItem *areaItem = item(row, 2);
-        if (!number || !areaItem)
-            continue;
-        const auto entry = m_floorMap.constFind(number->text().toInt() - 1);
-        if (entry == m_floorMap.constEnd() || entry->size() != 4)
+        const QTableWidgetItem *areaItem = nullptr;
+        const QStringList *floor = floorOfRow(row, &areaItem);
+        if (!floor)
             continue;
         double area = 0;
         heldArea(areaItem->text(), &area);
-        const int id = entry->at(3).toInt();
+        const int id = floor->at(3).toInt();
         if (!result.contains(id))
             result.insert(id, kflows::areaText(area));
     }

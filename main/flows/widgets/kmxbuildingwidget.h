@@ -58,6 +58,9 @@ protected:
 
 private:
     void rebuild();
+    // The floor of the map a row shows (its four texts) with the row's area cell; null for a row
+    // without its number or area cell, or whose number names no floor of four texts.
+    const QStringList *floorOfRow(int row, const QTableWidgetItem **areaItem) const;
     // The signals with the totals of the rows; with onlyChanged, only when they differ from the
     // ones last reported.
     void reportTotals(bool onlyChanged);
