@@ -773,6 +773,41 @@ TEST_F(TaxReformConfirmBeijingChongqingUi, BeijingRowsRatesAndFacts)
     }
 }
 
+// kBeijingTemplate with each text replaced by its replacement; each must stand in it.
+void changedBeijingBands(QString *bands, std::initializer_list<std::pair<const char *, const char *>> changes)
+{
+    *bands = QString::fromUtf8(kBeijingTemplate);
+    for (const auto &change : changes) {
+        ASSERT_TRUE(bands->contains(QString::fromUtf8(change.first))) << change.first;
+        bands->replace(QString::fromUtf8(change.first), QString::fromUtf8(change.second));
+    }
+}
+
+// The project's conversion model written from bands, in place of the kit's, with one project row:
+// 京楼 in 北京, 300 m2.
+void writeBeijingProject(Project &p, const QString &bands)
+{
+    ASSERT_TRUE(p.app.write(bands)) << p.app.error().toStdString();
+    p.project.clear();
+    p.project.prepareWorkFolder();
+    const KTBModel m = p.ygz();
+    ASSERT_FALSE(m.isNull());
+    addRow(m, "ProjectInfo", {{"ProjectName", QStringLiteral("京楼")}, {"Province", QStringLiteral("北京")}, {"FloorArea", 300.0}});
+}
+
+// The page over the project, shown, with 城区 picked; building: its list of building kinds.
+void showBeijingPage(ViewYGZConfirm &page, Project &p, QComboBox **building)
+{
+    static_cast<YGZProjectManagerBase &>(page).setProject(&p.project);
+    page.show();
+    *building = nullptr;
+    for (QComboBox *box : page.findChildren<QComboBox *>())
+        if (box->findText(QStringLiteral("单层厂房")) >= 0)
+            *building = box;
+    ASSERT_NE(*building, nullptr);
+    pick(&page, "cmb_Gcdd", QStringLiteral("城区"));
+}
+
 // Every typed figure of the Beijing page with bands in its rate table: the span (单层厂房: 0 < 跨度
 // <= 12 or 12 < 跨度 <= 24, which read as one range), the eaves height (住宅 here: 0 < 檐高 <= 30 or
 // 45 < 檐高 <= 60) and the floor area (both categories' safety rate: 100 < 面积 < 10000, by its
@@ -782,38 +817,26 @@ class SpanOutsideItsTableUi : public TaxReformConfirmBeijingChongqingUi {};
 
 TEST_F(SpanOutsideItsTableUi, EveryBandedFigureNoBandCoversIsRefusedWithItsRange)
 {
-    QString bands = QString::fromUtf8(kBeijingTemplate);
-    const auto change = [&bands](const char *from, const char *to) {
-        ASSERT_TRUE(bands.contains(QString::fromUtf8(from))) << from;
-        bands.replace(QString::fromUtf8(from), QString::fromUtf8(to));
-    };
-    change("\"rows\": [[1, true, false, true], [2, false, false, false]", "\"rows\": [[1, true, true, true], [2, false, false, false]");
-    change("\"rows\": [[100, false, true], [103, false, false]]", "\"rows\": [[100, false, true], [103, true, false]]");
-    change("[1, 103, 0, 0, 0, 0, 0.3, \"30%\"]", "[1, 103, 0, 0, 0, 30, 0.3, \"30%\"], [1, 103, 0, 0, 45, 60, 0.35, \"35%\"]");
-    change("{\"name\": \"SaftSGFContentID\", \"type\": \"integer\"}]},\n  {\"name\": \"SaftSGFContent\"",
-           "{\"name\": \"SaftSGFContentID\", \"type\": \"integer\"}], \"columns\": [\"UserCategoryID\", \"SaftSGFContentID\"],"
-           " \"rows\": [[10, 500], [13, 500]]},\n  {\"name\": \"SaftSGFContent\"");
-    change("{\"name\": \"needPlace\", \"type\": \"boolean\"}]},\n  {\"name\": \"SafeCostRate\"",
-           "{\"name\": \"needPlace\", \"type\": \"boolean\"}], \"columns\": [\"SaftSGFContentID\", \"needArea\", \"needPlace\"],"
-           " \"rows\": [[500, true, false]]},\n  {\"name\": \"SafeCostRate\"");
-    change("[[1, 0, 7, 0, 0, 0.01, \"1%\"],", "[[1, 500, 0, 100, 10000, 0.05, \"5%\"], [1, 0, 7, 0, 0, 0.01, \"1%\"],");
+    QString bands;
+    ASSERT_NO_FATAL_FAILURE(changedBeijingBands(
+        &bands,
+        {{"\"rows\": [[1, true, false, true], [2, false, false, false]", "\"rows\": [[1, true, true, true], [2, false, false, false]"},
+         {"\"rows\": [[100, false, true], [103, false, false]]", "\"rows\": [[100, false, true], [103, true, false]]"},
+         {"[1, 103, 0, 0, 0, 0, 0.3, \"30%\"]", "[1, 103, 0, 0, 0, 30, 0.3, \"30%\"], [1, 103, 0, 0, 45, 60, 0.35, \"35%\"]"},
+         {"{\"name\": \"SaftSGFContentID\", \"type\": \"integer\"}]},\n  {\"name\": \"SaftSGFContent\"",
+          "{\"name\": \"SaftSGFContentID\", \"type\": \"integer\"}], \"columns\": [\"UserCategoryID\", \"SaftSGFContentID\"],"
+          " \"rows\": [[10, 500], [13, 500]]},\n  {\"name\": \"SaftSGFContent\""},
+         {"{\"name\": \"needPlace\", \"type\": \"boolean\"}]},\n  {\"name\": \"SafeCostRate\"",
+          "{\"name\": \"needPlace\", \"type\": \"boolean\"}], \"columns\": [\"SaftSGFContentID\", \"needArea\", \"needPlace\"],"
+          " \"rows\": [[500, true, false]]},\n  {\"name\": \"SafeCostRate\""},
+         {"[[1, 0, 7, 0, 0, 0.01, \"1%\"],", "[[1, 500, 0, 100, 10000, 0.05, \"5%\"], [1, 0, 7, 0, 0, 0.01, \"1%\"],"}}));
     Project p(QString(), QString(), QString(), nullptr);
-    ASSERT_TRUE(p.app.write(bands)) << p.app.error().toStdString();
-    p.project.clear();
-    p.project.prepareWorkFolder();
+    ASSERT_NO_FATAL_FAILURE(writeBeijingProject(p, bands));
     const KTBModel m = p.ygz();
-    ASSERT_FALSE(m.isNull());
-    addRow(m, "ProjectInfo", {{"ProjectName", QStringLiteral("京楼")}, {"Province", QStringLiteral("北京")}, {"FloorArea", 300.0}});
     ViewYGZConfirm page;
     QSignalSpy spy(&page, &ViewYGZConfirm::sig_finished);
-    static_cast<YGZProjectManagerBase &>(page).setProject(&p.project);
-    page.show();
     QComboBox *building = nullptr;
-    for (QComboBox *box : page.findChildren<QComboBox *>())
-        if (box->findText(QStringLiteral("单层厂房")) >= 0)
-            building = box;
-    ASSERT_NE(building, nullptr);
-    pick(&page, "cmb_Gcdd", QStringLiteral("城区"));
+    ASSERT_NO_FATAL_FAILURE(showBeijingPage(page, p, &building));
     const QString after = QStringLiteral("修改后再点击“开始对比”");
     const struct {
         const char *name;
@@ -869,31 +892,19 @@ class FiguresShownOneWayOnTheBeijingPage : public TaxReformConfirmBeijingChongqi
 
 TEST_F(FiguresShownOneWayOnTheBeijingPage, TypedFiguresAreComputedAndCheckedAsTheyShow)
 {
-    QString bands = QString::fromUtf8(kBeijingTemplate);
-    for (const auto &change : std::initializer_list<std::pair<const char *, const char *>>{
-             {"\"rows\": [[100, false, true], [103, false, false]]", "\"rows\": [[100, false, true], [103, true, false]]"},
-             {"[1, 100, 0, 12, 0, 0, 0.1, \"10%\"], [1, 100, 12, 24, 0, 0, 0.2, \"20%\"], [1, 103, 0, 0, 0, 0, 0.3, \"30%\"]",
-              "[1, 100, 0, 100, 0, 0, 0.09, \"9%\"], [1, 103, 0, 0, 0, 45, 0.085, \"8.5%\"], [1, 103, 0, 0, 45, 60, 0.092, \"9.2%\"]"}}) {
-        ASSERT_TRUE(bands.contains(QString::fromUtf8(change.first))) << change.first;
-        bands.replace(QString::fromUtf8(change.first), QString::fromUtf8(change.second));
-    }
+    QString bands;
+    ASSERT_NO_FATAL_FAILURE(changedBeijingBands(
+        &bands,
+        {{"\"rows\": [[100, false, true], [103, false, false]]", "\"rows\": [[100, false, true], [103, true, false]]"},
+         {"[1, 100, 0, 12, 0, 0, 0.1, \"10%\"], [1, 100, 12, 24, 0, 0, 0.2, \"20%\"], [1, 103, 0, 0, 0, 0, 0.3, \"30%\"]",
+          "[1, 100, 0, 100, 0, 0, 0.09, \"9%\"], [1, 103, 0, 0, 0, 45, 0.085, \"8.5%\"], [1, 103, 0, 0, 45, 60, 0.092, \"9.2%\"]"}}));
     Project p(QString(), QString(), QString(), nullptr);
-    ASSERT_TRUE(p.app.write(bands)) << p.app.error().toStdString();
-    p.project.clear();
-    p.project.prepareWorkFolder();
+    ASSERT_NO_FATAL_FAILURE(writeBeijingProject(p, bands));
     const KTBModel m = p.ygz();
-    ASSERT_FALSE(m.isNull());
-    addRow(m, "ProjectInfo", {{"ProjectName", QStringLiteral("京楼")}, {"Province", QStringLiteral("北京")}, {"FloorArea", 300.0}});
     ViewYGZConfirm page;
     QSignalSpy spy(&page, &ViewYGZConfirm::sig_finished);
-    static_cast<YGZProjectManagerBase &>(page).setProject(&p.project);
-    page.show();
     QComboBox *building = nullptr;
-    for (QComboBox *box : page.findChildren<QComboBox *>())
-        if (box->findText(QStringLiteral("单层厂房")) >= 0)
-            building = box;
-    ASSERT_NE(building, nullptr);
-    pick(&page, "cmb_Gcdd", QStringLiteral("城区"));
+    ASSERT_NO_FATAL_FAILURE(showBeijingPage(page, p, &building));
     const QString after = QStringLiteral("修改后再点击“开始对比”");
     const QString fewer = QStringLiteral("请减少位数，") + after;
     const struct {
