@@ -80,18 +80,25 @@ void typeIntoRow(KMXBuildingWidget *table, int row, const QString &text)
     QTest::keyClicks(editor, text);
 }
 
-void walk(const QString &pictures)
+// Logged in to the stand-in (automatic saving off, the sample's category known), the shipped
+// civil.KVQ9 opened on the calculation page's civil road: its window on the confirmation page.
+void openTheSample(KWebServiceStandin &standin, QPointer<KMXCaluaWidget> *window)
 {
-    ensureApp();
-    KWebServiceStandin standin;
     ASSERT_NO_FATAL_FAILURE(startAndLogIn(standin));
     g_pUserInfo->m_bAutoSave = false;
     g_mapProjCategoryLevel2.insert(QStringLiteral("10100101"), QStringLiteral("住宅楼"));
     g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
-    QPointer<KMXCaluaWidget> window =
-        qobject_cast<KMXCaluaWidget *>(openThroughCalculationPage(false, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/civil.KVQ9")));
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, 90000)) << boxText(lastBox());
+    *window = qobject_cast<KMXCaluaWidget *>(openThroughCalculationPage(false, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/civil.KVQ9")));
+    ASSERT_TRUE(*window);
+    ASSERT_TRUE(spinUntil([&] { return *window && (*window)->currentPage() == 1; }, 90000)) << boxText(lastBox());
+}
+
+void walk(const QString &pictures)
+{
+    ensureApp();
+    KWebServiceStandin standin;
+    QPointer<KMXCaluaWidget> window;
+    ASSERT_NO_FATAL_FAILURE(openTheSample(standin, &window));
     const QString uuid = window->uuid();
     KMXCalConfirmFrame *page = window->confirmFrame();
     KMXBuildingWidget *table = page->buildingWidget();
@@ -213,14 +220,8 @@ void walkWithTheServiceAway(const QString &pictures)
 {
     ensureApp();
     KWebServiceStandin standin;
-    ASSERT_NO_FATAL_FAILURE(startAndLogIn(standin));
-    g_pUserInfo->m_bAutoSave = false;
-    g_mapProjCategoryLevel2.insert(QStringLiteral("10100101"), QStringLiteral("住宅楼"));
-    g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
-    QPointer<KMXCaluaWidget> window =
-        qobject_cast<KMXCaluaWidget *>(openThroughCalculationPage(false, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/civil.KVQ9")));
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, 90000)) << boxText(lastBox());
+    QPointer<KMXCaluaWidget> window;
+    ASSERT_NO_FATAL_FAILURE(openTheSample(standin, &window));
     const QString uuid = window->uuid();
     KMXCalConfirmFrame *page = window->confirmFrame();
     KMXBuildingWidget *table = page->buildingWidget();
