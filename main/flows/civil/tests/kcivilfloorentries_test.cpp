@@ -8,6 +8,7 @@
 // area changed, the service stopped, then 下一步: the box says what failed, with 重试; the window
 // stays on the confirmation page with the entries; once the service is back 重试 reaches the
 // indices, computed on the entries.
+#include "kbuildingtableuser.h"
 #include "kquantitytestsupport.h"
 #include "ktestsupport.h"
 #include "kservicepagestestsupport.h"
@@ -56,28 +57,6 @@ void screenShot(const QString &path)
 {
     QCoreApplication::processEvents();
     QGuiApplication::primaryScreen()->grabWindow(0).save(path);
-}
-
-QLineEdit *openEditor(KMXBuildingWidget *table)
-{
-    for (QLineEdit *e : table->viewport()->findChildren<QLineEdit *>())
-        if (e->isVisible())
-            return e;
-    return nullptr;
-}
-
-QPoint cellCentre(KMXBuildingWidget *table, int row) { return table->visualItemRect(table->item(row, 2)).center(); }
-
-// A click on the row's area cell, its editor opened, the text typed over what it held.
-void typeIntoRow(KMXBuildingWidget *table, int row, const QString &text)
-{
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellCentre(table, row));
-    table->editItem(table->item(row, 2));
-    QLineEdit *editor = openEditor(table);
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(editor, Qt::Key_Backspace);
-    QTest::keyClicks(editor, text);
 }
 
 // Logged in to the stand-in (automatic saving off, the sample's category known), the shipped
@@ -143,13 +122,13 @@ void walk(const QString &pictures)
         SCOPED_TRACE(entry.picture);
         shotName = QString::fromLatin1(entry.picture);
         const int before = warnings;
-        ASSERT_NO_FATAL_FAILURE(typeIntoRow(table, entry.row, QString::fromLatin1(entry.typed)));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellCentre(table, entry.next));
+        ASSERT_NO_FATAL_FAILURE(kbuildingtable::typeCell(table, entry.row, QString::fromLatin1(entry.typed)));
+        kbuildingtable::clickCell(table, entry.next);
         EXPECT_EQ(warnings - before, entry.refused ? 1 : 0);
         if (entry.refused) {
             // The refused entry stays in its cell, opened again for the user to mend.
             EXPECT_EQ(table->item(entry.row, 2)->text(), QString::fromLatin1(entry.typed));
-            QLineEdit *editor = openEditor(table);
+            QLineEdit *editor = kbuildingtable::openEditor(table);
             ASSERT_NE(editor, nullptr);
             EXPECT_EQ(editor->text(), QString::fromLatin1(entry.typed));
         } else {
@@ -237,8 +216,8 @@ void walkWithTheServiceAway(const QString &pictures)
     typeKeys(name, QStringLiteral("一号住宅楼"));
     QTest::keyClick(name, Qt::Key_Return);
     name->clearFocus();
-    ASSERT_NO_FATAL_FAILURE(typeIntoRow(table, 3, QStringLiteral("1200")));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellCentre(table, 2));
+    ASSERT_NO_FATAL_FAILURE(kbuildingtable::typeCell(table, 3, QStringLiteral("1200")));
+    kbuildingtable::clickCell(table, 2);
     Q_EMIT g_pNoticeBoard->sig_selectProName(page->categoryFrame()->id(), QStringLiteral("住宅楼"), QStringLiteral("居住建筑"));
     // By hand: 600 + 600 + 900 + 1200 = 3300 m2.
     EXPECT_EQ(page->floorAreaFrame()->valueText(), QStringLiteral("3300.000m2"));

@@ -1,6 +1,7 @@
 // The fact editors, the floor-area table and the category pickers driven with focus, keys and
 // clicks, offscreen.
 #include "flows/widgets/kmxbuildingwidget.h"
+#include "kbuildingtableuser.h"
 #include "ktestsupport.h"
 #include "flows/widgets/kmxfacteditors.h"
 #include "kmxclicklabel.h"
@@ -273,35 +274,10 @@ KMXBuildingWidget::FloorMap threeFloors()
             {2, {QStringLiteral("地下一层"), QStringLiteral("300"), QStringLiteral("2"), QStringLiteral("13")}}};
 }
 
-QPoint cellCentre(KMXBuildingWidget *table, int row)
-{
-    return table->visualItemRect(table->item(row, 2)).center();
-}
-
-void clickCell(KMXBuildingWidget *table, int row)
-{
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellCentre(table, row));
-}
-
-QLineEdit *openEditor(KMXBuildingWidget *table)
-{
-    for (QLineEdit *e : table->viewport()->findChildren<QLineEdit *>())
-        if (e->isVisible())
-            return e;
-    return nullptr;
-}
-
-// Opens the cell's editor and types the text.
-void typeCell(KMXBuildingWidget *table, int row, const QString &text)
-{
-    clickCell(table, row);
-    table->editItem(table->item(row, 2));
-    QLineEdit *editor = openEditor(table);
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(editor, Qt::Key_Backspace);
-    QTest::keyClicks(editor, text);
-}
+using kbuildingtable::cellCentre;
+using kbuildingtable::clickCell;
+using kbuildingtable::openEditor;
+using kbuildingtable::typeCell;
 
 QList<QVariantList> argsOf(const QSignalSpy &spy)
 {
