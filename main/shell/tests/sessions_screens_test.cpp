@@ -745,6 +745,24 @@ bool logInAgain(int &step, int from, const QString &picture)
     return false;
 }
 
+// The box of the expired login over the job's window, answered; step moves on once it is there.
+// The window it stood over is still there; another box fails the road, and is answered.
+void answerTheExpiryBox(int &step, QWidget *window)
+{
+    KMXBrokenNetWidget *box = shownBox();
+    if (!box)
+        return;
+    if (box->m_popTitleLabel->text() != QStringLiteral("登录已过期")) {
+        ADD_FAILURE() << "the job's box: " << qPrintable(boxText(box));
+        later([box] { box->m_firstBtn->click(); });
+        return;
+    }
+    shot(QStringLiteral("02-login-expired-box"));
+    EXPECT_TRUE(window) << "the job's window went with the box";
+    ++step;
+    later([box] { box->m_firstBtn->click(); });
+}
+
 // The pricing sample's result; the account's tokens are revoked (the service no longer takes
 // the login), then the save page's 保存: the box, the login again over the pricing window with its
 // result, and the save page again, whose 保存 now keeps the project.
@@ -856,17 +874,7 @@ std::function<void(int &)> expiredUploadKeepsTheEntriesRoad()
             QTest::mouseClick(flow->confirmPage()->nextButton(), Qt::LeftButton);
             return;
         case 6:
-            if (KMXBrokenNetWidget *box = shownBox()) {
-                if (box->m_popTitleLabel->text() != QStringLiteral("登录已过期")) {
-                    ADD_FAILURE() << "the job's box: " << qPrintable(boxText(box));
-                    later([box] { box->m_firstBtn->click(); });
-                    return;
-                }
-                shot(QStringLiteral("02-login-expired-box"));
-                EXPECT_TRUE(flow);
-                step = 7;
-                later([box] { box->m_firstBtn->click(); });
-            }
+            answerTheExpiryBox(step, flow);
             return;
         case 7:
         case 8:
@@ -944,54 +952,66 @@ std::function<void(int &)> indexSiteAwayRoad()
     };
 }
 
+// The civil-works (rebar) sample from the main window to its confirmation page, a name typed
+// there, the account's tokens revoked, then 下一步: steps 1 to 3 of the extraction roads. True
+// when the step is one of them.
+bool extractionToRevokedNext(int &step, bool rebar)
+{
+    KYJCenterWidget *centre = homePages(visibleTopLevel<KMXMain>());
+    QWidget *modal = QApplication::activeModalWidget();
+    switch (step) {
+    case 1:
+        if (mainWindowAlone() && centre) {
+            step = 2;
+            later([centre, rebar] {
+                QTest::mouseClick(rebar ? centre->m_calculationPage->m_steelCLabel : centre->m_calculationPage->m_calculationCLabel,
+                                  Qt::LeftButton);
+            });
+        }
+        return true;
+    case 2:
+        if (answerFileDialog(modal, {g_files + (rebar ? QStringLiteral("/project.KRB") : QStringLiteral("/civil.KVQ9"))}))
+            step = 3;
+        return true;
+    case 3: { // the confirmation page: a name; the tokens are revoked; then on
+        KMXIndexJobWidget *job = visibleTopLevel<KMXIndexJobWidget>();
+        if (!ready(job) || job->currentPage() != 1 || modal)
+            return true;
+        auto *confirm = job->findChild<KMXIndexConfirmFrame *>();
+        if (!confirm || !confirm->buildingWidget() || confirm->buildingWidget()->rowCount() == 0)
+            return true;
+        QApplication::setActiveWindow(job);
+        QLineEdit *name = confirm->nameFrame()->editor();
+        QTest::mouseClick(name, Qt::LeftButton);
+        name->selectAll();
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("一号住宅楼"));
+        QApplication::sendEvent(name, &commit);
+        name->clearFocus();
+        shot(QStringLiteral("01-confirm"));
+        g_standin->revokeTokens(QStringLiteral("demo"));
+        say(QStringLiteral("demo's tokens revoked"));
+        step = 4;
+        later([confirm] { QTest::mouseClick(confirm->nextButton(), Qt::LeftButton); });
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 // A civil-works (rebar) project's extraction after the account's tokens were revoked: the
 // library's upload is refused.
 std::function<void(int &)> quantityRoad(bool rebar)
 {
     return [rebar](int &step) {
-        KMXMain *main = visibleTopLevel<KMXMain>();
-        KYJCenterWidget *centre = homePages(main);
-        QWidget *modal = QApplication::activeModalWidget();
+        if (extractionToRevokedNext(step, rebar))
+            return;
         switch (step) {
         case 0:
             if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
                 step = 1;
             return;
-        case 1:
-            if (mainWindowAlone() && centre) {
-                step = 2;
-                later([centre, rebar] {
-                    QTest::mouseClick(rebar ? centre->m_calculationPage->m_steelCLabel : centre->m_calculationPage->m_calculationCLabel,
-                                      Qt::LeftButton);
-                });
-            }
-            return;
-        case 2:
-            if (answerFileDialog(modal, {g_files + (rebar ? QStringLiteral("/project.KRB") : QStringLiteral("/civil.KVQ9"))}))
-                step = 3;
-            return;
-        case 3: { // the confirmation page: a name; the tokens are revoked; then on
-            KMXIndexJobWidget *job = visibleTopLevel<KMXIndexJobWidget>();
-            if (!ready(job) || job->currentPage() != 1 || modal)
-                return;
-            auto *confirm = job->findChild<KMXIndexConfirmFrame *>();
-            if (!confirm || !confirm->buildingWidget() || confirm->buildingWidget()->rowCount() == 0)
-                return;
-            QApplication::setActiveWindow(job);
-            QLineEdit *name = confirm->nameFrame()->editor();
-            QTest::mouseClick(name, Qt::LeftButton);
-            name->selectAll();
-            QInputMethodEvent commit;
-            commit.setCommitString(QStringLiteral("一号住宅楼"));
-            QApplication::sendEvent(name, &commit);
-            name->clearFocus();
-            shot(QStringLiteral("01-confirm"));
-            g_standin->revokeTokens(QStringLiteral("demo"));
-            say(QStringLiteral("demo's tokens revoked"));
-            step = 4;
-            later([confirm] { QTest::mouseClick(confirm->nextButton(), Qt::LeftButton); });
-            return;
-        }
         default:
             if (step == 4 && shownBox()) {
                 // The extraction library's upload was the request refused.
@@ -1017,58 +1037,17 @@ std::function<void(int &)> quantityRoad(bool rebar)
 std::function<void(int &)> quantityLoginAgainRoad()
 {
     return [](int &step) {
-        KMXMain *main = visibleTopLevel<KMXMain>();
-        KYJCenterWidget *centre = homePages(main);
         QWidget *modal = QApplication::activeModalWidget();
         KMXIndexJobWidget *job = visibleTopLevel<KMXIndexJobWidget>();
+        if (extractionToRevokedNext(step, false))
+            return;
         switch (step) {
         case 0:
             if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
                 step = 1;
             return;
-        case 1:
-            if (mainWindowAlone() && centre) {
-                step = 2;
-                later([centre] { QTest::mouseClick(centre->m_calculationPage->m_calculationCLabel, Qt::LeftButton); });
-            }
-            return;
-        case 2:
-            if (answerFileDialog(modal, {g_files + QStringLiteral("/civil.KVQ9")}))
-                step = 3;
-            return;
-        case 3: { // the confirmation page: a name; the tokens are revoked; then on
-            if (!ready(job) || job->currentPage() != 1 || modal)
-                return;
-            auto *confirm = job->findChild<KMXIndexConfirmFrame *>();
-            if (!confirm || !confirm->buildingWidget() || confirm->buildingWidget()->rowCount() == 0)
-                return;
-            QApplication::setActiveWindow(job);
-            QLineEdit *name = confirm->nameFrame()->editor();
-            QTest::mouseClick(name, Qt::LeftButton);
-            name->selectAll();
-            QInputMethodEvent commit;
-            commit.setCommitString(QStringLiteral("一号住宅楼"));
-            QApplication::sendEvent(name, &commit);
-            name->clearFocus();
-            shot(QStringLiteral("01-confirm"));
-            g_standin->revokeTokens(QStringLiteral("demo"));
-            say(QStringLiteral("demo's tokens revoked"));
-            step = 4;
-            later([confirm] { QTest::mouseClick(confirm->nextButton(), Qt::LeftButton); });
-            return;
-        }
         case 4:
-            if (KMXBrokenNetWidget *box = shownBox()) {
-                if (box->m_popTitleLabel->text() != QStringLiteral("登录已过期")) {
-                    ADD_FAILURE() << "the job's box: " << qPrintable(boxText(box));
-                    later([box] { box->m_firstBtn->click(); });
-                    return;
-                }
-                shot(QStringLiteral("02-login-expired-box"));
-                EXPECT_TRUE(job);
-                step = 5;
-                later([box] { box->m_firstBtn->click(); });
-            }
+            answerTheExpiryBox(step, job);
             return;
         case 5:
         case 6:
