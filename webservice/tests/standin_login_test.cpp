@@ -39,6 +39,18 @@ protected:
                              {{"Content-Type", "application/x-www-form-urlencoded"}, {"Authorization", "Basic " + basic}});
     }
 
+    // demo signed on, which must succeed: the access token it was issued, and its refresh token.
+    void signOnDemo(QString *access, QString *refresh = nullptr)
+    {
+        const kwstest::Reply token = signOn(demo.user, demo.password);
+        ASSERT_EQ(token.status, 200) << token.body.constData();
+        const QJsonObject tokens = QJsonDocument::fromJson(token.body).object();
+        *access = tokens.value("access_token").toString();
+        if (refresh)
+            *refresh = tokens.value("refresh_token").toString();
+        ASSERT_FALSE(access->isEmpty());
+    }
+
     static Headers bearer(const QString &token)
     {
         return {{"Content-Type", "application/x-www-form-urlencoded"}, {"Authorization", "Bearer " + token.toLatin1()}};
@@ -52,12 +64,8 @@ protected:
 
 TEST_F(StandinLoginChain, DemoAccountRunsTheWholeChain)
 {
-    const kwstest::Reply token = signOn(demo.user, demo.password);
-    ASSERT_EQ(token.status, 200) << token.body.constData();
-    const QJsonObject tokens = QJsonDocument::fromJson(token.body).object();
-    const QString access = tokens.value("access_token").toString();
-    const QString refresh = tokens.value("refresh_token").toString();
-    ASSERT_FALSE(access.isEmpty());
+    QString access, refresh;
+    ASSERT_NO_FATAL_FAILURE(signOnDemo(&access, &refresh));
     ASSERT_FALSE(refresh.isEmpty());
     EXPECT_NE(access, refresh);
     EXPECT_TRUE(standin.isValidAccessToken(access));
@@ -131,10 +139,8 @@ TEST_F(StandinLoginChain, DemoAccountRunsTheWholeChain)
 // A service that goes away and comes back: on its address, with the tokens it issued.
 TEST_F(StandinLoginChain, StartedAgainItListensOnItsPortAndKnowsItsTokens)
 {
-    const kwstest::Reply token = signOn(demo.user, demo.password);
-    ASSERT_EQ(token.status, 200) << token.body.constData();
-    const QString access = QJsonDocument::fromJson(token.body).object().value("access_token").toString();
-    ASSERT_FALSE(access.isEmpty());
+    QString access;
+    ASSERT_NO_FATAL_FAILURE(signOnDemo(&access));
     const quint16 port = standin.port();
     const QString page = standin.url(KWsService::Product, QStringLiteral("personal/personal!querypages.do"));
     EXPECT_EQ(kwstest::get(page, bearer(access)).status, 200);
@@ -224,12 +230,8 @@ class SecretsHiddenInEveryFormOfTheStandin : public StandinLoginChain {};
 
 TEST_F(SecretsHiddenInEveryFormOfTheStandin, ItsLogAndRequestViewMaskEverySecret)
 {
-    const kwstest::Reply token = signOn(demo.user, demo.password);
-    ASSERT_EQ(token.status, 200) << token.body.constData();
-    const QJsonObject tokens = QJsonDocument::fromJson(token.body).object();
-    const QString access = tokens.value("access_token").toString();
-    const QString refresh = tokens.value("refresh_token").toString();
-    ASSERT_FALSE(access.isEmpty());
+    QString access, refresh;
+    ASSERT_NO_FATAL_FAILURE(signOnDemo(&access, &refresh));
     const QByteArray accessBytes = access.toLatin1();
     EXPECT_EQ(kwstest::get(standin.loginTokenUrl() + access).status, 200);
     EXPECT_EQ(kwstest::get(standin.accountUrl() + "/account/logintoken?access_token=" + access).status, 200);
