@@ -106,8 +106,6 @@ QByteArray zlibCompress(const QByteArray &bytes)
     return out;
 }
 
-namespace {
-
 QByteArray rawDeflate(const QByteArray &bytes)
 {
     z_stream stream = {};
@@ -133,8 +131,6 @@ void put32(QByteArray &b, quint32 v)
     put16(b, v & 0xFFFF);
     put16(b, v >> 16);
 }
-
-} // namespace
 
 QByteArray zipArchive(const ZipEntry &entry)
 {

@@ -50,6 +50,11 @@ RawResult raw(quint16 port, const QByteArray &bytes, int timeoutMs = 3000);
 
 // Bytes compressed as one zlib stream.
 QByteArray zlibCompress(const QByteArray &bytes);
+// Bytes compressed as raw deflate data, as a zip entry holds them.
+QByteArray rawDeflate(const QByteArray &bytes);
+// Little-endian fields of a record: two and four bytes.
+void put16(QByteArray &b, quint32 v);
+void put32(QByteArray &b, quint32 v);
 // A one-entry zip archive; sizes may be declared other than they are.
 struct ZipEntry {
     QByteArray name;

@@ -381,32 +381,12 @@ struct ZipRecords {
     quint32 descriptorCrcXor = 0, descriptorSizeDelta = 0;
 };
 
-void put16(QByteArray &b, quint32 v)
-{
-    b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
-}
-
-void put32(QByteArray &b, quint32 v)
-{
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
+using kwstest::put16;
+using kwstest::put32;
 
 QByteArray zipOf(const ZipRecords &z)
 {
-    QByteArray packed = z.data;
-    if (z.deflate) {
-        z_stream stream = {};
-        deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-        packed = QByteArray(int(deflateBound(&stream, uLong(z.data.size()))), '\0');
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(z.data.constData()));
-        stream.avail_in = uInt(z.data.size());
-        stream.next_out = reinterpret_cast<Bytef *>(packed.data());
-        stream.avail_out = uInt(packed.size());
-        deflate(&stream, Z_FINISH);
-        packed.resize(int(stream.total_out));
-        deflateEnd(&stream);
-    }
+    const QByteArray packed = z.deflate ? kwstest::rawDeflate(z.data) : z.data;
     const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(z.data.constData()), uInt(z.data.size())));
     const quint16 method = z.deflate ? 8 : 0;
     const quint16 flags = z.descriptor ? 0x0008 : 0;
