@@ -602,18 +602,33 @@ TEST_F(WorkbenchRefusedInputKeepsWhatIsHeld, ARefusedFileLeavesTheOpenProjectIts
 
 class EveryFaultNamedTrulyAnalystTools : public TaxReformModesAnalystTools {};
 
+// The formula editor -form shows, with its script, its output, its table of fees and its 计算.
+struct FormulaEditor {
+    std::unique_ptr<YGZFormulaEditor> window;
+    QTextEdit *script = nullptr;
+    QTextEdit *output = nullptr;
+    const QAbstractItemModel *items = nullptr;
+    QPushButton *calc = nullptr;
+};
+
+void showFormulaEditor(FormulaEditor *editor)
+{
+    YGZ::showFormula(QString());
+    editor->window.reset(shownTopLevel<YGZFormulaEditor>());
+    ASSERT_NE(editor->window, nullptr);
+    editor->script = child<QTextEdit>(editor->window.get(), "textEdit");
+    editor->output = child<QTextEdit>(editor->window.get(), "textEdit_2");
+    editor->items = child<QTableView>(editor->window.get(), "tableView")->model();
+    editor->calc = child<QPushButton>(editor->window.get(), "pushButton");
+}
+
 // -form: the script engine's refusals said in Chinese with their line, in the box and in the
 // output box; the README's script then gives A its 20 (100 x 0.2) without a box.
 TEST_F(EveryFaultNamedTrulyAnalystTools, TheFormulaEditorSaysTheScriptEnginesRefusalsInChinese)
 {
     TitledSeam seam;
-    YGZ::showFormula(QString());
-    std::unique_ptr<YGZFormulaEditor> editor(shownTopLevel<YGZFormulaEditor>());
-    ASSERT_NE(editor, nullptr);
-    auto *script = child<QTextEdit>(editor.get(), "textEdit");
-    auto *output = child<QTextEdit>(editor.get(), "textEdit_2");
-    const QAbstractItemModel *items = child<QTableView>(editor.get(), "tableView")->model();
-    const QPushButton *calc = child<QPushButton>(editor.get(), "pushButton");
+    FormulaEditor editor;
+    ASSERT_NO_FATAL_FAILURE(showFormulaEditor(&editor));
     const struct {
         const char *script;
         const char *box;
@@ -625,19 +640,19 @@ TEST_F(EveryFaultNamedTrulyAnalystTools, TheFormulaEditorSaysTheScriptEnginesRef
     };
     for (const auto &f : faults) {
         seam.boxes.clear();
-        script->setPlainText(QString::fromUtf8(f.script));
-        QTest::mouseClick(const_cast<QPushButton *>(calc), Qt::LeftButton);
+        editor.script->setPlainText(QString::fromUtf8(f.script));
+        QTest::mouseClick(editor.calc, Qt::LeftButton);
         EXPECT_EQ(seam.boxes, QStringList{QStringLiteral("公式编辑器|") + QString::fromUtf8(f.box)}) << f.script;
-        EXPECT_EQ(output->toPlainText(), QString::fromUtf8(f.box)) << f.script;
-        EXPECT_EQ(items->data(items->index(0, 6)).toString(), QString()) << f.script;
-        picture(editor.get(), QStringLiteral("formula-refused"));
+        EXPECT_EQ(editor.output->toPlainText(), QString::fromUtf8(f.box)) << f.script;
+        EXPECT_EQ(editor.items->data(editor.items->index(0, 6)).toString(), QString()) << f.script;
+        picture(editor.window.get(), QStringLiteral("formula-refused"));
     }
     seam.boxes.clear();
-    script->setPlainText(QStringLiteral("FBFXHJ = 100;\n"));
-    QTest::mouseClick(const_cast<QPushButton *>(calc), Qt::LeftButton);
+    editor.script->setPlainText(QStringLiteral("FBFXHJ = 100;\n"));
+    QTest::mouseClick(editor.calc, Qt::LeftButton);
     EXPECT_TRUE(seam.boxes.isEmpty()) << qPrintable(seam.boxes.join(QLatin1Char(';')));
-    EXPECT_EQ(items->data(items->index(0, 6)).toString(), QStringLiteral("20"));
-    EXPECT_TRUE(output->toPlainText().isEmpty());
+    EXPECT_EQ(editor.items->data(editor.items->index(0, 6)).toString(), QStringLiteral("20"));
+    EXPECT_TRUE(editor.output->toPlainText().isEmpty());
 }
 
 // -rate over the demonstration folder: 费率类型 says what each kind is; a trade the norm database
@@ -650,13 +665,8 @@ TEST_F(EveryFaultNamedTrulyAnalystTools, TheFormulaEditorSaysTheScriptEnginesRef
 TEST_F(EveryFaultNamedTrulyAnalystTools, TheFormulaEditorNamesAnAmountThatIsNoFiniteNumber)
 {
     TitledSeam seam;
-    YGZ::showFormula(QString());
-    std::unique_ptr<YGZFormulaEditor> editor(shownTopLevel<YGZFormulaEditor>());
-    ASSERT_NE(editor, nullptr);
-    auto *script = child<QTextEdit>(editor.get(), "textEdit");
-    auto *output = child<QTextEdit>(editor.get(), "textEdit_2");
-    const QAbstractItemModel *items = child<QTableView>(editor.get(), "tableView")->model();
-    auto *calc = child<QPushButton>(editor.get(), "pushButton");
+    FormulaEditor editor;
+    ASSERT_NO_FATAL_FAILURE(showFormulaEditor(&editor));
     const struct {
         const char *script;
         const char *amount;
@@ -671,13 +681,13 @@ TEST_F(EveryFaultNamedTrulyAnalystTools, TheFormulaEditorNamesAnAmountThatIsNoFi
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);
         seam.boxes.clear();
-        script->setPlainText(QString::fromUtf8(c.script));
-        QTest::mouseClick(calc, Qt::LeftButton);
-        EXPECT_EQ(items->data(items->index(0, 6)).toString(), QString::fromUtf8(c.amount));
+        editor.script->setPlainText(QString::fromUtf8(c.script));
+        QTest::mouseClick(editor.calc, Qt::LeftButton);
+        EXPECT_EQ(editor.items->data(editor.items->index(0, 6)).toString(), QString::fromUtf8(c.amount));
         const QString box = QString::fromUtf8(c.box);
         EXPECT_EQ(seam.boxes, box.isEmpty() ? QStringList() : QStringList{QStringLiteral("公式编辑器|") + box});
-        EXPECT_EQ(output->toPlainText(), box);
-        picture(editor.get(), QStringLiteral("formula-not-finite"));
+        EXPECT_EQ(editor.output->toPlainText(), box);
+        picture(editor.window.get(), QStringLiteral("formula-not-finite"));
     }
 }
 
