@@ -151,6 +151,14 @@ Step closeTheWindow(const char *className)
             }};
 }
 
+// A text saved under a pricing file's name.
+void writeText(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("这不是计价文件\n");
+}
+
 // The Beijing page, shown and pictured; then the place and the kind of building.
 Step beijingPage(const char *picture, const QString &place, const QString &category)
 {
@@ -489,11 +497,7 @@ TEST(EveryFaultNamedTrulyTaxReformScreens, ATextFileIsNamedAndTheUserChoosesAgai
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     ASSERT_NO_FATAL_FAILURE(prepare(root, walk));
     const QString text = root.filePath(QStringLiteral("files/text.KCE5"));
-    {
-        QFile file(text);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("这不是计价文件\n");
-    }
+    ASSERT_NO_FATAL_FAILURE(writeText(text));
     const QString lines = QStringLiteral("不是计价文件：内容不是计价文件的压缩格式\ntext.KCE5\n请确认选择的是正确的计价文件");
     g_script = {{"the message over an empty page", true,
                  [=] {
@@ -524,11 +528,7 @@ TEST(EveryFaultNamedTrulyTaxReformWorkbenchScreens, ATextFileOpenedFromTheWorkbe
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     ASSERT_NO_FATAL_FAILURE(prepare(root, walk));
     const QString text = root.filePath(QStringLiteral("files/text.KCE5"));
-    {
-        QFile file(text);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("这不是计价文件\n");
-    }
+    ASSERT_NO_FATAL_FAILURE(writeText(text));
     const QString lines = QStringLiteral("不是计价文件：内容不是计价文件的压缩格式\ntext.KCE5\n请确认选择的是正确的计价文件");
     g_script = {click("打开文件", "pushButton_openFile", "YGZWorkbench"), fileDialog("01-file-dialog", text),
                 message("02-not-a-pricing-file", [=](const QString &box) { EXPECT_EQ(box, lines); }),
@@ -726,11 +726,7 @@ TEST(WorkbenchRefusedInputKeepsWhatIsHeldScreens, ARefusedFileLeavesTheConverted
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     ASSERT_NO_FATAL_FAILURE(prepare(root, walk));
     const QString text = root.filePath(QStringLiteral("files/x.KCE5"));
-    {
-        QFile file(text);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("这不是计价文件\n");
-    }
+    ASSERT_NO_FATAL_FAILURE(writeText(text));
     static QPointer<ViewYGZMain> converted;
     static QList<QStringList> summary;
     const auto summaryShown = [](ViewYGZMain *view) {
