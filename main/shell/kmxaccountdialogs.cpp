@@ -196,10 +196,7 @@ KMXReLoginDlg::~KMXReLoginDlg()
 {
     stopObserving();
     // Gone without an answer (the program ends): as if closed.
-    if (!m_bFinished) {
-        m_bFinished = true;
-        Q_EMIT sig_finished(Dismissed);
-    }
+    settle(Dismissed);
 }
 
 void KMXReLoginDlg::stopObserving()
@@ -215,11 +212,16 @@ void KMXReLoginDlg::setWaiting(bool waiting)
     m_loginBtn->setEnabled(!waiting);
     m_logoutBtn->setEnabled(!waiting);
     m_password->setEnabled(!waiting);
-    if (waiting) {
-        m_message->setStyleSheet(QStringLiteral("QLabel#reLoginMessage{font: 9pt; color: rgb(89, 89, 89);}"));
-        m_message->setText(QStringLiteral("正在登录，请稍候"));
-        m_message->show();
-    }
+    if (waiting)
+        showMessage(QStringLiteral("正在登录，请稍候"), false);
+}
+
+void KMXReLoginDlg::showMessage(const QString &text, bool fault)
+{
+    m_message->setStyleSheet(fault ? QStringLiteral("QLabel#reLoginMessage{font: 9pt; color: rgb(255, 68, 0);}")
+                                   : QStringLiteral("QLabel#reLoginMessage{font: 9pt; color: rgb(89, 89, 89);}"));
+    m_message->setText(text);
+    m_message->show();
 }
 
 void KMXReLoginDlg::slot_login()
@@ -228,9 +230,7 @@ void KMXReLoginDlg::slot_login()
         return;
     const QString password = m_password->isShowingHint() ? QString() : m_password->text();
     if (password.isEmpty()) {
-        m_message->setStyleSheet(QStringLiteral("QLabel#reLoginMessage{font: 9pt; color: rgb(255, 68, 0);}"));
-        m_message->setText(QStringLiteral("请输入密码"));
-        m_message->show();
+        showMessage(QStringLiteral("请输入密码"), true);
         m_password->setFocus();
         return;
     }
@@ -253,31 +253,31 @@ void KMXReLoginDlg::onLoginStatus(int nStatus, int nError)
     g_pUserInfo->m_strLoginLocation = m_strLoginLocation;
     g_pUserInfo->m_bLoginSuccess = true;
     setWaiting(false);
-    m_message->setStyleSheet(QStringLiteral("QLabel#reLoginMessage{font: 9pt; color: rgb(255, 68, 0);}"));
-    m_message->setText(nError == 2 ? QStringLiteral("密码不正确，请重新输入") : QStringLiteral("无法连接科尔万指标服务，请检查网络连接后重试"));
-    m_message->show();
+    showMessage(nError == 2 ? QStringLiteral("密码不正确，请重新输入") : QStringLiteral("无法连接科尔万指标服务，请检查网络连接后重试"), true);
     m_password->selectAll();
     m_password->setFocus();
 }
 
-void KMXReLoginDlg::finish(Outcome outcome)
+bool KMXReLoginDlg::settle(Outcome outcome)
 {
     if (m_bFinished)
-        return;
+        return false;
     m_bFinished = true;
     stopObserving();
     Q_EMIT sig_finished(outcome);
-    close();
+    return true;
+}
+
+void KMXReLoginDlg::finish(Outcome outcome)
+{
+    if (settle(outcome))
+        close();
 }
 
 void KMXReLoginDlg::closeEvent(QCloseEvent *event)
 {
     // Its own close: nothing of the session changes; the windows keep what they hold.
-    if (!m_bFinished) {
-        m_bFinished = true;
-        stopObserving();
-        Q_EMIT sig_finished(Dismissed);
-    }
+    settle(Dismissed);
     KMXPopupBaseWidget::closeEvent(event);
 }
 

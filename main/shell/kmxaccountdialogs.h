@@ -69,9 +69,14 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The outcome said, once: the login it waited for left first. False when it was said before.
+    bool settle(Outcome outcome);
+    // settle, then the dialog closes.
     void finish(Outcome outcome);
     void stopObserving();
     void setWaiting(bool waiting);
+    // The line under the password: a fault in red, the wait in grey.
+    void showMessage(const QString &text, bool fault);
 
     QLabel *m_account = nullptr;
     KMXIconLineEdit *m_password = nullptr;
