@@ -600,10 +600,7 @@ std::function<void(int &)> pricingServiceAwayRoad()
             if (flow && flow->resultsShown() && !modal) {
                 shot(QStringLiteral("05-results-after-retry"));
                 // The project went up with the area as typed.
-                QStringList areas;
-                for (const kws::UploadedRow &r : g_standin->rows(flow->uuid()))
-                    if (r.row.contains(QStringLiteral("floorarea")))
-                        areas << r.row.value(QStringLiteral("floorarea")).toVariant().toString();
+                const QStringList areas = uploadedFloorAreas(*g_standin, flow->uuid());
                 say(QStringLiteral("uploaded areas: ") + areas.join(QLatin1Char(',')));
                 EXPECT_FALSE(areas.isEmpty());
                 for (const QString &area : areas)

@@ -883,10 +883,7 @@ std::function<void(int &)> expiredUploadKeepsTheEntriesRoad()
         case 9: // the step went again under the new login: the result, on the area typed
             if (flow && flow->resultsShown() && !modal) {
                 shot(QStringLiteral("04-result"));
-                QStringList areas;
-                for (const kws::UploadedRow &r : g_standin->rows(flow->uuid()))
-                    if (r.row.contains(QStringLiteral("floorarea")))
-                        areas << r.row.value(QStringLiteral("floorarea")).toVariant().toString();
+                const QStringList areas = uploadedFloorAreas(*g_standin, flow->uuid());
                 EXPECT_FALSE(areas.isEmpty());
                 for (const QString &area : areas)
                     EXPECT_EQ(area.toDouble(), 1200) << qPrintable(area);

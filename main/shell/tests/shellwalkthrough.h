@@ -5,6 +5,7 @@
 #include "kadwindow.h"
 #include "kmxmain.h"
 #include "kuserinput.h"
+#include "kwebservicestandin.h"
 #include "pages/kyjcenterwidget.h"
 #include "shellprogramrun.h"
 #include "widgets/kmxbrokennetwidget.h"
@@ -161,6 +162,16 @@ inline void watchSteps(std::function<void(int &step)> road)
         road(*step);
     });
     watch->start(50);
+}
+
+// The floor areas the stand-in received in a project's rows, as their texts.
+inline QStringList uploadedFloorAreas(const KWebServiceStandin &standin, const QString &uuid)
+{
+    QStringList areas;
+    for (const kws::UploadedRow &r : standin.rows(uuid))
+        if (r.row.contains(QStringLiteral("floorarea")))
+            areas << r.row.value(QStringLiteral("floorarea")).toVariant().toString();
+    return areas;
 }
 
 // The main window and the program's message box as the roads after a login find them; apart, as
