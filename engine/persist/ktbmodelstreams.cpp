@@ -73,8 +73,9 @@ public:
     bool steppedBack() const { return m_steppedBack; }
     bool seek(qint64 position) override
     {
-        if (position != pos())
-            m_steppedBack = true;
+        if (position == pos())
+            return true;
+        m_steppedBack = true;
         return false;
     }
 

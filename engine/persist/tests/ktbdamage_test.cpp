@@ -6,7 +6,6 @@
 #include "ktbcontainer.h"
 #include "ktbmodelfixture.h"
 #include "ktbmodelstreams.h"
-#include "ktbrecordstreams.h"
 #include "ktbsaveroads.h"
 #include "ktbschemarecords.h"
 #include "text/kgbkcodec.h"
@@ -389,8 +388,8 @@ void streamBlocks(CKTBModel *model, const QByteArray &bytes, bool inlineRecords,
     if (!inlineRecords)
         return;
     // Records and nested records, as their images stand in the stream.
-    std::function<void(CKTBTable *, const QString &)> records = [&](CKTBTable *table, const QString &at) {
-        qint64 from = data;
+    // A nested table's records are looked for inside their owner's.
+    std::function<void(CKTBTable *, const QString &, qint64)> records = [&](CKTBTable *table, const QString &at, qint64 from) {
         for (int r = 0; r < table->recordCount(); ++r) {
             CKTBRecord *record = table->recordAt(r);
             const QByteArray image = imageOf([&](QIODevice *d) { record->saveToDevice(d, withComputed, true); });
@@ -398,17 +397,17 @@ void streamBlocks(CKTBModel *model, const QByteArray &bytes, bool inlineRecords,
             if (where < 0)
                 continue;
             out.push_back({where, image.size(), 5, QStringLiteral("record %1 of %2").arg(r).arg(at)});
-            from = where + image.size();
             CKTBTableSchema *schema = table->schema();
             for (int f = 0; f < schema->fieldCount(); ++f)
                 if (schema->fieldSchemaAt(f)->fieldKind() == fkNestedTable)
                     if (CKTBTable *inner = record->nestedTable(schema->fieldSchemaAt(f)))
-                        records(inner, QStringLiteral("%1/%2").arg(at).arg(r));
+                        records(inner, QStringLiteral("%1/%2").arg(at).arg(r), where);
+            from = where + image.size();
         }
     };
     for (CKTBDatabase *db : model->databaseList())
         for (int t = 0; t < db->tableList()->count(); ++t)
-            records(db->tableList()->tableAt(t), db->name() + QLatin1Char('.') + db->tableList()->tableAt(t)->name());
+            records(db->tableList()->tableAt(t), db->name() + QLatin1Char('.') + db->tableList()->tableAt(t)->name(), data);
 }
 
 // The blocks of a layout-2 file, as its directory gives them.
