@@ -566,7 +566,8 @@ TEST_F(ModelEverySaveReopens, NestedRecordsOutOfPlaceAreRefused)
 
 // A model saved in the design period holds no records; every form reopens on every road with its
 // schemas and no record but the empty one a property table gets where its table is loaded, the
-// binary and text forms in the mode the road asks for or else the design period.
+// binary and text forms in the mode the road asks for or else the design period (the JSON forms
+// write no mode for it and leave the model's own).
 TEST_F(ModelEverySaveReopens, AModelSavedInTheDesignPeriodReopensInEveryMode)
 {
     model->setMode(mDesign);
