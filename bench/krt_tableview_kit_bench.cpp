@@ -3,11 +3,13 @@
 // and expandAll; beside a plain QTableView over a QStandardItemModel with the same texts and
 // spans. The matrix answers its cells on the fly, so the kit is what is measured. Outside the
 // timing each side's last timed frame is held to the matrix: the rows and columns in view, every
-// text they show and the merged areas among them; and after expandAll every row is open.
+// text they show and the merged areas among them, and the picture: each cell in view shows the
+// ink of its text as the view's font draws it alone; and after expandAll every row is open.
 #include "krtextendtableview.h"
 #include "krtfakes.h"
 
 #include "benchqtapp.h"
+#include "benchpicture.h"
 #include "benchratio.h"
 
 #include <QApplication>
@@ -123,6 +125,20 @@ void render(QAbstractScrollArea &view, QImage &image)
 // showing "row.column" (the cells a merged area covers aside), every merged area among them 2 x 2,
 // and something painted. The two sides' viewports differ by a few pixels, so each side is held to
 // the matrix rather than to the other's rows.
+// The picture of a frame: every cell wholly in view shows its text. The kit draws its tree in
+// column 1: each row but the first (of level 0 and no children) an indent of 10 pixels a level
+// and 17 more before its text; its fixed first row stands over the scrolled ones.
+std::string pictureResult(QTableView &view, const QImage &image, bool kit)
+{
+    const auto span = [](int r, int c) {
+        const int at = matrix().mergedAt[size_t(r) * kColumns + size_t(c)];
+        return at == -2 ? std::make_pair(0, 0) : at >= 0 ? std::make_pair(2, 2) : std::make_pair(1, 1);
+    };
+    const auto text = [](int r, int c) { return QStringLiteral("%1.%2").arg(r).arg(c); };
+    const auto indent = [kit](int r, int c) { return kit && c == 1 && r > 0 ? 10 * ((r - 1) % 4) + 17 : 0; };
+    return benchpicture::verdict(benchpicture::check(view, image, span, text, indent, kit ? 20 : 0), 300);
+}
+
 std::string frameResult(QTableView &view, const QImage &image, bool middle)
 {
     const QSize size = view.viewport()->size();
@@ -160,7 +176,7 @@ void oursFirstPaint(benchmark::State &state)
     app();
     BenchMatrix &m = matrix();
     QImage image(1600, 900, QImage::Format_ARGB32_Premultiplied);
-    std::string shown;
+    std::string shown, picture;
     benchratio::LastRun last(state);
     for (auto _ : state) {
         KRTExtendTableView view;
@@ -171,9 +187,10 @@ void oursFirstPaint(benchmark::State &state)
         if (view.model()->rowCount() != kRows || view.spans().spans().size() != kAreas)
             state.SkipWithError("the view does not show the whole matrix");
         if (last())
-            benchratio::paused(state, [&] { shown = frameResult(view, image, false); });
+            benchratio::paused(state, [&] { shown = frameResult(view, image, false), picture = pictureResult(view, image, true); });
     }
     benchratio::agree("engine", "firstPaint", shown);
+    benchratio::agree("engine", "firstPaint: picture", picture);
 }
 
 void peerFirstPaint(benchmark::State &state)
@@ -181,7 +198,7 @@ void peerFirstPaint(benchmark::State &state)
     app();
     QStandardItemModel &model = peerModel();
     QImage image(1600, 900, QImage::Format_ARGB32_Premultiplied);
-    std::string shown;
+    std::string shown, picture;
     benchratio::LastRun last(state);
     for (auto _ : state) {
         QTableView view;
@@ -194,18 +211,20 @@ void peerFirstPaint(benchmark::State &state)
         if (view.model()->rowCount() != kRows || view.rowSpan(areaTop(0), areaLeft(0)) != 2)
             state.SkipWithError("the peer does not show the whole grid");
         if (last())
-            benchratio::paused(state, [&] { shown = frameResult(view, image, false); });
+            benchratio::paused(state, [&] { shown = frameResult(view, image, false), picture = pictureResult(view, image, false); });
     }
     benchratio::agree("qtableview", "firstPaint", shown);
+    benchratio::agree("qtableview", "firstPaint: picture", picture);
 }
 
-void scrolledFrame(benchmark::State &state, const char *side, QTableView &view)
+void scrolledFrame(benchmark::State &state, const char *side, QTableView &view, bool kit)
 {
     QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
     for (auto _ : state)
         render(view, image);
     benchratio::agree(side, "frame", frameResult(view, image, true));
+    benchratio::agree(side, "frame: picture", pictureResult(view, image, kit));
 }
 
 void oursFrame(benchmark::State &state)
@@ -217,7 +236,7 @@ void oursFrame(benchmark::State &state)
         v->setExtendMatrix(KRTExtendMatrix(&matrix()), false);
         return v;
     }();
-    scrolledFrame(state, "engine", *view);
+    scrolledFrame(state, "engine", *view, true);
 }
 
 void peerFrame(benchmark::State &state)
@@ -232,7 +251,7 @@ void peerFrame(benchmark::State &state)
         v->resize(1600, 900);
         return v;
     }();
-    scrolledFrame(state, "qtableview", *view);
+    scrolledFrame(state, "qtableview", *view, false);
 }
 
 void oursExpandAll(benchmark::State &state)
@@ -266,6 +285,8 @@ int main(int argc, char **argv)
 {
     benchratio::expect("firstPaint", "every cell in view right");
     benchratio::expect("frame", "every cell in view right");
+    benchratio::expect("firstPaint: picture", "every cell in view shows its text");
+    benchratio::expect("frame: picture", "every cell in view shows its text");
     benchratio::expect("expandAll", std::to_string(kRows) + " rows open, " + std::to_string(kRows) + " rows");
     return benchratio::main(argc, argv);
 }

@@ -7,11 +7,11 @@
 // must be the areas given to the peer.
 #include "kvntableview/korvantableview.h"
 
+#include "benchpicture.h"
 #include "benchqtapp.h"
 #include "benchratio.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -118,86 +118,6 @@ std::string frameDigest(QTableView &view, const QImage &image, SpanOf spanOf)
     return digest.hex();
 }
 
-// The text's ink in a part of a picture: the pixels darker than mid grey, as rows of marks from
-// the first inked row and column to the last; empty without ink.
-QStringList inkOf(const QImage &image, const QRect &part)
-{
-    int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
-    for (int y = part.top(); y <= part.bottom(); ++y)
-        for (int x = part.left(); x <= part.right(); ++x)
-            if (qGray(image.pixel(x, y)) < 128) {
-                top = std::min(top, y), bottom = std::max(bottom, y);
-                left = std::min(left, x), right = std::max(right, x);
-            }
-    QStringList rows;
-    for (int y = top; y <= bottom; ++y) {
-        QString row;
-        for (int x = left; x <= right; ++x)
-            row += qGray(image.pixel(x, y)) < 128 ? QLatin1Char('#') : QLatin1Char('.');
-        rows << row;
-    }
-    return rows;
-}
-
-// A text's ink as the font draws it alone, black on white: what its cell must show.
-QStringList inkOfText(const QString &text, const QFont &font)
-{
-    QImage alone(400, 120, QImage::Format_ARGB32_Premultiplied);
-    alone.fill(Qt::white);
-    {
-        QPainter painter(&alone);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(QPoint(20, 80), text);
-    }
-    return inkOf(alone, alone.rect());
-}
-
-// Each cell wholly in the picture (a merged area as its top left cell, the cells it covers left
-// out) whose text fits in it, against its text drawn alone: "<n> cells show their texts", or the
-// first that does not. The cell's text starts right of its indent, where a tree column draws its
-// lines and boxes (indent gives it; 0 elsewhere), and one pixel inside its borders.
-template <typename Indent>
-std::string pictureCheck(QTableView &view, const QImage &image, Indent indent)
-{
-    std::vector<std::pair<int, int>> covered(size_t(kRows) * kColumns, {1, 1}); // rows and columns of a cell; 0 0 when covered
-    for (int i = 0; i < kAreas; ++i)
-        for (int r = 0; r < 2; ++r)
-            for (int c = 0; c < 2; ++c)
-                covered[size_t((areaTop(i) + r) * kColumns + areaLeft(i) + c)] = r == 0 && c == 0 ? std::make_pair(2, 2) : std::make_pair(0, 0);
-    int cells = 0;
-    for (int r = 0; r < kRows; ++r) {
-        if (view.isRowHidden(r))
-            continue;
-        const int y = view.rowViewportPosition(r);
-        if (y < 0 || y >= image.height())
-            continue;
-        for (int c = 0; c < kColumns; ++c) {
-            const auto span = covered[size_t(r * kColumns + c)];
-            if (span.first == 0)
-                continue;
-            int height = 0, width = 0;
-            for (int k = 0; k < span.first; ++k)
-                height += view.rowHeight(r + k);
-            for (int k = 0; k < span.second; ++k)
-                width += view.columnWidth(c + k);
-            const int x = view.columnViewportPosition(c);
-            const QRect cell(x, y, width, height);
-            if (x < 0 || !image.rect().contains(cell.adjusted(0, 0, -1, -1)))
-                continue;
-            const QRect text = cell.adjusted(1 + indent(r, c), 1, -2, -2);
-            const QString want = QStringLiteral("%1.%2").arg(r).arg(c);
-            // A text wider than its cell, with the margins on either side, is cut.
-            if (QFontMetrics(view.font()).horizontalAdvance(want) + 8 > text.width())
-                continue;
-            if (inkOf(image, text) != inkOfText(want, view.font()))
-                return "cell " + std::to_string(r) + "," + std::to_string(c) + " does not show " + want.toStdString();
-            ++cells;
-        }
-    }
-    return std::to_string(cells) + " cells show their texts";
-}
-
 // One frame in the middle of the grid.
 template <typename SpanOf, typename Indent>
 void paintFrame(benchmark::State &state, const char *side, QTableView &view, SpanOf spanOf, Indent indent)
@@ -209,10 +129,16 @@ void paintFrame(benchmark::State &state, const char *side, QTableView &view, Spa
         benchmark::DoNotOptimize(image.bits());
     }
     benchratio::agree(side, "frame", frameDigest(view, image, spanOf));
-    // The cells of a frame of 900 pixels' height and 1,600's width: some 400 of them.
-    const std::string picture = pictureCheck(view, image, indent);
-    const bool whole = picture.find(" cells show their texts") != std::string::npos && std::stoi(picture) >= 300;
-    benchratio::agree(side, "frame: picture", whole ? "every cell in view shows its text" : picture);
+    // Each cell in view against its text drawn alone: a frame of 900 pixels' height and 1,600's
+    // width holds some 400 of them.
+    const auto span = [](int r, int c) {
+        for (int i = std::max(0, r / (kRows / kAreas) - 1); i < kAreas && areaTop(i) <= r; ++i)
+            if (r - areaTop(i) < 2 && c - areaLeft(i) >= 0 && c - areaLeft(i) < 2)
+                return r == areaTop(i) && c == areaLeft(i) ? std::make_pair(2, 2) : std::make_pair(0, 0);
+        return std::make_pair(1, 1);
+    };
+    const auto text = [](int r, int c) { return QStringLiteral("%1.%2").arg(r).arg(c); };
+    benchratio::agree(side, "frame: picture", benchpicture::verdict(benchpicture::check(view, image, span, text, indent), 300));
     benchratio::expect("frame: picture", "every cell in view shows its text");
 }
 

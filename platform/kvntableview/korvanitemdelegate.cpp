@@ -65,7 +65,10 @@ void KorvanDefaultItemDelegate::drawBackground(QPainter *painter, const QStyleOp
     const QVariant background = index.data(Qt::BackgroundRole);
     if (background.canConvert<QBrush>()) {
         const QBrush brush = background.value<QBrush>();
-        if (brush.style() != Qt::NoBrush) {
+        // An invalid colour (a cell without a format) is no background, as an invalid text
+        // colour is no colour: filled, it would paint the cell black.
+        const bool noColour = background.userType() == QMetaType::QColor && !background.value<QColor>().isValid();
+        if (brush.style() != Qt::NoBrush && !noColour) {
             painter->fillRect(option.rect, brush);
             return;
         }

@@ -329,6 +329,38 @@ TEST(KvnTableViewUi, PaintLoopDrawsAreasFirstThenCellsThenEveryCellsLines)
     EXPECT_EQ(shot.pixelColor(cell.center().x(), cell.bottom() + 3), red);
 }
 
+// A cell's background as its model gives it: a colour fills the cell, an invalid colour (a cell
+// without a format) or no brush leaves the view's own base, as an invalid text colour leaves the
+// text's.
+TEST(KvnTableViewUi, ACellsBackgroundIsItsColourAndNoneWithoutOne)
+{
+    kvntestapp::app();
+    const struct {
+        const char *what;
+        QVariant background;
+        bool filled;
+    } cases[] = {{"a colour", QColor(255, 0, 0), true},
+                 {"an invalid colour", QColor(), false},
+                 {"no brush", QBrush(Qt::NoBrush), false},
+                 {"none", QVariant(), false}};
+    const int count = int(sizeof cases / sizeof cases[0]);
+    auto model = grid(1, count);
+    for (int c = 0; c < count; ++c)
+        if (cases[c].background.isValid())
+            model->item(0, c)->setData(cases[c].background, Qt::BackgroundRole);
+    KorvanTableView view;
+    view.setModel(model.get());
+    view.resize(600, 100);
+    const QImage shot = view.viewport()->grab().toImage();
+    const QColor base = view.viewport()->palette().color(QPalette::Base);
+    for (int c = 0; c < count; ++c) {
+        // Right of the cell's text, inside its borders.
+        const QRect cell = view.visualRect(model->index(0, c));
+        const QColor shown = shot.pixelColor(cell.right() - 3, cell.center().y());
+        EXPECT_EQ(shown, cases[c].filled ? cases[c].background.value<QColor>() : base) << cases[c].what;
+    }
+}
+
 // Counts the data-change notices the base view receives from its model.
 class DataChangeCountingView : public KorvanTableView {
 public:
