@@ -166,6 +166,9 @@ void writeCounters(benchmark::State &state, const QString &path, const benchmem:
     state.counters["x_size"] = cost.peakMB / mb;
     state.counters["file_MB"] = mb;
     state.counters["cpu_s"] = cost.cpuSeconds;
+    // A child that ended before it measured (a crash, an exit) reports nothing: no figure to show.
+    if (cost.peakMB < 0 || cost.cpuSeconds < 0)
+        state.SkipWithError("the child's peak and time were not measured");
 }
 
 void report(benchmark::State &state, const QString &path, const std::function<void()> &work)
