@@ -26,7 +26,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace roadref {
@@ -137,7 +136,7 @@ inline std::string compare(const Figures &road, const Figures &reference)
 
 // The rows of the models, as the model library reads them.
 struct Item {
-    std::string unit, code, measure; // measure lower-cased
+    std::string code, measure; // measure lower-cased
     double quantity, amount;
     QString unitText, codeText;
     unsigned long long digest; // as a relation names it
@@ -145,7 +144,7 @@ struct Item {
 struct Node {
     QString id, name;
     double amount = 0;
-    int normDbId = 0, tradeId = 0, bqTradeId = 0, bqEstiStyle = 0, estiType = 0;
+    int normDbId = 0, bqTradeId = 0, bqEstiStyle = 0, estiType = 0;
 };
 struct Title {
     long long id, pid; // pid -1: the unit's root
@@ -215,7 +214,6 @@ inline Rows readModels(const QString &folder)
         }
         const KTBRecord option = model.findTable(db, QStringLiteral("Option")).records(0);
         unit.node.normDbId = int(option.asInt64(QStringLiteral("NormDBID")));
-        unit.node.tradeId = int(option.asInt64(QStringLiteral("TradeID")));
         unit.node.bqTradeId = int(option.asInt64(QStringLiteral("BQTradeID")));
         unit.node.bqEstiStyle = int(option.asInt64(QStringLiteral("BQEstiStyle")));
         unit.node.estiType = int(option.asInt64(QStringLiteral("EstiType")));
@@ -226,7 +224,6 @@ inline Rows readModels(const QString &folder)
             item.unitText = unit.node.id;
             item.codeText = (r.isNull(QStringLiteral("AddiCode")) ? QString() : r.asString(QStringLiteral("AddiCode"))) +
                             r.asString(QStringLiteral("Code"));
-            item.unit = unit.node.id.toStdString();
             item.code = item.codeText.toStdString();
             item.measure = r.asString(QStringLiteral("Unit")).toLower().toStdString();
             item.quantity = r.asFloat(QStringLiteral("Quantity"));

@@ -18,9 +18,7 @@
 #include <QStandardItemModel>
 
 #include <algorithm>
-#include <climits>
 #include <utility>
-#include <vector>
 
 namespace {
 
