@@ -24,9 +24,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <qpa/qwindowsysteminterface.h>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace ygzconfirmpages_test {
@@ -1080,13 +1080,32 @@ TEST_F(TaxReformWheelKeepsChoice, ListsTakeTheWheelOnlyWithFocus)
     QCoreApplication::sendPostedEvents();
     QScrollBar *bar = area->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
-    // A turn of the wheel as the window system delivers it, over the middle of the list: to the
-    // widget under the pointer, then, when that one leaves it, to its parents.
+    // A turn of the wheel over the middle of the list, delivered as Qt delivers one from the
+    // window system, which no public call can hand it: the first widget from the one under the
+    // pointer up that takes focus by the wheel gets it (unless one on the way already has it),
+    // then the widget under the pointer gets the turn, and while it leaves the turn, its parents.
     const auto turn = [&page](QComboBox *box, int angle) {
-        const QPointF at = box->mapTo(&page, box->rect().center());
-        QWindowSystemInterface::handleWheelEvent(page.windowHandle(), at, page.mapToGlobal(at.toPoint()), QPoint(),
-                                                 QPoint(0, angle));
-        QWindowSystemInterface::flushWindowSystemEvents();
+        const QPoint at = box->mapTo(&page, box->rect().center());
+        QWidget *under = page.childAt(at);
+        ASSERT_NE(under, nullptr);
+        for (QWidget *w = under; w; w = w->parentWidget()) {
+            if ((w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus && w->isEnabled()) {
+                w->setFocus(Qt::MouseFocusReason);
+                break;
+            }
+            if (w->isWindow() || w->hasFocus())
+                break;
+        }
+        const QPoint global = page.mapToGlobal(at);
+        for (QWidget *w = under; w; w = w->parentWidget()) {
+            QWheelEvent wheel(QPointF(w->mapFromGlobal(global)), QPointF(global), QPoint(), QPoint(0, angle),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            wheel.ignore();
+            if (QCoreApplication::sendEvent(w, &wheel) && wheel.isAccepted())
+                break;
+            if (w->isWindow() || w->testAttribute(Qt::WA_NoMousePropagation))
+                break;
+        }
     };
     const struct {
         bool focus;
@@ -1102,7 +1121,7 @@ TEST_F(TaxReformWheelKeepsChoice, ListsTakeTheWheelOnlyWithFocus)
             if (c.focus)
                 box->setFocus(Qt::TabFocusReason);
             ASSERT_EQ(box->hasFocus(), c.focus) << name;
-            turn(box, -120);
+            ASSERT_NO_FATAL_FAILURE(turn(box, -120));
             EXPECT_EQ(box->currentIndex(), c.index) << name << " focus " << c.focus;
             EXPECT_EQ(bar->value() > 0, c.scrolled) << name << " focus " << c.focus;
         }
