@@ -15,6 +15,9 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export QT_QPA_PLATFORM ?= offscreen
 
+# qtbase5-private-dev, and libcups2-dev whose headers Qt's print-support ones include, serve two
+# test tools only, for which Qt has no public API: the print support standing in for the system's
+# printers in the report widget tests, and the ThreadSanitizer shim (tests/tsan).
 DEB_PACKAGES := cmake ninja-build g++ lld ccache pkg-config qtbase5-dev libquazip1-qt5-dev zlib1g-dev \
   libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev libsqlite3-dev zip unzip openssl \
   libqt5webkit5-dev qtscript5-dev libxlsxwriter-dev qtkeychain-qt5-dev libssl-dev python3-openpyxl \
