@@ -949,10 +949,12 @@ TEST_F(FiguresShownOneWayOnTheBeijingPage, TypedFiguresAreComputedAndCheckedAsTh
         // What is stored is what was typed and is shown: the double nearest the typed digits.
         const KTBRecord info = p.projectInfo();
         EXPECT_EQ(kbyhand::digitsOf(info.asFloat(QStringLiteral("FloorArea"))), QString::fromLatin1(c.area));
-        if (*c.eaves)
+        if (*c.eaves) {
             EXPECT_EQ(kbyhand::digitsOf(info.asFloat(QStringLiteral("Yg"))), QString::fromLatin1(c.eaves));
-        if (*c.span)
+        }
+        if (*c.span) {
             EXPECT_EQ(kbyhand::digitsOf(info.asFloat(QStringLiteral("Kd"))), QString::fromLatin1(c.span));
+        }
         const QStringList facts = confirmfixtures::baseInfo(m);
         EXPECT_TRUE(facts.contains(QStringLiteral("建筑面积|%1 m2").arg(QString::fromLatin1(c.area)))) << facts.join(';').toStdString();
     }
