@@ -990,6 +990,18 @@ void CKTBModelJSONReader::loadModelObject(CKTBModel *model, const QJsonObject &o
     readModel(model, object);
     if (fileMode == mDesign)
         return;
+    if (!hasMode) {
+        // A design model is written without its mode; one that holds a table no other period can
+        // hold (one without fields, a key or a value) has no record either, and stays in design.
+        QString table;
+        if (!tableWithRecords(object, &table)) {
+            try {
+                model->setMode(mLoading);
+            } catch (const KVNException &) {
+                return;
+            }
+        }
+    }
 
     model->setMode(mLoading);
     CKTBContext *context = model->context();

@@ -21,6 +21,7 @@
 #include "ktbtable.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
+#include <QBuffer>
 #include <QFile>
 #include <QtEndian>
 #include <memory>
@@ -172,14 +173,16 @@ void skipZeros(QIODevice *device, int count)
 
 // The header up to the schema section: marker, kind, version text, the text flag (answered) and
 // the calculated-values switch, the schema mark.
-bool readStreamHeader(QIODevice *device)
+bool readStreamHeader(QIODevice *device, bool *calcValues = nullptr)
 {
     ktbCheckModelMarker(device);
     if (readInt(device) != StreamKind)
         damaged();
     checkVersionText(device);
     const bool unicode = readSwitch(device);
-    readSwitch(device);
+    const bool calc = readSwitch(device);
+    if (calcValues)
+        *calcValues = calc;
     checkSectionMark(device, SchemaMark);
     return unicode;
 }
@@ -465,9 +468,8 @@ void CKTBModelStreamBuilder::saveData(QIODevice *device, CKTBModel *model, bool 
         databases.saveData(device, database, saveCalcValues, useBlocks);
 }
 
-void CKTBModelStreamBuilder::loadData(QIODevice *device, CKTBModel *model, bool simpleDataIntf)
+void CKTBModelStreamBuilder::readCheck(QIODevice *device)
 {
-    checkModelLoading(model);
     const qint64 checkAt = device->pos();
     const QByteArray check = device->read(kCheckBytes);
     if (check.size() != kCheckBytes)
@@ -482,6 +484,12 @@ void CKTBModelStreamBuilder::loadData(QIODevice *device, CKTBModel *model, bool 
             ktbError(getKTBi18nStr(KTBModelStreamMsg::CheckMismatch), KTBCode::Unnumbered);
         }
     }
+}
+
+void CKTBModelStreamBuilder::loadData(QIODevice *device, CKTBModel *model, bool simpleDataIntf)
+{
+    checkModelLoading(model);
+    readCheck(device);
     CKTBDatabaseStreamBuilder databases = databaseBuilder();
     databases.setWholeStream(m_wholeStream);
     for (CKTBDatabase *database : model->databaseList())
@@ -489,6 +497,33 @@ void CKTBModelStreamBuilder::loadData(QIODevice *device, CKTBModel *model, bool 
     // Bytes left behind the last table's records were meant for a table.
     if (m_wholeStream && !device->atEnd())
         damaged();
+}
+
+void CKTBModelStreamBuilder::checkDataOfDesign(QIODevice *device, CKTBModel *model, bool saveCalcValues)
+{
+    checkModelDesign(model);
+    readCheck(device);
+    const qint64 from = device->pos();
+    // The data of tables without records, as a writer writes them with blocks or without.
+    qint64 firstDiffering = from;
+    for (const bool useBlocks : {false, true}) {
+        QByteArray bytes;
+        QBuffer image(&bytes);
+        image.open(QIODevice::WriteOnly);
+        saveData(&image, model, saveCalcValues, useBlocks);
+        const QByteArray expected = bytes.mid(kCheckBytes);
+        if (!device->seek(from))
+            damaged();
+        const QByteArray stored = device->read(expected.size());
+        if (stored == expected && (!m_wholeStream || device->atEnd()))
+            return;
+        int same = 0;
+        while (same < stored.size() && stored.at(same) == expected.at(same))
+            ++same;
+        firstDiffering = qMax(firstDiffering, from + same);
+    }
+    device->seek(firstDiffering);
+    damaged();
 }
 
 void CKTBModelStreamBuilder::saveToDevice(QIODevice *device, CKTBModel *model, bool saveCalcValues, bool useBlocks)
@@ -539,7 +574,8 @@ void CKTBModelStreamBuilder::loadFromDevice(QIODevice *device, CKTBModel *model,
                                             int requestedMode, bool delayBuildParser)
 {
     m_base = device->pos();
-    m_unicode = readStreamHeader(device) ? 1 : 0;
+    bool calcValues = false;
+    m_unicode = readStreamHeader(device, &calcValues) ? 1 : 0;
     model->setMode(mDesign);
     const int stored = loadSchema(device, model, simpleDataIntf);
     // An image of a design model may end with its schemas; a file's stream is read whole, so
@@ -547,6 +583,19 @@ void CKTBModelStreamBuilder::loadFromDevice(QIODevice *device, CKTBModel *model,
     if (stored == mDesign && requestedMode != -1 && !m_wholeStream) {
         model->setMode(requestedMode);
         return;
+    }
+    if (stored < mLoading) {
+        // A design model may hold a table that no other period can hold (one without fields, a
+        // key or a value): its data must be that of tables without records, read as they are.
+        try {
+            model->setMode(mLoading);
+        } catch (const KVNException &) {
+            checkSectionMark(device, DataMark);
+            checkDataOfDesign(device, model, calcValues);
+            model->setDelayBuildParser(delayBuildParser);
+            model->setMode(requestedMode == -1 ? stored : requestedMode);
+            return;
+        }
     }
     model->setMode(mLoading);
     KTBLoadSwitches switches(model, stored == mOperating);

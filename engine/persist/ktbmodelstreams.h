@@ -104,6 +104,11 @@ public:
 
 private:
     CKTBDatabaseStreamBuilder databaseBuilder() const { return CKTBDatabaseStreamBuilder(unicode(), m_chunkRecords != 0); }
+    // The check's bytes that open the data section, checked against the stream.
+    void readCheck(QIODevice *device);
+    // The data section of a design model that cannot enter the loading period: it must be the
+    // image of its tables without records.
+    void checkDataOfDesign(QIODevice *device, CKTBModel *model, bool saveCalcValues);
     // The stream front to back; checkAt, when given, gets the offset of the check's bytes.
     void writeStream(QIODevice *device, CKTBModel *model, bool saveCalcValues, bool useBlocks, qint64 *checkAt);
 

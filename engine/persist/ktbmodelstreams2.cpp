@@ -21,6 +21,7 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include "kzlibdevice.h"
+#include <QBuffer>
 #include <QFile>
 #include <QtEndian>
 #include <memory>
@@ -490,7 +491,7 @@ int CKTBModelStreamBuilder2::loadModelSchema(QIODevice *device, CKTBModel *model
         case SecProps:
             readShortStrFromStream(device, false);
             m_unicode = readByte(device) != 0 ? 1 : 0;
-            readByte(device);
+            m_calcValues = readByte(device) != 0;
             if (readByte(device) != 0)
                 model->setSimpleDataIntf(true);
             model->setName(readShortStrFromStream(device, unicode()));
@@ -648,6 +649,42 @@ void CKTBModelStreamBuilder2::loadFromDevice(QIODevice *device, CKTBModel *model
     if (stored == mDesign && requestedMode != -1 && !m_wholeStream) {
         model->setMode(requestedMode);
         return;
+    }
+    if (stored < mLoading) {
+        // A design model may hold a table that no other period can hold (one without fields, a
+        // key or a value): each table's data must be that of a table without records, as a
+        // writer writes it with blocks or without.
+        try {
+            model->setMode(mLoading);
+        } catch (const KVNException &) {
+            for (int i = 0; i < model->databaseCount() && i < m_directory.size(); ++i) {
+                CKTBDatabase *database = model->databaseAt(i);
+                CKTBTables *tables = database->tableList();
+                for (int t = 0; t < tables->count(); ++t) {
+                    CKTBTable *table = tables->tableAt(t);
+                    const KTBTableDirEntry *entry = m_directory[i].findTable(table->name());
+                    if (!entry)
+                        continue;
+                    seekTo(device, base + entry->dataBegin);
+                    const QByteArray written = device->read(entry->dataEnd - entry->dataBegin);
+                    bool same = false;
+                    for (const bool useBlocks : {false, true}) {
+                        QByteArray bytes;
+                        QBuffer image(&bytes);
+                        image.open(QIODevice::WriteOnly);
+                        databases.saveTableData(&image, database, table, m_calcValues, useBlocks);
+                        same = same || bytes == written;
+                    }
+                    if (!same) {
+                        seekTo(device, base + entry->dataBegin);
+                        damaged();
+                    }
+                }
+            }
+            model->setDelayBuildParser(delayBuildParser);
+            model->setMode(requestedMode == -1 ? stored : requestedMode);
+            return;
+        }
     }
     model->setMode(mLoading);
     KTBLoadSwitches switches(model, stored == mOperating);

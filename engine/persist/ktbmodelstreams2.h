@@ -111,5 +111,6 @@ private:
     quint8 m_unicode;
     QVector<KTBDatabaseDirEntry> m_directory;
     bool m_wholeStream = false;
+    bool m_calcValues = false; // the stream holds calculated values
     qint64 m_modelBlockAt = 0; // where the model schema block of the stream being read begins
 };

@@ -364,7 +364,9 @@ void Walk::tableSchemaChildren(CKTBTableSchema *ts, bool full)
     extProps(ts->extPropDefsObject());
     boolean(CommandEnable, ts->commandEnable(), false);
     boolean(ApplyUpdateEnabled, ts->applyUpdateEnabled(), true);
-    const QVariant minimum = ts->primaryKeyMinVal();
+    // A table without a key (a property table, or one still being designed) has no minimum, and
+    // asking for it would refuse the save.
+    const QVariant minimum = ts->primaryKeyFieldSchema() ? ts->primaryKeyMinVal() : QVariant();
     const quint64 min = minimum.isValid() ? minimum.toULongLong() : 0;
     if (min != 0)
         s.textElement(PrimaryKeyMinVal, QString::number(min));

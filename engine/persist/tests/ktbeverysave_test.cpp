@@ -567,44 +567,84 @@ TEST_F(ModelEverySaveReopens, NestedRecordsOutOfPlaceAreRefused)
 // A model saved in the design period holds no records; every form reopens on every road with its
 // schemas and no record but the empty one a property table gets where its table is loaded, the
 // binary and text forms in the mode the road asks for or else the design period (the JSON forms
-// write no mode for it and leave the model's own).
+// write no mode for it and leave the model's own). A table without fields, which only the design
+// period holds (it has no key, a property table no value), reopens on every road that leaves the
+// model in that period, the JSON ones included; a road that asks for the loading or operating
+// mode, or reads a selection, refuses it and leaves the model it loads into as it was.
 TEST_F(ModelEverySaveReopens, AModelSavedInTheDesignPeriodReopensInEveryMode)
 {
-    model->setMode(mDesign);
-    const QString schemas = dumpData(model, false);
-    int pairs = 0;
-    for (const SaveForm &form : ktbtest::saveForms()) {
-        const QString path = dir.filePath(form.fileName());
-        QFile::remove(path);
-        const QString saveError = ktbtest::raisedBy([&] { form.save(model, path); });
-        ASSERT_TRUE(saveError.isEmpty()) << form.what << ": " << saveError.toStdString();
-        for (const LoadRoad &road : ktbtest::loadRoads()) {
-            if (!(road.reads & form.kind))
-                continue;
-            ++pairs;
-            const std::string where = std::string(form.what) + " / " + road.what;
-            CKTBModel *copy = target();
-            const QString error = ktbtest::raisedBy([&] { road.load(copy, path); });
-            EXPECT_TRUE(error.isEmpty()) << where << ": " << error.toStdString();
-            EXPECT_EQ(dumpData(copy, false), schemas) << where;
-            const QString asked = QString::fromLatin1(road.what);
-            const int mode = asked.endsWith(QLatin1String("into loading mode")) ? mLoading
-                             : asked.endsWith(QLatin1String("into operating mode")) ? mOperating
-                                                                                    : mDesign;
-            if (form.kind != ktbtest::SaveJson)
-                EXPECT_EQ(copy->mode(), mode) << where;
-            for (CKTBDatabase *db : copy->databaseList())
-                for (int t = 0; t < db->tableList()->count(); ++t) {
-                    CKTBTable *table = db->tableList()->tableAt(t);
-                    const int most = table->tableKind() == tkPropTable ? 1 : 0;
-                    EXPECT_LE(table->recordCount(), most) << where << ", " << table->name().toStdString();
-                    for (int f = 0; f < table->schema()->fieldCount() && table->recordCount() > 0; ++f)
-                        EXPECT_TRUE(table->recordAt(0)->isFieldNull(table->schema()->fieldSchemaAt(f))) << where;
+    const struct {
+        const char *what;
+        std::function<void(CKTBModel *)> add;
+        const char *heldOnlyInDesign; // the table a loading or operating model cannot hold
+    } cases[] = {
+        {"the fixture's model", [](CKTBModel *) {}, nullptr},
+        {"a table without fields", [](CKTBModel *m) { addTable(addDatabase(m, "Bare"), tkNormalTable, "NoFields"); },
+         "NoFields"},
+        {"a property table without fields",
+         [](CKTBModel *m) { addTable(addDatabase(m, "BareProps"), tkPropTable, "NoValues"); }, "NoValues"},
+        {"both, an empty database and a table without records", [](CKTBModel *m) {
+             addDatabase(m, "Nothing");
+             CKTBTable *table = addTable(addDatabase(m, "Checks"), tkNormalTable, "Empty");
+             field(table, fkPrimaryKey, "K", dtLongInt);
+             addTable(m->databaseAt(m->databaseCount() - 1), tkNormalTable, "NoFields");
+             addTable(m->databaseAt(m->databaseCount() - 1), tkPropTable, "NoValues");
+         }, "NoFields"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        model->setMode(mDesign);
+        c.add(model);
+        const QString schemas = dumpData(model, false);
+        int pairs = 0;
+        for (const SaveForm &form : ktbtest::saveForms()) {
+            const QString path = dir.filePath(form.fileName());
+            QFile::remove(path);
+            const QString saveError = ktbtest::raisedBy([&] { form.save(model, path); });
+            ASSERT_TRUE(saveError.isEmpty()) << form.what << ": " << saveError.toStdString();
+            for (const LoadRoad &road : ktbtest::loadRoads()) {
+                if (!(road.reads & form.kind))
+                    continue;
+                ++pairs;
+                const std::string where = std::string(form.what) + " / " + road.what;
+                CKTBModel *copy = target();
+                const QString asked = QString::fromLatin1(road.what);
+                const int mode = asked.endsWith(QLatin1String("into loading mode")) ? mLoading
+                                 : asked.endsWith(QLatin1String("into operating mode")) ? mOperating
+                                                                                        : mDesign;
+                // A selection is read into the loading period.
+                const bool refused =
+                    c.heldOnlyInDesign && (mode != mDesign || asked.startsWith(QLatin1String("loadBinarySelection")));
+                const QString before = dumpData(copy);
+                const QString error = ktbtest::raisedBy([&] { road.load(copy, path); });
+                if (refused) {
+                    EXPECT_FALSE(error.isEmpty()) << where << ": loaded a table the period cannot hold";
+                    EXPECT_EQ(dumpData(copy), before) << where;
+                    EXPECT_EQ(copy->mode(), mOperating) << where;
+                    copy->Release();
+                    continue;
                 }
-            copy->Release();
+                EXPECT_TRUE(error.isEmpty()) << where << ": " << error.toStdString();
+                EXPECT_EQ(dumpData(copy, false), schemas) << where;
+                if (form.kind != ktbtest::SaveJson)
+                    EXPECT_EQ(copy->mode(), mode) << where;
+                else if (c.heldOnlyInDesign)
+                    EXPECT_EQ(copy->mode(), mDesign) << where;
+                for (CKTBDatabase *db : copy->databaseList())
+                    for (int t = 0; t < db->tableList()->count(); ++t) {
+                        CKTBTable *table = db->tableList()->tableAt(t);
+                        const int most = table->tableKind() == tkPropTable ? 1 : 0;
+                        EXPECT_LE(table->recordCount(), most) << where << ", " << table->name().toStdString();
+                        for (int f = 0; f < table->schema()->fieldCount() && table->recordCount() > 0; ++f)
+                            EXPECT_TRUE(table->recordAt(0)->isFieldNull(table->schema()->fieldSchemaAt(f))) << where;
+                    }
+                copy->Release();
+            }
         }
+        EXPECT_EQ(pairs, ktbtest::kEveryPair);
     }
-    EXPECT_EQ(pairs, ktbtest::kEveryPair);
 }
 
 } // namespace ktbeverysave_test
