@@ -583,6 +583,11 @@ TEST_F(ModelEverySaveReopens, AModelSavedInTheDesignPeriodReopensInEveryMode)
          "NoFields"},
         {"a property table without fields",
          [](CKTBModel *m) { addTable(addDatabase(m, "BareProps"), tkPropTable, "NoValues"); }, "NoValues"},
+        {"a nested table without fields", [](CKTBModel *m) {
+             CKTBTable *orders = addTable(addDatabase(m, "Nests"), tkNormalTable, "Holder");
+             field(orders, fkPrimaryKey, "ID", dtLongInt);
+             field(orders, fkNestedTable, "Hollow", dtTable);
+         }, "Hollow"},
         {"both, an empty database and a table without records", [](CKTBModel *m) {
              addDatabase(m, "Nothing");
              CKTBTable *table = addTable(addDatabase(m, "Checks"), tkNormalTable, "Empty");
