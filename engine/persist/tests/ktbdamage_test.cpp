@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <algorithm>
 #include <functional>
 #include <iostream>
@@ -1378,6 +1379,102 @@ TEST_F(ModelDamageNeverSilent, EveryMarkOfATextModelIsRefusedOrReadWhole)
     std::cout << refused << " refused, " << whole << " read whole" << std::endl;
     held->Release();
     source->Release();
+}
+
+// A design model with tables no other period holds (one without fields, a property table
+// without a value) beside one with a key: the data section of each binary form's file, with and
+// without its check, holds no record, and its readers check it byte by byte against what the
+// writer writes for such tables. Each byte of it changed is refused on every road, saying where,
+// with the held model as it was: data that is not the writer's may hold records, which the
+// design period cannot take.
+TEST_F(ModelDamageNeverSilent, EveryChangedByteOfTheDataOfADesignOnlyModelIsRefused)
+{
+    // written: what each road reads of the file as written; a road that asks for another period
+    // refuses it.
+    CKTBModel *design = makeModel(true);
+    design->setMode(mDesign);
+    CKTBDatabase *db = addDatabase(design, "Plan");
+    field(addTable(db, tkNormalTable, "Keyed"), fkPrimaryKey, "K", dtLongInt);
+    addTable(db, tkNormalTable, "NoFields");
+    addTable(db, tkPropTable, "NoValues");
+    const QString path = dir.filePath(QStringLiteral("design"));
+    std::vector<std::pair<std::string, QByteArray>> files;
+    for (const SaveForm &form : ktbtest::saveForms()) {
+        if (form.kind != ktbtest::SaveBinary1 && form.kind != ktbtest::SaveBinary2)
+            continue;
+        form.save(design, path);
+        const QByteArray bytes = readAll(path);
+        if (isContainer(bytes))
+            continue;
+        files.push_back({form.what, bytes});
+        if (form.kind == ktbtest::SaveBinary1)
+            files.push_back({std::string(form.what) + " without its check", withoutCheck(bytes)});
+    }
+    ASSERT_EQ(files.size(), 7u);
+    for (const auto &file : files) {
+        const QByteArray &bytes = file.second;
+        const bool layout2 = QByteArray(file.first.c_str()).startsWith("saveAs 7");
+        const ktbtest::SaveKind kind = layout2 ? ktbtest::SaveBinary2 : ktbtest::SaveBinary1;
+        // Layout 1: from the data mark to the end; layout 2: from the first table's data to the
+        // model's block, whose place the header holds after the marker and the kind.
+        const int from = bytes.indexOf(QByteArray("\x06" "_DATA_", 7));
+        ASSERT_GT(from, 0) << file.first;
+        int to = bytes.size();
+        if (layout2)
+            to = int(qFromLittleEndian<quint32>(bytes.constData() + 1 + quint8(bytes.at(0)) + 4));
+        ASSERT_TRUE(from < to && to <= bytes.size()) << file.first;
+        ASSERT_TRUE(writeAll(path, bytes));
+        const std::vector<const LoadRoad *> roads = roadsOf(kind);
+        std::map<std::string, QString> written;
+        for (const LoadRoad *road : roads) {
+            CKTBModel *copy = heldModel();
+            const QString error = raisedBy([&] { road->load(copy, path); });
+            const QString asked = QString::fromLatin1(road->what);
+            const bool otherPeriod = asked.endsWith(QLatin1String("loading mode")) ||
+                                     asked.endsWith(QLatin1String("operating mode")) ||
+                                     asked.startsWith(QLatin1String("loadBinarySelection"));
+            EXPECT_EQ(error.isEmpty(), !otherPeriod) << file.first << " / " << road->what << ": " << error.toStdString();
+            if (error.isEmpty()) {
+                EXPECT_EQ(copy->mode(), mDesign) << file.first << " / " << road->what;
+                written[road->what] = dataOf(copy);
+            }
+            copy->Release();
+        }
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+        size_t turn = 0;
+        int faults = 0, loads = 0;
+        for (int at = from; at < to; ++at) {
+            const char was = bytes.at(at);
+            for (const int value : changedValues(at, quint8(was), Reach::Sample)) {
+                ASSERT_TRUE(out.seek(at) && out.putChar(char(value)) && out.flush());
+                const LoadRoad &road = *roads[turn++ % roads.size()];
+                CKTBModel *held = heldModel();
+                const QString before = ktbtest::dumpModel(held);
+                const QString error = raisedBy([&] { road.load(held, path); });
+                ++loads;
+                QString fault;
+                if (!error.isEmpty()) {
+                    if (!saysWhere(error))
+                        fault = QStringLiteral("refused without saying where: ") + error;
+                    else if (ktbtest::dumpModel(held) != before)
+                        fault = QStringLiteral("refused and the held model changed");
+                } else if (!written.count(road.what)) {
+                    fault = QStringLiteral("loads with success in a period the model cannot hold");
+                } else {
+                    // Data that is not the writer's own could hold records the load left out.
+                    fault = QStringLiteral("loads with success as ") + dataOf(held);
+                }
+                if (!fault.isEmpty() && ++faults <= 12)
+                    ADD_FAILURE() << file.first << " / " << road.what << ", byte " << at << " from " << int(quint8(was))
+                                  << " to " << value << ": " << fault.toStdString();
+                held->Release();
+            }
+            ASSERT_TRUE(out.seek(at) && out.putChar(was) && out.flush());
+        }
+        std::cout << file.first << ": " << (to - from) << " bytes of data, " << loads << " loads, " << faults << " faults" << std::endl;
+    }
+    design->Release();
 }
 
 } // namespace ktbdamage_test
