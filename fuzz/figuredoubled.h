@@ -1,23 +1,30 @@
 #pragma once
-// The merges' property: a figure added to itself is twice itself. Every sum reads a value within
-// 2^-51 of its magnitude of a figure of at most 15 significant digits as that figure (a double
-// there cannot tell a longer figure from such a one computed a few units off) and any other as
-// the double it is, so the sum of a value with itself is twice the value, or twice that figure,
-// whose 15-digit text reads back as it and whose digits lie that near the value.
+// The figure sets' property: a computed value added to itself is twice the figure it holds. A
+// value within 2^-51 of its magnitude of the figure of its 15 significant digits (a double there
+// cannot tell a longer figure from such a one computed a few units off) is read as that figure,
+// any other as the double it is, so the sum is exactly twice the value or twice the double of
+// that figure: the one where the value lies clearly nearer than 2^-51 of the figure (from 1.5e-8
+// to 2^49, where figures are read at 15 digits), the other where it lies clearly farther, either
+// at the bound itself.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 inline bool fuzzFigureDoubled(double value, double sum)
 {
-    if (sum == 2 * value)
-        return true;
-    const double figure = sum / 2;
+    if (value == 0)
+        return sum == 0;
     char text[40];
-    std::snprintf(text, sizeof text, "%.15g", figure);
-    if (std::strtod(text, nullptr) != figure)
-        return false;
+    std::snprintf(text, sizeof text, "%.15g", value);
+    const double figure = std::strtod(text, nullptr);
     // The figure's own digits (not its double) against the value, in 64 bits of mantissa.
     const long double distance = std::fabs(std::strtold(text, nullptr) - (long double)value);
-    return distance <= 0x1p-51L * std::fabs((long double)value) * (1 + 0x1p-40L);
+    const long double bound = 0x1p-51L * std::fabs((long double)value);
+    const double magnitude = std::fabs(value);
+    const bool read = magnitude >= 0x1p-26 && magnitude < 0x1p49;
+    if (read && distance < bound * (1 - 0x1p-40L))
+        return sum == 2 * figure;
+    if (read && distance <= bound * (1 + 0x1p-40L))
+        return sum == 2 * figure || sum == 2 * value;
+    return sum == 2 * value;
 }

@@ -1,8 +1,9 @@
 // Feeds the fuzzer's bytes to the two-dimensional key-value text reader as model fields hand
 // them over. A text with a repeated key must raise the duplicate-key error and nothing else; one
-// that reads must write a text that reads back to the same table, keys in order, and merging a
-// text into itself must double every value's figure (figuredoubled.h).
-#include "figuredoubled.h"
+// that reads must write a text that reads back to the same table, keys in order, every value
+// exactly; merging a text into itself must double every value exactly, whatever its digits (a
+// figure of 15 digits adds as a figure, a longer value as the double it is), and the doubled
+// table's text must read back as it.
 #include "functions/kce42dkeyvaluearrayfunctions.h"
 #include "text/kgbkcodec.h"
 #include "vasto/vastoerror.h"
@@ -26,17 +27,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (!back.Contains(key))
                 abort();
             const double a = hash.Value(key), b = back.Value(key);
-            // Written to 15 significant digits.
-            if (std::isfinite(a) && std::fabs(a - b) > 1e-14 * std::fabs(a) + 1e-300)
+            if (std::isfinite(a) && a != b)
                 abort();
         }
         if (back.SortedKeys() != keys)
             abort();
         TKCE4StrKeyDoubleValueHash twice(text);
         twice.MergeText(text);
-        for (const QString &key : keys)
-            if (std::isfinite(hash.Value(key)) && !fuzzFigureDoubled(hash.Value(key), twice.Value(key)))
+        const TKCE4StrKeyDoubleValueHash twiceBack(twice.ToText());
+        for (const QString &key : keys) {
+            const double once = hash.Value(key), sum = twice.Value(key);
+            if (std::isfinite(once) && sum != 2 * once)
                 abort();
+            if (std::isfinite(sum) && twiceBack.Value(key) != sum)
+                abort();
+        }
     } catch (const EVastoError &e) {
         if (!e.Message().endsWith(QStringLiteral("对应的节点已存在")))
             abort();

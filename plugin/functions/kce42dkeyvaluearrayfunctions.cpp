@@ -3,6 +3,7 @@
 #include "kconvert.h"
 #include "kfiguretext.h"
 #include "knumeric.h"
+#include "model/kce4mergedsum.h"
 #include "model/kce4modelutils.h"
 #include "shared/ktbutils.h"
 #include "vasto/vastoerror.h"
@@ -78,14 +79,14 @@ double *TKCE4StrKeyDoubleValueHash::Find(const QString &key)
     return it == m_values.end() ? nullptr : &it.value().second;
 }
 
-// Each value adds as every sum of figures does (figureSum): a value within 2^-51 of its magnitude
-// of a figure of at most 15 digits, as the text writes them, is that figure, any other the double
-// it is, and the figures add exactly; so a text merged into itself doubles each value's figure.
+// The values are typed decimal texts, so their digits decide (MergedSum): figures of at most 15
+// digits add as their decimals combine, a value of more digits adds as the double it is; a text
+// merged into itself doubles each value.
 void TKCE4StrKeyDoubleValueHash::MergeText(const QString &text)
 {
     for (const auto &entry : Entries(text)) {
         if (double *value = Find(entry.first))
-            *value = figureSum(*value, entry.second);
+            *value = MergedSum(*value, entry.second);
         else
             AddKey(entry.first) = entry.second;
     }
@@ -111,7 +112,9 @@ QString TKCE4StrKeyDoubleValueHash::ToText() const
 {
     QString text;
     for (const QString &key : SortedKeys())
-        text += key + QLatin1Char(';') + floatToStr(Value(key)) + QLatin1Char('|');
+        // A figure as its 15 digits, any other value in the digits that read back as it: a
+        // sum past 15 digits, or a value typed with more, reads back as the value merged.
+        text += key + QLatin1Char(';') + floatToExactStr(Value(key)) + QLatin1Char('|');
     return text;
 }
 
@@ -144,7 +147,7 @@ void TKCE4KCE42dKeyValueArrayFunc::Execute(int32_t count, IKXPNodeList *params, 
         TIntf<IKXPListData> values = ListOf2d(ParamNode(params, 2).get());
         const int n = (codes && types && values) ? qMin(qMin(codes->count(), types->count()), values->count()) : 0;
         for (int i = 0; i < n; ++i)
-            hash.AddKey(Key2dOf(codes->stringValues(i), types->stringValues(i))) = values->floatValues(i);
+            hash.AddKey(Key2dOf(codes->stringValues(i), types->stringValues(i))) = HeldFigure(values->floatValues(i));
     } else {
         for (int32_t i = 0; i + 2 < count; i += 3) {
             TIntf<IKXPNode> code = ParamNode(params, i);
@@ -152,7 +155,7 @@ void TKCE4KCE42dKeyValueArrayFunc::Execute(int32_t count, IKXPNodeList *params, 
             TIntf<IKXPNode> value = ParamNode(params, i + 2);
             if (code->isNull() || type->isNull() || value->isNull())
                 continue;
-            hash.AddKey(Key2dOf(code->asString(), type->asString())) = value->asFloat();
+            hash.AddKey(Key2dOf(code->asString(), type->asString())) = HeldFigure(value->asFloat());
         }
     }
     result->setAsString(hash.ToText());

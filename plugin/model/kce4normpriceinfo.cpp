@@ -1,5 +1,5 @@
 #include "model/kce4normpriceinfo.h"
-#include "kfiguretext.h"
+#include "model/kce4mergedsum.h"
 
 #include "ktbfieldinterfaces.h"
 #include "ktbmodelinterfaces.h"
@@ -127,15 +127,16 @@ void TKCE4NormPriceInfo::ToCostItems(int rateDigits, int usageDigits, int provis
     }
 }
 
-// Each figure adds as every sum of figures does (figureSum), so a set added to itself doubles
-// each figure it holds.
+// The fields are computed (products of rates and quantities), so each is read as the figure of 15
+// digits it holds and the two added as the merges add (MergedHeldSum): a set added to itself
+// doubles each figure it holds, and each value that holds none.
 void TKCE4NormPriceInfo::Add(TKCE4NormPriceInfo &other)
 {
     TKCE4Codes codes;
     GetCodes(codes);
     for (const int32_t code : codes)
         if (const double *theirs = other.ValuePtr(code))
-            *ValuePtr(code) = figureSum(*ValuePtr(code), *theirs);
+            *ValuePtr(code) = MergedHeldSum(*ValuePtr(code), *theirs);
 }
 
 void TKCE4NormPriceInfo::Scale(double factor)

@@ -50,10 +50,9 @@ TEST_F(SumsAndDifferencesAsByHand, KeyValueArraysSumAsTheirDecimals)
               998.675);
 }
 
-// A key-value text merged into another adds as every sum of figures does: past 15 digits a smaller
-// value keeps its decimals, large values that cancel leave the rest its digits, a value that is no
-// 15-digit figure's neighbour doubles as it is, and one within 2^-51 of such a figure (the 15
-// digits the text is written with) doubles as that figure.
+// A key-value text merged into another adds its figures as their decimals combine: past 15 digits
+// a smaller value keeps its decimals, large values that cancel leave the rest its digits; a value
+// typed with more than 15 digits doubles as it is, whether or not a 15-digit figure lies near it.
 TEST_F(SumsAndDifferencesAsByHand, KeyValueTextsMergeAsTheirFigures)
 {
     const struct {
@@ -64,13 +63,80 @@ TEST_F(SumsAndDifferencesAsByHand, KeyValueTextsMergeAsTheirFigures)
         {"a;98765432109876.5|", "a;-0.03|", "98765432109876.47"},
         {"a;12345678901.23|", "a;-12345678901.23|a;100.00499|", "100.00499"},
         {"a;444444444224.444224|", "a;444444444224.444224|", "888888888448.888448"},
-        {"a;444444444224.4441|", "a;444444444224.4441|", "888888888448.888"},
+        {"a;444444444224.4441|", "a;444444444224.4441|", "888888888448.8882"},
     };
     for (const auto &c : cases) {
         TKCE4StrKeyDoubleValueHash hash(QString::fromLatin1(c.text));
         hash.MergeText(QString::fromLatin1(c.merged));
         EXPECT_EQ(hash.Value(QStringLiteral("a")), std::strtod(c.sum, nullptr)) << c.text << " and " << c.merged;
     }
+}
+
+// The merges' rule for figures and longer values: a value typed with at most 15 significant digits
+// is a figure and figures add as their decimals combine; a value of more digits is the double
+// nearest it and adds as doubles add (the exact sum of the two doubles, rounded once), so a value
+// merged with itself is twice itself. Each sum is the double nearest the decimal worked out by
+// hand, and the merged table's text reads back as the table.
+class PluginMergeSumsAndDifferencesAsByHand : public SumsAndDifferencesAsByHand {};
+
+TEST_F(PluginMergeSumsAndDifferencesAsByHand, KeyValueTextsMergeFiguresAndLongerValues)
+{
+    const struct {
+        const char *text, *merged;
+        const char *sum;     // by hand
+        const char *written; // the merged table's text, where the digits it is written in matter
+    } cases[] = {
+        // Figures of at most 15 digits.
+        {"a;0.1|", "a;0.2|", "0.3", "a;0.3|"},
+        {"a;100.005|", "a;-100|", "0.005", "a;0.005|"},
+        {"a;999999999999999|", "a;1|", "1000000000000000", nullptr},
+        {"a;123456789012.345|", "a;123456789012.345|", "246913578024.69", "a;246913578024.69|"},
+        // Two figures whose sum has 16 digits: written in all of them.
+        {"a;54321098765432.1|", "a;0.07|", "54321098765432.17", "a;54321098765432.17|"},
+        // Values of 16 and 17 digits doubled: 0.30000000000000004 is no 0.3, 444444444224.4441
+        // (within 2^-51 of 444444444224.444) keeps its 16th digit; the double nearest
+        // 12345678901234567 is 12345678901234568.
+        {"a;0.30000000000000004|", "a;0.30000000000000004|", "0.60000000000000008", "a;0.6000000000000001|"},
+        {"a;444444444224.4441|", "a;444444444224.4441|", "888888888448.8882", "a;888888888448.8882|"},
+        {"a;2222210.111111111|", "a;2222210.111111111|", "4444420.222222222", "a;4444420.222222222|"},
+        {"a;12345678901234567|", "a;12345678901234567|", "24691357802469136", nullptr},
+        // Mixed: a figure and a longer value, and a total past 15 digits merged again.
+        {"a;444444444224.4441|", "a;0.0009|", "444444444224.445", "a;444444444224.445|"},
+        {"a;0.0009|", "a;444444444224.4441|", "444444444224.445", nullptr},
+        {"a;444444444224.444224|", "a;0.03|", "444444444224.474224", nullptr},
+        {"a;54321098765432.1|", "a;0.07|a;0.01|", "54321098765432.18", "a;54321098765432.18|"},
+        {"a;2222210.111111111|", "a;-0.000000001|", "2222210.11111111", "a;2222210.11111111|"},
+    };
+    for (const auto &c : cases) {
+        TKCE4StrKeyDoubleValueHash hash(QString::fromLatin1(c.text));
+        hash.MergeText(QString::fromLatin1(c.merged));
+        const double sum = std::strtod(c.sum, nullptr);
+        EXPECT_EQ(hash.Value(QStringLiteral("a")), sum) << c.text << " and " << c.merged;
+        const QString written = hash.ToText();
+        if (c.written) {
+            EXPECT_EQ(written, QString::fromLatin1(c.written)) << c.text << " and " << c.merged;
+        }
+        EXPECT_EQ(TKCE4StrKeyDoubleValueHash(written).Value(QStringLiteral("a")), sum) << written.toStdString();
+    }
+}
+
+// A value the engine computed enters an array as the figure it holds (1.1 x 3 is 3.3), and is
+// written so; summed with itself through the functions, each value doubles, and a longer one is
+// written in all its digits.
+TEST_F(PluginMergeSumsAndDifferencesAsByHand, ArraysOfComputedValuesSumAsTheirFigures)
+{
+    const struct {
+        const char *expression;
+        const char *expected;
+    } cases[] = {
+        {"KCE42dKeyValueArray('A', '1', 1.1 * 3)", "A,1;3.3|"},
+        {"KCE4SUM2dKeyValueArray(KCE42dKeyValueArray('A', '1', 1.1 * 3), KCE42dKeyValueArray('A', '1', 1.1 * 3))",
+         "A,1;6.6|"},
+        {"KCE4SUM2dKeyValueArray('A,1;0.30000000000000004|', 'A,1;0.30000000000000004|')", "A,1;0.6000000000000001|"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sheet->eval(QString::fromLatin1(c.expression))->asString(), QString::fromLatin1(c.expected))
+            << c.expression;
 }
 
 } // namespace kce4sumsanddifferences_test

@@ -100,4 +100,43 @@ TEST(SumsAndDifferencesAsByHand, FigureSetsAddPastFifteenDigits)
     EXPECT_EQ(total->Value(201), std::strtod("54321098765432.03", nullptr));
 }
 
+// Figure sets hold computed values, so each is read as the figure of 15 digits it lies within
+// 2^-51 of its magnitude of, any other as the double it is, and the two added as the key-value
+// merge adds: figures as their decimals combine, any value that holds none as doubles add. A set
+// added to itself is twice each figure it holds and twice each value that holds none.
+TEST(PluginMergeSumsAndDifferencesAsByHand, FigureSetsAddHeldFiguresAndLongerValues)
+{
+    const struct {
+        double mine, theirs;
+        const char *sum; // by hand
+    } cases[] = {
+        // Figures of at most 15 digits.
+        {0.1, 0.2, "0.3"},
+        {100.005, -100, "0.005"},
+        {123456789012.345, 123456789012.345, "246913578024.69"},
+        {98765432109876.5, 0.03, "98765432109876.53"},
+        // A product of two figures three units off its figure: 1.1 x 3 is 3.3.
+        {1.1 * 3, 1.1 * 3, "6.6"},
+        // Within 2^-51 of 444444444224.444, as a product a few units off it would be.
+        {444444444224.4441, 444444444224.4441, "888888888448.888"},
+        // Values that hold no figure of 15 digits, doubled.
+        {444444444224.444224, 444444444224.444224, "888888888448.888448"},
+        {0.3333333333333333, 0.3333333333333333, "0.6666666666666666"},
+        {12345678901234567.0, 12345678901234567.0, "24691357802469136"},
+        // Mixed: a figure and a value that holds none.
+        {444444444224.444224, 0.03, "444444444224.474224"},
+        {0.03, 444444444224.444224, "444444444224.474224"},
+        // Nothing added moves nothing: a product stays as computed.
+        {1.1 * 3, 0, "3.3000000000000003"},
+    };
+    for (const auto &c : cases) {
+        auto mine = TKCE4NormPriceInfo::Create<TKCE4NormPriceInfo>(QByteArray());
+        auto theirs = TKCE4NormPriceInfo::Create<TKCE4NormPriceInfo>(QByteArray());
+        mine->SetFigure(101, c.mine);
+        theirs->SetFigure(101, c.theirs);
+        mine->Add(*theirs);
+        EXPECT_EQ(mine->Value(101), std::strtod(c.sum, nullptr)) << c.mine << " and " << c.theirs;
+    }
+}
+
 } // namespace kce4sumsanddifferences_test
