@@ -518,6 +518,35 @@ TEST_F(ModelEverySaveReopens, PartsThatHoldNothing)
     }
 }
 
+// A model without any database, in the operating period, reopens as one on every road, over a
+// model that holds a database of its own.
+TEST_F(ModelEverySaveReopens, AModelWithoutDatabases)
+{
+    model->setMode(mDesign);
+    while (model->databaseCount() > 0)
+        model->deleteByIndex(0);
+    model->setMode(mOperating);
+    int pairs = 0;
+    for (const SaveForm &form : ktbtest::saveForms()) {
+        const QString path = dir.filePath(form.fileName());
+        const QString saveError = ktbtest::raisedBy([&] { form.save(model, path); });
+        ASSERT_TRUE(saveError.isEmpty()) << form.what << ": " << saveError.toStdString();
+        for (const LoadRoad &road : ktbtest::loadRoads()) {
+            if (!(road.reads & form.kind))
+                continue;
+            ++pairs;
+            CKTBModel *copy = makeModel(true);
+            field(addTable(addDatabase(copy, "Held"), tkNormalTable, "Mine"), fkPrimaryKey, "K", dtLongInt);
+            copy->setMode(mOperating);
+            const QString error = ktbtest::raisedBy([&] { road.load(copy, path); });
+            EXPECT_TRUE(error.isEmpty()) << form.what << " / " << road.what << ": " << error.toStdString();
+            EXPECT_EQ(copy->databaseCount(), 0) << form.what << " / " << road.what;
+            copy->Release();
+        }
+    }
+    EXPECT_EQ(pairs, ktbtest::kEveryPair);
+}
+
 // Nested records out of their place are refused on every road that reads them, with the same
 // words, never read into the wrong table or passed by: a holder before any record, more lists
 // than the record has nested tables, and an element that is no nested record.
@@ -583,6 +612,10 @@ TEST_F(ModelEverySaveReopens, AModelSavedInTheDesignPeriodReopensInEveryMode)
          "NoFields"},
         {"a property table without fields",
          [](CKTBModel *m) { addTable(addDatabase(m, "BareProps"), tkPropTable, "NoValues"); }, "NoValues"},
+        {"a model without databases", [](CKTBModel *m) {
+             while (m->databaseCount() > 0)
+                 m->deleteByIndex(0);
+         }, nullptr},
         {"a nested table without fields", [](CKTBModel *m) {
              CKTBTable *orders = addTable(addDatabase(m, "Nests"), tkNormalTable, "Holder");
              field(orders, fkPrimaryKey, "ID", dtLongInt);
