@@ -563,6 +563,38 @@ void modelstreamSeeds()
         back->Release();
         writeSeed("modelstream", f.name, seed);
     }
+    // The same model in design with a table without fields, which no other period holds: its
+    // readers check its data section instead of reading records.
+    model->setMode(0);
+    CKTBTable *bare = model->databaseAt(0)->tableList()->newTable(0);
+    bare->setName(QStringLiteral("Bare"));
+    model->databaseAt(0)->tableList()->add(bare);
+    bare->Release();
+    for (const int layout : {1, 2}) {
+        const QByteArray seed = written([&](QIODevice *d) {
+            if (layout == 1)
+                CKTBModelStreamBuilder().saveToDevice(d, model, true, false);
+            else
+                CKTBModelStreamBuilder2().saveToDevice(d, model, true, false);
+        });
+        QByteArray copy = seed;
+        QBuffer in(&copy);
+        in.open(QIODevice::ReadOnly);
+        CKTBModel *back = dynamic_cast<CKTBModel *>(engine->createModel(false, nullptr));
+        back->setMode(0);
+        try {
+            if (layout == 1)
+                CKTBModelStreamBuilder().loadFromDevice(&in, back, false, -1, false);
+            else
+                CKTBModelStreamBuilder2().loadFromDevice(&in, back, false, -1, false);
+        } catch (const KVNException &) {
+            fail("design model stream seed does not read back");
+        }
+        if (back->mode() != 0 || back->databaseCount() != 1 || back->databaseAt(0)->tableList()->count() != 2)
+            fail("design model stream seed reads back wrong");
+        back->Release();
+        writeSeed("modelstream", layout == 1 ? "layout1_design_bare" : "layout2_design_bare", seed);
+    }
     model->Release();
     engine->Release();
 }
