@@ -133,8 +133,9 @@ public:
     QList<KWsRecordedRequest> requests() const;
     QList<KWsRecordedRequest> requests(const QString &path, KWsService service = KWsService::Product) const;
     void clearRequests();
-    // Waits until that many requests of the path have been answered (or closed).
-    bool waitForRequests(const QString &path, int count = 1, int timeoutMs = 5000,
+    // Waits until that many requests of the path have been answered (or closed); the default bound is
+    // the tests' bound of a wait for an event (ktest::kEventWaitMs), which only a fault reaches.
+    bool waitForRequests(const QString &path, int count = 1, int timeoutMs = 120000,
                          KWsService service = KWsService::Product) const;
     QStringList logLines() const;
     // About how many bytes the kept requests and the uploads of no account hold (both capped).

@@ -131,7 +131,7 @@ TEST(KatClassGroupFiles, TheLastEngineOfAFolderRemovesTheFiles)
     QByteArray name = kat::folderLockName(dir.path(), 0);
     name.chop(1);
     other.start(KAT_LOCKHOLDER, {QString::fromLatin1(name + "%p")});
-    ASSERT_TRUE(other.waitForStarted());
+    ASSERT_TRUE(other.waitForStarted(ktest::kEventWaitMs));
     while (!other.canReadLine() && other.waitForReadyRead(ktest::kEventWaitMs)) {
     }
     ASSERT_EQ(other.readLine().trimmed(), "held");

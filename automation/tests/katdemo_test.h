@@ -30,7 +30,7 @@ inline Curl curl(quint16 port, const QString &path, const QStringList &extra = {
                                               + extra
                                               << QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(path));
     Curl result;
-    if (!process.waitForStarted() || !process.waitForFinished(ktest::kEventWaitMs))
+    if (!process.waitForStarted(ktest::kEventWaitMs) || !process.waitForFinished(ktest::kEventWaitMs))
         return result;
     result.exitCode = process.exitCode();
     result.output = process.readAllStandardOutput();
@@ -64,7 +64,7 @@ struct Demo {
                                   QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("QT_XCB_GL_INTEGRATION=none"),
                                   QStringLiteral("LD_PRELOAD=") + katprobe_test::preloadValue(), katprobe_test::demoProgramIn(work.path())}
                           + arguments);
-        if (!process.waitForStarted())
+        if (!process.waitForStarted(ktest::kEventWaitMs))
             return;
         for (int i = 0; i < 3000 && !port && process.state() == QProcess::Running; ++i) {
             port = katprobe_test::portOfProcess(-1, runtime.path());
@@ -76,7 +76,7 @@ struct Demo {
     {
         if (process.state() != QProcess::NotRunning) {
             ::kill(-pid_t(process.processId()), SIGKILL);
-            process.waitForFinished();
+            process.waitForFinished(ktest::kEventWaitMs);
         }
     }
     QByteArray body(const QString &path) const { return bodyOf(curl(port, path)); }

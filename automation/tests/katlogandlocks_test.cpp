@@ -100,7 +100,7 @@ TEST(KatLogAndLocks, LocksHeldByAnotherProcessAreSeenUntilItEnds)
     const QByteArray name = uniqueName("4440");
     QProcess holder;
     holder.start(KAT_LOCKHOLDER, {QString::fromLatin1(name)});
-    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(holder.waitForStarted(ktest::kEventWaitMs));
     while (!holder.canReadLine() && holder.waitForReadyRead(ktest::kEventWaitMs)) {
     }
     ASSERT_EQ(holder.readLine().trimmed(), "held");

@@ -184,8 +184,8 @@ TEST(KatToolKitCommands, KillProcessEndsEveryInstanceOfTheName)
     QProcess second;
     first.start(program, {QStringLiteral("600")});
     second.start(program, {QStringLiteral("600")});
-    ASSERT_TRUE(first.waitForStarted());
-    ASSERT_TRUE(second.waitForStarted());
+    ASSERT_TRUE(first.waitForStarted(ktest::kEventWaitMs));
+    ASSERT_TRUE(second.waitForStarted(ktest::kEventWaitMs));
     EXPECT_EQ(toolkit(QStringLiteral("killProcess(%1)").arg(name)).returnCode, 212);
     // The request's own event loop may have seen them end already.
     for (QProcess *process : {&first, &second})

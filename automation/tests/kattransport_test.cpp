@@ -292,7 +292,7 @@ TEST(KatTransportBytes, AnotherUsersClientGetsNoReply)
                                            QStringLiteral("--clear-groups"), QStringLiteral("curl"), QStringLiteral("-s"),
                                            QStringLiteral("-g"), QStringLiteral("--path-as-is"),
                                            QStringLiteral("http://127.0.0.1:%1/OK$find()").arg(fixture.server.daemon.port())});
-    ASSERT_TRUE(curl.waitForStarted());
+    ASSERT_TRUE(curl.waitForStarted(ktest::kEventWaitMs));
     loop.exec();
     EXPECT_EQ(curl.readAllStandardOutput(), QByteArray());
     // The server closed the connection unread: an empty reply (52) or a reset (56).
@@ -318,7 +318,7 @@ struct PreloadedDemo {
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(folder);
         process.start(katprobe_test::demoProgramIn(folder), QStringList());
-        if (!process.waitForStarted())
+        if (!process.waitForStarted(ktest::kEventWaitMs))
             return;
         for (int i = 0; i < 1500 && !port && process.state() == QProcess::Running; ++i) {
             port = katprobe_test::portOfProcess(process.processId());
@@ -329,7 +329,7 @@ struct PreloadedDemo {
     ~PreloadedDemo()
     {
         process.kill();
-        process.waitForFinished();
+        process.waitForFinished(ktest::kEventWaitMs);
     }
     QProcess process;
     quint16 port = 0;
@@ -349,7 +349,7 @@ TEST(KatTransportBytes, ASecondEngineInAnotherProcessSkipsThePortsOthersHold)
     // listens there.
     QProcess holder;
     holder.start(QStringLiteral(KAT_LOCKHOLDER), {QString::fromLatin1(KATTcpServer::portMutexName(first.port + 1))});
-    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(holder.waitForStarted(ktest::kEventWaitMs));
     while (!holder.canReadLine() && holder.waitForReadyRead(ktest::kEventWaitMs)) {
     }
     ASSERT_EQ(holder.readLine().trimmed(), "held");
@@ -364,7 +364,7 @@ TEST(KatTransportBytes, ASecondEngineInAnotherProcessSkipsThePortsOthersHold)
         EXPECT_TRUE(reply.endsWith("\r\n\r\nKAT Demo;")) << reply.constData();
     }
     holder.closeWriteChannel();
-    holder.waitForFinished();
+    holder.waitForFinished(ktest::kEventWaitMs);
 }
 
 } // namespace

@@ -90,7 +90,8 @@ public:
         return waitFor([&](xcb_generic_event_t *) { return shown(); });
     }
 
-    // True once an event passes the test; false when the server sends nothing for 20 s.
+    // True once an event passes the test; false when the server sends nothing for as long as a
+    // test waits for an event.
     bool waitFor(const std::function<bool(xcb_generic_event_t *)> &wanted)
     {
         for (;;) {
@@ -101,7 +102,7 @@ public:
                     return true;
             }
             pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
-            if (::poll(&fd, 1, 20000) <= 0)
+            if (::poll(&fd, 1, ktest::kEventWaitMs) <= 0)
                 return false;
         }
     }
@@ -214,7 +215,7 @@ TEST(KatCloseForeignWindow, AnotherProcesssWindowIsAskedToCloseAndARefusalIsRepo
     environment.remove(QStringLiteral("LD_PRELOAD"));
     demo.setProcessEnvironment(environment);
     demo.start(QStringLiteral(KAT_DEMO), QStringList());
-    ASSERT_TRUE(demo.waitForStarted());
+    ASSERT_TRUE(demo.waitForStarted(ktest::kEventWaitMs));
     ASSERT_TRUE(client.waitUntil([&] { return shownTitled("KAT Demo"); }));
 
     KATToolKitAdapter toolkit(new QObject);

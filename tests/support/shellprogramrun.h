@@ -317,7 +317,7 @@ inline ChildRun runChildTests(const QProcessEnvironment &env, const QString &fil
     }
     if (child.state() != QProcess::NotRunning) {
         child.kill();
-        child.waitForFinished();
+        child.waitForFinished(ktest::kEventWaitMs);
     } else {
         run.ended = true;
         run.exitCode = child.exitCode();

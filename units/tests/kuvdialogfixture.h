@@ -42,7 +42,7 @@ inline QString xpath(const QString &path, const QString &expression)
 {
     QProcess p;
     p.start(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), expression, path});
-    p.waitForFinished();
+    p.waitForFinished(ktest::kEventWaitMs);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 

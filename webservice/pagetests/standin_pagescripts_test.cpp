@@ -43,7 +43,7 @@ bool load(QWebView &view, const QString &url)
         ok = done;
         loop.quit();
     });
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ktest::kEventWaitMs, &loop, &QEventLoop::quit);
     view.load(QUrl(url));
     loop.exec();
     return ok;

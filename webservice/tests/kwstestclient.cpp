@@ -43,7 +43,7 @@ Reply request(const QByteArray &method, const QString &url, const QByteArray &bo
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     // A guard against a test that would otherwise hang; no expectation relies on it.
-    QTimer::singleShot(30000, &loop, [reply] { reply->abort(); });
+    QTimer::singleShot(ktest::kEventWaitMs, &loop, [reply] { reply->abort(); });
     if (!reply->isFinished())
         loop.exec();
     Reply out;
@@ -84,8 +84,8 @@ RawResult raw(quint16 port, const QByteArray &bytes, int timeoutMs)
     clock.start();
     while (clock.elapsed() < timeoutMs) {
         if (socket.bytesToWrite() > 0)
-            socket.waitForBytesWritten(50);
-        if (socket.waitForReadyRead(50))
+            socket.waitForBytesWritten(50); // no time bound: steps of the loop, bounded by the caller
+        if (socket.waitForReadyRead(50)) // no time bound: as above
             out.received += socket.readAll();
         if (socket.state() != QAbstractSocket::ConnectedState) {
             out.received += socket.readAll();

@@ -60,11 +60,11 @@ TEST(StandinProgram, HoldsNoFileOfItsStarterAndEndsWithTheProcessItWasStartedFor
     ASSERT_GE(lock, 0);
     QProcess starter;
     starter.start("/bin/sleep", {"600"});
-    ASSERT_TRUE(starter.waitForStarted());
+    ASSERT_TRUE(starter.waitForStarted(ktest::kEventWaitMs));
     QProcess standin;
     standin.setProcessChannelMode(QProcess::MergedChannels);
     standin.start(QStringLiteral(KWS_PROGRAM), {"--quiet", "--exit-with", QString::number(starter.processId())});
-    ASSERT_TRUE(standin.waitForStarted());
+    ASSERT_TRUE(standin.waitForStarted(ktest::kEventWaitMs));
     QByteArray said;
     while (!said.contains("listening on ") && standin.waitForReadyRead(ktest::kEventWaitMs))
         said += standin.readAll();
@@ -75,7 +75,7 @@ TEST(StandinProgram, HoldsNoFileOfItsStarterAndEndsWithTheProcessItWasStartedFor
     ::close(lock);
     EXPECT_EQ(standin.state(), QProcess::Running);
     starter.kill();
-    ASSERT_TRUE(starter.waitForFinished());
+    ASSERT_TRUE(starter.waitForFinished(ktest::kEventWaitMs));
     ASSERT_TRUE(standin.waitForFinished(ktest::kEventWaitMs));
     EXPECT_EQ(standin.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(standin.exitCode(), 0);

@@ -57,7 +57,7 @@ QByteArray exchangeOnAPlainSocket(quint16 port, const QByteArray &bytes)
         && ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size()) {
         pollfd readable{fd, POLLIN, 0};
         char buffer[4096];
-        while (::poll(&readable, 1, 30000) > 0) {
+        while (::poll(&readable, 1, ktest::kEventWaitMs) > 0) {
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0)
                 break;

@@ -82,7 +82,8 @@ protected:
     {
         QEventLoop loop;
         QTimer::singleShot(0, window, slot);
-        QTimer::singleShot(500, &loop, [&loop] { loop.exit(7); });
+        // A window that stays lets this end the loop; one that quits does so in the slot, run first.
+        QTimer::singleShot(500, &loop, [&loop] { loop.exit(7); }); // no time bound: see above
         const int result = loop.exec();
         // After a quit every new local loop of the thread ends at once until the application's
         // own loop has run: run it once, so that the next cases' loops work.

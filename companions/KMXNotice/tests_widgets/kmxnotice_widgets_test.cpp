@@ -182,7 +182,7 @@ TEST_F(KMXNoticeDialog, TheCloseButtonEndsWithZeroAndStartsNothing)
     dialog.show();
     QEventLoop loop;
     QTimer::singleShot(0, &dialog, [&dialog] { QTest::mouseClick(dialog.findChild<QPushButton *>("pushButton_Close"), Qt::LeftButton); });
-    QTimer::singleShot(3000, &loop, [&loop] { loop.exit(7); });
+    QTimer::singleShot(ktest::kEventWaitMs, &loop, [&loop] { loop.exit(7); });
     EXPECT_EQ(loop.exec(), 0);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(startsAfterWaiting(), 0);
@@ -221,7 +221,7 @@ protected:
             return -2;
         if (!notice.waitForFinished(timeoutMs)) {
             notice.kill();
-            notice.waitForFinished();
+            notice.waitForFinished(ktest::kEventWaitMs);
             return -1;
         }
         return notice.exitStatus() == QProcess::NormalExit ? notice.exitCode() : -3;

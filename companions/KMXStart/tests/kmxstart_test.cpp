@@ -71,7 +71,7 @@ public:
         for (QProcess *p : {m_first.get(), m_direct.get()}) {
             if (p && !p->waitForFinished(ktest::kEventWaitMs)) {
                 p->kill();
-                p->waitForFinished();
+                p->waitForFinished(ktest::kEventWaitMs);
             }
         }
     }
@@ -108,7 +108,7 @@ public:
         p.start(launcher, args);
         if (!p.waitForFinished(ktest::kEventWaitMs)) {
             p.kill();
-            p.waitForFinished();
+            p.waitForFinished(ktest::kEventWaitMs);
             return -100;
         }
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -101;

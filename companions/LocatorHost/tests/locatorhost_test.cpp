@@ -129,7 +129,7 @@ public:
     {
         if (m_host && m_host->state() != QProcess::NotRunning) {
             m_host->kill();
-            m_host->waitForFinished();
+            m_host->waitForFinished(ktest::kEventWaitMs);
         }
         for (const QJsonObject &s : ktest::recordsOf(loaderRecord, "start"))
             ::kill(pid_t(s.value("pid").toInt()), SIGKILL);
@@ -165,7 +165,7 @@ public:
     bool waitForOutput(const QByteArray &text)
     {
         return ktest::waitFor([&] {
-            m_host->waitForReadyRead(50);
+            m_host->waitForReadyRead(50); // no time bound: a step of the wait around it
             m_output += m_host->readAllStandardOutput();
             m_errors += m_host->readAllStandardError();
             return m_errors.contains(text);

@@ -7,6 +7,7 @@
 #include "kxpnodes.h"
 #include "kxpprogramdiff.h"
 #include "kxpregistration.h"
+#include "ktestsupport.h"
 #include <QSet>
 #include <gtest/gtest.h>
 #include <chrono>
@@ -483,7 +484,7 @@ struct ProgramMeeting {
         std::unique_lock<std::mutex> lock(mutex);
         ++count;
         arrived.notify_all();
-        if (arrived.wait_for(lock, std::chrono::seconds(10), [this] { return count >= 2; }))
+        if (arrived.wait_for(lock, std::chrono::milliseconds(ktest::kEventWaitMs), [this] { return count >= 2; }))
             met = true;
     }
 };

@@ -14,6 +14,7 @@
 #include "kxpbuiltinbase.h"
 #include "kxpengineinterfaces.h"
 #include "kxpfunctioncenterinterfaces.h"
+#include "ktestsupport.h"
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -24,7 +25,7 @@
 namespace ktbrefresh_test {
 
 namespace {
-// Meet(x) answers x. The first call on each thread waits (up to ten seconds) until calls of two
+// Meet(x) answers x. The first call on each thread waits (up to ktest::kEventWaitMs) until calls of two
 // threads have arrived, so two threads evaluating at the same time meet at once, and one
 // thread holding the other off lets the wait run out.
 struct Meeting {
@@ -39,7 +40,7 @@ struct Meeting {
         if (!threads.insert(std::this_thread::get_id()).second)
             return;
         arrived.notify_all();
-        if (arrived.wait_for(lock, std::chrono::seconds(10), [this] { return threads.size() >= 2; }))
+        if (arrived.wait_for(lock, std::chrono::milliseconds(ktest::kEventWaitMs), [this] { return threads.size() >= 2; }))
             met = true;
     }
 };

@@ -40,7 +40,7 @@ QList<int> extract(KMXLibraryExports &mx, KMXReportReceiver &window, const QByte
                              R"("tenantid":"t 1","version":"9","autosave":true})";
     if (!mx.StartExtractor(facts.constData()))
         return {};
-    KMXReportReceiver::spinUntil([&] { return !window.finals().isEmpty(); }, 60000);
+    KMXReportReceiver::spinUntil([&] { return !window.finals().isEmpty(); }, ktest::kEventWaitMs);
     KMXReportReceiver::spin(100);
     return window.finals();
 }

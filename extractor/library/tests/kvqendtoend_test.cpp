@@ -35,7 +35,7 @@ QList<int> extract(KMXLibraryExports &mx, KMXReportReceiver &window, const QByte
     window.clear();
     if (!mx.StartExtractor(kmxcivil::facts(id).constData()))
         return {};
-    KMXReportReceiver::spinUntil([&] { return !window.finals().isEmpty(); }, 60000);
+    KMXReportReceiver::spinUntil([&] { return !window.finals().isEmpty(); }, ktest::kEventWaitMs);
     KMXReportReceiver::spin(100);
     return window.finals();
 }

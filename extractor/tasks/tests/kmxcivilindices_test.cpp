@@ -74,7 +74,7 @@ TEST_F(ExtractorCivilIndicesEndToEnd, TheGeneratedPackageGivesTheGoldenIndexTabl
     };
     window->clear();
     ASSERT_TRUE(start(kmxcivil::facts("civ-i")));
-    ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return !window->finals().isEmpty(); }, 60000));
+    ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return !window->finals().isEmpty(); }, ktest::kEventWaitMs));
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(window->finals(), QList<int>({TaskMsgFinished})) << window->reports().last().text.constData();
 

@@ -122,7 +122,7 @@ TEST(PricingDataAnalysis, AnUploadReturnsOnceAnsweredOrTimedOutAndAFailureIsLogg
         QDeadlineTimer deadline(ktest::kEventWaitMs);
         while (!thread.isFinished() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(thread.wait(1000));
+        ASSERT_TRUE(thread.wait(ktest::kEventWaitMs));
         EXPECT_TRUE(returned);
         EXPECT_EQ(standin.requests(path).size(), 1);
         QFile log(g_strLogPathFileName);

@@ -176,7 +176,7 @@ TEST_F(PricingRoadEndToEnd, TheBillPricedSample)
 {
     start(kSample);
     drive(QStringLiteral("01"), QStringLiteral("0101"));
-    ASSERT_TRUE(waitFor([this] { return order.contains(QStringLiteral("updateWebView")) || !errors.isEmpty(); }, 30000))
+    ASSERT_TRUE(waitFor([this] { return order.contains(QStringLiteral("updateWebView")) || !errors.isEmpty(); }, ktest::kEventWaitMs))
         << qPrintable(order.join(QLatin1Char(','))) << " requests: " << standin.requests().size() << " last: "
         << (standin.requests().isEmpty() ? "" : standin.requests().last().rawPath.constData());
     EXPECT_TRUE(errors.isEmpty());
@@ -228,7 +228,7 @@ TEST_F(PricingRoadEndToEnd, TheRawTablesOfBothUnitsWhenTheServiceWantsThem)
     ASSERT_TRUE(waitFor([this] {
         return (order.contains(QStringLiteral("updateWebView")) && order.contains(QStringLiteral("rawDataSent"))) ||
                !errors.isEmpty();
-    }, 30000)) << qPrintable(order.join(QLatin1Char(',')));
+    }, ktest::kEventWaitMs)) << qPrintable(order.join(QLatin1Char(',')));
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_GT(order.indexOf(QStringLiteral("rawData")), order.indexOf(QStringLiteral("fileData")))
         << "asked for once the file was read";
@@ -253,7 +253,7 @@ TEST_F(PricingRoadEndToEnd, TheNormPricedSample)
 {
     start(kSampleNorm);
     drive(QStringLiteral("01"), QStringLiteral("0101"));
-    ASSERT_TRUE(waitFor([this] { return order.contains(QStringLiteral("updateWebView")) || !errors.isEmpty(); }, 30000))
+    ASSERT_TRUE(waitFor([this] { return order.contains(QStringLiteral("updateWebView")) || !errors.isEmpty(); }, ktest::kEventWaitMs))
         << qPrintable(order.join(QLatin1Char(',')));
     EXPECT_TRUE(errors.isEmpty());
     const KMatchResult *m = data()->matchResult;

@@ -91,7 +91,7 @@ TEST(ServiceRequest, RepliesAreJudgedByErrorThenStatus)
     QObject owner;
     auto fetch = [&](const QString &path) {
         QNetworkReply *reply = kwebreq::get(&manager, kwebreq::request(kwebreq::url(g_strServerUrl, path)), &owner);
-        kst::waitFor([reply] { return reply->isFinished(); }, 10000);
+        kst::waitFor([reply] { return reply->isFinished(); }, ktest::kEventWaitMs);
         kwebreq::Reply read = kwebreq::read(reply);
         reply->deleteLater();
         return read;
@@ -129,7 +129,7 @@ TEST(ServiceRequest, EveryRequestEndsByTimeOutSizeCapOrItsOwner)
     {
         QObject owner;
         QNetworkReply *reply = kwebreq::get(&manager, kwebreq::request(address), &owner);
-        ASSERT_TRUE(kst::waitFor([reply] { return reply->isFinished(); }, 5000));
+        ASSERT_TRUE(kst::waitFor([reply] { return reply->isFinished(); }, ktest::kEventWaitMs));
         EXPECT_EQ(reply->error(), QNetworkReply::OperationCanceledError);
         EXPECT_TRUE(kwebreq::read(reply).transportFailure());
         delete reply;
@@ -145,7 +145,7 @@ TEST(ServiceRequest, EveryRequestEndsByTimeOutSizeCapOrItsOwner)
     {
         QObject owner;
         QNetworkReply *reply = kwebreq::get(&manager, kwebreq::request(address), &owner);
-        ASSERT_TRUE(kst::waitFor([reply] { return reply->isFinished(); }, 5000));
+        ASSERT_TRUE(kst::waitFor([reply] { return reply->isFinished(); }, ktest::kEventWaitMs));
         EXPECT_TRUE(kwebreq::wasTooLarge(reply));
         const kwebreq::Reply read = kwebreq::read(reply);
         EXPECT_TRUE(read.transportFailure());

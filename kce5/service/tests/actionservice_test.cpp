@@ -159,7 +159,7 @@ TEST(ServiceNetworkProbe, ObserversHearOnlyOfChanges)
 
     auto probeOnce = [&probe] {
         probe.probeNow();
-        return kst::waitFor([&probe] { return !probe.isProbing(); }, 5000);
+        return kst::waitFor([&probe] { return !probe.isProbing(); }, ktest::kEventWaitMs);
     };
     ASSERT_TRUE(probeOnce());
     ASSERT_TRUE(probeOnce());

@@ -70,7 +70,7 @@ TEST(ServiceCompareController, RunsAndFailures)
         controller.setCalcObserver(&calc);
         Steps steps(controller);
         controller.openCompareFile(fixture("sample.KCE5"));
-        ASSERT_TRUE(kst::waitFor([&] { return !steps.opened.isEmpty(); }, 20000));
+        ASSERT_TRUE(kst::waitFor([&] { return !steps.opened.isEmpty(); }, ktest::kEventWaitMs));
         EXPECT_EQ(steps.opened.front(), 0);
         EXPECT_EQ(controller.curStepName(), 3);
         EXPECT_EQ(controller.dataSource()->getFileData()->projectName, "示例工程");
@@ -78,7 +78,7 @@ TEST(ServiceCompareController, RunsAndFailures)
         for (KBidNodeData *node : qAsConst(controller.dataSource()->getFileData()->bidNodes))
             node->checked = true;
         controller.queryData();
-        ASSERT_TRUE(kst::waitFor([&] { return !steps.worked.isEmpty() || steps.opened.size() > 1; }, 30000));
+        ASSERT_TRUE(kst::waitFor([&] { return !steps.worked.isEmpty() || steps.opened.size() > 1; }, ktest::kEventWaitMs));
         ASSERT_EQ(steps.opened.size(), 1) << "query error " << steps.opened.value(1);
         EXPECT_EQ(steps.worked.front(), 0);
         EXPECT_EQ(steps.seen, (QList<int>{1, 3, 2, 4, 5, 7}));
@@ -114,9 +114,9 @@ TEST(ServiceCompareController, RunsAndFailures)
         KCompareController controller;
         Steps steps(controller);
         controller.openCompareFile(fixture("sample.KCE5"));
-        ASSERT_TRUE(kst::waitFor([&] { return !steps.opened.isEmpty(); }, 20000));
+        ASSERT_TRUE(kst::waitFor([&] { return !steps.opened.isEmpty(); }, ktest::kEventWaitMs));
         controller.queryData();
-        ASSERT_TRUE(kst::waitFor([&] { return !steps.worked.isEmpty(); }, 30000));
+        ASSERT_TRUE(kst::waitFor([&] { return !steps.worked.isEmpty(); }, ktest::kEventWaitMs));
         EXPECT_EQ(steps.worked.front(), 12);
         EXPECT_EQ(steps.seen, (QList<int>{1, 3, 2, 4, 7}));
         EXPECT_TRUE(controller.dataSource()->getMatchResult()->results.isEmpty());
@@ -126,7 +126,7 @@ TEST(ServiceCompareController, RunsAndFailures)
         KCompareController controller;
         Steps steps(controller);
         controller.openCompareFile(fixture("no-ktbfiles.KCE5"));
-        ASSERT_TRUE(kst::waitFor([&] { return !steps.opened.isEmpty(); }, 20000));
+        ASSERT_TRUE(kst::waitFor([&] { return !steps.opened.isEmpty(); }, ktest::kEventWaitMs));
         EXPECT_EQ(steps.opened.front(), 2);
         EXPECT_EQ(controller.error(), 2);
     }
@@ -153,12 +153,12 @@ TEST(ServiceCompareController, UploadAfterCalculationWhenAsked)
         controller.setCalcObserver(&calc);
         Steps steps(controller);
         controller.openCompareFile(fixture("sample.KCE5"));
-        ASSERT_TRUE(kst::waitFor([&] { return !steps.opened.isEmpty(); }, 20000));
+        ASSERT_TRUE(kst::waitFor([&] { return !steps.opened.isEmpty(); }, ktest::kEventWaitMs));
         for (KBidNodeData *node : qAsConst(controller.dataSource()->getFileData()->bidNodes))
             node->checked = true;
         controller.dataSource()->getMatchResult()->name = QStringLiteral("楼 A");
         controller.queryData();
-        ASSERT_TRUE(kst::waitFor([&] { return !steps.worked.isEmpty(); }, 30000));
+        ASSERT_TRUE(kst::waitFor([&] { return !steps.worked.isEmpty(); }, ktest::kEventWaitMs));
         EXPECT_EQ(steps.seen, (QList<int>{1, 3, 2, 4, 5, 6, 7})) << refused;
         EXPECT_EQ(steps.worked, QList<int>{refused ? 12 : 0}) << refused;
         const QList<KWsRecordedRequest> sent = service->requests("api/ndb!insertSingleProj.do");

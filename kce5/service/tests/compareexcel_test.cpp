@@ -147,7 +147,7 @@ bool runJob(KDoCompareFile &job)
     data->matchResult->name = data->fileDatas.value(job.filePath())->projectName;
     data->matchResult->floorarea = kpricing::kFloorArea;
     job.slot_startGetTemplate(job.windowId(), job.jobId());
-    return kst::waitFor([&] { return uploaded || errors; }, 30000) && !errors && queried == 2;
+    return kst::waitFor([&] { return uploaded || errors; }, ktest::kEventWaitMs) && !errors && queried == 2;
 }
 
 } // namespace

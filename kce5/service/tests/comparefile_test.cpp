@@ -112,7 +112,7 @@ TEST(ServiceCompareEndToEnd, AFileJobRunsItsFourPhases)
     EXPECT_EQ(events.templated, 0);
 
     job.slot_startGetTemplate(window, job.jobId());
-    ASSERT_TRUE(kst::waitFor([&] { return events.steps.contains(qMakePair(3, 100)) || !events.errors.isEmpty(); }, 30000));
+    ASSERT_TRUE(kst::waitFor([&] { return events.steps.contains(qMakePair(3, 100)) || !events.errors.isEmpty(); }, ktest::kEventWaitMs));
     EXPECT_EQ(events.errors, (QList<QPair<int, int>>{}));
     EXPECT_EQ(events.templated, 1);
     EXPECT_EQ(events.calculated, 1);

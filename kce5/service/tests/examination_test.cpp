@@ -205,7 +205,7 @@ TEST(ServiceExamination, FailedRequestsStillComplete)
     service->scriptFault("mci/userbq!check.do", KWsFault::Never);
     CentreLog late(centre.board());
     score = new KGetExaminationScore(job.uuid());
-    ASSERT_TRUE(kst::waitFor([&] { return score.isNull(); }, 5000));
+    ASSERT_TRUE(kst::waitFor([&] { return score.isNull(); }, ktest::kEventWaitMs));
     kce5settings::setRequestTimeoutMs(30000);
     kst::spin(20);
     EXPECT_EQ(late.events, QStringList{"webview"});

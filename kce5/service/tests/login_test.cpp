@@ -64,7 +64,7 @@ QPair<int, int> login(const QString &user, const QString &password, LoginObserve
     KActionService *service = KActionService::getInstance();
     service->addLoginObserver(&observer);
     service->login(user, password);
-    kst::waitFor([&] { return !observer.answers.isEmpty(); }, 10000);
+    kst::waitFor([&] { return !observer.answers.isEmpty(); }, ktest::kEventWaitMs);
     service->removeLoginObserver(&observer);
     return observer.answers.value(0, qMakePair(-1, -1));
 }

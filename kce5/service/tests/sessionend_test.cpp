@@ -293,7 +293,7 @@ TEST(SessionEndsWhole, AJobsThreadAbortsItsRequestAsItEndsAndTheAbortTellsNothin
     ASSERT_TRUE(kst::waitFor([&] { return service->requests("api/ndb!insertSingleProj.do").size() == 1; }));
     // The job is told to end, as at 退出登录: its thread ends without waiting for the answer.
     thread.quit();
-    ASSERT_TRUE(thread.wait(5000));
+    ASSERT_TRUE(thread.wait(ktest::kEventWaitMs));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(told, QStringList());
     EXPECT_EQ(ending.load(), 1);

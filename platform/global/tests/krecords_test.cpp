@@ -195,7 +195,7 @@ TEST(GlobalRecords, TheWorkFolderIsPrivateAndDeletingNeverFollowsLinks)
     // A folder that an ended process left behind is swept with the interactive start's delete.
     QProcess ended;
     ended.start(QStringLiteral("/bin/true"), QStringList());
-    ASSERT_TRUE(ended.waitForFinished());
+    ASSERT_TRUE(ended.waitForFinished(ktest::kEventWaitMs));
     const QString left = QFileInfo(own).dir().path() + QStringLiteral("/") + QString::number(ended.processId());
     QDir().mkpath(left + QStringLiteral("/stale"));
 

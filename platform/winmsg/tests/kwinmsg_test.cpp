@@ -35,7 +35,7 @@ QString setUp(const char *name)
 void runUntilFinished(QThread *thread)
 {
     thread->start();
-    while (!thread->wait(5))
+    while (!thread->wait(5)) // no time bound: a step; the loop ends when the thread does
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCoreApplication::processEvents();
     delete thread;

@@ -21,6 +21,9 @@
 
 namespace {
 
+// The tests' bound of a wait for an event (ktest::kEventWaitMs): only a fault reaches it.
+constexpr int kEventWaitMs = 120000;
+
 QByteArray bytesOf(const QString &hex) { return hex == QLatin1String("-") ? QByteArray() : QByteArray::fromHex(hex.toLatin1()); }
 
 // The same socket name winmsg gives a title.
@@ -44,10 +47,10 @@ QString cut(const QStringList &f)
     qToLittleEndian<quint32>(f.at(5).toUInt(), bytes.data() + 12);
     QLocalSocket socket;
     socket.connectToServer(socketPath(QString::fromUtf8(bytesOf(f.at(1)))));
-    if (!socket.waitForConnected(2000))
+    if (!socket.waitForConnected(kEventWaitMs))
         return QStringLiteral("no socket");
     socket.write(bytes);
-    socket.waitForBytesWritten(2000);
+    socket.waitForBytesWritten(kEventWaitMs);
     socket.disconnectFromServer();
     return QStringLiteral("cut");
 }
