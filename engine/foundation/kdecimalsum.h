@@ -20,9 +20,11 @@
 //   (9.0e15), tenths below 2^49 (5.6e14), cents below 2^46 (7.0e13), three decimals below 2^43
 //   (8.8e12), four below 2^39 (5.5e11): 16 significant digits where the sum's first digits are
 //   small, 15 at least. Sums of a 15-digit figure and one of those decimals in every binade bear
-//   this out, each a unit off somewhere in the binade after. Cancelling terms keep their digits:
-//   12345678901.23 - 12345678901.23 + 2.659 x 37.61 is 100.00499. Beyond, the result is still the
-//   double nearest the exact sum, which the double cannot tell from its neighbours.
+//   this out, each a unit off somewhere in the binade after; the tests measure both sides
+//   (RoundingAsByHand.HeldSumsUpToTheReachOfTheirDecimals, ...PastTheReach...). Cancelling terms
+//   keep their digits: 12345678901.23 - 12345678901.23 + 2.659 x 37.61 is 100.00499. Beyond, the
+//   result is still the double nearest the exact sum, which the double cannot tell from its
+//   neighbours: shown at those decimals, some sums there are a unit off the figure by hand.
 // - Nothing added moves nothing: a sum with one term that is not zero is that term as it is.
 // A sum of more than 15 digits read again as a term is taken at 15 where it lies that near such a
 // figure (a double cannot tell the two apart): a total of such figures is kept in one KDecimalSum,
@@ -49,6 +51,10 @@ struct Binades {
     double decade[2048];
     Scale scales[2048 + 1]; // the one after the last exponent for infinities and NaN
     signed char decimals[2048 + 1];
+    // By the exponent alone, the scale of the binade's largest magnitudes: 15 digits where the
+    // binade lies within one decade, 14 for those below the decade it crosses (a figure of 15
+    // digits there takes the exact sum out of line), with no comparison on the way.
+    Scale binadeScales[2048];
 };
 extern const Binades kBinades;
 
@@ -56,7 +62,14 @@ inline double larger(double a, double b) { return a > b ? a : b; }
 inline double absolute(double a) { return __builtin_fabs(a); } // no branch on the sign
 // The nearest whole number of a value below 2^51 in magnitude.
 inline double nearestWhole(double value) { return (value + 0x1.8p52) - 0x1.8p52; }
-// The index in kBinades of a positive magnitude's scale.
+// The biased exponent of a magnitude that is not negative.
+inline unsigned exponentOf(double magnitude)
+{
+    quint64 bits;
+    __builtin_memcpy(&bits, &magnitude, sizeof bits);
+    return unsigned(bits >> 52);
+}
+// The index in kBinades.scales of a positive magnitude's scale.
 inline unsigned binadeIndex(double magnitude)
 {
     quint64 bits;
@@ -72,19 +85,20 @@ inline unsigned binadeIndex(double magnitude)
 constexpr double kSureWindow = 0x1.8p-52; // 3/4 of 2^-51
 inline bool surelyNearWhole(double scaled, double whole) { return absolute(scaled - whole) < kSureWindow * absolute(scaled); }
 
-// Both terms scaled to the 15 digits of the larger magnitude: the mask of those that surely lie at
-// a whole number of its units, as surelyNearWhole says (1 for a, 2 for b). Where both do, sum is the
-// double nearest the sum of their figures: both are below 10^15 units, so their sum is exact,
-// and the quotient of two exact doubles is correctly rounded. A NaN scale (no 15-digit figure
-// at that size) fails both.
+// Both terms scaled to the digits of the larger magnitude's binade (binadeScales): the mask of
+// those that surely lie at a whole number of its units, as surelyNearWhole says (1 for a, 2 for b).
+// Where both do, sum is the double nearest the sum of their figures: both are below 10^15 units,
+// so their sum is exact, and the quotient of two exact doubles is correctly rounded. A NaN scale
+// (no 15-digit figure at that size) fails both.
 Q_ALWAYS_INLINE int figuresAtTheLarger(double a, double b, double &sum)
 {
 #ifdef __SSE2__
-    // Both terms at once, a in the low lane and b in the high one.
+    // The scale found from the larger magnitude's exponent (the lookup starts sooner so), then
+    // both terms at once, a in the low lane and b in the high one.
+    const Scale &at = kBinades.binadeScales[exponentOf(larger(absolute(a), absolute(b)))];
     const __m128d terms = _mm_set_pd(b, a);
     const __m128d noSign = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
     const __m128d magnitudes = _mm_and_pd(terms, noSign);
-    const Scale &at = kBinades.scales[binadeIndex(_mm_cvtsd_f64(_mm_max_sd(magnitudes, _mm_unpackhi_pd(magnitudes, magnitudes))))];
     const __m128d scaled = _mm_mul_pd(terms, _mm_load_pd(at.scale));
     const __m128d magic = _mm_set1_pd(0x1.8p52);
     const __m128d units = _mm_sub_pd(_mm_add_pd(scaled, magic), magic);
@@ -92,7 +106,7 @@ Q_ALWAYS_INLINE int figuresAtTheLarger(double a, double b, double &sum)
     sum = (_mm_cvtsd_f64(units) + _mm_cvtsd_f64(_mm_unpackhi_pd(units, units))) / at.scale[0];
     return _mm_movemask_pd(_mm_cmplt_pd(offsets, _mm_mul_pd(magnitudes, _mm_load_pd(at.window))));
 #else
-    const Scale &at = kBinades.scales[binadeIndex(larger(absolute(a), absolute(b)))];
+    const Scale &at = kBinades.binadeScales[exponentOf(larger(absolute(a), absolute(b)))];
     const double sa = a * at.scale[0], sb = b * at.scale[0];
     const double ua = nearestWhole(sa), ub = nearestWhole(sb);
     sum = (ua + ub) / at.scale[0];
@@ -100,13 +114,16 @@ Q_ALWAYS_INLINE int figuresAtTheLarger(double a, double b, double &sum)
 #endif
 }
 
-// The exact sum of two terms that are not both figures at the 15 digits of the larger.
-double exactSum(double a, double b);
+// The exact sum of two terms that are not both figures at the digits of the larger's binade; the
+// engine operator's sum of such terms, figuresAtTheLarger's mask given (decimalSum below).
+// Both pure and cold, so a loop around a sum keeps its registers and what it read from memory.
+Q_DECL_PURE_FUNCTION Q_DECL_COLD_FUNCTION double exactSum(double a, double b);
+Q_DECL_PURE_FUNCTION Q_DECL_COLD_FUNCTION double operatorSum(double a, double b, int figures);
 } // namespace kdecimal
 
 // The sum of two figures as their decimals combine (see above). The common case, both terms
-// figures at the 15 digits of the larger magnitude, is two scalings and a division; a term with
-// more decimals than those, or no figure, takes the exact sum out of line.
+// figures at the digits of the larger magnitude's binade, is two scalings and a division; a term
+// with more decimals than those, or no figure, takes the exact sum out of line.
 Q_ALWAYS_INLINE double heldSum(double a, double b)
 {
     double sum;
@@ -119,26 +136,16 @@ Q_ALWAYS_INLINE double heldDifference(double a, double b) { return heldSum(a, -b
 
 // The engine's "+" and "-" on Float operands, inlined into every kernel (a call would cost the
 // interpreter its registers): heldSum's sum, but where the larger operand surely holds no 15-digit
-// figure, or lies below 1.5e-8 or from 2^49 on, the sum stays as computed, without the call
-// (heldSum adds the smaller's figure to it exactly: the two differ by that figure's hold at most,
-// within a unit in the sum's last place).
+// figure, or lies below 1.5e-8 or from 2^49 on, the sum stays as computed, out of line
+// (operatorSum; heldSum adds the smaller's figure to it exactly: the two differ by that figure's
+// hold at most, within a unit in the sum's last place).
 Q_ALWAYS_INLINE double decimalSum(double a, double b)
 {
-    using namespace kdecimal;
     double sum;
-    const int figures = figuresAtTheLarger(a, b, sum);
+    const int figures = kdecimal::figuresAtTheLarger(a, b, sum);
     if (Q_LIKELY(figures == 3))
         return sum;
-    const double larger = absolute(a) >= absolute(b) ? a : b;
-    if ((figures & (larger == a ? 1 : 2)) == 0) {
-        // Farther than 2^-51 of its magnitude from the nearest unit, however the scaled double
-        // was rounded (or no finite number, or at a size that reads none: a NaN scale).
-        const double scale = kBinades.scales[binadeIndex(absolute(larger))].scale[0];
-        const double scaled = larger * scale;
-        if (!(absolute(scaled - nearestWhole(scaled)) < 0x1.4p-51 * absolute(scaled)))
-            return a + b;
-    }
-    return exactSum(a, b);
+    return kdecimal::operatorSum(a, b, figures);
 }
 
 Q_ALWAYS_INLINE double decimalDifference(double a, double b) { return decimalSum(a, -b); }

@@ -254,6 +254,16 @@ constexpr double powerOfTen(int n) { return n >= 0 ? kPowersOfTen[n] : 1.0 / kPo
 // no integer but for e = 0).
 constexpr int decadeOfBinade(int e) { return e >= 0 ? e * 1233 / 4096 : -((-e * 1233 + 4095) / 4096); }
 
+constexpr double twoTo(int n)
+{
+    double p = 1;
+    for (; n > 0; --n)
+        p *= 2;
+    for (; n < 0; ++n)
+        p /= 2;
+    return p;
+}
+
 constexpr kdecimal::Binades makeBinades()
 {
     kdecimal::Binades table = {};
@@ -268,6 +278,12 @@ constexpr kdecimal::Binades makeBinades()
         table.decade[e + 1023] = powerOfTen(d + 1);
         table.scales[e + 1023] = {{scale, scale}, {scale * kdecimal::kSureWindow, scale * kdecimal::kSureWindow}};
         table.decimals[e + 1023] = static_cast<signed char>(14 - d);
+    }
+    for (int biased = 0; biased < 2048; ++biased) {
+        // The next binade's scale where this one reaches its decade: 10^(d+1) < 2^(e+1).
+        const int e = biased - 1023;
+        const bool crosses = e >= kdecimal::kFirstBinade && e <= kdecimal::kLastBinade && table.decade[biased] < twoTo(e + 1);
+        table.binadeScales[biased] = table.scales[crosses ? biased + 1 : biased];
     }
     return table;
 }
@@ -399,6 +415,20 @@ double exactSum(double a, double b)
     if (magnitudeOf(unitsA) > kUnitsLimit / factorA || magnitudeOf(unitsB) > kUnitsLimit / factorB)
         return nearestDouble(unitsA, decimalsA) + nearestDouble(unitsB, decimalsB);
     return nearestDouble(Units(unitsA) * factorA + Units(unitsB) * factorB, decimals);
+}
+
+double operatorSum(double a, double b, int figures)
+{
+    const double larger = absolute(a) >= absolute(b) ? a : b;
+    if ((figures & (larger == a ? 1 : 2)) == 0) {
+        // Farther than 2^-51 of its magnitude from the nearest unit, however the scaled double
+        // was rounded (or no finite number, or at a size that reads none: a NaN scale).
+        const double scale = kBinades.scales[binadeIndex(absolute(larger))].scale[0];
+        const double scaled = larger * scale;
+        if (!(absolute(scaled - nearestWhole(scaled)) < 0x1.4p-51 * absolute(scaled)))
+            return a + b;
+    }
+    return exactSum(a, b);
 }
 
 } // namespace kdecimal

@@ -125,6 +125,14 @@ TEST_F(SumsAndDifferencesAsByHand, OperatorsGiveTheFigureByHand)
         // Whole figures and figures with no decimal fraction are exact already.
         {"f1 + f2", 4503599627370496.0, 3, 0, "4503599627370499"},
         {"f1 - f2", 7, 2.5, 0, "4.5"},
+        // Past the 15 digits of the larger operand, up to 5.6e14: the smaller keeps its decimals.
+        {"f1 + f2", 98765432109876.5, 0.03, 0, "98765432109876.53"},
+        {"f1 - f2", 4567890123456.78, 0.009, 0, "4567890123456.771"},
+        {"f1 + f2", 500000000000000, 0.3, 0, "500000000000000.3"},
+        {"f1 - f2 + f3", 12345678901234.5, 12345678901234.4, 0.005, "0.105"},
+        // Large terms that cancel leave the small one its digits.
+        {"f1 - f2 + f3", 12345678901.23, 12345678901.23, 100.00499, "100.00499"},
+        {"f1 + f3 - f2", 98765432109.87, 98765432109.86, 0.005, "0.015"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text + std::string(" over ") + std::to_string(c.f1) + ", " + std::to_string(c.f2));
@@ -138,10 +146,11 @@ TEST_F(SumsAndDifferencesAsByHand, OperatorsGiveTheFigureByHand)
         parse(QString::fromLatin1(c.first));
         EXPECT_EQ(evaluate(), std::strtod(c.second, nullptr)) << c.first;
     }
-    // Figures that are no short decimal stay as the double arithmetic gives them.
+    // A term that is no short decimal is added as the double it is: the double of 1 / 3 is
+    // 0.333333333333333314829616256247390992939472198486328125, and one more is exactly that.
     m_values.values = {{QStringLiteral("f1"), 1.0 / 3}, {QStringLiteral("f2"), 1}};
     parse(QStringLiteral("f1 + f2"));
-    EXPECT_EQ(evaluate(), 1.0 / 3 + 1);
+    EXPECT_EQ(evaluate(), std::strtod("1.333333333333333314829616256247390992939472198486328125", nullptr));
 }
 
 // Differences of typed figures of 0 to 4 decimals, at magnitudes up to 10^9, and chains of

@@ -490,6 +490,49 @@ TEST(RoundingAsByHand, HeldSumsUpToTheReachOfTheirDecimals)
     EXPECT_GT(pastFifteenDigits, 20000);
 }
 
+// The binade after each reach above, made alike: the sum is still the double nearest the exact
+// sum of the figures, but a unit there is above one of the k-th decimal, so at k places some
+// sums show a neighbour of the figure by hand; the reach stated is the one there is.
+TEST(RoundingAsByHand, HeldSumsPastTheReachAreTheDoubleNearestTheirFigures)
+{
+    const int firstBinadePast[] = {53, 49, 46, 43, 39};
+    Decimals d;
+    for (int k = 0; k <= 4; ++k) {
+        const int e = firstBinadePast[k];
+        long cases = 0, notNearest = 0, shownOtherwise = 0;
+        std::string first;
+        for (int i = 0; i < 2000; ++i) {
+            const Int low = Int(1) << e, target = (low + Int(d.random() % (unsigned long long)low)) * power10(k);
+            const Int small = (1 + Int(d.random() % (unsigned long long)power10(k + 3))) * (d.below(2) == 0 ? 1 : -1);
+            Int large = target - small;
+            int ka = k;
+            while (large >= power10(15)) {
+                large /= 10;
+                --ka;
+            }
+            const Int sum = large * power10(k - ka) + small;
+            if (sum < low * power10(k) || sum >= 2 * low * power10(k))
+                continue;
+            ++cases;
+            const double a = ka >= 0 ? typed(large, ka) : double(large * power10(-ka));
+            const double b = typed(small, k);
+            const std::string text = figureText(sum, k);
+            const double nearest = std::strtod(text.c_str(), nullptr);
+            FigureTotal total(a);
+            total += b;
+            for (const double value : {total.value(), figureSum(a, b), figureSum(b, a), decimalSum(a, b)})
+                if (value != nearest && ++notNearest == 1)
+                    first = (ka >= 0 ? figureText(large, ka) : figureText(large * power10(-ka), 0)) + " + " +
+                            figureText(small, k) + " is not the double nearest " + text;
+            shownOtherwise += roundShortestDecimalText(total.value(), k) != text;
+        }
+        SCOPED_TRACE("binade 2^" + std::to_string(e) + ", " + std::to_string(k) + " decimals");
+        EXPECT_GT(cases, 1500);
+        EXPECT_EQ(notNearest, 0) << first;
+        EXPECT_GT(shownOtherwise, 0);
+    }
+}
+
 // Balances of large cancelling terms: 2 to 200 figures of up to 15 digits from 10^10 to 5.6e14,
 // each added and, in another order, taken off again, with 1 to 20 products of typed figures and
 // cent amounts among them; the balance is those small terms' total by hand, at 0 to 4 places.
