@@ -85,7 +85,7 @@ TEST(CompareOpenFilesEndToEnd, ThreeFilesTheSecondTruncated)
     ASSERT_EQ(run.files().recordCount(), 3);
     ASSERT_EQ(run.source.controllers().size(), 3);
     ASSERT_TRUE(kcomparetest::waitFor([&] { return run.finishSignals == 3; }));
-    kcomparetest::waitFor([&] { return run.callbacks > 0; }, 2000);
+    kcomparetest::waitFor([&] { return run.callbacks > 0; }, ktest::kEventWaitMs);
 
     // The callback ran once, after the third finish signal, and a late signal does not repeat it.
     EXPECT_EQ(run.callbacks, 1);

@@ -152,7 +152,7 @@ TEST(CompareSetupAndCalculationEndToEnd, EditedProjectsAreCalculatedAndUploaded)
     ASSERT_EQ(run.runs, 1);
     ASSERT_EQ(run.source.controllers().size(), 2);
     ASSERT_TRUE(run.calcPage.isCalculating());
-    ASSERT_TRUE(kcomparetest::waitFor([&] { return run.calculated == 1; }, 60000));
+    ASSERT_TRUE(kcomparetest::waitFor([&] { return run.calculated == 1; }, ktest::kEventWaitMs));
     EXPECT_FALSE(run.calcPage.isCalculating());
     EXPECT_TRUE(run.calcPage.failures().isEmpty());
     EXPECT_EQ(run.dialogs, QStringList{"KDiffProjItemMoveDlg"}); // no failure to tell
@@ -256,7 +256,7 @@ TEST(CompareSetupAndCalculationEndToEnd, AProjectWhoseQueryFailsStillEndsThePage
                                            c.badUnit(bid.records(i).asString(QStringLiteral("KTBFilePath")), dir));
 
         run.editPage.findChild<QPushButton *>(QStringLiteral("pushButtonCmpYes"))->click();
-        ASSERT_TRUE(kcomparetest::waitFor([&] { return run.calculated == 1; }, 60000)) << c.what;
+        ASSERT_TRUE(kcomparetest::waitFor([&] { return run.calculated == 1; }, ktest::kEventWaitMs)) << c.what;
         const QStringList ids = run.source.projectIds();
         EXPECT_EQ(run.calcPage.failures().keys(), QStringList{ids.at(1)}) << c.what;
         EXPECT_NE(run.calcPage.failures().value(ids.at(1)), 0) << c.what;

@@ -136,7 +136,7 @@ Seen compareWithFault(KWebServiceStandin &standin, const std::function<void()> &
     if (withIds)
         withIds(ids);
     centre->startButton()->click();
-    EXPECT_TRUE(waitFor([&] { return boxes > 0; }, 60000));
+    EXPECT_TRUE(waitFor([&] { return boxes > 0; }, ktest::kEventWaitMs));
     EXPECT_EQ(boxes, 1);
     for (const QString &id : ids) {
         KMXProcessItem *row = centre->calculateFrame()->panel()->item(id);
@@ -167,7 +167,7 @@ TEST(EveryFaultNamedTrulyCompareCalculationEndToEnd, EachFailedStepNamesTheFileA
     // Loaded once in the process, as the program does.
     if (!g_mapProjCategoryLevel2.contains(QStringLiteral("101001")))
         KActionService::getInstance()->loadCategory();
-    ASSERT_TRUE(waitFor([] { return g_mapProjCategoryLevel2.contains(QStringLiteral("101001")); }, 10000));
+    ASSERT_TRUE(waitFor([] { return g_mapProjCategoryLevel2.contains(QStringLiteral("101001")); }, ktest::kEventWaitMs));
 
     const QString templates = QStringLiteral("api/ndb!commonpbsdata.do");
     const QString template500 = QStringLiteral("读取指标模板失败，无法计算");

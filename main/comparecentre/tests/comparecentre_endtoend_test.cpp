@@ -105,7 +105,7 @@ TEST(CompareCentreToResultAddressEndToEnd, ThreeFilesAreComparedAndTheResultAddr
     // Loaded when the categories are missing, as the program does.
     if (!g_mapProjCategoryLevel2.contains(QStringLiteral("101001")))
         KActionService::getInstance()->loadCategory();
-    ASSERT_TRUE(waitFor([] { return g_mapProjCategoryLevel2.contains(QStringLiteral("101001")); }, 10000));
+    ASSERT_TRUE(waitFor([] { return g_mapProjCategoryLevel2.contains(QStringLiteral("101001")); }, ktest::kEventWaitMs));
 
     g_strExtractorDllName = QStringLiteral("NoSuchExtractor.dll");
     KOpenProjFile opener;
@@ -182,7 +182,7 @@ TEST(CompareCentreToResultAddressEndToEnd, ThreeFilesAreComparedAndTheResultAddr
     EXPECT_EQ(records->value(ids.at(0))->matchResult->categorycode2, QStringLiteral("101001"));
 
     // The frame follows the calculation until the comparison is registered.
-    ASSERT_TRUE(waitFor([&] { return results.count() == 1 || !failures.isEmpty() || !dialogs.isEmpty(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return results.count() == 1 || !failures.isEmpty() || !dialogs.isEmpty(); }, ktest::kEventWaitMs));
     ASSERT_TRUE(failures.isEmpty()) << "step " << failures.at(0).at(2).toInt() << ", error " << failures.at(0).at(3).toInt()
                                     << ", " << standin.requests(QStringLiteral("api/ndb!commonpbsdata.do")).size()
                                     << " template requests";

@@ -115,7 +115,7 @@ TEST(CompareCentreFromTheRunningProgram, TheResultPagesComparisonCommandOpensThe
     QSignalSpy loaded(&page, &WebFrame::sig_loadwebfinished);
     page.loadUrl(standin.productUrl() + QStringLiteral("mci/mci-examine!examine.do?mcisingleprojid=") + project);
     page.show();
-    ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }, ktest::kEventWaitMs));
     QWebFrame *frame = page.view()->page()->mainFrame();
     const QString buttons = frame->evaluateJavaScript(QStringLiteral(
         "Array.prototype.map.call(document.querySelectorAll('.kws-commands button'), function (b) { return b.textContent; }).join('|')")).toString();
@@ -125,10 +125,10 @@ TEST(CompareCentreFromTheRunningProgram, TheResultPagesComparisonCommandOpensThe
     answerFileDialog(names, &captions);
     frame->evaluateJavaScript(QStringLiteral(
         "Array.prototype.filter.call(document.querySelectorAll('.kws-commands button'), function (b) { return b.textContent == '横向对比'; })[0].click()"));
-    ASSERT_TRUE(waitFor([&] { return !commands.isEmpty(); }, 20000))
+    ASSERT_TRUE(waitFor([&] { return !commands.isEmpty(); }, ktest::kEventWaitMs))
         << frame->evaluateJavaScript(QStringLiteral("document.getElementById('kws-command').textContent")).toString().toStdString();
     EXPECT_EQ(commands.at(0).at(0).toString(), project);
-    ASSERT_TRUE(waitFor([&] { return centreBase->compareTabCount() == 1; }, 20000)) << checks.count() << " " << captions.join(',').toStdString();
+    ASSERT_TRUE(waitFor([&] { return centreBase->compareTabCount() == 1; }, ktest::kEventWaitMs)) << checks.count() << " " << captions.join(',').toStdString();
     EXPECT_EQ(checks.count(), 1);
     ASSERT_EQ(checks.at(0).at(0).toInt(), 3);
     EXPECT_EQ(captions, QStringList{QStringLiteral("请选择相同分类的多个清单单项工程文件进行对比")});

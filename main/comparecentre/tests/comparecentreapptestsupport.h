@@ -109,7 +109,7 @@ inline void logInTheDemoAccount(const KWebServiceStandin &standin)
     KActionService *service = KActionService::getInstance();
     service->addLoginObserver(&login);
     service->login(standin.demoAccount().user, standin.demoAccount().password);
-    ASSERT_TRUE(waitFor([&] { return login.status != 0; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return login.status != 0; }, ktest::kEventWaitMs));
     service->removeLoginObserver(&login);
     ASSERT_EQ(login.status, 1);
 }

@@ -217,7 +217,7 @@ void runOnce(const Case &c, KWebServiceStandin &standin, KOpenProjFile &opener, 
         const auto s = first->states();
         return (s.size() == all.size() && std::all_of(s.cbegin(), s.cend(), [](int v) { return v == KMXFirstPanelWidget::Opened; })) ||
                !failures.isEmpty();
-    }, 60000));
+    }, ktest::kEventWaitMs));
     ASSERT_TRUE(failures.isEmpty()) << "step " << failures.at(0).at(2).toInt() << ", error " << failures.at(0).at(3).toInt();
     ASSERT_TRUE(waitFor([&] { return tab->stepLabel()->text() == QStringLiteral("确认工程信息"); }));
 
@@ -257,7 +257,7 @@ void runOnce(const Case &c, KWebServiceStandin &standin, KOpenProjFile &opener, 
     for (const QList<QVariant> &t : qAsConst(templates))
         shown.templatesAsked << nameOfJob(t.at(1).toString());
 
-    ASSERT_TRUE(waitFor([&] { return results.count() == 1 || !failures.isEmpty(); }, 90000));
+    ASSERT_TRUE(waitFor([&] { return results.count() == 1 || !failures.isEmpty(); }, ktest::kEventWaitMs));
     ASSERT_TRUE(failures.isEmpty()) << "step " << failures.at(0).at(2).toInt() << ", error " << failures.at(0).at(3).toInt();
     const QList<KWsRecordedRequest> posts = standin.requests(QStringLiteral("api/ndb!insertCompareProjids.do"));
     ASSERT_EQ(posts.size(), registrations + 1);

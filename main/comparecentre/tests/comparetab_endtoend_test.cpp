@@ -97,7 +97,7 @@ TEST(CompareTabEndToEnd, AComparisonRunsAsATabOfTheMainWindowToItsWorkbookAndEnd
     KActionService *service = KActionService::getInstance();
     service->addLoginObserver(&login);
     service->login(standin.demoAccount().user, standin.demoAccount().password);
-    ASSERT_TRUE(waitFor([&] { return !login.answers.isEmpty(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !login.answers.isEmpty(); }, ktest::kEventWaitMs));
     service->removeLoginObserver(&login);
     ASSERT_EQ(login.answers.first().first, 1);
     ASSERT_TRUE(isLoginSuccess());
@@ -136,7 +136,7 @@ TEST(CompareTabEndToEnd, AComparisonRunsAsATabOfTheMainWindowToItsWorkbookAndEnd
     // The comparison request: the account check, then the job owner's file dialog.
     answerFileDialog(names);
     Q_EMIT g_pNoticeBoard->sig_openCompare(3);
-    ASSERT_TRUE(waitFor([&] { return centreBase->compareTabCount() == 1; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return centreBase->compareTabCount() == 1; }, ktest::kEventWaitMs));
     ASSERT_EQ(tabs->count(), 1);
     const QString win = tabs->tabUuid(0);
     QPointer<KMXCompareTabWidget> tab = centreBase->compareTab(win);
@@ -177,7 +177,7 @@ TEST(CompareTabEndToEnd, AComparisonRunsAsATabOfTheMainWindowToItsWorkbookAndEnd
         EXPECT_EQ(tab->stepLabel()->text(), QStringLiteral("正在计算..."));
 
         // Calculated and registered: the tab shows the results.
-        came = waitFor([&] { return results.count() == 1 || !failures.isEmpty(); }, 90000);
+        came = waitFor([&] { return results.count() == 1 || !failures.isEmpty(); }, ktest::kEventWaitMs);
         complaints = style.texts();
     }
     ASSERT_TRUE(came);
@@ -276,7 +276,7 @@ TEST(CompareTabEndToEnd, AComparisonRunsAsATabOfTheMainWindowToItsWorkbookAndEnd
     EXPECT_EQ(centreBase->compareTabCount(), 0);
     EXPECT_EQ(tabs->count(), 0);
     EXPECT_EQ(centreBase->stack()->currentWidget(), centreBase->homePage());
-    ASSERT_TRUE(waitFor([&] { return tab.isNull(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return tab.isNull(); }, ktest::kEventWaitMs));
 
     // The jobs stop and go with their records.
     const QHash<QString, QThread *> threads = g_mapCompareThread.value(win);

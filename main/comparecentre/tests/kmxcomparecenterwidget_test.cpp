@@ -308,7 +308,7 @@ TEST(CompareCentre, EachClickOnSeeResultsRegistersOnceAndItsWorkerGoes)
     EXPECT_EQ(c.start()->text(), QStringLiteral("查看对比结果"));
     ASSERT_TRUE(c.start()->isEnabled());
     ASSERT_FALSE(c.start()->isHidden());
-    waitFor([] { return false; }, 100);
+    waitFor([] { return false; }, 100); // no time bound: nothing is to be posted; a late post still fails
     EXPECT_TRUE(c.posts().isEmpty());
 
     c.start()->click();
@@ -391,7 +391,7 @@ TEST(CompareCentre, AFailedRegistrationReachesTheFrame)
     c.dialogs.clear();
     c.start()->click();
     EXPECT_EQ(c.dialogs, QStringList{QStringLiteral("计算成功的工程少于两个，无法对比")});
-    waitFor([] { return false; }, 50);
+    waitFor([] { return false; }, 50); // no time bound: nothing is to be posted; a late post still fails
     EXPECT_TRUE(c.posts().isEmpty());
 }
 
@@ -443,7 +443,7 @@ TEST(CompareCentreStandalone, OpensTheSampleThroughAControllerOnceMarked)
     const QString id = centre.controllers().front()->dataSource()->getProjID();
     ASSERT_EQ(source->count(), 1);
     EXPECT_EQ(source->projectId(0), id);
-    ASSERT_TRUE(waitFor([&] { return source->status(id) == 2; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return source->status(id) == 2; }, ktest::kEventWaitMs));
     EXPECT_EQ(source->fileName(id), QStringLiteral("sample.KCE5"));
     EXPECT_GT(source->percent(id), 0);
     source->projectInfo(id, name, area);

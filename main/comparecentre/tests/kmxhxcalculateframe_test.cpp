@@ -177,7 +177,7 @@ TEST(CompareCalculateFrame, OneFailedOfThreeWarnsTwiceAndRegistersNothing)
     f.frame->updateProgress("a", 3, 100);
     f.frame->updateProgress("c", 3, 100);
     EXPECT_EQ(f.warnings->count(), 2);
-    waitFor([] { return false; }, 100);
+    waitFor([] { return false; }, 100); // no time bound: nothing is to be posted; load cannot make one
     EXPECT_TRUE(f.posts().isEmpty());
     EXPECT_TRUE(f.dialogs.isEmpty());
     EXPECT_EQ(f.frame->finishedProjectIds(), (QStringList{"a", "c"}));

@@ -173,7 +173,7 @@ TEST(CompareProcessPanel, PercentIsClampedAndShownByTheTimer)
         EXPECT_EQ(row->percent(), shown);
         charttest::initApplication();
         QSignalSpy none(&p.panel, &KMXProcessPanel::sig_delete);
-        none.wait(80); // the 50 ms timer
+        none.wait(80); // no time bound: sig_delete must not come; the 50 ms timer it would follow fires first
         EXPECT_EQ(row->percentLabel()->text(), QStringLiteral("%1%").arg(shown));
         EXPECT_EQ(row->percentBar()->value(), shown);
     }

@@ -120,7 +120,7 @@ TEST(SessionEndsWhole, LoggingOutDuringAComparisonsUploadEndsItsJobsAndTheNextAc
     ASSERT_TRUE(waitFor([&] {
         const auto s = first->states();
         return s.size() == 2 && std::all_of(s.cbegin(), s.cend(), [](int v) { return v == KMXFirstPanelWidget::Opened; });
-    }, 60000));
+    }, ktest::kEventWaitMs));
     QList<KMXProcessItem *> rows = first->panel()->findChildren<KMXProcessItem *>();
     ASSERT_EQ(rows.size(), 2);
     rows.last()->nameField()->editor()->setText(QStringLiteral("示例工程（二）"));
@@ -135,7 +135,7 @@ TEST(SessionEndsWhole, LoggingOutDuringAComparisonsUploadEndsItsJobsAndTheNextAc
     ASSERT_TRUE(waitFor([&] { return centre->startButton()->isEnabled(); }));
     centre->startButton()->click();
     // A comparison's upload is on its way.
-    ASSERT_TRUE(waitFor([&] { return !standin.requests(QStringLiteral("api/ndb!insertSingleProj.do")).isEmpty(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return !standin.requests(QStringLiteral("api/ndb!insertSingleProj.do")).isEmpty(); }, ktest::kEventWaitMs));
 
     // 退出登录. The main window then ends the session's comparison with its tab and every job of
     // the session, and shows the login once they have ended: the firm logs in at once.
@@ -164,7 +164,7 @@ TEST(SessionEndsWhole, LoggingOutDuringAComparisonsUploadEndsItsJobsAndTheNextAc
     });
     KMXUserInfoDialog popup;
     popup.slot_quit();
-    ASSERT_TRUE(waitFor([&] { return ended && firmLogin.status != 0; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return ended && firmLogin.status != 0; }, ktest::kEventWaitMs));
     KActionService::getInstance()->removeLoginObserver(&firmLogin);
     ASSERT_EQ(firmLogin.status, 1);
     EXPECT_EQ(stillThere, QStringList());

@@ -45,7 +45,7 @@ namespace {
 
 QString fixture(const char *name) { return QStringLiteral(KMX_EXTRACTOR_FIXTURES "/") + QLatin1String(name); }
 
-bool spinUntil(const std::function<bool()> &done) { return KMXReportReceiver::spinUntil(done, 10000); }
+bool spinUntil(const std::function<bool()> &done) { return KMXReportReceiver::spinUntil(done, ktest::kEventWaitMs); }
 
 // The names the open dialog lists, read from its view.
 QStringList listedNames(QFileDialog *dialog)
@@ -485,7 +485,7 @@ TEST(FlowsOpener, ASecondInstanceFindsTheLibraryLockHeldAndQuits)
     // A live process of the user holding the lock, as a first instance of the program does.
     QProcess holder;
     holder.start(QStringLiteral("sleep"), {QStringLiteral("30")});
-    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(holder.waitForStarted(ktest::kEventWaitMs));
     const QString lockPath = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
                              QStringLiteral("/libMetricExtractor.so.lock");
     QByteArray contents;
@@ -524,7 +524,7 @@ TEST(FlowsOpener, ASecondInstanceFindsTheLibraryLockHeldAndQuits)
 
     // Once that process has ended its lock is stale: the next opener takes it and goes on.
     holder.kill();
-    holder.waitForFinished();
+    holder.waitForFinished(ktest::kEventWaitMs);
     KOpenProjFile first;
     EXPECT_EQ(quits.count(), 1);
     EXPECT_TRUE(QFile::exists(lockPath));

@@ -64,7 +64,7 @@ TEST(FlowsOpenerPricingJob, SampleChosenInTheDialogIsReadOnItsOwnThreadAndTheQui
     ASSERT_EQ(opened.count(), 1);
     const QString uuid = opened.at(0).at(0).toString();
     EXPECT_FALSE(threadRunningAtOpen);
-    ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return order.contains(QStringLiteral("data")); }, 20000));
+    ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return order.contains(QStringLiteral("data")); }, ktest::kEventWaitMs));
     EXPECT_EQ(order, (QStringList{QStringLiteral("open"), QStringLiteral("data")}));
     EXPECT_TRUE(errors.isEmpty());
     ASSERT_TRUE(g_mapThread.value(uuid));

@@ -51,7 +51,7 @@ int runSecondInstance(const QStringList &arguments)
     timer.start();
     while (process.state() != QProcess::NotRunning && timer.elapsed() < ktest::kEventWaitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        process.waitForFinished(10);
+        process.waitForFinished(10); // no time bound: a step of the loop, which has its own
     }
     if (process.state() != QProcess::NotRunning) {
         process.kill();

@@ -65,7 +65,7 @@ ChildRun runProgram(const QStringList &arguments, int timeoutMs = ktest::kEventW
     timer.start();
     while (process.state() != QProcess::NotRunning && timer.elapsed() < timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        process.waitForFinished(10);
+        process.waitForFinished(10); // no time bound: a step of the loop, which has its own
     }
     if (process.state() != QProcess::NotRunning) {
         process.kill();

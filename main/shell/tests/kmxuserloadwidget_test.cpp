@@ -260,14 +260,14 @@ TEST_F(LoginWindowTest, ShellLoginUiProxyPageAgainstALoopbackListener)
     QSignalSpy answered(g_pNoticeBoard, &NoticeBoard::sig_testProxyOk);
     QTest::mouseClick(login.m_testBtn, Qt::LeftButton);
     EXPECT_FALSE(login.m_agentTypeCBox->isEnabled());
-    ASSERT_TRUE(answered.wait(5000));
+    ASSERT_TRUE(answered.wait(ktest::kEventWaitMs));
     EXPECT_EQ(login.m_agentWarningLabel->text(), QStringLiteral("成功连接到代理服务器"));
     EXPECT_TRUE(login.m_agentTypeCBox->isEnabled());
 
     // A port that is no number fails the test.
     login.m_portLEdit->setText(QStringLiteral("80x"));
     QTest::mouseClick(login.m_testBtn, Qt::LeftButton);
-    ASSERT_TRUE(answered.wait(5000));
+    ASSERT_TRUE(answered.wait(ktest::kEventWaitMs));
     EXPECT_EQ(login.m_agentWarningLabel->text(), QStringLiteral("无法连接到代理服务器"));
 
     // "不使用代理" confirmed: a direct line for the whole program, stored as type 0.

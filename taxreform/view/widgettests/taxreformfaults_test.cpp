@@ -76,7 +76,7 @@ protected:
     {
         if (view) {
             view->close();
-            ASSERT_TRUE(waitFor([&] { return view.isNull(); }, 60000));
+            ASSERT_TRUE(waitFor([&] { return view.isNull(); }, ktest::kEventWaitMs));
         }
         kmodal::setModalAnswerer({});
         g_mapProjCity.remove(QStringLiteral("bj"));
@@ -140,7 +140,7 @@ TEST_F(TaxReformDamagedUnitNamedEndToEnd, AUnitThatCannotBeReadIsNamedWithItsRea
         QFile::remove(file);
         ASSERT_TRUE(ktaxreform::changedCopy(kSample, file, QString::fromLatin1(c.entry), c.change)) << c.entry;
         open(file);
-        ASSERT_TRUE(waitFor([&] { return boxes.size() == 1; }, 60000));
+        ASSERT_TRUE(waitFor([&] { return boxes.size() == 1; }, ktest::kEventWaitMs));
         const QString lines = QStringLiteral("计价文件中有单位工程无法读取\nbeijing.KCE5：%1\n"
                                              "不含它们继续转换的结果只是其余单位工程之和；如需完整结果，请修复计价文件后重新选择")
                                   .arg(QString::fromUtf8(c.unit));
@@ -161,12 +161,12 @@ TEST_F(TaxReformDamagedUnitNamedEndToEnd, AUnitThatCannotBeReadIsNamedWithItsRea
         // Choosing again: the whole sample opens in the same window.
         choices = QStringList{kSample};
         QTest::mouseClick(again, Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000)) << c.entry;
+        ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, ktest::kEventWaitMs)) << c.entry;
         EXPECT_EQ(fileDialogs, 1);
         EXPECT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char(';')).toStdString();
         fileDialogs = 0;
         view->close();
-        ASSERT_TRUE(waitFor([&] { return view.isNull(); }, 60000));
+        ASSERT_TRUE(waitFor([&] { return view.isNull(); }, ktest::kEventWaitMs));
     }
 }
 
@@ -181,7 +181,7 @@ TEST_F(TaxReformMissingFeeArchiveEndToEnd, TheConversionNamesTheMissingFeeFilesA
     const QString folder = demonstration();
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/Beijing.zip")));
     open(kSample);
-    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, ktest::kEventWaitMs));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
     QWidget *page = currentPage(view);
     ASSERT_TRUE(choose(page, QStringLiteral("城区")));
@@ -239,7 +239,7 @@ protected:
 TEST_F(TaxReformRequiredFieldsSaySoEndToEnd, TheBeijingPageNamesTheInputItNeedsAndPutsTheFocusThere)
 {
     prepare(QStringLiteral("北京"), QStringLiteral("Beijing"), true);
-    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, ktest::kEventWaitMs));
     QWidget *page = currentPage(view);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(choose(page, QStringLiteral("城区")));
@@ -290,7 +290,7 @@ TEST_F(TaxReformRequiredFieldsSaySoEndToEnd, TheBeijingPageNamesTheInputItNeedsA
 TEST_F(TaxReformRequiredFieldsSaySoEndToEnd, TheOtherProvincesPagesSaySoToo)
 {
     prepare(QStringLiteral("山东"), QStringLiteral("Shandong"), false);
-    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmShandong; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmShandong; }, ktest::kEventWaitMs));
     QWidget *page = currentPage(view);
     ASSERT_NE(page, nullptr);
     typeInto(line(page, "lineEdit_GCMC"), QString());
@@ -308,14 +308,14 @@ TEST_F(TaxReformRelativeApplicationFolderEndToEnd, TheTableMacroToolRunsFromARel
 {
     prepare(QStringLiteral("山东"), QStringLiteral("Shandong"), false);
     view->close();
-    ASSERT_TRUE(waitFor([&] { return view.isNull(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return view.isNull(); }, ktest::kEventWaitMs));
     YGZProject::setApplicationFolder(QString());
     const QString relative = QDir::current().relativeFilePath(app.path());
     ASSERT_TRUE(QDir::isRelativePath(relative)) << relative.toStdString();
     qputenv("KTR_APPLICATION_FOLDER", QFile::encodeName(relative));
     EXPECT_EQ(YGZProject::applicationFolder(), QDir::cleanPath(app.path()));
     open(relative + QStringLiteral("/bj2.KCE5"));
-    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmShandong; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmShandong; }, ktest::kEventWaitMs));
     view->doCalcProgress();
     ASSERT_TRUE(waitFor([&] { return delegate.results.size() == 1; }, 120000));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
@@ -449,7 +449,7 @@ TEST_F(UnitsTheConversionCannotTakeEndToEnd, TheResultSaysWhichUnitsItLacksAndWh
         ASSERT_TRUE(c.make()) << c.name;
         open(damaged);
         if (c.atOpening) {
-            ASSERT_TRUE(waitFor([&] { return boxes.size() == 1; }, 60000)) << c.name;
+            ASSERT_TRUE(waitFor([&] { return boxes.size() == 1; }, ktest::kEventWaitMs)) << c.name;
             EXPECT_EQ(boxes.first(), QStringLiteral("计价文件中有单位工程无法读取\nbeijing.KCE5：%1\n"
                                                     "不含它们继续转换的结果只是其余单位工程之和；如需完整结果，请修复计价文件后重新选择")
                                          .arg(QString::fromUtf8(c.atOpening)))
@@ -458,7 +458,7 @@ TEST_F(UnitsTheConversionCannotTakeEndToEnd, TheResultSaysWhichUnitsItLacksAndWh
             ASSERT_NE(goOn, nullptr) << c.name;
             QTest::mouseClick(goOn, Qt::LeftButton);
         }
-        ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000)) << c.name;
+        ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, ktest::kEventWaitMs)) << c.name;
         if (c.feeFileGone)
             ASSERT_TRUE(QFile::remove(view->project()->provinceConfigFolder() + QLatin1Char('/') +
                                       QString::fromLatin1(c.feeFileGone)))
@@ -489,13 +489,13 @@ TEST_F(UnitsTheConversionCannotTakeEndToEnd, TheResultSaysWhichUnitsItLacksAndWh
         EXPECT_EQ(summaryFigures(view, QStringLiteral("单项工程")), c.figures) << c.name;
         EXPECT_EQ(summaryFigures(view, QString::fromUtf8(c.kept)), c.figures) << c.name;
         view->close();
-        ASSERT_TRUE(waitFor([&] { return view.isNull(); }, 60000));
+        ASSERT_TRUE(waitFor([&] { return view.isNull(); }, ktest::kEventWaitMs));
     }
     // The whole sample: no banner, the result handed on, 28.93 / 29.13 (7414.497 + 7052.562 and
     // 7478.992628 + 7086.336770 over 500 m2).
     boxes.clear();
     open(kSample);
-    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, ktest::kEventWaitMs));
     QWidget *page = currentPage(view);
     ASSERT_TRUE(choose(page, QStringLiteral("城区")));
     ASSERT_TRUE(choose(page, QStringLiteral("住宅")));
@@ -575,7 +575,7 @@ TEST_F(EveryFaultNamedTrulyTaxReformEndToEnd, EachFaultSaysWhatTheFileIsAndLeads
         delegate.results.clear();
         open(faults + QLatin1Char('/') + QString::fromLatin1(c.file));
         if (c.converts) {
-            ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000)) << label;
+            ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, ktest::kEventWaitMs)) << label;
             if (c.feeFileNoise) {
                 QFile fee(view->project()->provinceConfigFolder() + QLatin1Char('/') + QString::fromLatin1(c.feeFileNoise));
                 ASSERT_TRUE(fee.open(QIODevice::WriteOnly | QIODevice::Truncate)) << label;
@@ -603,26 +603,26 @@ TEST_F(EveryFaultNamedTrulyTaxReformEndToEnd, EachFaultSaysWhatTheFileIsAndLeads
         // A cancelled dialog changes nothing; a chosen file opens.
         fileDialogs = 0;
         QTest::mouseClick(again, Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return fileDialogs == 1; }, 60000)) << label;
+        ASSERT_TRUE(waitFor([&] { return fileDialogs == 1; }, ktest::kEventWaitMs)) << label;
         EXPECT_EQ(stopped->text(), c.box.join(QLatin1Char('\n'))) << label;
         EXPECT_TRUE(shownButton(view, "btnChooseFiles")) << label;
         choices = QStringList{kSample};
         QTest::mouseClick(shownButton(view, "btnChooseFiles"), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000)) << label;
+        ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, ktest::kEventWaitMs)) << label;
         EXPECT_EQ(boxes.size(), 1) << label << boxes.join(QLatin1Char(';')).toStdString();
         view->close();
-        ASSERT_TRUE(waitFor([&] { return view.isNull(); }, 60000));
+        ASSERT_TRUE(waitFor([&] { return view.isNull(); }, ktest::kEventWaitMs));
     }
     // -ygz whose every file was missing (the program named them) opens with none: it says so and
     // leads to choosing files too.
     boxes.clear();
     open(QString());
-    ASSERT_TRUE(waitFor([&] { return boxes.size() == 1; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return boxes.size() == 1; }, ktest::kEventWaitMs));
     EXPECT_EQ(boxes.first(), QStringLiteral("没有要转换的计价文件\n请选择要转换的计价文件"));
-    ASSERT_TRUE(waitFor([&] { return shownButton(view, "btnChooseFiles") != nullptr; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return shownButton(view, "btnChooseFiles") != nullptr; }, ktest::kEventWaitMs));
     choices = QStringList{kSample};
     QTest::mouseClick(shownButton(view, "btnChooseFiles"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, ktest::kEventWaitMs));
 }
 
 // A span no band of the rate table covers (单层厂房 takes 9 % for 0 < 跨度 <= 100 m) is refused with
@@ -634,7 +634,7 @@ TEST_F(SpanOutsideItsTableEndToEnd, ASpanNoBandCoversIsRefusedWithItsRangeAndThe
 {
     demonstration();
     open(kSample);
-    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, ktest::kEventWaitMs));
     QWidget *page = currentPage(view);
     ASSERT_TRUE(choose(page, QStringLiteral("城区")));
     ASSERT_TRUE(choose(page, QStringLiteral("单层厂房")));

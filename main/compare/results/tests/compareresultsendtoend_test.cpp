@@ -106,7 +106,7 @@ TEST(CompareResultTablesEndToEnd, PagesShowTheCalculatedMatchResult)
         QObject::connect(c, &KCompareController::sig_openFinished, [](int e) { ADD_FAILURE() << "query step failed " << e; });
         c->queryData();
     });
-    ASSERT_TRUE(kcomparetest::waitFor([&] { return finished == 2; }, 60000));
+    ASSERT_TRUE(kcomparetest::waitFor([&] { return finished == 2; }, ktest::kEventWaitMs));
     source.writeMatchResults();
     source.writeTemplates();
     const KTBTable match = source.model().findTable(QStringLiteral("DB"), QStringLiteral("MatchResult"));
@@ -225,7 +225,7 @@ TEST(CompareResultTablesEndToEnd, MainQuantitiesShowTheGroupAsAHeadingOnThePageA
         });
         c->queryData();
     });
-    ASSERT_TRUE(kcomparetest::waitFor([&] { return finished == 2; }, 60000));
+    ASSERT_TRUE(kcomparetest::waitFor([&] { return finished == 2; }, ktest::kEventWaitMs));
     source.writeMatchResults();
     source.writeTemplates();
 

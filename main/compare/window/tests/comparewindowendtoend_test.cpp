@@ -131,7 +131,7 @@ TEST(CompareWindowToWorkbookEndToEnd, HostOpensCalculatesShowsAndExports)
     // The calculation page takes over, then the results.
     QTest::mouseClick(start, Qt::LeftButton);
     EXPECT_EQ(view->pageStack()->currentWidget(), view->calcPage());
-    ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->resultPage(); }, 60000));
+    ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->resultPage(); }, ktest::kEventWaitMs));
     EXPECT_TRUE(host->m_maxBtn->isVisible());
     const KTBTable match = view->dataSource()->model().findTable(QStringLiteral("DB"), QStringLiteral("MatchResult"));
     ASSERT_GT(match.recordCount(), 0);
@@ -251,7 +251,7 @@ TEST(CompareWorkbookNumbers, TheSamplesAreasComeFromTheFilesAndTheWorkbookHoldsN
     QPushButton *start = edit->findChild<QPushButton *>(QStringLiteral("pushButtonCmpYes"));
     ASSERT_TRUE(start && start->isVisible());
     QTest::mouseClick(start, Qt::LeftButton);
-    ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->resultPage(); }, 60000));
+    ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->resultPage(); }, ktest::kEventWaitMs));
 
     // What the result pages show for the same figures, to three decimals.
     KDiffResultView *results = view->resultPage();
@@ -436,7 +436,7 @@ TEST(CompareWindowWithAFailedProject, TheResultPagesChartsAndWorkbookShowOnlyThe
         QPushButton *start = edit->findChild<QPushButton *>(QStringLiteral("pushButtonCmpYes"));
         ASSERT_TRUE(start && start->isVisible() && edit->isReady());
         QTest::mouseClick(start, Qt::LeftButton);
-        ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->resultPage(); }, 60000));
+        ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->resultPage(); }, ktest::kEventWaitMs));
         ASSERT_EQ(boxes.size(), 1);
         const QString bad = boxes.at(0).section(QLatin1Char(' '), 0, 0);
         if (!c.fails.isEmpty())

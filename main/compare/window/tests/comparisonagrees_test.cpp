@@ -64,7 +64,7 @@ void compareThePair(const std::function<void(KDiffResultView *, const QJsonObjec
     QPushButton *start = view->editPage()->findChild<QPushButton *>(QStringLiteral("pushButtonCmpYes"));
     ASSERT_TRUE(start && view->editPage()->isReady());
     QTest::mouseClick(start, Qt::LeftButton);
-    ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->resultPage(); }, 60000));
+    ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->resultPage(); }, ktest::kEventWaitMs));
 
     const QJsonObject book = kresulttest::exportedWorkbook(view->resultPage()->exportButton());
     ASSERT_FALSE(book.contains("error")) << book.value("error").toString().toStdString();

@@ -124,7 +124,7 @@ struct Owner {
                 if (t && !t->isFinished())
                     return false;
             return true;
-        }, 10000);
+        }, ktest::kEventWaitMs);
         opener->deleteFinishedJobs();
         opener->deleteFinishedComparisons();
         g_lstDelThreadID.clear();
@@ -189,7 +189,7 @@ TEST(CompareDetailChartsFromJobData, ARealRunOfThreeFilesShowsInTheDetailCharts)
     KCompareModelManager *model = KCompareModelManager::getInstance();
     KActionService::getInstance()->addCompareModelObserver(model);
     KActionService::getInstance()->loadCompareModel();
-    ASSERT_TRUE(spinUntil([&] { return !model->getTradeList().isEmpty(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !model->getTradeList().isEmpty(); }, ktest::kEventWaitMs));
     KActionService::getInstance()->removeCompareModelObserver(model);
 
     // Three pricing files opened as one comparison by the job owner.

@@ -69,7 +69,7 @@ void openTheSample(KWebServiceStandin &standin, QPointer<KMXCaluaWidget> *window
     g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
     *window = qobject_cast<KMXCaluaWidget *>(openThroughCalculationPage(false, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/civil.KVQ9")));
     ASSERT_TRUE(*window);
-    ASSERT_TRUE(spinUntil([&] { return *window && (*window)->currentPage() == 1; }, 90000)) << boxText(lastBox());
+    ASSERT_TRUE(spinUntil([&] { return *window && (*window)->currentPage() == 1; }, ktest::kEventWaitMs)) << boxText(lastBox());
 }
 
 void walk(const QString &pictures)
@@ -156,13 +156,13 @@ void walk(const QString &pictures)
     EXPECT_EQ(sentAreas, (QMap<int, QString>{{1, "600"}, {2, "600"}, {3, "900"}, {4, "900"}}));
 
     ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 2; }, 120000)) << boxText(lastBox());
-    ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("土建指标")); }, 60000));
+    ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("土建指标")); }, ktest::kEventWaitMs));
     screenShot(pictures + QStringLiteral("/07-indices.png"));
 
     // Saved from the strip's button: the stand-in keeps the project with the indices it received.
     clearModals();
     QTest::mouseClick(window->titleFrame()->m_saveBtn, Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; }, ktest::kEventWaitMs));
     EXPECT_EQ(lastBox()->m_popTitleLabel->text(), QStringLiteral("保存成功"));
     screenShot(pictures + QStringLiteral("/08-saved.png"));
     EXPECT_EQ(standin.indexLibrary(), QStringList{uuid});
@@ -248,7 +248,7 @@ void walkWithTheServiceAway(const QString &pictures)
     ASSERT_EQ(standin.port(), port);
     QTest::mouseClick(box->m_firstBtn, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 2; }, 120000)) << boxText(lastBox());
-    ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("土建指标")); }, 60000));
+    ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("土建指标")); }, ktest::kEventWaitMs));
     screenShot(pictures + QStringLiteral("/03-indices-after-retry.png"));
     // The indices of the entries: 1200 m3 of concrete over 3300 m2, the name typed.
     const QJsonObject head = uploaded(standin, uuid, "tb_qtyproj").value(0);

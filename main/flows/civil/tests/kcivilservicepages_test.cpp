@@ -47,12 +47,12 @@ void runCivil(QPointer<KMXCaluaWidget> &window)
     g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
     window = qobject_cast<KMXCaluaWidget *>(openThroughCalculationPage(false, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/civil.KVQ9")));
     ASSERT_TRUE(window);
-    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, 90000));
+    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, ktest::kEventWaitMs));
     KMXCalConfirmFrame *page = window->confirmFrame();
     Q_EMIT g_pNoticeBoard->sig_selectProName(page->categoryFrame()->id(), QStringLiteral("住宅楼"), QStringLiteral("居住建筑"));
     QTest::mouseClick(page->nextButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 2; }, 120000)) << boxText(lastBox());
-    ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("土建指标")); }, 60000));
+    ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("土建指标")); }, ktest::kEventWaitMs));
 }
 
 void pagesOfTheSample(const QString &pictures)
@@ -233,7 +233,7 @@ void pagesOfTheSample(const QString &pictures)
     // Saved from the strip's button, the project is listed in 我的指标 with its key index.
     clearModals();
     QTest::mouseClick(window->titleFrame()->m_saveBtn, Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; }, ktest::kEventWaitMs));
     EXPECT_EQ(standin.indexLibrary(), QStringList{uuid});
     clearModals();
     const Shown mine = show(personalRequest(standin), QSize(990, 431),

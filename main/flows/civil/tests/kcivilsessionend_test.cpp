@@ -59,7 +59,7 @@ TEST(SessionEndsWhole, LoggingOutDuringAnExtractionsUploadEndsItsTaskBeforeTheNe
         qobject_cast<KMXCaluaWidget *>(openThroughCalculationPage(false, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/civil.KVQ9")));
     ASSERT_TRUE(window) << logText();
     const QString uuid = window->uuid();
-    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, 90000)) << logText();
+    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, ktest::kEventWaitMs)) << logText();
     KMXCalConfirmFrame *page = window->confirmFrame();
     QLineEdit *name = page->nameFrame()->editor();
     QTest::mouseClick(name, Qt::LeftButton);
@@ -102,7 +102,8 @@ TEST(SessionEndsWhole, LoggingOutDuringAnExtractionsUploadEndsItsTaskBeforeTheNe
     ASSERT_TRUE(library);
     const auto waitTask = reinterpret_cast<bool (*)(const char *, int)>(library->resolve("WaitTask"));
     ASSERT_TRUE(waitTask);
-    EXPECT_FALSE(waitTask(uuid.toLatin1().constData(), 0)) << "the task had ended before the session did";
+    EXPECT_FALSE(waitTask(uuid.toLatin1().constData(), 0)) // no time bound: 0 asks, without waiting
+        << "the task had ended before the session did";
     bool done = false;
     bool taskEndedFirst = false;
     int requestsAtTheEnd = 0;
@@ -110,15 +111,15 @@ TEST(SessionEndsWhole, LoggingOutDuringAnExtractionsUploadEndsItsTaskBeforeTheNe
         done = true;
         ended = true;
         // The library's threads of the job have all gone before the next account can log in.
-        taskEndedFirst = waitTask(uuid.toLatin1().constData(), 0);
+        taskEndedFirst = waitTask(uuid.toLatin1().constData(), 0); // no time bound: asks, without waiting
         requestsAtTheEnd = standin.requests().size();
         KActionService::getInstance()->login(QStringLiteral("firm"), QStringLiteral("firm-pass-2"));
     });
-    ASSERT_TRUE(spinUntil([&] { return done; }, 90000));
+    ASSERT_TRUE(spinUntil([&] { return done; }, ktest::kEventWaitMs));
     EXPECT_TRUE(taskEndedFirst);
     EXPECT_TRUE(g_mapThread.isEmpty());
     EXPECT_TRUE(g_hashExtractorFile.isEmpty());
-    ASSERT_TRUE(spinUntil([&] { return isLoginSuccess() && g_pUserInfo->m_strTenantId != demoTenant; }, 60000));
+    ASSERT_TRUE(spinUntil([&] { return isLoginSuccess() && g_pUserInfo->m_strTenantId != demoTenant; }, ktest::kEventWaitMs));
     const QString firmTenant = g_pUserInfo->m_strTenantId;
     // The firm's login place has been put to the service (this service's account part does not
     // take this login's place); the opens' check of it belongs to the account tests, as in
@@ -128,7 +129,7 @@ TEST(SessionEndsWhole, LoggingOutDuringAnExtractionsUploadEndsItsTaskBeforeTheNe
         for (const KWsRecordedRequest &r : standin.requests(QStringLiteral("authorizing/location"), KWsService::Account))
             posts += r.method == "POST" ? 1 : 0;
         return posts == 2;
-    }, 60000));
+    }, ktest::kEventWaitMs));
     g_pUserInfo->m_strLoginLocation.clear();
     standin.clearFaults();
 
@@ -137,7 +138,7 @@ TEST(SessionEndsWhole, LoggingOutDuringAnExtractionsUploadEndsItsTaskBeforeTheNe
     QPointer<KMXCaluaWidget> next =
         qobject_cast<KMXCaluaWidget *>(openThroughCalculationPage(false, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/civil.KVQ9")));
     ASSERT_TRUE(next);
-    ASSERT_TRUE(spinUntil([&] { return next && next->currentPage() == 1; }, 90000)) << logText();
+    ASSERT_TRUE(spinUntil([&] { return next && next->currentPage() == 1; }, ktest::kEventWaitMs)) << logText();
     EXPECT_EQ(afterTheEnd, QStringList());
     const QList<KWsRecordedRequest> all = standin.requests();
     for (int i = requestsAtTheEnd; i < all.size(); ++i) {
@@ -151,7 +152,7 @@ TEST(SessionEndsWhole, LoggingOutDuringAnExtractionsUploadEndsItsTaskBeforeTheNe
     delete next.data();
     bool nextDone = false;
     KOpenProjFile::instance()->endSessionJobs({}, [&] { nextDone = true; });
-    ASSERT_TRUE(spinUntil([&] { return nextDone; }, 90000));
+    ASSERT_TRUE(spinUntil([&] { return nextDone; }, ktest::kEventWaitMs));
 }
 
 } // namespace kcivilsessionend_test

@@ -63,7 +63,7 @@ TEST(FlowsCivilWorksEndToEnd, AProjectPickedOnTheCalculationPageIsConfirmedExtra
                      [&](const QString &, const QString &json) { starts << json; });
 
     // The check data fill the confirmation page.
-    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, 90000))
+    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, ktest::kEventWaitMs))
         << logText() << " modals: " << modalClasses().join(',') << " " << boxText(lastBox()) << " check stored: "
         << g_mapFloorFromExtractor.contains(uuid) << " titles: " << kflows::installExtractorMessageFilter()->listeningTitles().join(',')
         << " receive: " << g_strReceiveMsgWindowName;
@@ -103,7 +103,7 @@ TEST(FlowsCivilWorksEndToEnd, AProjectPickedOnTheCalculationPageIsConfirmedExtra
     ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 2; }, 120000)) << boxText(lastBox());
     ASSERT_TRUE(spinUntil([&] {
         return window->webFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("土建指标"));
-    }, 60000));
+    }, ktest::kEventWaitMs));
     const QUrl shown = window->webFrame()->page()->mainFrame()->url();
     EXPECT_EQ(shown.path(), QStringLiteral("/kmx/qty/proj-examine!toProjExamineForClient2.do"));
     EXPECT_TRUE(shown.query().contains(QStringLiteral("qtyprojid=") + uuid));
@@ -125,7 +125,7 @@ TEST(FlowsCivilWorksEndToEnd, AProjectPickedOnTheCalculationPageIsConfirmedExtra
     clearModals();
     ASSERT_TRUE(window->titleFrame()->m_saveBtn->isVisible());
     QTest::mouseClick(window->titleFrame()->m_saveBtn, Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; }, ktest::kEventWaitMs));
     EXPECT_EQ(lastBox()->m_popTitleLabel->text(), QStringLiteral("保存成功"));
     EXPECT_EQ(standin.indexLibrary(), QStringList{uuid});
     EXPECT_TRUE(window->isSavedByUser());
@@ -133,7 +133,7 @@ TEST(FlowsCivilWorksEndToEnd, AProjectPickedOnTheCalculationPageIsConfirmedExtra
     // Saved: closing asks nothing.
     clearModals();
     QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
-    EXPECT_TRUE(spinUntil([&] { return window.isNull(); }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return window.isNull(); }, ktest::kEventWaitMs));
     EXPECT_TRUE(openBoxes().isEmpty());
     endJobs();
 }

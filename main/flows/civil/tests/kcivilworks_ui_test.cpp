@@ -127,7 +127,7 @@ struct Window {
         clearModals();
         delete w.data();
     }
-    bool gone() { return spinUntil([this] { return w.isNull(); }, 3000); }
+    bool gone() { return spinUntil([this] { return w.isNull(); }, ktest::kEventWaitMs); }
 };
 
 } // namespace

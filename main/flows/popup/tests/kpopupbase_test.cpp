@@ -326,7 +326,7 @@ TEST_F(FlowsPopupBaseUi, LinksOpenTheCopiesAndFollowEveryZoom)
         feedback->m_contactEdit->setText(QStringLiteral("qq 42"));
         QSignalSpy shown(feedback->form(), &KMXFeedbackForm::sig_resultShown);
         QTest::mouseClick(feedback->m_submitBtn, Qt::LeftButton);
-        ASSERT_TRUE(shown.wait(10000));
+        ASSERT_TRUE(shown.wait(ktest::kEventWaitMs));
         resultTitle = feedback->m_resultTitle->text();
         EXPECT_EQ(feedback->m_closeBtn->size(), QSize(22, 26));
     };

@@ -545,7 +545,7 @@ TEST_F(FlowsPopupPricingUi, ResultAddressAndTheSaveDialogWhosePageConfirms)
     ASSERT_TRUE(window.m_pSaveDialog);
     KCE5WebFrame *frame = window.m_pSaveDialog->webFrame();
     QSignalSpy loaded(frame, &WebFrame::sig_loadwebfinished);
-    ASSERT_TRUE(loaded.wait(20000));
+    ASSERT_TRUE(loaded.wait(ktest::kEventWaitMs));
     const QList<KWsRecordedRequest> asked = standin->requests(QStringLiteral("mci/mci-review!initSaveDialogInfo.do"));
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked.first().rawPath, QByteArray("/kmx/mci/mci-review!initSaveDialogInfo.do"));

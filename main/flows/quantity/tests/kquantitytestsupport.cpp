@@ -204,7 +204,7 @@ bool logInAgainst(KWebServiceStandin &standin)
     g_strdelUserAuthorizedLocationURL = standin.locationRemovalUrl();
     kglobal::checkNetNow();
     KActionService::getInstance()->login(standin.demoAccount().user, standin.demoAccount().password);
-    if (!spinUntil([] { return isLoginSuccess(); }, 60000))
+    if (!spinUntil([] { return isLoginSuccess(); }, ktest::kEventWaitMs))
         return false;
     // The opens' check of the login location belongs to the account tests; here it is skipped.
     spin(200);
@@ -254,7 +254,7 @@ QWidget *openThroughCalculationPage(bool rebar, const QString &path)
             if (!before.contains(w) && (rebar ? qobject_cast<KMXSteelWidget *>(w) != nullptr : qobject_cast<KMXCaluaWidget *>(w) != nullptr))
                 window = w;
         return window != nullptr;
-    }, 60000);
+    }, ktest::kEventWaitMs);
     return window;
 }
 
@@ -306,7 +306,7 @@ class SettingPostsEnd : public ::testing::EmptyTestEventListener {
 public:
     void OnTestEnd(const ::testing::TestInfo &info) override
     {
-        if (!kqtytest::spinUntil([] { return kflows::autoSaveSettingPostsInFlight() == 0; }, 60000))
+        if (!kqtytest::spinUntil([] { return kflows::autoSaveSettingPostsInFlight() == 0; }, ktest::kEventWaitMs))
             ADD_FAILURE() << info.name() << " left a setting post that did not finish";
     }
 };

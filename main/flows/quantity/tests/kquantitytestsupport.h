@@ -88,11 +88,11 @@ void closeJob(QPointer<FlowWindow> &window, bool save)
     if (save) {
         clearModals();
         QTest::mouseClick(window->titleFrame()->m_saveBtn, Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; }, 30000));
+        ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; }, ktest::kEventWaitMs));
         clearModals();
     }
     QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
-    EXPECT_TRUE(spinUntil([&] { return window.isNull(); }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return window.isNull(); }, ktest::kEventWaitMs));
     clearModals();
     endJobs();
 }

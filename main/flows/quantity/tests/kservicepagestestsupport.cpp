@@ -49,7 +49,7 @@ Shown show(const QNetworkRequest &request, const QSize &size, const QString &pic
         loop.quit();
     });
     // A page that never finishes fails the test instead of holding it.
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ktest::kEventWaitMs, &loop, &QEventLoop::quit);
     frame.loadRequest(request);
     loop.exec();
     QWebFrame *main = frame.page()->mainFrame();

@@ -98,7 +98,7 @@ struct Window {
         clearModals();
         delete w.data();
     }
-    bool gone() { return spinUntil([this] { return w.isNull(); }, 3000); }
+    bool gone() { return spinUntil([this] { return w.isNull(); }, ktest::kEventWaitMs); }
 };
 
 // Records the copy-data reports reaching this process, by code and project id.
@@ -358,7 +358,7 @@ TEST(FlowsRebarWindowUser, ARebarProjectIsConfirmedExtractedShownSavedAndClosedW
     QStringList starts;
     QObject::connect(window->confirmFrame(), &KMXSteelConfirmFrame::sig_startExtractorKRBCalculate,
                      [&](const QString &, const QString &json) { starts << json; });
-    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, 90000));
+    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, ktest::kEventWaitMs));
     KMXSteelConfirmFrame *page = window->confirmFrame();
     ASSERT_TRUE(page->buildingWidget());
     ASSERT_GE(page->buildingWidget()->rowCount(), 1);
@@ -390,19 +390,19 @@ TEST(FlowsRebarWindowUser, ARebarProjectIsConfirmedExtractedShownSavedAndClosedW
 
     ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 2; }, 120000)) << boxText(lastBox());
     ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("钢筋指标")); },
-                          60000));
+                          ktest::kEventWaitMs));
     EXPECT_EQ(window->webFrame()->page()->mainFrame()->url().path(), QStringLiteral("/kmx/krb/krb-proj!rfmframe.do"));
     EXPECT_FALSE(standin.uploads(window->uuid()).isEmpty());
     EXPECT_GT(window->progressBar()->value(), 0);
 
     clearModals();
     QTest::mouseClick(window->titleFrame()->m_saveBtn, Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; }, ktest::kEventWaitMs));
     EXPECT_EQ(lastBox()->m_popTitleLabel->text(), QStringLiteral("保存成功"));
     EXPECT_EQ(standin.indexLibrary(), QStringList{window->uuid()});
     clearModals();
     QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
-    EXPECT_TRUE(spinUntil([&] { return window.isNull(); }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return window.isNull(); }, ktest::kEventWaitMs));
     EXPECT_TRUE(openBoxes().isEmpty());
     endJobs();
 }
@@ -419,14 +419,14 @@ TEST(FlowsRebarWindowUser, ClosingAJobOfTheRebarProgramCancelsTheLibrarysTask)
         qobject_cast<KMXSteelWidget *>(openThroughCalculationPage(true, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/project.KRB")));
     ASSERT_TRUE(window);
     const QString uuid = window->uuid();
-    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, 90000));
+    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, ktest::kEventWaitMs));
     // The rebar program started this one: the window's end still cancels the task.
     g_pFromOtherAppArg->m_strAppType = QStringLiteral("KRB");
     QSignalSpy quits(window.data(), &KMXSteelWidget::sig_quit);
     QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
     QTest::mouseClick(lastBox()->m_secondBtn, Qt::LeftButton);
     EXPECT_EQ(quits.count(), 1);
-    EXPECT_TRUE(spinUntil([&] { return reports.seen.contains(QStringLiteral("5216 ") + uuid); }, 60000))
+    EXPECT_TRUE(spinUntil([&] { return reports.seen.contains(QStringLiteral("5216 ") + uuid); }, ktest::kEventWaitMs))
         << reports.seen.join(',').toStdString();
     g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
     endJobs();

@@ -71,7 +71,7 @@ void runJob(QPointer<KMXSteelWidget> &window, const QString &level1, const QStri
 {
     window = qobject_cast<KMXSteelWidget *>(openThroughCalculationPage(true, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/project.KRB")));
     ASSERT_TRUE(window);
-    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, 90000));
+    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, ktest::kEventWaitMs));
     KMXSteelConfirmFrame *page = window->confirmFrame();
     if (!level1.isEmpty())
         Q_EMIT g_pNoticeBoard->sig_selectProName(page->categoryFrame()->id(), QStringLiteral("住宅"), level1);
@@ -91,7 +91,7 @@ void runJob(QPointer<KMXSteelWidget> &window, const QString &level1, const QStri
         window->grab().save(pictures + QStringLiteral("/00-confirm.png"));
     QTest::mouseClick(page->nextButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 2; }, 120000)) << boxText(lastBox());
-    ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("钢筋指标")); }, 60000));
+    ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("钢筋指标")); }, ktest::kEventWaitMs));
 }
 
 // The category the rebar frame shows for a job, by the stand-in's names of the codes uploaded.
@@ -173,7 +173,7 @@ void pagesOfTheSample(const QString &pictures)
     // Saved from the strip's button, the project is listed in 我的指标.
     clearModals();
     QTest::mouseClick(window->titleFrame()->m_saveBtn, Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; }, ktest::kEventWaitMs));
     EXPECT_EQ(standin.indexLibrary(), QStringList{uuid});
     clearModals();
     const Shown mine = show(personalRequest(standin), QSize(990, 431),

@@ -408,7 +408,7 @@ TEST(FlowsReportReceiver, HandOversAndReportsLeaveOneOpenerAndEndAJobOnce)
     answerFileDialog(fixture("project.KVQ9"));
     Q_EMIT g_pNoticeBoard->sig_OpenKVQFile(1);
     ASSERT_TRUE(spinUntil([&] { return civilOnBoard.count() >= 1; }));
-    spinUntil([] { return false; }, 300);
+    spinUntil([] { return false; }, 300); // no time bound: no second job is to come; load cannot make one
     EXPECT_EQ(civil.count(), 1);
     EXPECT_EQ(civilOnBoard.count(), 1);
     EXPECT_EQ(standin.requests(QStringLiteral("authorizing/authLocation"), KWsService::Account).size(), 1);
@@ -430,7 +430,7 @@ TEST(FlowsReportReceiver, HandOversAndReportsLeaveOneOpenerAndEndAJobOnce)
     EXPECT_EQ(client.copyData(kflows::civilFlowTitle(), 5216, zt(QStringLiteral("{\"projid\":\"%1\"}").arg(rebar.at(0).at(0).toString()))),
               QStringLiteral("delivered 1"));
     ASSERT_TRUE(spinUntil([&] { return g_mapThread.value(job)->isFinished(); }));
-    spinUntil([] { return false; }, 200);
+    spinUntil([] { return false; }, 200); // no time bound: no second end is to come; load cannot make one
     EXPECT_EQ(ends, 1);
     EXPECT_TRUE(g_lstDelThreadID.contains(job));
     g_pUserInfo->m_strLoginLocation.clear();

@@ -249,7 +249,7 @@ TEST_F(TaxReformHostEndToEnd, TheCalculationPagesEntryConvertsAndUploadsOneRow)
     EXPECT_EQ(host->m_titleLabel->text(), QStringLiteral("科尔万造价罗盘—营改增对比"));
     ViewYGZMain *view = host->view();
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(waitFor([&] { return view->viewIndex() != ViewYGZMain::OpenProgress; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return view->viewIndex() != ViewYGZMain::OpenProgress; }, ktest::kEventWaitMs));
     ASSERT_EQ(view->viewIndex(), ViewYGZMain::ConfirmBeijing);
     auto *confirm = view->findChild<QWidget *>(QStringLiteral("ViewYGZConfirm"));
     ASSERT_NE(confirm, nullptr);
@@ -257,11 +257,11 @@ TEST_F(TaxReformHostEndToEnd, TheCalculationPagesEntryConvertsAndUploadsOneRow)
     ASSERT_TRUE(chooseOnPage(confirm, QStringLiteral("住宅")));
     typeOnPage(confirm, "lineEdit_GCMC", QStringLiteral("京西楼"));
     QTest::mouseClick(confirm->findChild<QPushButton *>(QStringLiteral("onStart")), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::Result; }, 60000))
+    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::Result; }, ktest::kEventWaitMs))
         << int(view->viewIndex()) << " " << seam.boxes.join(QLatin1Char(',')).toStdString();
-    ASSERT_TRUE(waitFor([&] { return standin.requests(kUpload).size() >= 1; }, 30000))
+    ASSERT_TRUE(waitFor([&] { return standin.requests(kUpload).size() >= 1; }, ktest::kEventWaitMs))
         << g_strServerUrl.toStdString() << " " << seam.boxes.join(',').toStdString() << " " << standin.requests().size();
-    ASSERT_TRUE(waitFor([&] { return !uploadedRow(view->getUUID()).isEmpty(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return !uploadedRow(view->getUUID()).isEmpty(); }, ktest::kEventWaitMs));
     const QJsonObject row = uploadedRow(view->getUUID());
     EXPECT_EQ(row.value("tenantid").toString(), QStringLiteral("tenant-7"));
     EXPECT_EQ(row.value("description").toString(), QStringLiteral("京西楼"));
@@ -305,8 +305,8 @@ TEST_F(TaxReformHostEndToEnd, EveryResultUploadsTheRecordOfTheViewsProject)
     for (const auto &r : results) {
         host->onResultReady(QString::fromUtf8(r.text));
         ++uploads;
-        ASSERT_TRUE(waitFor([&] { return standin.requests(kUpload).size() >= uploads; }, 30000));
-        ASSERT_TRUE(waitFor([&] { return standin.rows(uuid, QStringLiteral("ygzproject")).size() == uploads; }, 30000));
+        ASSERT_TRUE(waitFor([&] { return standin.requests(kUpload).size() >= uploads; }, ktest::kEventWaitMs));
+        ASSERT_TRUE(waitFor([&] { return standin.rows(uuid, QStringLiteral("ygzproject")).size() == uploads; }, ktest::kEventWaitMs));
         const QJsonObject row = uploadedRow(uuid);
         EXPECT_EQ(row.value("ygzprojectid").toString(), uuid);
         EXPECT_EQ(row.value("tenantid").toString(), QStringLiteral("tenant-7"));
@@ -347,7 +347,7 @@ TEST_F(TaxReformHostEndToEnd, AFailedUploadShowsTheMessageBox)
         KMXYGZMainWidget::setUploadTimeout(c.fault == KWebServiceStandin::Fault::Never ? 200 : 30000);
         host->onResultReady(QStringLiteral("{}"));
         // Well short of the default time-out, so that only the shortened one can show the box.
-        ASSERT_TRUE(waitFor([&] { return seam.boxes.size() == 1; }, 20000)) << c.name;
+        ASSERT_TRUE(waitFor([&] { return seam.boxes.size() == 1; }, ktest::kEventWaitMs)) << c.name;
         EXPECT_EQ(seam.boxes.first(), QStringLiteral("上传失败|请检查网络连接后重试")) << c.name;
         standin.clearFaults();
     }
@@ -367,10 +367,10 @@ TEST_F(TaxReformHostEndToEnd, ClosingWhileAnUploadIsPendingLosesNothing)
     standin.scriptFault(kUpload, KWebServiceStandin::Fault::Delay, 1, 1500);
     host->onResultReady(QStringLiteral("{}"));
     host->m_closeBtn->click();
-    ASSERT_TRUE(waitFor([&] { return host.isNull(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return host.isNull(); }, ktest::kEventWaitMs));
     EXPECT_TRUE(view.isNull());
-    ASSERT_TRUE(waitFor([&] { return standin.requests(kUpload).size() >= 1; }, 30000));
-    ASSERT_TRUE(waitFor([&] { return standin.rows(uuid, QStringLiteral("ygzproject")).size() == 1; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return standin.requests(kUpload).size() >= 1; }, ktest::kEventWaitMs));
+    ASSERT_TRUE(waitFor([&] { return standin.rows(uuid, QStringLiteral("ygzproject")).size() == 1; }, ktest::kEventWaitMs));
     // The late reply finds no window; give it its turn.
     QCoreApplication::processEvents();
     EXPECT_TRUE(seam.boxes.isEmpty());
@@ -387,9 +387,9 @@ TEST_F(TaxReformHostPageFailures, AWorkerThatEndsStopsTheProgressAndSaysSo)
     QPointer<KMXYGZMainWidget> host = new KMXYGZMainWidget(nullptr, app.path() + QStringLiteral("/bj2.KCE5"));
     host->show();
     ViewYGZMain *view = host->view();
-    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, ktest::kEventWaitMs));
     view->workerThread()->quit();
-    ASSERT_TRUE(view->workerThread()->wait(30000));
+    ASSERT_TRUE(view->workerThread()->wait(ktest::kEventWaitMs));
     const struct {
         void (ViewYGZMain::*start)();
         const char *step;
@@ -437,7 +437,7 @@ TEST_F(TaxReformLookFinished, TheConversionMessageKeepsItsTextsAndButtonInside)
     ASSERT_TRUE(said);
     EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
     host->view()->workerThread()->quit();
-    ASSERT_TRUE(host->view()->workerThread()->wait(30000));
+    ASSERT_TRUE(host->view()->workerThread()->wait(ktest::kEventWaitMs));
     delete host.data();
 }
 
@@ -533,12 +533,12 @@ TEST_F(TaxReformResultWindowSize, TheSummaryShowsWholeAndTheWindowMaximises)
     const QSize first = host->size();
     EXPECT_EQ(first, opened);
     ViewYGZMain *view = host->view();
-    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, ktest::kEventWaitMs));
     auto *confirm = view->findChild<QWidget *>(QStringLiteral("ViewYGZConfirm"));
     ASSERT_NE(confirm, nullptr);
     ASSERT_TRUE(chooseOnPage(confirm, QStringLiteral("住宅")));
     QTest::mouseClick(confirm->findChild<QPushButton *>(QStringLiteral("onStart")), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::Result; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::Result; }, ktest::kEventWaitMs));
     for (QLabel *label : host->findChildren<QLabel *>())
         if (label->text() == QStringLiteral("·造价汇总对比表"))
             QTest::mouseClick(label, Qt::LeftButton);
@@ -574,7 +574,7 @@ TEST_F(TaxReformHostEndToEnd, ClosingTheMainWindowClosesTheHost)
     host->show();
     EXPECT_EQ(host->mainWindow(), main);
     main->close();
-    ASSERT_TRUE(waitFor([&] { return host.isNull(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return host.isNull(); }, ktest::kEventWaitMs));
     delete main;
 }
 
@@ -594,18 +594,18 @@ TEST_F(UnitsTheConversionCannotTakeHostEndToEnd, NothingOfAResultThatLacksAUnitI
                                         [](const QByteArray &bytes) { return bytes.left(bytes.size() / 3); }));
     const auto convert = [&](KMXYGZMainWidget *host) {
         ViewYGZMain *view = host->view();
-        ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000));
+        ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, ktest::kEventWaitMs));
         auto *confirm = view->findChild<QWidget *>(QStringLiteral("ViewYGZConfirm"));
         ASSERT_NE(confirm, nullptr);
         ASSERT_TRUE(chooseOnPage(confirm, QStringLiteral("城区")));
         chooseOnPage(confirm, QStringLiteral("住宅"));
         QTest::mouseClick(confirm->findChild<QPushButton *>(QStringLiteral("onStart")), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::Result; }, 60000));
+        ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::Result; }, ktest::kEventWaitMs));
     };
     QPointer<KMXYGZMainWidget> host = new KMXYGZMainWidget(nullptr, cut);
     host->show();
     const QString partial = host->view()->getUUID();
-    ASSERT_TRUE(waitFor([&] { return seam.conversionBoxes.size() == 1; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return seam.conversionBoxes.size() == 1; }, ktest::kEventWaitMs));
     EXPECT_EQ(seam.conversionBoxes.first(),
               QStringLiteral("营改增对比|计价文件中有单位工程无法读取|bj2.KCE5：装饰工程：模型文件 KCE_32.KTB 不完整或已损坏\n"
                              "不含它们继续转换的结果只是其余单位工程之和；如需完整结果，请修复计价文件后重新选择"));
@@ -616,7 +616,7 @@ TEST_F(UnitsTheConversionCannotTakeHostEndToEnd, NothingOfAResultThatLacksAUnitI
     EXPECT_TRUE(host->findChild<QPushButton *>(QStringLiteral("btnChooseFiles"))->isVisible());
     QTest::mouseClick(goOn, Qt::LeftButton);
     ASSERT_NO_FATAL_FAILURE(convert(host));
-    ASSERT_TRUE(waitFor([&] { return seam.conversionBoxes.size() == 2; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return seam.conversionBoxes.size() == 2; }, ktest::kEventWaitMs));
     EXPECT_EQ(seam.conversionBoxes.last(),
               QStringLiteral("营改增对比|营改增转换结果不完整：不含以下单位工程，各表的单项工程与合计只是其余单位工程之和|"
                              "装饰工程：模型文件 KCE_32.KTB 不完整或已损坏\n不完整的结果没有上传"));
@@ -628,7 +628,7 @@ TEST_F(UnitsTheConversionCannotTakeHostEndToEnd, NothingOfAResultThatLacksAUnitI
     QPointer<KMXYGZMainWidget> second = new KMXYGZMainWidget(nullptr, whole);
     second->show();
     ASSERT_NO_FATAL_FAILURE(convert(second));
-    ASSERT_TRUE(waitFor([&] { return !uploadedRow(second->view()->getUUID()).isEmpty(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return !uploadedRow(second->view()->getUUID()).isEmpty(); }, ktest::kEventWaitMs));
     EXPECT_EQ(standin.requests(kUpload).size(), 1);
     EXPECT_TRUE(standin.rows(partial, QStringLiteral("ygzproject")).isEmpty());
     EXPECT_EQ(seam.conversionBoxes.size(), 2) << seam.conversionBoxes.join(QLatin1Char(';')).toStdString();
@@ -666,7 +666,7 @@ TEST(ShellStartupModes, TaxReformSwitchesOpenTheirWindows)
         EXPECT_TRUE(window->isVisible());
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->close();
-        ASSERT_TRUE(kmxygzmainwidget_test::waitFor([&] { return window.isNull(); }, 30000));
+        ASSERT_TRUE(kmxygzmainwidget_test::waitFor([&] { return window.isNull(); }, ktest::kEventWaitMs));
     }
     for (const char *text : {"-ygz", "-rate", "-form", "-w", "--workbench", "-kce", "-diff", "-ad"}) {
         const kshell::ModeEntry *mode = kshell::findMode(QString::fromLatin1(text));

@@ -72,7 +72,7 @@ ProgramRun makeRun(const QString &pricingFile, const QString &appFolder = QStrin
         script.terminate();
         if (!script.waitForFinished(ktest::kEventWaitMs))
             script.kill();
-        script.waitForFinished();
+        script.waitForFinished(ktest::kEventWaitMs);
     }
     run.output = QString::fromUtf8(script.readAll());
     QFile file(report);

@@ -173,7 +173,7 @@ void tickEveryUnitAndConfirm(KMXValuaWidget *window)
     QTest::mouseClick(window->treePage()->nextButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return window->currentPage() == window->confirmPage(); }));
     kvalweb::confirmWithArea(window, QStringLiteral("1200"));
-    ASSERT_TRUE(waitFor([&] { return window->resultsShown(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return window->resultsShown(); }, ktest::kEventWaitMs));
 }
 
 // The index page of a priced file: the rows of its costs, its trades and its quantities.
@@ -335,7 +335,7 @@ void compareFromTheResultPage(const QString &pictures)
         const auto s = first->states();
         return (s.size() == 2 && std::all_of(s.cbegin(), s.cend(), [](int v) { return v == KMXFirstPanelWidget::Opened; })) ||
                !failures.isEmpty();
-    }, 60000));
+    }, ktest::kEventWaitMs));
     ASSERT_TRUE(failures.isEmpty());
     // Both files read: the step the title names is the next one, whole.
     ASSERT_TRUE(waitFor([&] { return tab->stepLabel()->text() == QStringLiteral("确认工程信息"); }));
@@ -351,7 +351,7 @@ void compareFromTheResultPage(const QString &pictures)
     ASSERT_NO_FATAL_FAILURE(kpricing::chooseCategory(tab->centerWidget()->categorySelector(), QStringLiteral("住宅")));
     ASSERT_TRUE(waitFor([&] { return tab->centerWidget()->startButton()->isEnabled(); }));
     tab->centerWidget()->startButton()->click();
-    ASSERT_TRUE(waitFor([&] { return results.count() == 1 || !failures.isEmpty(); }, 90000));
+    ASSERT_TRUE(waitFor([&] { return results.count() == 1 || !failures.isEmpty(); }, ktest::kEventWaitMs));
     ASSERT_TRUE(failures.isEmpty());
     KMXCompareResultWidget *result = tab->resultWidget();
     picture(tab.get(), pictures, "02-cost-per-m2.png");

@@ -146,7 +146,7 @@ void myIndicesAfterASave(const QString &pictures)
     });
     const int personalBefore = standin.requests(QStringLiteral("personal/personal!querypages.do")).size();
     clickButton(saveFrame, QStringLiteral("保存"));
-    ASSERT_TRUE(waitFor([&] { return window->isSaved(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return window->isSaved(); }, ktest::kEventWaitMs));
     kvaltest::setModalHook(nullptr);
     ASSERT_EQ(standin.indexLibrary(), QStringList{uuid});
 
@@ -156,7 +156,7 @@ void myIndicesAfterASave(const QString &pictures)
     EXPECT_TRUE(waitFor([&] {
         return standin.requests(QStringLiteral("personal/personal!querypages.do")).size() > personalBefore &&
                firstColumnUnder(centre->m_personalFrame, QStringLiteral("已保存的工程")).contains(name);
-    }, 10000)) << textOf(centre->m_personalFrame).toStdString();
+    }, ktest::kEventWaitMs)) << textOf(centre->m_personalFrame).toStdString();
     EXPECT_FALSE(textOf(centre->m_personalFrame).contains(QStringLiteral("我的指标库中还没有工程")));
     saveShot(centre.get(), pictures, "02-my-indices-after-the-save.png");
 
@@ -166,7 +166,7 @@ void myIndicesAfterASave(const QString &pictures)
     EXPECT_TRUE(waitFor([&] {
         return standin.requests(QStringLiteral("personal/personal!querypages.do")).size() > personalSaved &&
                firstColumnUnder(centre->m_personalFrame, QStringLiteral("已保存的工程")).contains(name);
-    }, 10000)) << textOf(centre->m_personalFrame).toStdString();
+    }, ktest::kEventWaitMs)) << textOf(centre->m_personalFrame).toStdString();
     const QList<KWsRecordedRequest> asked = standin.requests(QStringLiteral("personal/personal!querypages.do"));
     ASSERT_FALSE(asked.isEmpty());
     EXPECT_EQ(asked.last().credentialSent, QStringLiteral("bearer"));
@@ -240,7 +240,7 @@ void saveAfterTheServiceReturns(const QString &pictures)
     ASSERT_TRUE(waitFor([&] { return saveFrame->page()->mainFrame()->toHtml().contains(QStringLiteral("saveMciOk1")); }));
     saveShot(window.get(), pictures, "02-save-page-once-the-service-is-back.png");
     clickButton(saveFrame, QStringLiteral("保存"));
-    ASSERT_TRUE(waitFor([&] { return window->isSaved(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return window->isSaved(); }, ktest::kEventWaitMs));
     EXPECT_EQ(standin.indexLibrary(), QStringList{uuid});
     // The success box, not a failure.
     ASSERT_EQ(boxes.size(), 1);

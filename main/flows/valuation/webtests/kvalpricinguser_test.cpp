@@ -109,7 +109,7 @@ TEST(FlowsPricingWindowUser, SampleFromTheTreeToTheSavedResult)
 
     // The calculation, upload and examination run; the result page shows.
     QSignalSpy updates(g_pNoticeBoard, qOverload<const QString &>(&NoticeBoard::sig_updateWebView));
-    ASSERT_TRUE(waitFor([&] { return window->resultsShown() || !errors.isEmpty(); }, 60000))
+    ASSERT_TRUE(waitFor([&] { return window->resultsShown() || !errors.isEmpty(); }, ktest::kEventWaitMs))
         << "requests " << [&] {
                QStringList paths;
                for (const KWsRecordedRequest &r : standin.requests())
@@ -155,7 +155,7 @@ TEST(FlowsPricingWindowUser, SampleFromTheTreeToTheSavedResult)
     });
     savePage->runScript(QStringLiteral("var b = document.getElementsByTagName('button');"
                                        "for (var i = 0; i < b.length; ++i) if (b[i].textContent == '保存') b[i].click();"));
-    ASSERT_TRUE(waitFor([&] { return window->isSaved(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return window->isSaved(); }, ktest::kEventWaitMs));
     EXPECT_EQ(boxes, QStringList{QStringLiteral("保存成功")});
 
     // Saved: the window closes without a prompt and the job ends.

@@ -213,7 +213,7 @@ void everyPage(KWebServiceStandin &standin, KMXValuaWidget *window, const QStrin
     });
     saveFrame->runScript(QStringLiteral("var b = document.getElementsByTagName('button');"
                                         "for (var i = 0; i < b.length; ++i) if (b[i].textContent == '保存') b[i].click();"));
-    ASSERT_TRUE(waitFor([&] { return window->isSaved(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return window->isSaved(); }, ktest::kEventWaitMs));
     kvaltest::setModalHook(nullptr);
     EXPECT_EQ(standin.indexLibrary(), QStringList{uuid});
 

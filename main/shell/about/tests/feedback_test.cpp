@@ -149,7 +149,7 @@ struct ShellFeedbackUi : ::testing::Test {
         QSignalSpy shown(form.form(), &KMXFeedbackForm::sig_resultShown);
         QTest::mouseClick(form.m_submitBtn, Qt::LeftButton);
         EXPECT_EQ(form.m_pageLayout->currentIndex(), 1);
-        if (!shown.wait(10000))
+        if (!shown.wait(ktest::kEventWaitMs))
             return false;
         EXPECT_EQ(form.m_pageLayout->currentIndex(), 2);
         return shown.first().first().toBool();
@@ -490,7 +490,7 @@ TEST(ShellAboutScreens, AboutContactAndFeedbackForAPerson)
     g_strServerUrl = QStringLiteral("http://127.0.0.1:1/");
     QSignalSpy shown(result.form(), &KMXFeedbackForm::sig_resultShown);
     result.m_submitBtn->click();
-    ASSERT_TRUE(shown.count() > 0 || shown.wait(5000));
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(ktest::kEventWaitMs));
     result.move(10, 470);
     result.show();
     for (QWidget *w : {static_cast<QWidget *>(&about), static_cast<QWidget *>(&contact), static_cast<QWidget *>(&input),

@@ -5,6 +5,7 @@
 #include "kministeppedclock.h"
 #include "quantitystart/kmxminiwindow.h"
 #include "quantitystart/kquantitystart.h"
+#include "ktestsupport.h"
 #include "shelltestsupport.h"
 
 #include "flows/civil/kmxcalconfirmframe.h"
@@ -192,7 +193,7 @@ TEST(ShellQuantityStartEndToEnd, TheNoticeLogsInInTheBackgroundAndBringsTheCheck
     // The job's thread waits for the flow's next step; end it before the process does.
     for (QThread *thread : g_mapThread.values()) {
         thread->quit();
-        thread->wait(10000);
+        thread->wait(ktest::kEventWaitMs);
     }
 }
 

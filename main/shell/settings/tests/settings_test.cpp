@@ -161,7 +161,7 @@ struct ShellSettingsUi : ::testing::Test {
     {
         QSignalSpy done(window, &KMXSettingWidget::sig_uploadDone);
         QTest::mouseClick(window->m_applyBtn, Qt::LeftButton);
-        if (!done.wait(10000))
+        if (!done.wait(ktest::kEventWaitMs))
             return false;
         return done.first().first().toBool();
     }

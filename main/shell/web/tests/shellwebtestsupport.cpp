@@ -59,7 +59,7 @@ bool waitForLoad(WebFrame &frame)
         ok = done;
         loop.quit();
     });
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ktest::kEventWaitMs, &loop, &QEventLoop::quit);
     loop.exec();
     QObject::disconnect(connection);
     return ok;

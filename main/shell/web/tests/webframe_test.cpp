@@ -238,7 +238,7 @@ TEST_F(ShellWebBridge, LinksLoadInPlaceOrGoToTheBrowserWithATokenOnlyForTheServi
     // Watched from before the click: the load may end while the click is still being delivered.
     QSignalSpy loaded(&*frame, &WebFrame::sig_loadwebfinished);
     clickElement(*frame, "#in-place");
-    ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(60000));
+    ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(ktest::kEventWaitMs));
     EXPECT_TRUE(loaded.first().at(0).toBool());
     EXPECT_EQ(frame->view()->url(), QUrl(standin->productUrl() + "bridge/command.html?name=success"));
     EXPECT_EQ(browser.opened.size(), 4);
