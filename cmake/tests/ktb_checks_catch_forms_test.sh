@@ -264,7 +264,118 @@ EOF
 inline void bounded(const QElapsedTimer &timer) { EXPECT_LT(timer.elapsed(), 10); }
 EOF
   mv "$tree/area/tests/catch_header_form.cpp" "$tree/area/tests/catch_header_form.h"
-  pass waits <<'EOF'
+  catch qwaitfor_literal <<'EOF'
+TEST(A, B) { ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000)); }
+EOF
+  catch qwaitfor_default <<'EOF'
+TEST(A, B) { ASSERT_TRUE(QTest::qWaitFor([&] { return done; })); }
+EOF
+  catch window_exposed_default <<'EOF'
+TEST(A, B) { ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)); }
+EOF
+  catch window_active_literal <<'EOF'
+TEST(A, B) { ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 1000)); }
+EOF
+  catch house_wait_literal <<'EOF'
+TEST(A, B) { ASSERT_TRUE(ktest::waitFor([&] { return done; }, 30000)); }
+EOF
+  catch helper_wait_over_lines <<'EOF'
+TEST(A, B)
+{
+    ASSERT_TRUE(kst::waitFor([&] {
+        return done;
+    },
+                             10'000));
+}
+EOF
+  catch spin_until_literal <<'EOF'
+TEST(A, B) { ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return done; }, 60000)); }
+EOF
+  catch thread_wait <<'EOF'
+TEST(A, B) { ASSERT_TRUE(thread.wait(1000)); }
+EOF
+  catch spy_wait_literal <<'EOF'
+TEST(A, B)
+{
+    QSignalSpy shown(&page, &Page::shown);
+    ASSERT_TRUE(shown.wait(10000));
+}
+EOF
+  catch spy_wait_default <<'EOF'
+TEST(A, B)
+{
+    QSignalSpy *shown = new QSignalSpy(&page, &Page::shown);
+    ASSERT_TRUE(shown->wait());
+}
+EOF
+  catch condition_wait <<'EOF'
+TEST(A, B) { ASSERT_TRUE(changed.wait(&mutex, 500)); }
+EOF
+  catch semaphore <<'EOF'
+TEST(A, B) { ASSERT_TRUE(ready.tryAcquire(1, 5000)); }
+EOF
+  catch process_default <<'EOF'
+TEST(A, B)
+{
+    QProcess p;
+    p.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(p.waitForStarted());
+}
+EOF
+  catch process_finished_default <<'EOF'
+TEST(A, B) { p->kill(); p->waitForFinished(); }
+EOF
+  catch socket_literal <<'EOF'
+TEST(A, B) { ASSERT_TRUE(socket.waitForConnected(2000)); }
+EOF
+  catch socket_default <<'EOF'
+TEST(A, B) { socket->waitForReadyRead(); }
+EOF
+  catch named_constant <<'EOF'
+constexpr int kWaitMs = 5000;
+TEST(A, B) { ASSERT_TRUE(p.waitForFinished(kWaitMs)); }
+EOF
+  catch chrono_wait_for <<'EOF'
+void meet() { arrived.wait_for(lock, std::chrono::seconds(10), [&] { return count >= 2; }); }
+EOF
+  catch chrono_literal <<'EOF'
+void meet() { arrived.wait_for(lock, 500ms); }
+EOF
+  catch helper_default <<'EOF'
+bool waitFor(const std::function<bool()> &done, int ms = 5000) { return ktest::waitFor(done, ms); }
+EOF
+  catch member_default <<'EOF'
+class Probe {
+public:
+    bool waitUntilIdle(int timeoutMs = 2000);
+};
+EOF
+  catch try_verify_default <<'EOF'
+TEST(A, B) { QTRY_VERIFY(done); }
+EOF
+  catch try_compare_timeout <<'EOF'
+TEST(A, B) { QTRY_COMPARE_WITH_TIMEOUT(count, 2, 500); }
+EOF
+  catch descriptor_poll <<'EOF'
+bool readable(int socket) { pollfd fd{socket, POLLIN, 0}; return ::poll(&fd, 1, 20000) > 0; }
+EOF
+  catch loop_guard <<'EOF'
+TEST(A, B)
+{
+    QEventLoop loop;
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+EOF
+  # A helper of the code under test whose default bound is short: the test that leaves it out.
+  mkdir -p "$tree/area/code"
+  cat > "$tree/area/code/standin.h" <<'EOF'
+bool waitForRequests(const QString &path, int count = 1, int timeoutMs = 5000);
+EOF
+  catch helper_default_used <<'EOF'
+TEST(A, B) { ASSERT_TRUE(standin.waitForRequests(QStringLiteral("x"), 2)); }
+EOF
+  catch elapsed_loop <<'EOF'
 TEST(A, B)
 {
     QElapsedTimer timer;
@@ -272,12 +383,77 @@ TEST(A, B)
     while (!done && timer.elapsed() < 5000)
         QCoreApplication::processEvents();
     ASSERT_TRUE(done);
+}
+EOF
+  catch elapsed_loop_assigned <<'EOF'
+TEST(A, B)
+{
     bool seen = false;
-    while (!(seen = look()) && timer.elapsed() < 30000)
+    for (clock.start(); !(seen = look()) && clock.elapsed() <= 30000;)
         QThread::usleep(100);
     EXPECT_TRUE(seen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+}
+EOF
+  catch deadline <<'EOF'
+TEST(A, B)
+{
+    QDeadlineTimer deadline(5000);
+    while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+}
+EOF
+  catch deadline_argument <<'EOF'
+TEST(A, B) { ASSERT_TRUE(thread->wait(QDeadlineTimer(2000))); }
+EOF
+  catch qualified_member_default <<'EOF'
+bool Probe::waitUntilIdle(int timeoutMs = 2000) { return idle(timeoutMs); }
+EOF
+  pass waits <<'EOF'
+bool waitFor(const std::function<bool()> &done, int ms = ktest::kEventWaitMs);
+bool waitForExit(int timeoutMs = 120000);
+bool KReceiver::waitFor(int code, int timeoutMs)
+{
+    return ktest::waitFor([&] { return seen(code); }, timeoutMs);
+}
+TEST(A, B)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < ktest::kEventWaitMs)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(done);
+    bool seen = false;
+    while (!(seen = look()) && timer.elapsed() < boundMs)
+        QThread::usleep(100);
+    EXPECT_TRUE(seen);
+    QDeadlineTimer deadline(ktest::kEventWaitMs);
+    ASSERT_TRUE(thread->wait(QDeadlineTimer(QDeadlineTimer::Forever)));
+    ASSERT_TRUE(KReceiver::spinUntil([&] { return done; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, ktest::kEventWaitMs));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, ktest::kEventWaitMs));
+    ASSERT_TRUE(ktest::waitFor([&] { return done; }));
+    ASSERT_TRUE(waitFor([&] { return done; }, 120000));
+    ASSERT_TRUE(standin.waitForRequests(QStringLiteral("x"), 3, ktest::kEventWaitMs));
+    ASSERT_TRUE(waitForExit());
+    ASSERT_TRUE(receiver.waitFor(5215));
+    ASSERT_TRUE(hung.waitForMessages(1));
+    ASSERT_TRUE(thread.wait());
+    ASSERT_TRUE(thread->wait(ktest::kEventWaitMs));
+    changed.wait(&mutex);
+    ASSERT_TRUE(p.waitForFinished(-1));
+    ASSERT_TRUE(p.waitForFinished(300000));
+    QFuture<void> future = QtConcurrent::run(work);
+    future.waitForFinished();
+    ASSERT_TRUE(ready.tryAcquire(1));
+    arrived.wait_for(lock, std::chrono::milliseconds(ktest::kEventWaitMs));
+    waitpid(child, &status, 0);
+    ASSERT_GT(::poll(&fd, 1, ktest::kEventWaitMs), 0);
+    adapter.select(QStringLiteral("a"));
+    QSignalSpy spy(&page, &Page::shown);
+    ASSERT_TRUE(spy.wait(ktest::kEventWaitMs));
+    QEventLoop loop;
+    QTimer::singleShot(ktest::kEventWaitMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(0, &window, &Window::show);
     EXPECT_EQ(settings.timeoutMs, 300);
     EXPECT_EQ(record.seconds, 3);
     EXPECT_GT(currentTime64(), 1600000000);
@@ -287,6 +463,11 @@ EOF
 TEST(A, B)
 {
     EXPECT_LE(reported, outer.elapsed()); // no time bound: the outer clock frames the reported one
+    while (!thread->wait(5)) // no time bound: a step; the loop ends when the thread does
+        QCoreApplication::processEvents();
+    waitFor([] { return false; }, 100); // no time bound: nothing is to come; a late one still fails
+    EXPECT_FALSE(waitTask(id, 0)) // no time bound: 0 asks, without waiting
+        << "ended early";
 }
 EOF
   pass comments_and_texts <<'EOF'
@@ -301,9 +482,9 @@ EOF
   cat > "$tree/bench/timed_bench.cpp" <<'EOF'
 TEST(A, B) { EXPECT_LT(timer.elapsed(), 5); }
 EOF
-  mkdir -p "$tree/area/code"
   cat > "$tree/area/code/product.cpp" <<'EOF'
 void f() { if (timer.elapsed() > 5000) ADD_FAILURE(); }
+bool poll() { return socket.waitForReadyRead(50) && thread.wait(10); }
 EOF
   ;;
 *)
