@@ -666,6 +666,8 @@ void CKTBModelStreamBuilder2::loadFromDevice(QIODevice *device, CKTBModel *model
                     if (!entry)
                         continue;
                     seekTo(device, base + entry->dataBegin);
+                    if (entry->dataEnd < entry->dataBegin)
+                        damaged();
                     const QByteArray written = device->read(entry->dataEnd - entry->dataBegin);
                     bool same = false;
                     for (const bool useBlocks : {false, true}) {
