@@ -143,6 +143,6 @@ BENCHMARK(BM_LoadBinary)->Name("binaryload:import")->Unit(benchmark::kMillisecon
 
 int main(int argc, char **argv)
 {
-    benchratio::agree("document", "import", sourceDigest());
+    benchratio::expect("import", sourceDigest());
     return benchratio::main(argc, argv);
 }

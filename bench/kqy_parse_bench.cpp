@@ -4,8 +4,9 @@
 // every statement each side's last timed run made is compared with the statement it was given:
 // the engine's statements as they write back (spaces aside, letters in one case), the script
 // written back read again, and SQLite's prepared statements each run once over a table of known
-// rows, what it gives or does (its value, the rows it changed, the schema or the transaction it
-// leaves, each write undone after it) against what was worked out from its text.
+// rows, what it gives or does (its value, the rows it changed and the rows it leaves, the schema
+// or the transaction it leaves, each write undone after it) against what was worked out from its
+// text.
 #include "benchratio.h"
 #include "kqy/kqycommentstatement.h"
 #include "kqy/kqyparser.h"
@@ -122,7 +123,8 @@ void exec(sqlite3 *db, const char *sql)
 }
 
 // The table both SQLite cases read: a row for each n of 0 to 96, qty n and price 0, so that a
-// statement's value is a figure worked out from its text (random() * price is 0).
+// statement's value is a figure worked out from its text (random() * price is 0); in all its
+// qty and its n are 4656 each.
 sqlite3 *knownTable()
 {
     sqlite3 *db = nullptr;
@@ -146,10 +148,32 @@ std::string schemaOf(sqlite3 *db)
     return schema;
 }
 
+// The rows the table holds (t, or t2 once renamed): their count and the sums of qty and n, so
+// that a write that changes another row or another value than its text says shows.
+std::string rowsOf(sqlite3 *db)
+{
+    for (const char *table : {"t", "t2"}) {
+        sqlite3_stmt *s = nullptr;
+        const std::string sql = std::string("select count(*), sum(qty), sum(n) from ") + table;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(s);
+            continue;
+        }
+        std::string out = "no rows";
+        if (sqlite3_step(s) == SQLITE_ROW)
+            out = std::to_string(sqlite3_column_int64(s, 0)) + " rows, qty " + std::to_string(std::llround(sqlite3_column_double(s, 1))) +
+                  ", n " + std::to_string(sqlite3_column_int64(s, 2));
+        sqlite3_finalize(s);
+        return out;
+    }
+    return "no table";
+}
+
 // What one prepared statement gives and does, run once: its columns, the first column of each
-// row it gives in twice its value (the figures are halves), the rows it changed, the schema after
-// it and whether a transaction is open after it. Anything but a transaction's own statement runs
-// in a savepoint rolled back after it, so that every statement finds the table as made.
+// row it gives in twice its value (the figures are halves), the rows it changed, the rows the
+// table holds after it, the schema after it and whether a transaction is open after it. Anything
+// but a transaction's own statement runs in a savepoint rolled back after it, so that every
+// statement finds the table as made.
 std::string runOnce(sqlite3 *db, sqlite3_stmt *s)
 {
     if (!s)
@@ -168,7 +192,7 @@ std::string runOnce(sqlite3 *db, sqlite3_stmt *s)
     if (step != SQLITE_DONE)
         out += std::string(" failed: ") + sqlite3_errmsg(db);
     sqlite3_reset(s);
-    out += ", " + std::to_string(sqlite3_total_changes(db) - changesBefore) + " changed, " + schemaOf(db);
+    out += ", " + std::to_string(sqlite3_total_changes(db) - changesBefore) + " changed, " + rowsOf(db) + ", " + schemaOf(db);
     if (!transaction)
         exec(db, "rollback to undo"), exec(db, "release undo");
     out += sqlite3_get_autocommit(db) ? " no transaction;" : " in a transaction;";
@@ -348,26 +372,30 @@ const char *writtenForm(const QString &statement)
     return it == forms.end() ? nullptr : it->second;
 }
 
+// The known table's rows as made: 97 of them, qty and n 0 to 96 each.
+const std::string kTableAsMade = "97 rows, qty 4656, n 4656";
+
 // What SQLite's statements of the mix give and do over the known table, by hand: the query
-// its one row (qty 1 of n = 1, times 1.5: twice that is 3), each write its one row, each object
-// made or renamed in the schema, each transaction's statement the transaction it leaves.
+// its one row (qty 1 of n = 1, times 1.5: twice that is 3), each write its one row and the rows
+// it leaves (a row of qty 1 and n 2 more, the row of n = 1 less, the row of n = 3 at qty 1), each
+// object made or renamed in the schema, each transaction's statement the transaction it leaves.
 const std::map<std::string, std::string> &mixResults()
 {
     static const std::map<std::string, std::string> results{
-        {"select abs(qty * 1.5) from t where n = 1", "1 columns 3, 0 changed, table:t, no transaction;"},
-        {"insert into t (qty, n) values (1, 2)", "0 columns, 1 changed, table:t, no transaction;"},
-        {"delete from t where n = 1", "0 columns, 1 changed, table:t, no transaction;"},
-        {"update t set qty = 1 where n = 3", "0 columns, 1 changed, table:t, no transaction;"},
-        {"create index ix1 on t (qty, n desc)", "0 columns, 0 changed, index:ix1,table:t, no transaction;"},
-        {"create view v1 (a) as select qty from t", "0 columns, 0 changed, table:t,view:v1, no transaction;"},
-        {"drop index if exists ix2", "0 columns, 0 changed, table:t, no transaction;"},
-        {"drop view if exists v2", "0 columns, 0 changed, table:t, no transaction;"},
-        {"begin", "0 columns, 0 changed, table:t, in a transaction;"},
-        {"commit", "0 columns, 0 changed, table:t, no transaction;"},
-        {"rollback", "0 columns, 0 changed, table:t, no transaction;"},
-        {"create table if not exists u (id integer, code text)", "0 columns, 0 changed, table:t,table:u, no transaction;"},
-        {"alter table t rename to t2", "0 columns, 0 changed, table:t2, no transaction;"},
-        {"drop table if exists u", "0 columns, 0 changed, table:t, no transaction;"}};
+        {"select abs(qty * 1.5) from t where n = 1", "1 columns 3, 0 changed, " + kTableAsMade + ", table:t, no transaction;"},
+        {"insert into t (qty, n) values (1, 2)", "0 columns, 1 changed, 98 rows, qty 4657, n 4658, table:t, no transaction;"},
+        {"delete from t where n = 1", "0 columns, 1 changed, 96 rows, qty 4655, n 4655, table:t, no transaction;"},
+        {"update t set qty = 1 where n = 3", "0 columns, 1 changed, 97 rows, qty 4654, n 4656, table:t, no transaction;"},
+        {"create index ix1 on t (qty, n desc)", "0 columns, 0 changed, " + kTableAsMade + ", index:ix1,table:t, no transaction;"},
+        {"create view v1 (a) as select qty from t", "0 columns, 0 changed, " + kTableAsMade + ", table:t,view:v1, no transaction;"},
+        {"drop index if exists ix2", "0 columns, 0 changed, " + kTableAsMade + ", table:t, no transaction;"},
+        {"drop view if exists v2", "0 columns, 0 changed, " + kTableAsMade + ", table:t, no transaction;"},
+        {"begin", "0 columns, 0 changed, " + kTableAsMade + ", table:t, in a transaction;"},
+        {"commit", "0 columns, 0 changed, " + kTableAsMade + ", table:t, no transaction;"},
+        {"rollback", "0 columns, 0 changed, " + kTableAsMade + ", table:t, no transaction;"},
+        {"create table if not exists u (id integer, code text)", "0 columns, 0 changed, " + kTableAsMade + ", table:t,table:u, no transaction;"},
+        {"alter table t rename to t2", "0 columns, 0 changed, " + kTableAsMade + ", table:t2, no transaction;"},
+        {"drop table if exists u", "0 columns, 0 changed, " + kTableAsMade + ", table:t, no transaction;"}};
     return results;
 }
 
@@ -383,7 +411,7 @@ void expectStatements()
     std::vector<std::string> values;
     for (int i = 0; i < statementCount(); ++i) {
         const long long n = i % 97, k = i % 13;
-        values.push_back("1 columns " + std::to_string(3 * n - 2 * ((k + n) / 7)) + ", 0 changed, table:t, no transaction;");
+        values.push_back("1 columns " + std::to_string(3 * n - 2 * ((k + n) / 7)) + ", 0 changed, " + kTableAsMade + ", table:t, no transaction;");
     }
     benchratio::expect("parse: sqlite", resultsDigest(values));
     for (int i = 0; i < mixedCount(); ++i) {

@@ -241,11 +241,19 @@ void BM_engine_load(benchmark::State &state)
 {
     const QByteArray &bytes = fileText();
     KComPtr<CKRTPageContainer> loaded;
+    // A text the container refuses fails the check with its reason, not the program on the exception.
+    std::string refused;
     for (auto _ : state) {
         loaded = new CKRTPageContainer;
-        loaded->loadFromBytes(bytes);
+        try {
+            loaded->loadFromBytes(bytes);
+        } catch (const std::exception &e) {
+            refused = std::string("the container does not load: ") + e.what();
+            state.SkipWithError(refused.c_str());
+            break;
+        }
     }
-    benchratio::agree("engine", "load", digestOf(loaded));
+    benchratio::agree("engine", "load", refused.empty() ? digestOf(loaded) : refused);
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 BENCHMARK(BM_engine_load)->Name("engine:load")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions())->UseRealTime();
