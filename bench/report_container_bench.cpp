@@ -114,8 +114,15 @@ std::string digestOf(const Cells &cells)
     return d.hex(int(cells.gridsOfPage.size()));
 }
 
+// A saved text's cells, once it reads to its end as XML: a text cut short may still hold every
+// cell.
 std::string digestOfText(const QByteArray &text)
 {
+    QXmlStreamReader whole(text);
+    while (!whole.atEnd())
+        whole.readNext();
+    if (whole.hasError())
+        return "the text is not whole: " + whole.errorString().toStdString();
     Cells cells;
     readCells(text, cells);
     return digestOf(cells);
