@@ -1,6 +1,7 @@
 // The Shandong ratio getter over 500 unit projects, a dictionary of 50 trade summaries and rate
 // files of 2,000 rows each, beside the same walk over the rows loaded once into a QHash by
-// parent id, writing the same rows.
+// parent id, writing the same rows. Both sides' rows are held to the rows worked out from the
+// rate files as they are described.
 #include "benchratio.h"
 #include "confirm/ygzratiogetter.h"
 #include "core/ygzproject.h"
@@ -255,6 +256,16 @@ QPair<QStringList, QStringList> writtenRows(SdSetUp &s)
                      rate + QStringList{QStringLiteral("TradeID"), QStringLiteral("TradeName")})};
 }
 
+// Sorted rows as one digest.
+std::string rowsDigest(const QStringList &texts)
+{
+    benchratio::Digest d;
+    d.integer(texts.size());
+    for (const QString &t : texts)
+        d.text(t.toStdString());
+    return d.hex();
+}
+
 // Every row the side's last timed run wrote, each value as stored; the rows are cleared for the
 // next side.
 void keepRows(const char *side, SdSetUp &s)
@@ -263,20 +274,39 @@ void keepRows(const char *side, SdSetUp &s)
     s.clearRows();
     if (std::string(side) == "engine")
         benchratio::require(!rows.first.isEmpty(), "sdgetter: the engine wrote no project rates");
-    const auto digest = [](const QStringList &texts) {
-        benchratio::Digest d;
-        d.integer(texts.size());
-        for (const QString &t : texts)
-            d.text(t.toStdString());
-        return d.hex();
+    benchratio::agree(side, "sdgetter: project rates", rowsDigest(rows.first));
+    benchratio::agree(side, "sdgetter: trade rates", rowsDigest(rows.second));
+}
+
+// The rows both sides must write, worked out from the rate files as described: unit u (node
+// 10 + u) of trade summary 1000 + t (t = u % 50) takes from the tree of its trade the level-2
+// row gf<t> (1.5) and the level-1 row glf<t> at the leaf chosen, 0.25 a step: the safety file at
+// choice 5 (1.25) and the fee file at choice 0 (0); the overhead file at choice 3 (0.75) takes
+// both rows of every trade of the dictionary for every unit. The business-tax rate is 0.
+std::pair<std::string, std::string> expectedRows()
+{
+    QStringList project, trade;
+    const auto row = [&](int bid, int t, const char *code, const char *rate) {
+        const QString text = QStringLiteral("%1|%2%3|0|%4").arg(bid).arg(QLatin1String(code)).arg(t).arg(QLatin1String(rate));
+        project << text;
+        trade << text + QStringLiteral("|%1|").arg(1000 + t);
     };
-    benchratio::agree(side, "sdgetter: project rates", digest(rows.first));
-    benchratio::agree(side, "sdgetter: trade rates", digest(rows.second));
+    for (const char *choice : {"1.25", "0"})
+        for (int u = 0; u < kUnits; ++u)
+            row(10 + u, u % kTrades, "gf", "1.5"), row(10 + u, u % kTrades, "glf", choice);
+    for (int t = 0; t < kTrades; ++t)
+        for (int u = 0; u < kUnits; ++u)
+            row(10 + u, t, "gf", "1.5"), row(10 + u, t, "glf", "0.75");
+    project.sort(), trade.sort();
+    return {rowsDigest(project), rowsDigest(trade)};
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const auto rows = expectedRows();
+    benchratio::expect("sdgetter: project rates", rows.first);
+    benchratio::expect("sdgetter: trade rates", rows.second);
     return benchratio::main(argc, argv);
 }
