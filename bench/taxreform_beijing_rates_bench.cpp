@@ -1,7 +1,8 @@
 // The Beijing page's start over 500 unit projects of 40 trades in four trade groups: every
 // trade's safety and overhead rate chosen by category, place, floor area, eaves height and span
 // from the conversion model's rate tables, beside the same band lookups on the tables loaded
-// once into sorted vectors, writing the same "TempRate" records.
+// once into sorted vectors, writing the same "TempRate" records. Each side's rates are held to the
+// other side's and to the rows worked out from the tables as described.
 #include "benchratio.h"
 #include "confirm/viewygzconfirm.h"
 #include "core/ygzproject.h"
@@ -438,18 +439,66 @@ BeijingSetUp &setUp()
     return s;
 }
 
+// A rate table's figure of the description, as the page reads it: written with 8 digits, kept
+// in single precision, shown as its own digits.
+double describedRate(int row) { return digitsOf(float(QString::number(row * 1e-4, 'g', 8).toDouble())); }
+QString describedPercent(int row) { return QStringLiteral("%1%").arg(row * 1e-2, 0, 'g', 8); }
+
+// Every trade's rates worked out from the tables as described, in the page's order (group by
+// group, trades ascending): "<n> rates as described", or the first that is not. Group g takes
+// its category g; the typed span, eaves height and floor area fall inside band 2 of every table
+// and the place is 8. Overhead: a trade that needs no category (t % 5 == 0) takes its first row;
+// else the row of its category's content at band 2 when that content needs the span or the
+// eaves height, at band 0 when it needs neither. Safety: a trade that needs no project type
+// (t % 7 == 0) takes its first row of place 8 when it needs the place (t even), else its first
+// row; else the row of its category's content at place 8 when the content needs the place
+// (contents 2 and 3) and band 2 when it needs the area (contents 1 and 3), at the first place
+// and band otherwise. Rows count from 1 in table order: 100 overhead rows a trade (group,
+// category, band) and 48 safety rows (content, place 7 to 9, band).
+std::string wrongRates(const QStringList &rows)
+{
+    if (rows.size() != kTrades)
+        return std::to_string(rows.size()) + " rates, not " + std::to_string(kTrades);
+    for (int t = 1; t <= kTrades; ++t) {
+        const int g = (t - 1) / (kTrades / kGroups), category = categoryId(g, g);
+        int glfRow = (t - 1) * kGroups * kCategoriesPerGroup * kBands + 1;
+        if (t % 5 != 0) {
+            const bool eaves = g % 4 >= 2, span = g % 2 == 1;
+            glfRow += (g * kCategoriesPerGroup + g) * kBands + (eaves || span ? 2 : 0);
+        }
+        int safeRow = (t - 1) * 48 + 1;
+        if (t % 7 == 0) {
+            safeRow += t % 2 == 0 ? 4 : 0;
+        } else {
+            const int content = safeContentOf(category);
+            const bool area = content % 2 == 1, place = content == 2 || content == 3;
+            safeRow += (content - 1) * 12 + (place ? 4 : 0) + (area ? 2 : 0);
+        }
+        const QStringList got = rows[t - 1].split(QLatin1Char('|'));
+        const bool right = got.size() == 5 && got[0].toInt() == t && got[1].toDouble() == describedRate(safeRow) &&
+                           got[2] == describedPercent(safeRow) && got[3].toDouble() == describedRate(glfRow) &&
+                           got[4] == describedPercent(glfRow);
+        if (!right)
+            return "trade " + std::to_string(t) + ": " + rows[t - 1].toStdString() + ", not safety row " +
+                   std::to_string(safeRow) + " and overhead row " + std::to_string(glfRow);
+    }
+    return std::to_string(kTrades) + " rates as described";
+}
+
 template <void (BeijingSetUp::*run)()>
-void beijingRates(benchmark::State &state, const QStringList BeijingSetUp::*other)
+void beijingRates(benchmark::State &state, const char *side, const QStringList BeijingSetUp::*other)
 {
     BeijingSetUp &s = setUp();
     if (!s.error.isEmpty()) {
         state.SkipWithError(qPrintable(s.error));
         return;
     }
+    QStringList rows;
     for (auto _ : state) {
         (s.*run)();
         state.PauseTiming();
-        const bool same = tempRates(s.project.ygzModel()) == s.*other;
+        rows = tempRates(s.project.ygzModel());
+        const bool same = rows == s.*other;
         s.clearRows();
         state.ResumeTiming();
         if (!same) {
@@ -457,14 +506,20 @@ void beijingRates(benchmark::State &state, const QStringList BeijingSetUp::*othe
             break;
         }
     }
+    // The last timed run's rates.
+    benchratio::agree(side, "beijingrates: rates", wrongRates(rows));
 }
 
-void engineBeijingRates(benchmark::State &state) { beijingRates<&BeijingSetUp::runEngine>(state, &BeijingSetUp::vectorResult); }
+void engineBeijingRates(benchmark::State &state) { beijingRates<&BeijingSetUp::runEngine>(state, "engine", &BeijingSetUp::vectorResult); }
 BENCHMARK(engineBeijingRates)->Name("engine:beijingrates")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions());
 
-void vectorBeijingRates(benchmark::State &state) { beijingRates<&BeijingSetUp::runVector>(state, &BeijingSetUp::engineResult); }
+void vectorBeijingRates(benchmark::State &state) { beijingRates<&BeijingSetUp::runVector>(state, "vector", &BeijingSetUp::engineResult); }
 BENCHMARK(vectorBeijingRates)->Name("vector:beijingrates")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions());
 
 } // namespace
 
-int main(int argc, char **argv) { return benchratio::main(argc, argv); }
+int main(int argc, char **argv)
+{
+    benchratio::expect("beijingrates: rates", std::to_string(kTrades) + " rates as described");
+    return benchratio::main(argc, argv);
+}
