@@ -418,5 +418,7 @@ int main(int argc, char **argv)
     // Row heights follow the font resolution: the report's pages as the run benchmark pages them.
     qputenv("QT_FONT_DPI", "96");
     QGuiApplication app(argc, argv);
+    // The whole export's file and the run alone hold every page the report makes.
+    benchratio::expect("report_export", std::to_string(kReportPages) + " pages");
     return benchratio::main(argc, argv);
 }
