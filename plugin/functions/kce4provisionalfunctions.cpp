@@ -2,6 +2,7 @@
 
 #include "functions/kce42dkeyvaluearrayfunctions.h"
 #include "kconvert.h"
+#include "kfiguretext.h"
 #include "kvnexception.h"
 #include "ktbdatabaseinterfaces.h"
 #include "ktbfieldinterfaces.h"
@@ -141,7 +142,7 @@ void TKCE4NormLMMQuantityArray::AddQuantity(IKTBRecord *resource, double quantit
 {
     const QString key = QStringLiteral("800,%1").arg(resource->id());
     if (double *value = hash.Find(key))
-        *value = quantity + *value;
+        *value = figureSum(*value, quantity); // quantities rounded to their digits add as figures
     else
         hash.AddKey(key) = quantity;
 }

@@ -386,4 +386,24 @@ TEST_F(PluginAddiCostModel, ProvisionalAmountsSumOneCodeAndUnreadableLinesGiveAn
         << g_provisionalWarnings[0].toStdString();
 }
 
+// The quantities of one provisional resource over a norm item and its children add as figures:
+// 0.1 and 0.2 make 0.3, not the double sum 0.30000000000000004 that the text would write whole.
+TEST_F(PluginAddiCostModel, ProvisionalQuantitiesOfOneResourceAddAsFigures)
+{
+    const struct {
+        double first, second;
+        const char *text;
+    } cases[] = {
+        {0.1, 0.2, "800,7;0.3|"},
+        {2.675, 1.005, "800,7;3.68|"},
+        {12345678.91, 0.07, "800,7;12345678.98|"},
+    };
+    for (const auto &c : cases) {
+        recordOf(model.get(), "FBFX:LMMDetail", 1)->setAsFloat(QStringLiteral("Quantity"), c.first);
+        recordOf(model.get(), "FBFX:LMMDetail", 2)->setAsFloat(QStringLiteral("Quantity"), c.second);
+        EXPECT_EQ(eval("FBFX:NormItem", 1, "KCE4NormLMMQuantityArray(NormItemID)")->asString().toStdString(), c.text)
+            << c.first << " + " << c.second;
+    }
+}
+
 } // namespace kce4addicost_test
