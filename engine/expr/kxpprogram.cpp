@@ -178,6 +178,12 @@ inline bool readB(const KXPProgram::Reg &r)
     return r.i != 0;
 }
 inline double plainF(const KXPProgram::Reg &r) { return r.f; }
+inline quint64 bitsOf(double value)
+{
+    quint64 bits;
+    __builtin_memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 inline bool plainB(const KXPProgram::Reg &r) { return r.i != 0; }
 
 // The comparison rules of the operators: Float within its tolerance, DateTime equal within a
@@ -1058,9 +1064,10 @@ bool KXPProgram::exec(KXPVarReader *reader, Reg *regBase, CKXPCustomData *out, b
         d.action = actValue;                                                                       \
         K_NEXT;                                                                                    \
     }
-// Float sums and differences combine as the figures' decimals do (decimalSum).
-#define B_ADDF(F, I, L) d.f = decimalSum(F(x), F(y))
-#define B_SUBF(F, I, L) d.f = decimalDifference(F(x), F(y))
+// Float sums and differences combine as the figures' decimals do (decimalSum), the scale looked up
+// from the operands' bits as the registers hold them (decimalSumAtExponent).
+#define B_ADDF(F, I, L) d.f = decimalSumAtExponent(F(x), F(y), kdecimal::largerExponent(quint64(x.i), quint64(y.i)))
+#define B_SUBF(F, I, L) d.f = decimalSumAtExponent(F(x), -F(y), kdecimal::largerExponent(quint64(x.i), quint64(y.i)))
 #define B_MULF(F, I, L) d.f = F(x) * F(y)
 #define B_DIVF(F, I, L)                                                                            \
     do {                                                                                           \
@@ -1103,12 +1110,12 @@ bool KXPProgram::exec(KXPVarReader *reader, Reg *regBase, CKXPCustomData *out, b
     if (isZero(y, 0))                                                                              \
         raiseDivideByZero();                                                                       \
     d.f = x.f / y
-    K_FOLDED(AddFKi, AddF, CKXPIntegerData, d.f = decimalSum(x.f, y))
-    K_FOLDED(SubFKi, SubF, CKXPIntegerData, d.f = decimalDifference(x.f, y))
+    K_FOLDED(AddFKi, AddF, CKXPIntegerData, d.f = decimalSumAtExponent(x.f, y, kdecimal::largerExponent(quint64(x.i), bitsOf(y))))
+    K_FOLDED(SubFKi, SubF, CKXPIntegerData, d.f = decimalSumAtExponent(x.f, -y, kdecimal::largerExponent(quint64(x.i), bitsOf(y))))
     K_FOLDED(MulFKi, MulF, CKXPIntegerData, d.f = x.f * y)
     K_FOLDED(DivFKi, DivF, CKXPIntegerData, F_DIV)
-    K_FOLDED(AddFKf, AddF, CKXPFloatData, d.f = decimalSum(x.f, y))
-    K_FOLDED(SubFKf, SubF, CKXPFloatData, d.f = decimalDifference(x.f, y))
+    K_FOLDED(AddFKf, AddF, CKXPFloatData, d.f = decimalSumAtExponent(x.f, y, kdecimal::largerExponent(quint64(x.i), bitsOf(y))))
+    K_FOLDED(SubFKf, SubF, CKXPFloatData, d.f = decimalSumAtExponent(x.f, -y, kdecimal::largerExponent(quint64(x.i), bitsOf(y))))
     K_FOLDED(MulFKf, MulF, CKXPFloatData, d.f = x.f * y)
     K_FOLDED(DivFKf, DivF, CKXPFloatData, F_DIV)
 #undef F_DIV

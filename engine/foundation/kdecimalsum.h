@@ -85,17 +85,16 @@ inline unsigned binadeIndex(double magnitude)
 constexpr double kSureWindow = 0x1.8p-52; // 3/4 of 2^-51
 inline bool surelyNearWhole(double scaled, double whole) { return absolute(scaled - whole) < kSureWindow * absolute(scaled); }
 
-// Both terms scaled to the digits of the larger magnitude's binade (binadeScales): the mask of
-// those that surely lie at a whole number of its units, as surelyNearWhole says (1 for a, 2 for b).
-// Where both do, sum is the double nearest the sum of their figures: both are below 10^15 units,
-// so their sum is exact, and the quotient of two exact doubles is correctly rounded. A NaN scale
-// (no 15-digit figure at that size) fails both.
-Q_ALWAYS_INLINE int figuresAtTheLarger(double a, double b, double &sum)
+// Both terms scaled to the digits of the larger magnitude's binade (binadeScales, by its biased
+// exponent): the mask of those that surely lie at a whole number of its units, as surelyNearWhole
+// says (1 for a, 2 for b). Where both do, sum is the double nearest the sum of their figures: both
+// are below 10^15 units, so their sum is exact, and the quotient of two exact doubles is correctly
+// rounded. A NaN scale (no 15-digit figure at that size) fails both.
+Q_ALWAYS_INLINE int figuresAtExponent(double a, double b, unsigned exponent, double &sum)
 {
 #ifdef __SSE2__
-    // The scale found from the larger magnitude's exponent (the lookup starts sooner so), then
-    // both terms at once, a in the low lane and b in the high one.
-    const Scale &at = kBinades.binadeScales[exponentOf(larger(absolute(a), absolute(b)))];
+    // Both terms at once, a in the low lane and b in the high one.
+    const Scale &at = kBinades.binadeScales[exponent];
     const __m128d terms = _mm_set_pd(b, a);
     const __m128d noSign = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
     const __m128d magnitudes = _mm_and_pd(terms, noSign);
@@ -106,12 +105,29 @@ Q_ALWAYS_INLINE int figuresAtTheLarger(double a, double b, double &sum)
     sum = (_mm_cvtsd_f64(units) + _mm_cvtsd_f64(_mm_unpackhi_pd(units, units))) / at.scale[0];
     return _mm_movemask_pd(_mm_cmplt_pd(offsets, _mm_mul_pd(magnitudes, _mm_load_pd(at.window))));
 #else
-    const Scale &at = kBinades.binadeScales[exponentOf(larger(absolute(a), absolute(b)))];
+    const Scale &at = kBinades.binadeScales[exponent];
     const double sa = a * at.scale[0], sb = b * at.scale[0];
     const double ua = nearestWhole(sa), ub = nearestWhole(sb);
     sum = (ua + ub) / at.scale[0];
     return int(absolute(sa - ua) < absolute(a) * at.window[0]) | int(absolute(sb - ub) < absolute(b) * at.window[0]) << 1;
 #endif
+}
+
+Q_ALWAYS_INLINE int figuresAtTheLarger(double a, double b, double &sum)
+{
+    // The scale found from the larger magnitude's exponent (the lookup starts sooner so).
+    return figuresAtExponent(a, b, exponentOf(larger(absolute(a), absolute(b))), sum);
+}
+
+// The larger of two terms' biased exponents, from their bits: where the terms are read from
+// memory (the engine's kernels), the scale's lookup starts from integer registers, without the
+// comparison of magnitudes and the move out of the vector registers on the way. It is the larger
+// magnitude's exponent but for a NaN a, whose 2047 it gives where the comparison gives b's: the
+// NaN scale then fails both terms, and operatorSum's sum is a's NaN either way.
+inline unsigned largerExponent(quint64 bitsA, quint64 bitsB)
+{
+    const unsigned exponentA = unsigned(bitsA >> 52) & 0x7FF, exponentB = unsigned(bitsB >> 52) & 0x7FF;
+    return exponentA > exponentB ? exponentA : exponentB;
 }
 
 // The exact sum of two terms that are not both figures at the digits of the larger's binade; the
@@ -149,6 +165,16 @@ Q_ALWAYS_INLINE double decimalSum(double a, double b)
 }
 
 Q_ALWAYS_INLINE double decimalDifference(double a, double b) { return decimalSum(a, -b); }
+
+// decimalSum with the larger of its terms' exponents given (kdecimal::largerExponent of their bits).
+Q_ALWAYS_INLINE double decimalSumAtExponent(double a, double b, unsigned exponent)
+{
+    double sum;
+    const int figures = kdecimal::figuresAtExponent(a, b, exponent, sum);
+    if (Q_LIKELY(figures == 3))
+        return sum;
+    return kdecimal::operatorSum(a, b, figures);
+}
 
 // A value held at 15 significant digits of magnitude (at least |value|): the double nearest the
 // figure of those digits it lies within 2^-51 of that magnitude of, else the value as it is (as

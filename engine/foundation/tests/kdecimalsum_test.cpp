@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace kdecimalsum_test {
@@ -292,6 +293,65 @@ TEST(SumsAndDifferencesAsByHand, AValueIsHeldAtFifteenDigitsOfAMagnitude)
     EXPECT_TRUE(sameBits(holdAtDecimalDigits(1e-10 / 3, 0), 1e-10 / 3));
     EXPECT_EQ(holdAtDecimalDigits(kInf, 0), kInf);
     EXPECT_TRUE(std::isnan(holdAtDecimalDigits(std::nan(""), 1)));
+}
+
+// The engine's kernels find the scale from their operands' bits read as integers: every sum is
+// decimalSum's, bit for bit, NaN operands and their payloads, infinities, zeros of either sign and
+// subnormals among them, and a NaN term whose bits give the larger exponent where the comparison
+// of magnitudes does not.
+TEST(SumsAndDifferencesAsByHand, TheKernelsLookupByTheTermsBitsGivesDecimalSumsBits)
+{
+    auto bitsOf = [](double x) {
+        quint64 bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        return bits;
+    };
+    auto check = [&](double a, double b) {
+        const double want = decimalSum(a, b);
+        const double got = decimalSumAtExponent(a, b, kdecimal::largerExponent(bitsOf(a), bitsOf(b)));
+        return sameBits(got, want);
+    };
+    const double quietNaN = std::numeric_limits<double>::quiet_NaN();
+    double payloadNaN;
+    const quint64 payload = 0xFFF8000000012345ull;
+    std::memcpy(&payloadNaN, &payload, sizeof payloadNaN);
+    const double specials[] = {0.0, -0.0, 1.0, -1.0, 0.1, 2.5, 1e-9, 1.5e-8, 123456789.125, 5.6e14, 0x1p49, 9.1e15,
+                               1.0 / 3, 1e300, -1e300, std::numeric_limits<double>::denorm_min(),
+                               std::numeric_limits<double>::min(), std::numeric_limits<double>::max(), kInf, -kInf,
+                               quietNaN, -quietNaN, payloadNaN};
+    for (const double a : specials)
+        for (const double b : specials)
+            EXPECT_TRUE(check(a, b)) << traceOf(a, b);
+    std::mt19937_64 random(20261231);
+    const double powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    int wrong = 0;
+    for (int i = 0; i < 2000000 && wrong < 10; ++i) {
+        double a, b;
+        switch (i % 4) {
+        case 0: { // any bits: NaN, infinities and subnormals among them
+            const quint64 x = random(), y = random();
+            std::memcpy(&a, &x, sizeof a);
+            std::memcpy(&b, &y, sizeof b);
+            break;
+        }
+        case 1: // figures of up to six decimals and up to 15 digits
+            a = double(qint64(random() % 1000000000000000ull) - 500000000000000ll) / powers[random() % 7];
+            b = double(qint64(random() % 1000000000ull) - 500000000ll) / powers[random() % 7];
+            break;
+        case 2: // a figure and a term near it or a NaN
+            a = double(qint64(random() % 100000000ull)) / powers[random() % 7];
+            b = random() % 8 == 0 ? payloadNaN : -a * (1 + double(qint64(random() % 2001) - 1000) * 0x1p-52);
+            break;
+        default: // products of figures, as the engine's kernels add them
+            a = double(qint64(random() % 20000000ull)) / 1000 * (double(qint64(random() % 20000ull)) / 1000);
+            b = -double(qint64(random() % 20000000ull)) / 1000;
+            break;
+        }
+        if (!check(a, b) || !check(b, a)) {
+            ++wrong;
+            ADD_FAILURE() << traceOf(a, b);
+        }
+    }
 }
 
 // The one rounding and the hold are exact steps that a fused multiply-add would change: the build
