@@ -104,7 +104,7 @@ TEST(ExtractorCheckEndToEnd, AnExtractionOfACheckedProjectEndsWithOneFinalReport
     EXPECT_FALSE(mx.StartExtractor("{x"));
     ASSERT_TRUE(mx.StartExtractor(R"({"projid":"e2e-x","categorycode":"01","tenantid":"t","autosave":true})"));
     ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return !window.finals().isEmpty(); }));
-    KMXReportReceiver::spin(100);
+    KMXReportReceiver::spin(100); // no time bound: shows that no second final report follows
     // No service at that address: the index definitions cannot be loaded, and the task ends with
     // one report of error 3, never with one of success.
     EXPECT_EQ(window.finals(), QList<int>({5213}));

@@ -36,7 +36,7 @@ QList<int> extract(KMXLibraryExports &mx, KMXReportReceiver &window, const QByte
     if (!mx.StartExtractor(kmxcivil::facts(id).constData()))
         return {};
     KMXReportReceiver::spinUntil([&] { return !window.finals().isEmpty(); }, ktest::kEventWaitMs);
-    KMXReportReceiver::spin(100);
+    KMXReportReceiver::spin(100); // no time bound: shows that no second final report follows
     return window.finals();
 }
 

@@ -82,8 +82,8 @@ TEST_F(ExtractorChecks, OutcomesOverGeneratedPackages)
         for (const QString &path : c.paths)
             ASSERT_TRUE(check(*window, id.constData(), c.kind, path)) << c.name;
         ASSERT_TRUE(waitIdle()) << c.name;
-        KMXReportReceiver::spin(20);
         // Every check thread sends one final report; the last one is this path list's.
+        ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return window->finals().size() >= c.paths.size(); })) << c.name;
         ASSERT_EQ(window->finals().size(), c.paths.size()) << c.name;
         const KMXReport &last = window->reports().last();
         QJsonObject expected = c.body;
@@ -120,7 +120,7 @@ TEST_F(ExtractorChecks, ProgressOfBothKinds)
         const QByteArray id = "progress" + QByteArray::number(++n);
         ASSERT_TRUE(check(*window, id.constData(), c.kind, fixture(c.package)));
         ASSERT_TRUE(waitIdle());
-        KMXReportReceiver::spin(20);
+        ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return !window->finals().isEmpty(); })) << c.package;
         EXPECT_EQ(window->percents(), c.percents) << c.package;
     }
 }
@@ -136,7 +136,7 @@ TEST_F(ExtractorChecks, CancelInTheFloorLoop)
     });
     ASSERT_TRUE(check(*window, "cancelled", "KVQ", fixture("check_floors.KVQ9")));
     ASSERT_TRUE(waitIdle());
-    KMXReportReceiver::spin(20);
+    ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return !window->finals().isEmpty(); }));
     EXPECT_EQ(window->finals(), QList<int>({TaskMsgCancelled}));
     EXPECT_EQ(window->reports().last().json, obj(R"({"projid":"cancelled"})"));
     EXPECT_EQ(window->percents().last(), 64); // no progress after the cancel

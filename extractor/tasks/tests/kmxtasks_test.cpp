@@ -74,7 +74,7 @@ TEST_F(ExtractorTasks, RegistryAndExports)
     // An unchecked id: true, and no report follows.
     EXPECT_TRUE(start(R"({"projid": "never"})"));
     ASSERT_TRUE(waitIdle());
-    KMXReportReceiver::spin(50);
+    KMXReportReceiver::spin(50); // no time bound: shows that no report follows
     EXPECT_EQ(window->reports().size(), before);
 
     // Pause and resume of unknown ids change nothing.
@@ -100,7 +100,7 @@ TEST_F(ExtractorTasks, RegistryAndExports)
     const int afterCheck = window->reports().size();
     kmxexports::UnInitilizeData();
     EXPECT_TRUE(kmxexports::CancelTask("p2"));
-    KMXReportReceiver::spin(50);
+    KMXReportReceiver::spin(50); // no time bound: shows that the cancel sends nothing
     EXPECT_EQ(window->reports().size(), afterCheck);
     kmxexports::InitializeData();
 
@@ -125,7 +125,7 @@ TEST_F(ExtractorTasks, PauseHoldsTheThreadAndCountsNoPauses)
     ASSERT_TRUE(check(*window, "pp", "KRB", fixture("project.KRB")));
     ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return paused; }, 120000));
     // Held at its next progress report: time for one more report, which must not come.
-    KMXReportReceiver::spin(400);
+    KMXReportReceiver::spin(400); // no time bound: shows that the held thread reports nothing more
     EXPECT_EQ(window->reports().size(), 1);
     EXPECT_EQ(kmxtasks::ThreadCount(), 1);
     // Two pauses and one resume leave it running.
@@ -181,7 +181,8 @@ TEST_F(ExtractorTasks, ProgressPercents)
                 w.ReportProgress(phase, step, p);
         });
         ASSERT_TRUE(waitIdle());
-        KMXReportReceiver::spin(20);
+        ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return window->percents().size() >= c.expected.size(); }))
+            << c.kind << " case " << n;
         EXPECT_EQ(window->percents(), c.expected) << c.kind << " case " << n;
         for (const KMXReport &r : window->reports()) {
             EXPECT_TRUE(r.json.value("step").isDouble());
@@ -284,7 +285,7 @@ TEST_F(ExtractorTasks, ExtractionOutcomes)
         c.steps(KMXPipeline(), ran);
         ASSERT_TRUE(start(R"({"projid":"x","categorycode":"cat9","tenantid":"t1"})")) << c.name;
         ASSERT_TRUE(waitIdle()) << c.name;
-        KMXReportReceiver::spin(20);
+        ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return !window->finals().isEmpty(); })) << c.name;
         EXPECT_EQ(ran, c.ran) << c.name;
         ASSERT_EQ(window->finals().size(), 1) << c.name;
         const KMXReport &last = window->reports().last();
@@ -361,7 +362,8 @@ TEST_F(ExtractorTasks, AWindowThatNeverAnswersDoesNotHoldTheTask)
     // This thread runs no events: the window never answers. The reports time out and the task ends.
     EXPECT_TRUE(kmxtasks::WaitForThreads(5000));
     EXPECT_FALSE(kmxtasks::Find("hang"));
-    KMXReportReceiver::spin(50);
+    // The reports that timed out wait in the window's queue: they are taken before it goes.
+    EXPECT_TRUE(ktest::afterPostedEvents());
 }
 
 // The end of a session waits so for the tasks it cancelled: the wait ends once the project's last

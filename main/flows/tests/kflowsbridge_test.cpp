@@ -120,7 +120,7 @@ TEST(FlowsBridgeExtractor, CancelAfterTheTaskEndedStillEndsTheThread)
                               Q_ARG(QString, QStringLiteral(R"({"projid":"flows-krb-2","categorycode":"01","tenantid":"t","autosave":true})")));
     // The task ends with its final report (without a service for the index definitions, an error).
     ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return !window.finals().isEmpty(); }));
-    KMXReportReceiver::spin(100);
+    KMXReportReceiver::spin(100); // no time bound: shows that the end of the task does not end the job
     ASSERT_TRUE(job.thread.isRunning());
 
     // The library has forgotten the task: pausing and cancelling reach it and it answers nothing.
@@ -128,7 +128,7 @@ TEST(FlowsBridgeExtractor, CancelAfterTheTaskEndedStillEndsTheThread)
     job.call("slot_pauseExtractorThread", QStringLiteral("flows-krb-2"));
     job.call("slot_cancelExtractorThread", QStringLiteral("flows-krb-2"));
     ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return job.thread.isFinished(); }));
-    KMXReportReceiver::spin(100);
+    KMXReportReceiver::spin(100); // no time bound: shows that the forgotten task reports nothing
     EXPECT_EQ(window.count(5216), 0);
     EXPECT_EQ(job.cancelMessages, 1);
 }
