@@ -161,7 +161,7 @@ TEST(ServiceRequest, EveryRequestEndsByTimeOutSizeCapOrItsOwner)
     QNetworkReply *reply = kwebreq::get(&manager, kwebreq::request(address), owner);
     int heard = 0;
     QObject::connect(reply, &QNetworkReply::finished, owner, [&heard] { ++heard; });
-    kst::spin(50);
+    kst::spin(50); // no time bound: the reply is held 3 s, and whether it went out or not nothing hears the abort
     delete owner;
     EXPECT_EQ(heard, 0);
     EXPECT_TRUE(reply->isFinished());

@@ -105,7 +105,7 @@ TEST(ServiceCompareController, RunsAndFailures)
         controller.cancel();
         EXPECT_EQ(controller.curStepName(), 8);
         controller.openCompareFile(fixture("sample.KCE5"));
-        kst::spin(300);
+        kst::spin(300); // no time bound: shows that nothing runs after the cancel
         EXPECT_EQ(steps.opened.size(), 1);
     }
     {

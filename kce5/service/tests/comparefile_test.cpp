@@ -107,7 +107,7 @@ TEST(ServiceCompareEndToEnd, AFileJobRunsItsFourPhases)
     // Calls for another window or job do nothing.
     job.slot_nextGetQueryData("other", job.jobId());
     job.slot_startGetTemplate(window, "other");
-    kst::spin(100);
+    kst::spin(100); // no time bound: shows that calls for another window or job do nothing
     EXPECT_EQ(events.queried, 2);
     EXPECT_EQ(events.templated, 0);
 

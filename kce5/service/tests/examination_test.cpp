@@ -79,8 +79,8 @@ TEST(ServiceExamination, StartCheck)
         job.data()->matchResult->projecttype = c.calculationKind;
         CentreLog log(centre.board());
         QPointer<KStartCheck> check = new KStartCheck(job.uuid());
-        ASSERT_TRUE(kst::waitFor([&] { return check.isNull(); }));
-        kst::spin(20);
+        ASSERT_TRUE(kst::waitFor([&] { return check.isNull() && log.events.size() >= c.expected.size(); }, ktest::kEventWaitMs))
+            << log.events.join(", ").toStdString();
         EXPECT_EQ(log.events, c.expected);
     }
     const QList<KWsRecordedRequest> seen = service->requests("mci/mci-examine!startExamine.do");
@@ -111,8 +111,7 @@ TEST(ServiceExamination, StartCheck)
         service->clearRequests();
         CentreLog log(centre.board());
         QPointer<KStartCheck> check = new KStartCheck(job.uuid());
-        ASSERT_TRUE(kst::waitFor([&] { return check.isNull(); }));
-        kst::spin(20);
+        ASSERT_TRUE(kst::waitFor([&] { return check.isNull() && !log.events.isEmpty(); }, ktest::kEventWaitMs));
         EXPECT_EQ(log.events, QStringList{f.expected});
         g_pUserInfo->m_strTenantId = QStringLiteral("t-1");
     }
@@ -193,8 +192,9 @@ TEST(ServiceExamination, FailedRequestsStillComplete)
     CentreLog log(centre.board());
     QPointer<KGetExaminationScore> score = new KGetExaminationScore(job.uuid());
     QPointer<KGetProblemTerm> terms = new KGetProblemTerm(job.uuid());
-    ASSERT_TRUE(kst::waitFor([&] { return score.isNull() && terms.isNull(); }));
-    kst::spin(50);
+    ASSERT_TRUE(kst::waitFor([&] { return score.isNull() && terms.isNull() && log.events.size() >= 2; }, ktest::kEventWaitMs))
+        << log.events.join(", ").toStdString();
+    ASSERT_TRUE(ktest::afterPostedEvents()); // a third telling queued behind them has had its turn
     EXPECT_EQ(log.events.count("webview"), 1);
     EXPECT_EQ(log.events.count("checkdata"), 1);
     EXPECT_EQ(log.events.size(), 2);
@@ -207,15 +207,15 @@ TEST(ServiceExamination, FailedRequestsStillComplete)
     score = new KGetExaminationScore(job.uuid());
     ASSERT_TRUE(kst::waitFor([&] { return score.isNull(); }, ktest::kEventWaitMs));
     kce5settings::setRequestTimeoutMs(30000);
-    kst::spin(20);
+    ASSERT_TRUE(kst::waitFor([&] { return !late.events.isEmpty(); }, ktest::kEventWaitMs));
     EXPECT_EQ(late.events, QStringList{"webview"});
 
     // Missing job records.
     CentreLog missing(centre.board());
     QPointer<KGetProblemTerm> orphan = new KGetProblemTerm(QStringLiteral("no-such-job"));
     QPointer<KGetExaminationScore> silent = new KGetExaminationScore(QStringLiteral("no-such-job"));
-    ASSERT_TRUE(kst::waitFor([&] { return orphan.isNull() && silent.isNull(); }));
-    kst::spin(20);
+    ASSERT_TRUE(kst::waitFor([&] { return orphan.isNull() && silent.isNull() && !missing.events.isEmpty(); }, ktest::kEventWaitMs));
+    ASSERT_TRUE(ktest::afterPostedEvents()); // a second telling queued behind the first has had its turn
     EXPECT_EQ(missing.events, QStringList{"error KThreadData数据结构中没有数据 10"});
 }
 
@@ -261,8 +261,8 @@ TEST(ServiceTemplateExaminationEndToEnd, AJobGetsItsTemplatesAndItsExamination)
     QPointer<KGetProblemTerm> terms = new KGetProblemTerm(job.uuid());
     ASSERT_TRUE(kst::waitFor([&] { return terms.isNull(); }));
     QPointer<KGetExaminationScore> score = new KGetExaminationScore(job.uuid());
-    ASSERT_TRUE(kst::waitFor([&] { return score.isNull(); }));
-    kst::spin(20);
+    ASSERT_TRUE(kst::waitFor([&] { return score.isNull() && log.events.size() >= 6; }, ktest::kEventWaitMs))
+        << log.events.join(", ").toStdString();
     EXPECT_EQ(log.events,
               (QStringList{"step 3 90", "startup", "step 3 97", "checkdata", "step 3 100", "webview"}));
     EXPECT_EQ(job.data()->problemCount, 3);

@@ -141,7 +141,7 @@ TEST(ServiceLogin, FallbackTable)
         c.script();
         LoginObserver observer;
         EXPECT_EQ(login(demo.user, c.password, observer), c.expected);
-        kst::spin(50);
+        kst::spin(50); // no time bound: shows that no second answer follows
         EXPECT_EQ(observer.answers.size(), 1);
         EXPECT_EQ(g_pUserInfo->m_bLoginSuccess, c.expected.first == 1);
         if (c.expected.first == 2) {
@@ -236,7 +236,7 @@ TEST(ServiceUserInfo, RecordClientLoginAndAvatar)
         KGetLoadUserInfo info(nullptr, nullptr);
         QSignalSpy success(&info, &KGetLoadUserInfo::sig_loginSuccess);
         info.evaluate(kwebreq::Reply::ok(R"({"globalId": "g", "avatarPath": ["a", "b", "c"]})"));
-        kst::spin(10);
+        ASSERT_TRUE(ktest::afterPostedEvents());
         EXPECT_EQ(g_pUserInfo->m_strIconUrl, "http://127.0.0.1/old.png");
         EXPECT_EQ(g_pUserInfo->m_strUserId, "");
         EXPECT_EQ(g_pUserInfo->m_strGlobalId, "g");
@@ -356,7 +356,7 @@ TEST(ServiceStatusCheck, AnswerTable)
     KActionService::getInstance()->statusCheck(3);
     KActionService::getInstance()->removeStatusCheckerObserver(&observer);
     EXPECT_EQ(observer.answers, (QList<QPair<bool, int>>{{true, 3}}));
-    kst::spin(20);
+    kst::spin(20); // no time bound: shows that nothing is sent
     EXPECT_TRUE(service->requests("authorizing/authLocation", KWsService::Account).isEmpty());
 }
 
@@ -439,7 +439,7 @@ TEST(ServiceLogin, TokenId)
     // A refused request reports nothing.
     g_pUserInfo->m_strAccessToken = QStringLiteral("revoked");
     request.getLoginToken(3);
-    kst::spin(200);
+    kst::spin(200); // no time bound: shows that the refused request reports nothing
     EXPECT_EQ(tokens.count(), 2);
 }
 

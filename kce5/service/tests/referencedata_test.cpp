@@ -259,8 +259,8 @@ TEST(ServiceReferenceData, SpecialBillItemFailureIsToldOnce)
 
     service->scriptFault("api/ndb!itemcodemapping.do", KWsFault::Http500);
     QPointer<KGetProjSpecialBQItem> failing = new KGetProjSpecialBQItem;
-    ASSERT_TRUE(kst::waitFor([&] { return failing.isNull(); }));
-    kst::spin(50);
+    ASSERT_TRUE(kst::waitFor([&] { return failing.isNull() && errors.count() >= 1; }, ktest::kEventWaitMs));
+    ASSERT_TRUE(ktest::afterPostedEvents()); // a second telling queued behind the first has had its turn
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors.at(0).at(0).toInt(), 14);
     EXPECT_EQ(loaded.count(), 0);
@@ -445,7 +445,7 @@ TEST(ServiceCompareModelLookup, ALookupFreedWhileItsReplyRunsCallsNothing)
     lookup->setObserverList({&observer});
     lookup->onStart();
     delete lookup;
-    kst::spin(300);
+    kst::spin(300); // no time bound: shows that the freed lookup calls nothing
     EXPECT_TRUE(observer.arrays.isEmpty());
 }
 

@@ -205,7 +205,7 @@ TEST(ServiceUploads, FlagCheck)
     checker.getDataFlag();
     g_strServerUrl = server;
     ASSERT_TRUE(kst::waitFor([&] { return answers.count() == 4; }));
-    kst::spin(100);
+    kst::spin(100); // no time bound: shows that no fifth answer follows
     ASSERT_EQ(answers.count(), 4);
     EXPECT_FALSE(answers.at(2).at(0).toBool());
     EXPECT_FALSE(answers.at(3).at(0).toBool());
@@ -332,8 +332,8 @@ TEST(ServiceUploads, ProjectData)
         g_strServerUrl = closedAddress();
         QPointer<KUploadDatas> upload = new KUploadDatas(job.uuid());
         g_strServerUrl = server;
-        ASSERT_TRUE(kst::waitFor([&] { return upload.isNull(); }));
-        kst::spin(50);
+        ASSERT_TRUE(kst::waitFor([&] { return upload.isNull() && next.count() >= 1; }, ktest::kEventWaitMs));
+        ASSERT_TRUE(ktest::afterPostedEvents()); // a second step queued behind the first has had its turn
         EXPECT_EQ(next.count(), 1);
     }
 }
@@ -562,7 +562,7 @@ TEST(ServiceCompareRegistration, RequestsAndReplies)
         ASSERT_EQ(errors.count(), 1);
         EXPECT_EQ(errors.at(0).at(1).toInt(), 18);
     }
-    kst::spin(20);
+    kst::spin(20); // no time bound: shows that the refused compare sends nothing
     EXPECT_TRUE(service->requests("api/ndb!insertCompareProjids.do").isEmpty());
     {
         KDoCompareWhole whole;
@@ -629,8 +629,7 @@ TEST(ServiceUploadsEndToEnd, AJobUploadsThenTwoProjectsAreCompared)
     ASSERT_TRUE(kst::waitFor([&] { return match.isNull(); }));
     QPointer<KUploadDatas> data = new KUploadDatas(job.uuid());
     const QJsonArray dataTables = data->document();
-    ASSERT_TRUE(kst::waitFor([&] { return data.isNull(); }));
-    kst::spin(20);
+    ASSERT_TRUE(kst::waitFor([&] { return data.isNull() && events.size() >= 4; }, ktest::kEventWaitMs)) << events.join(", ").toStdString();
     EXPECT_EQ(events, (QStringList{"matched", "3 85", "3 93", "problems"}));
 
     const QList<KWebServiceStandin::Upload> uploads = service->uploads(job.data()->matchResult->mcisingleprojid);
@@ -723,9 +722,10 @@ TEST(ServiceMatchResultAnyBody, Status200IsAcceptedAndAnythingElseIsError8)
         upload->uploadData();
         ASSERT_TRUE(kst::waitFor([&] { return upload.isNull(); }));
         g_strServerUrl = server;
-        kst::spin(20);
         const QStringList expected = c.ok ? QStringList{"matched " + job.uuid(), "3 85"}
                                           : QStringList{QStringLiteral("error %1 读取服务器模板错误 8").arg(job.uuid())};
+        EXPECT_TRUE(kst::waitFor([&] { return events.size() >= expected.size(); }, ktest::kEventWaitMs))
+            << events.join(", ").toStdString();
         EXPECT_EQ(events, expected);
         if (c.refused)
             continue;

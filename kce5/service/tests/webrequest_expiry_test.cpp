@@ -87,10 +87,10 @@ TEST(ExpiredLoginLeadsToLogin, EveryRequestThatMeetsARefusedCredentialTellsTheCe
             // Met again before the program answered: told once.
             send(c.method, c.url, c.authorization, c.body);
             EXPECT_TRUE(kst::waitFor([&] { return expired.size() >= 1; }));
-            kst::spin(20);
+            kst::spin(20); // no time bound: shows that the second meeting is not told again
             EXPECT_EQ(expired.size(), 1);
         } else {
-            kst::spin(20);
+            kst::spin(20); // no time bound: shows that nothing is told
             EXPECT_EQ(expired.size(), 0);
         }
     }
