@@ -453,7 +453,7 @@ TEST(FlowsCivilWorksUi, AFailedSaveKeepsTheCloseChainWaitingUntilTheNoSaveButton
     Q_EMIT g_pNoticeBoard->sig_saveIndex(QStringLiteral("cw-fail"), QStringLiteral("error"));
     EXPECT_EQ(boxText(lastBox()), QStringLiteral("科尔万造价罗盘|您的工程保存失败|请检查网络连接是否正常尝试再次保存"));
     clearModals();
-    spin(50);
+    spin(50); // no time bound: shows that the window stays and the chain waits
     ASSERT_FALSE(win.w.isNull());
     EXPECT_EQ(closing.count(), 0);
     // The user closes again and leaves without saving: now the chain goes on.
@@ -504,7 +504,7 @@ TEST(FlowsCivilWorksUi, NoSaveWithAutoSaveTickedPostsOneAndClosesWithoutASave)
         if (h.first.toLower() == "content-type")
             contentType = h.second;
     EXPECT_TRUE(contentType.startsWith("application/x-www-form-urlencoded")) << contentType.constData();
-    spin(200);
+    spin(200); // no time bound: shows that no save is sent
     EXPECT_TRUE(standin.requests(QStringLiteral("api/ndb!saveIndexLibrary.do")).isEmpty());
     g_pUserInfo->m_bAutoSave = false;
     g_strServerUrl = oldServer;

@@ -203,11 +203,27 @@ bool logInAgainst(KWebServiceStandin &standin)
     g_strUserAuthorizedLocationURL = standin.locationUrl();
     g_strdelUserAuthorizedLocationURL = standin.locationRemovalUrl();
     kglobal::checkNetNow();
+    // What the login loads after it succeeds: only what is not held yet.
+    const bool types = g_mapProjTypeUint.isEmpty();
+    const bool categories = g_mapProjCategory.isEmpty();
+    const bool keywords = g_mapProjKeyword.isEmpty();
     KActionService::getInstance()->login(standin.demoAccount().user, standin.demoAccount().password);
     if (!spinUntil([] { return isLoginSuccess(); }, ktest::kEventWaitMs))
         return false;
-    // The opens' check of the login location belongs to the account tests; here it is skipped.
-    spin(200);
+    // The login goes on with the reference data (which replaces what a test fills in after it)
+    // and the registration of its location (after removing the old ones): it waits for both. The
+    // opens' check of the location belongs to the account tests; here it is skipped.
+    const auto settled = [&] {
+        if ((types && g_mapProjTypeUint.isEmpty()) || (categories && g_mapProjCategory.isEmpty())
+            || (keywords && g_mapProjKeyword.isEmpty()))
+            return false;
+        for (const KWsRecordedRequest &r : standin.requests(QStringLiteral("authorizing/location"), KWsService::Account))
+            if (r.method == "POST")
+                return true;
+        return false;
+    };
+    if (!spinUntil(settled, ktest::kEventWaitMs))
+        return false;
     g_pUserInfo->m_strLoginLocation.clear();
     return true;
 }
