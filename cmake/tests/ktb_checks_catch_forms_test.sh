@@ -264,6 +264,54 @@ EOF
 inline void bounded(const QElapsedTimer &timer) { EXPECT_LT(timer.elapsed(), 10); }
 EOF
   mv "$tree/area/tests/catch_header_form.cpp" "$tree/area/tests/catch_header_form.h"
+  catch spin_literal <<'EOF'
+TEST(A, B)
+{
+    click();
+    spin(200);
+    EXPECT_EQ(starts(), 1);
+}
+EOF
+  catch spin_qualified <<'EOF'
+TEST(A, B) { kst::spin(50); EXPECT_EQ(answers.count(), 1); }
+EOF
+  catch spin_static_member <<'EOF'
+TEST(A, B) { KMXReportReceiver::spin(100); }
+EOF
+  catch spin_over_lines <<'EOF'
+TEST(A, B)
+{
+    KMXReportReceiver::spin(
+        20);
+}
+EOF
+  catch spin_named_constant <<'EOF'
+constexpr int kSettleMs = 300;
+TEST(A, B) { spin(kSettleMs); }
+EOF
+  catch spin_chrono <<'EOF'
+TEST(A, B) { spinFor(std::chrono::milliseconds(20)); }
+EOF
+  catch spin_other_name <<'EOF'
+TEST(A, B) { spinEvents(10); }
+EOF
+  pass spins <<'EOF'
+void spin(int ms);
+void KMXReportReceiver::spin(int ms)
+{
+    spinUntil([] { return false; }, ms);
+}
+TEST(A, B)
+{
+    spin(50); // no time bound: shows that no second answer follows
+    KMXReportReceiver::spin(100); // no time bound: shows that the task reports nothing more
+    spin(settleMs);
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return done; }, ktest::kEventWaitMs));
+    spinBox->setValue(3);
+    EXPECT_EQ(spinner.value(), 2);
+}
+EOF
   catch qwaitfor_literal <<'EOF'
 TEST(A, B) { ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000)); }
 EOF

@@ -7,8 +7,9 @@ busy one, or under the sanitizers: it says how fast the machine is, not whether 
 right. A test bounds the work itself instead (bytes or entries inflated, steps run, requests
 sent) and waits for events, never for time. This lists every assertion of a test source whose
 expression reads a clock, or a value taken from one, every failure raised on a condition that
-does, and every wait for a time (QTest::qWait, QTest::qSleep: what comes after it looks at
-whatever happened by then); benchmarks (bench/) time things by design and are left out.
+does, and every wait for a time (QTest::qWait, QTest::qSleep, a helper named spin... given a
+time, as spin(200): what comes after it looks at whatever happened by then); benchmarks (bench/)
+time things by design and are left out.
 
 A wait for an event is bounded by ktest::kEventWaitMs (two minutes: only a fault reaches it; a
 longer bound costs nothing when the event comes). This also lists every wait whose bound a busy
@@ -54,6 +55,8 @@ CLOCK = re.compile(
 ASSERTION = re.compile(r'\b(?:EXPECT|ASSERT)_[A-Z0-9_]+\s*\(')
 # A wait for a time instead of an event.
 TIMED_WAIT = re.compile(r'\bQTest\s*::\s*q(?:Wait|Sleep)\s*\(')
+# A helper of the tests' own that runs the events for a time: spin(200), kst::spin(50), spinFor(20).
+SPIN_CALL = re.compile(r'\b(spin\w*)\s*\(')
 FAILURE = re.compile(r'\b(?:FAIL|ADD_FAILURE|GTEST_FAIL|ADD_FAILURE_AT)\s*\(')
 # A name given a clock's value: "const qint64 ms = timer.elapsed();", "auto t0 = clock::now();".
 ASSIGNED = re.compile(r'\b([A-Za-z_]\w*)\s*=(?!=)')
@@ -423,6 +426,15 @@ def findings(relative, text, declared=None):
         end = closing(code, m.end() - 1)
         if not escaped(m.start(), end):
             found.append((line_of(m.start()), ' '.join(code[m.start():end].split())))
+    # A spin given a time (a literal, a constant of the file, a chrono duration); a spin...Until
+    # is a wait for an event, bounded as the others are.
+    constants = file_constants(code)
+    for m in SPIN_CALL.finditer(code):
+        if m.group(1).endswith('Until'):
+            continue
+        args, end = arguments(code, m.end() - 1)
+        if any(milliseconds(arg, constants) is not None for arg in args) and not escaped(m.start(), end):
+            found.append((line_of(m.start()), ' '.join(code[m.start():end].split()) + '  [a spin for a time]'))
     for start, end, why in bound_waits(code, declared or {}):
         if not escaped(start, end):
             found.append((line_of(start), ' '.join(code[start:end].split()) + '  [' + why + ']'))
