@@ -360,7 +360,7 @@ TEST_F(ExtractorTasks, AWindowThatNeverAnswersDoesNotHoldTheTask)
     registerTask("hang", "KRB", *window);
     ASSERT_TRUE(start(R"({"projid":"hang"})"));
     // This thread runs no events: the window never answers. The reports time out and the task ends.
-    EXPECT_TRUE(kmxtasks::WaitForThreads(5000));
+    EXPECT_TRUE(kmxtasks::WaitForThreads(ktest::kEventWaitMs));
     EXPECT_FALSE(kmxtasks::Find("hang"));
     // The reports that timed out wait in the window's queue: they are taken before it goes.
     EXPECT_TRUE(ktest::afterPostedEvents());
