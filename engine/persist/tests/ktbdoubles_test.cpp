@@ -61,15 +61,6 @@ std::string describe(double value)
     return buf;
 }
 
-QString messageOf(const std::function<void()> &run)
-{
-    try {
-        run();
-    } catch (const KVNException &e) {
-        return e.message().isEmpty() ? QStringLiteral("<raised>") : e.message();
-    }
-    return QString();
-}
 
 using ktbtest::LoadRoad;
 using ktbtest::SaveForm;
@@ -116,38 +107,29 @@ struct ModelDoublesRoundTrip : ktbtest::ModelFixture {
         QVector<double> values;
         for (int i = 0; i < given.size(); ++i)
             values << table->recordAt(i)->fieldAsFloat(table->schema()->fieldSchemaAt(1));
-        int pairs = 0;
-        for (const SaveForm &form : ktbtest::saveForms()) {
-            const QString path = dir.filePath(form.fileName());
-            const QString saveError = messageOf([&] { form.save(model, path); });
-            ASSERT_TRUE(saveError.isEmpty()) << form.what << ": " << saveError.toStdString();
-            for (const LoadRoad &road : ktbtest::loadRoads()) {
-                if (!(road.reads & form.kind))
-                    continue;
-                ++pairs;
-                const std::string where = std::string(form.what) + " / " + road.what;
-                CKTBModel *copy = target();
-                const QString error = messageOf([&] { road.load(copy, path); });
-                EXPECT_TRUE(error.isEmpty()) << where << ": " << error.toStdString();
-                CKTBTable *read = valuesOf(copy);
-                if (error.isEmpty() && read && road.schemasOnly) {
-                    EXPECT_EQ(read->recordCount(), 0) << where;
-                } else if (error.isEmpty() && read) {
-                    EXPECT_EQ(read->recordCount(), values.size()) << where;
-                    CKTBFieldSchema *fs = read->schema()->fieldSchemaAt(1);
-                    for (int i = 0; i < values.size() && i < read->recordCount(); ++i) {
-                        CKTBRecord *r = read->recordAt(i);
-                        const double got = r->fieldAsFloat(fs);
-                        EXPECT_FALSE(r->isFieldNull(fs)) << where << ", " << names[i];
-                        EXPECT_TRUE(sameDouble(got, values[i]))
-                            << where << ", " << names[i] << ": " << describe(got) << " for " << describe(values[i]);
-                    }
-                } else if (error.isEmpty()) {
-                    ADD_FAILURE() << where << ": no table Doubles";
+        const int pairs = ktbtest::forEveryRoadOfEverySave(model, dir, [&](const SaveForm &form, const LoadRoad &road, const QString &path) {
+            const std::string where = std::string(form.what) + " / " + road.what;
+            CKTBModel *copy = target();
+            const QString error = ktbtest::raisedBy([&] { road.load(copy, path); });
+            EXPECT_TRUE(error.isEmpty()) << where << ": " << error.toStdString();
+            CKTBTable *read = valuesOf(copy);
+            if (error.isEmpty() && read && road.schemasOnly) {
+                EXPECT_EQ(read->recordCount(), 0) << where;
+            } else if (error.isEmpty() && read) {
+                EXPECT_EQ(read->recordCount(), values.size()) << where;
+                CKTBFieldSchema *fs = read->schema()->fieldSchemaAt(1);
+                for (int i = 0; i < values.size() && i < read->recordCount(); ++i) {
+                    CKTBRecord *r = read->recordAt(i);
+                    const double got = r->fieldAsFloat(fs);
+                    EXPECT_FALSE(r->isFieldNull(fs)) << where << ", " << names[i];
+                    EXPECT_TRUE(sameDouble(got, values[i]))
+                        << where << ", " << names[i] << ": " << describe(got) << " for " << describe(values[i]);
                 }
-                copy->Release();
+            } else if (error.isEmpty()) {
+                ADD_FAILURE() << where << ": no table Doubles";
             }
-        }
+            copy->Release();
+        });
         EXPECT_EQ(pairs, ktbtest::kEveryPair);
     }
 };
@@ -271,7 +253,7 @@ TEST(TableDoublesRoundTrip, EveryValueReadsBackOnEveryRoad)
             const std::string where = std::string(compress ? "compressed / " : "as text / ") + road.first;
             CKTBTempTable *copy = newTempTable(nullptr, nullptr);
             copy->AddRef();
-            const QString error = messageOf([&] { road.second(copy, bytes); });
+            const QString error = ktbtest::raisedBy([&] { road.second(copy, bytes); });
             EXPECT_TRUE(error.isEmpty()) << where << ": " << error.toStdString();
             EXPECT_EQ(copy->recordCount(), values.size()) << where;
             for (int i = 0; i < values.size() && i < copy->recordCount(); ++i) {
@@ -306,7 +288,7 @@ TEST_F(ModelDoublesRoundTrip, FifteenDigitTextsOfTheLargestDoubleReadAsIt)
         if (!(road.reads & SaveText) || road.schemasOnly)
             continue;
         CKTBModel *copy = target();
-        const QString error = messageOf([&] { road.load(copy, path); });
+        const QString error = ktbtest::raisedBy([&] { road.load(copy, path); });
         EXPECT_TRUE(error.isEmpty()) << road.what << ": " << error.toStdString();
         CKTBTable *read = valuesOf(copy);
         ASSERT_NE(read, nullptr) << road.what;

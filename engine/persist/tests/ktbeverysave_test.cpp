@@ -526,24 +526,15 @@ TEST_F(ModelEverySaveReopens, AModelWithoutDatabases)
     while (model->databaseCount() > 0)
         model->deleteByIndex(0);
     model->setMode(mOperating);
-    int pairs = 0;
-    for (const SaveForm &form : ktbtest::saveForms()) {
-        const QString path = dir.filePath(form.fileName());
-        const QString saveError = ktbtest::raisedBy([&] { form.save(model, path); });
-        ASSERT_TRUE(saveError.isEmpty()) << form.what << ": " << saveError.toStdString();
-        for (const LoadRoad &road : ktbtest::loadRoads()) {
-            if (!(road.reads & form.kind))
-                continue;
-            ++pairs;
-            CKTBModel *copy = makeModel(true);
-            field(addTable(addDatabase(copy, "Held"), tkNormalTable, "Mine"), fkPrimaryKey, "K", dtLongInt);
-            copy->setMode(mOperating);
-            const QString error = ktbtest::raisedBy([&] { road.load(copy, path); });
-            EXPECT_TRUE(error.isEmpty()) << form.what << " / " << road.what << ": " << error.toStdString();
-            EXPECT_EQ(copy->databaseCount(), 0) << form.what << " / " << road.what;
-            copy->Release();
-        }
-    }
+    const int pairs = ktbtest::forEveryRoadOfEverySave(model, dir, [&](const SaveForm &form, const LoadRoad &road, const QString &path) {
+        CKTBModel *copy = makeModel(true);
+        field(addTable(addDatabase(copy, "Held"), tkNormalTable, "Mine"), fkPrimaryKey, "K", dtLongInt);
+        copy->setMode(mOperating);
+        const QString error = ktbtest::raisedBy([&] { road.load(copy, path); });
+        EXPECT_TRUE(error.isEmpty()) << form.what << " / " << road.what << ": " << error.toStdString();
+        EXPECT_EQ(copy->databaseCount(), 0) << form.what << " / " << road.what;
+        copy->Release();
+    });
     EXPECT_EQ(pairs, ktbtest::kEveryPair);
 }
 
@@ -636,51 +627,41 @@ TEST_F(ModelEverySaveReopens, AModelSavedInTheDesignPeriodReopensInEveryMode)
         model->setMode(mDesign);
         c.add(model);
         const QString schemas = dumpData(model, false);
-        int pairs = 0;
-        for (const SaveForm &form : ktbtest::saveForms()) {
-            const QString path = dir.filePath(form.fileName());
-            QFile::remove(path);
-            const QString saveError = ktbtest::raisedBy([&] { form.save(model, path); });
-            ASSERT_TRUE(saveError.isEmpty()) << form.what << ": " << saveError.toStdString();
-            for (const LoadRoad &road : ktbtest::loadRoads()) {
-                if (!(road.reads & form.kind))
-                    continue;
-                ++pairs;
-                const std::string where = std::string(form.what) + " / " + road.what;
-                CKTBModel *copy = target();
-                const QString asked = QString::fromLatin1(road.what);
-                const int mode = asked.endsWith(QLatin1String("into loading mode")) ? mLoading
-                                 : asked.endsWith(QLatin1String("into operating mode")) ? mOperating
-                                                                                        : mDesign;
-                // A selection is read into the loading period.
-                const bool refused =
-                    c.heldOnlyInDesign && (mode != mDesign || asked.startsWith(QLatin1String("loadBinarySelection")));
-                const QString before = dumpData(copy);
-                const QString error = ktbtest::raisedBy([&] { road.load(copy, path); });
-                if (refused) {
-                    EXPECT_FALSE(error.isEmpty()) << where << ": loaded a table the period cannot hold";
-                    EXPECT_EQ(dumpData(copy), before) << where;
-                    EXPECT_EQ(copy->mode(), mOperating) << where;
-                    copy->Release();
-                    continue;
-                }
-                EXPECT_TRUE(error.isEmpty()) << where << ": " << error.toStdString();
-                EXPECT_EQ(dumpData(copy, false), schemas) << where;
-                if (form.kind != ktbtest::SaveJson)
-                    EXPECT_EQ(copy->mode(), mode) << where;
-                else if (c.heldOnlyInDesign)
-                    EXPECT_EQ(copy->mode(), mDesign) << where;
-                for (CKTBDatabase *db : copy->databaseList())
-                    for (int t = 0; t < db->tableList()->count(); ++t) {
-                        CKTBTable *table = db->tableList()->tableAt(t);
-                        const int most = table->tableKind() == tkPropTable ? 1 : 0;
-                        EXPECT_LE(table->recordCount(), most) << where << ", " << table->name().toStdString();
-                        for (int f = 0; f < table->schema()->fieldCount() && table->recordCount() > 0; ++f)
-                            EXPECT_TRUE(table->recordAt(0)->isFieldNull(table->schema()->fieldSchemaAt(f))) << where;
-                    }
+        const int pairs = ktbtest::forEveryRoadOfEverySave(model, dir, [&](const SaveForm &form, const LoadRoad &road, const QString &path) {
+            const std::string where = std::string(form.what) + " / " + road.what;
+            CKTBModel *copy = target();
+            const QString asked = QString::fromLatin1(road.what);
+            const int mode = asked.endsWith(QLatin1String("into loading mode")) ? mLoading
+                             : asked.endsWith(QLatin1String("into operating mode")) ? mOperating
+                                                                                    : mDesign;
+            // A selection is read into the loading period.
+            const bool refused =
+                c.heldOnlyInDesign && (mode != mDesign || asked.startsWith(QLatin1String("loadBinarySelection")));
+            const QString before = dumpData(copy);
+            const QString error = ktbtest::raisedBy([&] { road.load(copy, path); });
+            if (refused) {
+                EXPECT_FALSE(error.isEmpty()) << where << ": loaded a table the period cannot hold";
+                EXPECT_EQ(dumpData(copy), before) << where;
+                EXPECT_EQ(copy->mode(), mOperating) << where;
                 copy->Release();
+                return;
             }
-        }
+            EXPECT_TRUE(error.isEmpty()) << where << ": " << error.toStdString();
+            EXPECT_EQ(dumpData(copy, false), schemas) << where;
+            if (form.kind != ktbtest::SaveJson)
+                EXPECT_EQ(copy->mode(), mode) << where;
+            else if (c.heldOnlyInDesign)
+                EXPECT_EQ(copy->mode(), mDesign) << where;
+            for (CKTBDatabase *db : copy->databaseList())
+                for (int t = 0; t < db->tableList()->count(); ++t) {
+                    CKTBTable *table = db->tableList()->tableAt(t);
+                    const int most = table->tableKind() == tkPropTable ? 1 : 0;
+                    EXPECT_LE(table->recordCount(), most) << where << ", " << table->name().toStdString();
+                    for (int f = 0; f < table->schema()->fieldCount() && table->recordCount() > 0; ++f)
+                        EXPECT_TRUE(table->recordAt(0)->isFieldNull(table->schema()->fieldSchemaAt(f))) << where;
+                }
+            copy->Release();
+        });
         EXPECT_EQ(pairs, ktbtest::kEveryPair);
     }
 }

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace ktbtest {
@@ -208,6 +209,30 @@ inline QString raisedBy(const std::function<void()> &run)
         return e.message().isEmpty() ? QStringLiteral("<raised>") : e.message();
     }
     return QString();
+}
+
+// Saves the model in every form into dir (a folder with filePath) and hands each road that reads
+// the form its file: use(form, road, path). A form whose save raises fails the test and is passed
+// by. Returns the pairs walked, to be held to kEveryPair.
+template <class Dir, class Use> int forEveryRoadOfEverySave(CKTBModel *model, const Dir &dir, Use use)
+{
+    int pairs = 0;
+    for (const SaveForm &form : saveForms()) {
+        const QString path = dir.filePath(form.fileName());
+        QFile::remove(path);
+        const QString saveError = raisedBy([&] { form.save(model, path); });
+        if (!saveError.isEmpty()) {
+            ADD_FAILURE() << form.what << ": " << saveError.toStdString();
+            continue;
+        }
+        for (const LoadRoad &road : loadRoads()) {
+            if (!(road.reads & form.kind))
+                continue;
+            ++pairs;
+            use(form, road, path);
+        }
+    }
+    return pairs;
 }
 
 } // namespace ktbtest
