@@ -2,7 +2,7 @@
 
 #include "functions/kce42dkeyvaluearrayfunctions.h"
 #include "kconvert.h"
-#include "kfiguretext.h"
+#include "model/kce4mergedsum.h"
 #include "kvnexception.h"
 #include "ktbdatabaseinterfaces.h"
 #include "ktbfieldinterfaces.h"
@@ -142,7 +142,7 @@ void TKCE4NormLMMQuantityArray::AddQuantity(IKTBRecord *resource, double quantit
 {
     const QString key = QStringLiteral("800,%1").arg(resource->id());
     if (double *value = hash.Find(key))
-        *value = figureSum(*value, quantity); // quantities rounded to their digits add as figures
+        *value = MergedSum(*value, quantity); // as the key-value merges add: figures as their decimals
     else
         hash.AddKey(key) = quantity;
 }
