@@ -155,18 +155,9 @@ Q_ALWAYS_INLINE double heldDifference(double a, double b) { return heldSum(a, -b
 // figure, or lies below 1.5e-8 or from 2^49 on, the sum stays as computed, out of line
 // (operatorSum; heldSum adds the smaller's figure to it exactly: the two differ by that figure's
 // hold at most, within a unit in the sum's last place).
-Q_ALWAYS_INLINE double decimalSum(double a, double b)
-{
-    double sum;
-    const int figures = kdecimal::figuresAtTheLarger(a, b, sum);
-    if (Q_LIKELY(figures == 3))
-        return sum;
-    return kdecimal::operatorSum(a, b, figures);
-}
-
-Q_ALWAYS_INLINE double decimalDifference(double a, double b) { return decimalSum(a, -b); }
-
-// decimalSum with the larger of its terms' exponents given (kdecimal::largerExponent of their bits).
+//
+// decimalSumAtExponent is that sum with the larger of the terms' exponents given
+// (kdecimal::largerExponent of their bits, where the kernels read the terms from memory).
 Q_ALWAYS_INLINE double decimalSumAtExponent(double a, double b, unsigned exponent)
 {
     double sum;
@@ -175,6 +166,14 @@ Q_ALWAYS_INLINE double decimalSumAtExponent(double a, double b, unsigned exponen
         return sum;
     return kdecimal::operatorSum(a, b, figures);
 }
+
+Q_ALWAYS_INLINE double decimalSum(double a, double b)
+{
+    using namespace kdecimal;
+    return decimalSumAtExponent(a, b, exponentOf(larger(absolute(a), absolute(b))));
+}
+
+Q_ALWAYS_INLINE double decimalDifference(double a, double b) { return decimalSum(a, -b); }
 
 // A value held at 15 significant digits of magnitude (at least |value|): the double nearest the
 // figure of those digits it lies within 2^-51 of that magnitude of, else the value as it is (as
