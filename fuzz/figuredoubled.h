@@ -4,8 +4,8 @@
 // cannot tell a longer figure from such a one computed a few units off) is read as that figure,
 // any other as the double it is, so the sum is exactly twice the value or twice the double of
 // that figure: the one where the value lies clearly nearer than 2^-51 of the figure (from 1.5e-8
-// to 2^49, where figures are read at 15 digits), the other where it lies clearly farther, either
-// at the bound itself.
+// to 2^49, where figures are read at 15 digits, and below at 22 decimals), the other where it lies
+// clearly farther, either at the bound itself.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,14 +14,17 @@ inline bool fuzzFigureDoubled(double value, double sum)
 {
     if (value == 0)
         return sum == 0;
-    char text[40];
-    std::snprintf(text, sizeof text, "%.15g", value);
+    const double magnitude = std::fabs(value);
+    char text[64];
+    if (magnitude < 0x1p-26)
+        std::snprintf(text, sizeof text, "%.22f", value);
+    else
+        std::snprintf(text, sizeof text, "%.15g", value);
     const double figure = std::strtod(text, nullptr);
     // The figure's own digits (not its double) against the value, in 64 bits of mantissa.
     const long double distance = std::fabs(std::strtold(text, nullptr) - (long double)value);
     const long double bound = 0x1p-51L * std::fabs((long double)value);
-    const double magnitude = std::fabs(value);
-    const bool read = magnitude >= 0x1p-26 && magnitude < 0x1p49;
+    const bool read = magnitude < 0x1p49;
     if (read && distance < bound * (1 - 0x1p-40L))
         return sum == 2 * figure;
     if (read && distance <= bound * (1 + 0x1p-40L))

@@ -1,9 +1,10 @@
 // Feeds the fuzzer's bytes to the two-dimensional key-value text reader as model fields hand
 // them over. A text with a repeated key must raise the duplicate-key error and nothing else; one
 // that reads must write a text that reads back to the same table, keys in order, every value
-// exactly; merging a text into itself must double every value exactly, whatever its digits (a
-// figure of 15 digits adds as a figure, a longer value as the double it is), and the doubled
-// table's text must read back as it.
+// exactly; merging a text into itself must double every value's figure (figuredoubled.h: a value
+// within 2^-51 of a 15-digit figure adds as that figure, one that holds none as the double it is),
+// and the doubled table's text must read back as it.
+#include "figuredoubled.h"
 #include "functions/kce42dkeyvaluearrayfunctions.h"
 #include "text/kgbkcodec.h"
 #include "vasto/vastoerror.h"
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const TKCE4StrKeyDoubleValueHash twiceBack(twice.ToText());
         for (const QString &key : keys) {
             const double once = hash.Value(key), sum = twice.Value(key);
-            if (std::isfinite(once) && sum != 2 * once)
+            if (std::isfinite(once) && !fuzzFigureDoubled(once, sum))
                 abort();
             if (std::isfinite(sum) && twiceBack.Value(key) != sum)
                 abort();

@@ -176,9 +176,16 @@ Q_ALWAYS_INLINE double decimalSum(double a, double b)
 Q_ALWAYS_INLINE double decimalDifference(double a, double b) { return decimalSum(a, -b); }
 
 // A value held at 15 significant digits of magnitude (at least |value|): the double nearest the
-// figure of those digits it lies within 2^-51 of that magnitude of, else the value as it is (as
-// also below 1.5e-8 and from 2^49 on): 3 x 1.1 is 3.3.
+// figure of those digits (below 1.5e-8, of at most 22 decimals) it lies within 2^-51 of that
+// magnitude of, else the value as it is (as also from 2^49 on): 3 x 1.1 is 3.3.
 double holdAtDecimalDigits(double value, double magnitude);
+
+// The one rule of what a figure is, by which every sum here reads its terms: the double nearest
+// the figure a value holds (above, at its own magnitude), or the value itself where it holds
+// none. 1.1 x 3 and 3.3 are the figure 3.3; 444444444224.4441, within 2^-51 of its magnitude of
+// 444444444224.444, is that figure, since a double there cannot tell the two apart; 1 / 3 and
+// 444444444224.444224 hold none. A held figure is held as it is.
+inline double heldFigure(double value) { return holdAtDecimalDigits(value, kdecimal::absolute(value)); }
 
 // A sum of any number of figures, read and added exactly as above: cent amounts, products of
 // typed figures and their balances, any number of them and of either sign, give the double

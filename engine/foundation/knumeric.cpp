@@ -309,6 +309,36 @@ Units unitsPower(int n)
 
 Units magnitudeOf(Units u) { return u < 0 ? -u : u; }
 
+// The one rule of what a figure is (kdecimalsum.h), for a value x of a magnitude m (at least |x|,
+// below 2^49): x is a figure where it lies within 2^-51 of m of a whole number of units of m's
+// 15th significant digit (below 2^-26, of the 22nd decimal: 10^22 is the last exact power of
+// ten). Gives those units and their decimals, or false where x lies farther from every whole.
+bool nearFigure(double x, double m, double &units, int &decimals)
+{
+    using namespace kdecimal;
+    const bool tiny = m < 0x1p-26;
+    const unsigned index = binadeIndex(m);
+    const double scale = tiny ? 1e22 : kBinades.scales[index].scale[0];
+    const double scaled = x * scale;
+    double whole = nearestWhole(scaled);
+    // The offset from that whole with the scaling's rounding put back (fma is exact).
+    double offset = (scaled - whole) + std::fma(x, scale, -scaled);
+    // From 2^49 units the product is a multiple of 1/8, so it can round to an exact half, where
+    // nearestWhole takes the even whole though x lies nearer the other: take the one it lies nearer.
+    if (offset > 0.5) {
+        whole += 1;
+        offset -= 1;
+    } else if (offset < -0.5) {
+        whole -= 1;
+        offset += 1;
+    }
+    if (!(absolute(offset) < 0x1p-51 * m * scale)) // also NaN scales, outside the binades read
+        return false;
+    units = whole;
+    decimals = tiny ? 22 : kBinades.decimals[index];
+    return true;
+}
+
 // The figure a term holds in whole units of 10^-decimals, its trailing zeros gone; false for a
 // term that holds none (see kdecimalsum.h).
 bool readFigure(double x, qint64 &units, int &decimals)
@@ -326,18 +356,10 @@ bool readFigure(double x, qint64 &units, int &decimals)
         units = qint64(x * 8) * 125;
         decimals = 3;
     } else {
-        // Below the binades read at 15 digits, a figure of at most 22 decimals (10^22 is the last
-        // exact power of ten).
-        const bool tiny = m < 0x1p-26;
-        const unsigned index = binadeIndex(m);
-        const double scale = tiny ? 1e22 : kBinades.scales[index].scale[0];
-        const double scaled = x * scale;
-        const double whole = nearestWhole(scaled);
-        // Within 2^-51 of the magnitude, the scaling's rounding put back (fma is exact).
-        if (whole == 0 || !(absolute((scaled - whole) + std::fma(x, scale, -scaled)) < 0x1p-51 * m * scale))
+        double whole = 0;
+        if (!nearFigure(x, m, whole, decimals) || whole == 0)
             return false;
         units = qint64(whole);
-        decimals = tiny ? 22 : kBinades.decimals[index];
     }
     // At most 15 trailing zeros (units below 10^15, or decimals at most 3): 8, 4, 2 and 1 of them.
     if (decimals >= 8 && units % 100000000 == 0) {
@@ -437,12 +459,13 @@ double holdAtDecimalDigits(double value, double magnitude)
 {
     using namespace kdecimal;
     const double m = larger(magnitude, absolute(value));
-    if (!(m >= 0x1p-26 && m < 0x1p49)) // also NaN
+    if (!(m > 0 && m < 0x1p49)) // from 2^49 the figure its double is; also NaN
         return value;
-    const double scale = kBinades.scales[binadeIndex(m)].scale[0];
-    const double scaled = value * scale;
-    const double whole = nearestWhole(scaled);
-    return absolute((scaled - whole) + std::fma(value, scale, -scaled)) < 0x1p-51 * m * scale ? whole / scale : value;
+    double units = 0;
+    int decimals = 0;
+    if (!nearFigure(value, m, units, decimals))
+        return value;
+    return units / kPowersOfTen[decimals]; // both exact: the double nearest the figure
 }
 
 void KDecimalSum::addBinary(double x)

@@ -79,9 +79,10 @@ double *TKCE4StrKeyDoubleValueHash::Find(const QString &key)
     return it == m_values.end() ? nullptr : &it.value().second;
 }
 
-// The values are typed decimal texts, so their digits decide (MergedSum): figures of at most 15
-// digits add as their decimals combine, a value of more digits adds as the double it is; a text
-// merged into itself doubles each value.
+// Each value added is read as the figure it holds (kce4mergedsum.h) and the figures add as their
+// decimals combine (MergedSum), a value that holds none as the double it is; a text merged into
+// itself doubles each figure. A value is kept as read until it is added, so a text written whole
+// reads back as it.
 void TKCE4StrKeyDoubleValueHash::MergeText(const QString &text)
 {
     for (const auto &entry : Entries(text)) {
@@ -112,8 +113,8 @@ QString TKCE4StrKeyDoubleValueHash::ToText() const
 {
     QString text;
     for (const QString &key : SortedKeys())
-        // A figure as its 15 digits, any other value in the digits that read back as it: a
-        // sum past 15 digits, or a value typed with more, reads back as the value merged.
+        // A figure as its digits (at most 15), any other value in the digits that read back as
+        // it: a sum past 15 digits reads back as the value merged.
         text += key + QLatin1Char(';') + floatToExactStr(Value(key)) + QLatin1Char('|');
     return text;
 }

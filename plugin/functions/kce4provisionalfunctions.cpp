@@ -140,11 +140,13 @@ void TKCE4NormLMMQuantityArray::AddMixQuantities(IKTBRecord *resource, double qu
 
 void TKCE4NormLMMQuantityArray::AddQuantity(IKTBRecord *resource, double quantity, TKCE4StrKeyDoubleValueHash &hash)
 {
+    // A computed quantity (1.1 x 3) is the figure it holds, alone or added as the key-value
+    // merges add: figures as their decimals combine.
     const QString key = QStringLiteral("800,%1").arg(resource->id());
     if (double *value = hash.Find(key))
-        *value = MergedSum(*value, quantity); // as the key-value merges add: figures as their decimals
+        *value = MergedSum(*value, HeldFigure(quantity));
     else
-        hash.AddKey(key) = quantity;
+        hash.AddKey(key) = HeldFigure(quantity);
 }
 
 QString TKCE4ResourceAmount::GetDescription()

@@ -406,4 +406,37 @@ TEST_F(PluginAddiCostModel, ProvisionalQuantitiesOfOneResourceAddAsFigures)
     }
 }
 
+// One rule of a figure for the provisional quantities: a computed quantity is the figure it holds,
+// alone and added to another as the key-value merges add, so 1.1 x 3 is written 3.3 and 1.1 x 3
+// with 0.1 is 3.4 (not 3.3000000000000003 and 3.4000000000000004); a sum past 15 digits that holds
+// no 15-digit figure is written in all its digits, as before.
+class OneRuleOfAFigureInProvisionalQuantities : public PluginAddiCostModel {};
+
+TEST_F(OneRuleOfAFigureInProvisionalQuantities, ComputedQuantitiesAreWrittenAsTheirFigures)
+{
+    const struct {
+        double first, second;
+        const char *text;
+    } cases[] = {
+        {1.1 * 3, 0, "800,7;3.3|"},
+        {0, 1.1 * 3, "800,7;3.3|"},
+        {1.1 * 3, 0.1, "800,7;3.4|"},
+        {0.1 * 3, 0.7 * 3, "800,7;2.4|"},
+        {54321098765432.1, 0.07, "800,7;54321098765432.17|"},
+        // Past the digits a double's shortest text needs: the value is the double nearest the sum.
+        {444444444224.444224, 0.03, "444444444224.474224"},
+    };
+    for (const auto &c : cases) {
+        recordOf(model.get(), "FBFX:LMMDetail", 1)->setAsFloat(QStringLiteral("Quantity"), c.first);
+        recordOf(model.get(), "FBFX:LMMDetail", 2)->setAsFloat(QStringLiteral("Quantity"), c.second);
+        const QString text = eval("FBFX:NormItem", 1, "KCE4NormLMMQuantityArray(NormItemID)")->asString();
+        if (c.text[0] == '8') {
+            EXPECT_EQ(text.toStdString(), c.text) << c.first << " + " << c.second;
+            continue;
+        }
+        EXPECT_TRUE(text.startsWith(QStringLiteral("800,7;"))) << text.toStdString();
+        EXPECT_EQ(text.mid(6).chopped(1).toDouble(), std::strtod(c.text, nullptr)) << text.toStdString();
+    }
+}
+
 } // namespace kce4addicost_test
