@@ -40,6 +40,10 @@ QString beijingNumber(double value)
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
+// The floor area as the safety bands compare it: its integer part (1000.9 is 1000), as a double,
+// so that an area past the integers' range (1e39 m2) is compared as itself and not cut.
+double beijingWholeArea(double floorArea) { return std::trunc(floorArea); }
+
 // A rate of the tables, read in single precision: by the float's own digits.
 QString beijingRateText(float value) { return beijingNumber(figureOf(value)); }
 
@@ -125,12 +129,15 @@ struct BeijingWanted {
 
 enum class BeijingTruth { False, True, Unknown };
 
-// Numbers compare as the model's queries compare them: within 1e-12 they are equal.
+// A typed figure and a band's edge compare by their digits: each is the figure it holds (the one
+// rule, heldFigure), compared exactly. 45.0000000000001 is past 45 and 1e-13 past 0, where a
+// tolerance of 1e-12 took either for the edge.
 int beijingCompare(double a, double b)
 {
-    if (std::fabs(a - b) < 1e-12)
+    const double x = heldFigure(a), y = heldFigure(b);
+    if (x == y)
         return 0;
-    return a > b ? 1 : -1;
+    return x > y ? 1 : -1;
 }
 
 // A band bound without a value is left to the query: how it compares is the model's setting.
@@ -282,7 +289,7 @@ private:
 // What a safety lookup found: nothing to look up (no band to choose), a rate, or no row.
 enum class BeijingFound { NotAsked, Found, NoRow };
 
-BeijingFound safetyLookup(const KTBModel &model, const KTBRecord &condition, BeijingGroup &group, int place, int area,
+BeijingFound safetyLookup(const KTBModel &model, const KTBRecord &condition, BeijingGroup &group, int place, double area,
                           const RateIndex *index, float *value, QString *percent)
 {
     const int trade = condition.asInteger(QStringLiteral("NormTradeID"));
@@ -309,16 +316,16 @@ BeijingFound safetyLookup(const KTBModel &model, const KTBRecord &condition, Bei
         wanted.content = content;
         wanted.byPlace = needPlace;
         wanted.place = place;
-        wanted.first = {needArea, double(area), false};
+        wanted.first = {needArea, area, false};
         query = [=] {
             if (needArea && needPlace)
                 return QStringLiteral("select * from SafeCostRate where (NormTradeID=%1) and (SaftSGFContentID=%2) and "
                                       "((%3>minArea) and (%3<maxArea)) and (PlaceID=%4)")
-                    .arg(trade).arg(content).arg(area).arg(place);
+                    .arg(trade).arg(content).arg(beijingNumber(area)).arg(place);
             if (needArea)
                 return QStringLiteral("select * from SafeCostRate where (NormTradeID=%1) and (SaftSGFContentID=%2) and "
                                       "((%3>minArea) and (%3<maxArea)) ")
-                    .arg(trade).arg(content).arg(area);
+                    .arg(trade).arg(content).arg(beijingNumber(area));
             if (needPlace)
                 return QStringLiteral("select * from SafeCostRate where (NormTradeID=%1) and (SaftSGFContentID=%2) and "
                                       "(PlaceID=%3)")
@@ -333,7 +340,7 @@ BeijingFound safetyLookup(const KTBModel &model, const KTBRecord &condition, Bei
 }
 
 void safetyRate(const KTBModel &model, const KTBRecord &condition, const KTBRecord &rate, BeijingGroup &group,
-                int place, int area, const RateIndex *index)
+                int place, double area, const RateIndex *index)
 {
     rate.setAsInteger(QStringLiteral("NormTradeID"), condition.asInteger(QStringLiteral("NormTradeID")));
     float value = 0;
@@ -455,7 +462,7 @@ BandFault findBandFault(const KTBModel &model, const QList<int> &trades, int cat
         index = own.get();
     }
     BeijingGroup group(model, category, eaves, span);
-    const int area = int(floorArea);
+    const double area = beijingWholeArea(floorArea);
     for (int trade : trades) {
         const KTBRecord condition = index->condition(model, trade);
         if (condition.isNull())
@@ -596,7 +603,7 @@ int writeTempRates(const KTBModel &model, const QList<int> &trades, int category
         if (condition.isNull())
             continue;
         const KTBRecord rate = tempRate.newRecord();
-        safetyRate(model, condition, rate, group, place, int(floorArea), index);
+        safetyRate(model, condition, rate, group, place, beijingWholeArea(floorArea), index);
         overheadRate(model, condition, rate, group, eaves, span, index);
         tempRate.append(rate);
         ++appended;
@@ -605,7 +612,7 @@ int writeTempRates(const KTBModel &model, const QList<int> &trades, int category
 }
 
 void lookupSafetyRate(const KTBModel &model, const KTBRecord &condition, const KTBRecord &rate, int category, int place,
-                      int area, const RateIndex *index)
+                      double area, const RateIndex *index)
 {
     BeijingGroup group(model, category, 0, 0);
     safetyRate(model, condition, rate, group, place, area, index);

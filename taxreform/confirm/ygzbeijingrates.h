@@ -78,7 +78,7 @@ BandFault findBandFault(const KTBModel &model, const QList<int> &trades, int cat
                         double span, double floorArea, const RateIndex *index = nullptr);
 
 void lookupSafetyRate(const KTBModel &model, const KTBRecord &condition, const KTBRecord &rate, int category, int place,
-                      int area, const RateIndex *index = nullptr);
+                      double area, const RateIndex *index = nullptr);
 void lookupOverheadRate(const KTBModel &model, const KTBRecord &condition, const KTBRecord &rate, int category,
                         double eaves, double span, const RateIndex *index = nullptr);
 

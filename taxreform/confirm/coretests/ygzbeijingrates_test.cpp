@@ -195,8 +195,10 @@ TEST(TaxReformRatioSelection, CategoryListsAreIntegerLists)
 namespace ygzbeijingrates_test {
 
 // Rows the rate tables' index must read as the queries do: bounds and keys without values, bounds
-// within 1e-12 of the input, trade and content 0 beside fields without a value, several rows of
-// one band in table order.
+// a few units in their last place off the input (the figure they hold, which the queries take
+// within 1e-12), trade and content 0 beside fields without a value, several rows of one band in
+// table order. Bounds whose digits differ from the input's (29.9999999999999 beside 30) are
+// compared by those digits (BandEdgesByDigits).
 const char *const kEdgeRates = R"({"models": {"bj": {"databases": [{"name": "DB", "tables": [
   {"name": "RateCondition", "fields": [{"name": "RateConditionID", "kind": "key"}, {"name": "NormTradeID", "type": "integer"},
     {"name": "needArea_GLF", "type": "boolean"}, {"name": "needProjType_Safe", "type": "boolean"},
@@ -218,9 +220,9 @@ const char *const kEdgeRates = R"({"models": {"bj": {"databases": [{"name": "DB"
    "columns": ["NormTradeID", "GLFContentID", "minCFkd", "maxCFkd", "minYG", "maxYG", "Rate", "PercentRate"],
    "rows": [[1, 100, null, 12, 0, 0, 0.11, "a"], [1, 100, 12, 24, 0, 0, 0.12, "b"], [1, 101, 0, 0, 0, null, 0.13, "c"],
             [1, 101, 0, 0, 30, 60, 0.14, "d"], [1, 102, 0, 24, null, 30, 0.15, "e"],
-            [2, 100, 0, 12.0000000000001, 0, 0, 0.21, "f"], [2, 100, 11.9999999999999, 24, 0, 0, 0.22, "g"],
-            [2, 100, 12, 24, 0, 0, 0.23, "h"], [2, 101, 0, 0, 0, 29.9999999999999, 0.24, "i"],
-            [2, 101, 0, 0, 29.9999999999999, 60, 0.25, "j"], [2, 102, 0, 24, 0, 30, 0.26, "k"],
+            [2, 100, 0, 12.000000000000002, 0, 0, 0.21, "f"], [2, 100, 11.999999999999998, 24, 0, 0, 0.22, "g"],
+            [2, 100, 12, 24, 0, 0, 0.23, "h"], [2, 101, 0, 0, 0, 29.999999999999996, 0.24, "i"],
+            [2, 101, 0, 0, 29.999999999999996, 60, 0.25, "j"], [2, 102, 0, 24, 0, 30, 0.26, "k"],
             [2, 102, 0, 24, 30, 60, 0.27, "l"],
             [null, 0, null, null, null, null, 0.31, "m"], [0, null, null, null, null, null, 0.32, "n"],
             [0, 0, null, null, null, null, 0.33, "o"], [2, null, 0, 24, 0, 60, 0.34, "p"], [2, 0, 0, 0, 0, 0, null, null],

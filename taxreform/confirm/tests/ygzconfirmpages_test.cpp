@@ -960,6 +960,87 @@ TEST_F(FiguresShownOneWayOnTheBeijingPage, TypedFiguresAreComputedAndCheckedAsTh
     }
 }
 
+// Every band edge of the Beijing page is compared by the figures' digits: 单层厂房's span (0 < 跨度
+// <= 100: 9 %), 住宅's eaves height (0 < 檐高 <= 45: 8.5 %, 45 < 檐高 <= 60: 9.2 %) and the floor
+// area of both (99.9999999999999 < 面积 < 10000.0000000001 by its integer part: 5 %), each a unit
+// of its 15th digit either side of an edge and 1e-13 above 0. Compared within 1e-12, 45.0000000000001
+// took 8.5 %, 100.000000000001 passed, 1e-13 lay on no band and the areas 100 and 10000 on none.
+class BandEdgesByDigitsOnTheBeijingPage : public TaxReformConfirmBeijingChongqingUi {};
+
+TEST_F(BandEdgesByDigitsOnTheBeijingPage, EachEdgeIsTheFigureItsDigitsSay)
+{
+    QString bands;
+    ASSERT_NO_FATAL_FAILURE(changedBeijingBands(
+        &bands,
+        {{"\"rows\": [[1, true, false, true], [2, false, false, false]", "\"rows\": [[1, true, true, true], [2, false, false, false]"},
+         {"\"rows\": [[100, false, true], [103, false, false]]", "\"rows\": [[100, false, true], [103, true, false]]"},
+         {"[1, 100, 0, 12, 0, 0, 0.1, \"10%\"], [1, 100, 12, 24, 0, 0, 0.2, \"20%\"], [1, 103, 0, 0, 0, 0, 0.3, \"30%\"]",
+          "[1, 100, 0, 100, 0, 0, 0.09, \"9%\"], [1, 103, 0, 0, 0, 45, 0.085, \"8.5%\"], [1, 103, 0, 0, 45, 60, 0.092, \"9.2%\"]"},
+         {"{\"name\": \"SaftSGFContentID\", \"type\": \"integer\"}]},\n  {\"name\": \"SaftSGFContent\"",
+          "{\"name\": \"SaftSGFContentID\", \"type\": \"integer\"}], \"columns\": [\"UserCategoryID\", \"SaftSGFContentID\"],"
+          " \"rows\": [[10, 500], [13, 500]]},\n  {\"name\": \"SaftSGFContent\""},
+         {"{\"name\": \"needPlace\", \"type\": \"boolean\"}]},\n  {\"name\": \"SafeCostRate\"",
+          "{\"name\": \"needPlace\", \"type\": \"boolean\"}], \"columns\": [\"SaftSGFContentID\", \"needArea\", \"needPlace\"],"
+          " \"rows\": [[500, true, false]]},\n  {\"name\": \"SafeCostRate\""},
+         {"[[1, 0, 7, 0, 0, 0.01, \"1%\"],",
+          "[[1, 500, 0, 99.9999999999999, 10000.0000000001, 0.05, \"5%\"], [1, 0, 7, 0, 0, 0.01, \"1%\"],"}}));
+    Project p(QString(), QString(), QString(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(writeBeijingProject(p, bands));
+    const KTBModel m = p.ygz();
+    ViewYGZConfirm page;
+    QSignalSpy spy(&page, &ViewYGZConfirm::sig_finished);
+    QComboBox *building = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showBeijingPage(page, p, &building));
+    const struct {
+        const char *category;
+        const char *span, *eaves, *area;
+        const char *field;    // refused in this field, the box's first line below; none: the start goes on
+        const char *expected; // or the overhead rate's percent text of trade 1
+    } cases[] = {
+        {"住宅", "", "45.0000000000001", "4000", nullptr, "9.2%"},
+        {"住宅", "", "44.9999999999999", "4000", nullptr, "8.5%"},
+        {"住宅", "", "45", "4000", nullptr, "8.5%"},
+        {"住宅", "", "1e-13", "4000", nullptr, "8.5%"},
+        {"住宅", "", "59.9999999999999", "4000", nullptr, "9.2%"},
+        {"住宅", "", "60.0000000000001", "4000", "edtYg", "檐高 60.0000000000001 m 不在管理费费率表的范围内"},
+        {"单层厂房", "100.000000000001", "", "4000", "edtKd", "跨度 100.000000000001 m 不在管理费费率表的范围内"},
+        {"单层厂房", "99.9999999999999", "", "4000", nullptr, "9%"},
+        {"单层厂房", "1e-13", "", "4000", nullptr, "9%"},
+        {"单层厂房", "0", "", "4000", "edtKd", "跨度 0 m 不在管理费费率表的范围内"},
+        // The area by its integer part against edges a unit of their 15th digit off 100 and 10000.
+        {"住宅", "", "30", "100", nullptr, "8.5%"},
+        {"住宅", "", "30", "10000.9", nullptr, "8.5%"},
+        {"单层厂房", "12", "", "99.9999999999999", "lineEdit_JZMJ", "建筑面积 99.9999999999999 m2 不在安全文明施工费费率表的范围内"},
+        {"单层厂房", "12", "", "10001", "lineEdit_JZMJ", "建筑面积 10001 m2 不在安全文明施工费费率表的范围内"},
+        {"住宅", "", "30", "1e-13", "lineEdit_JZMJ", "建筑面积 1e-13 m2 不在安全文明施工费费率表的范围内"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.category) + " " + c.span + c.eaves + " " + c.area);
+        const int starts = spy.count();
+        const KTBTable tempRate = m.findTable(QStringLiteral("DB"), QStringLiteral("TempRate"));
+        const int rates = tempRate.recordCount();
+        building->setCurrentIndex(building->findText(QString::fromUtf8(c.category)));
+        type(&page, "edtKd", QString::fromLatin1(c.span));
+        type(&page, "edtYg", QString::fromLatin1(c.eaves));
+        type(&page, "lineEdit_JZMJ", QString::fromLatin1(c.area));
+        boxes.texts.clear();
+        QTest::mouseClick(button(&page), Qt::LeftButton);
+        if (c.field) {
+            ASSERT_EQ(boxes.texts.size(), 1);
+            EXPECT_EQ(boxes.texts.first().section(QLatin1Char('\n'), 0, 0), QString::fromUtf8(c.expected));
+            EXPECT_EQ(page.focusWidget(), edit(&page, c.field));
+            EXPECT_EQ(spy.count(), starts);
+            EXPECT_EQ(tempRate.recordCount(), rates);
+            continue;
+        }
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char(';')).toStdString();
+        ASSERT_EQ(spy.count(), starts + 1);
+        ASSERT_GT(tempRate.recordCount(), rates);
+        EXPECT_EQ(tempRate.records(rates).asString(QStringLiteral("QYGLFFL")), QString::fromUtf8(c.expected));
+        EXPECT_EQ(tempRate.records(rates).asString(QStringLiteral("AQWMSGFFL")), QStringLiteral("5%"));
+    }
+}
+
 // A second project replaces the first one's rows, places, region and name lock; the typed span
 // stays.
 TEST_F(TaxReformConfirmBeijingChongqingUi, BeijingSecondProjectStartsAfresh)
