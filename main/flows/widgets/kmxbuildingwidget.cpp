@@ -7,42 +7,44 @@
 
 #include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
+#include "kvncommon/kvnfigureentry.h"
 #include "kvncommon/kvnfiguretext.h"
 
 #include <QDebug>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QScrollBar>
 
 #include <memory>
 
 namespace {
 
-const QRegularExpression &areaPattern()
+// A floor's area: a figure the totals add without losing a digit (a floor of 1e20 m2 took every
+// other floor out of the total); zero is a figure here, refused only at the next step.
+const kfigureentry::Rule kFloorRule = kfigureentry::areaRule(true);
+
+kfigureentry::Entry entryOf(const QString &text) { return kfigureentry::read(text, kFloorRule); }
+
+// An empty cell is no entry to refuse yet.
+bool isAreaEntry(const QString &text)
 {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("^([0]|[1-9][0-9]{0,40})(?:\\.\\d{1,15})?$|(^\\t?$)")));
-    return pattern;
+    const kfigureentry::Entry entry = entryOf(text);
+    return entry.accepted() || entry.fault == kfigureentry::Fault::Empty;
 }
 
-bool isAreaEntry(const QString &text) { return areaPattern().match(text).hasMatch(); }
-
-// The area a cell holds: an accepted entry that names a number. A refused entry ("-500", "1e9",
-// "012") holds none, whatever it would read as.
+// The area a cell holds: an accepted entry. A refused entry ("-500", "1e9", "012") holds none,
+// whatever it would read as.
 bool heldArea(const QString &text, double *area)
 {
-    *area = 0;
-    if (text.isEmpty() || !isAreaEntry(text))
-        return false;
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok)
-        return false;
-    *area = value;
-    return true;
+    const kfigureentry::Entry entry = entryOf(text);
+    *area = entry.accepted() ? entry.value : 0;
+    return entry.accepted();
 }
+
+const QColor kAreaColour(60, 157, 246);
+const QColor kRefusedColour(255, 51, 51);
 
 const QString kArrowScrollBar = QStringLiteral(
     "QScrollBar:vertical{width: 18px;background: rgb(246,246,246);border: 1px solid rgb(181,181,181);margin: 18px 0px 18px 0px;}"
@@ -150,7 +152,7 @@ void KMXBuildingWidget::rebuild()
         auto *area = new QTableWidgetItem(entry.value(1));
         area->setSizeHint(QSize(309, 30));
         area->setBackground(Qt::white);
-        area->setForeground(QColor(60, 157, 246));
+        area->setForeground(kAreaColour);
         setItem(k, 2, area);
         resizeColumnsToContents();
     }
@@ -166,6 +168,16 @@ void KMXBuildingWidget::setFillCursor()
         setCursor(Qt::CrossCursor);
     else
         setCursor(QCursor(plus));
+}
+
+QString KMXBuildingWidget::refusalOf(const QTableWidgetItem *areaItem) const
+{
+    const kfigureentry::Entry entry = entryOf(areaItem ? areaItem->text() : QString());
+    if (entry.accepted() || entry.fault == kfigureentry::Fault::Empty)
+        return QString();
+    const QTableWidgetItem *nameItem = item(areaItem->row(), 1);
+    const QString what = QStringLiteral("“%1”的建筑面积").arg(nameItem ? nameItem->text() : QString());
+    return kfigureentry::faultLines(entry, what, kFloorRule, QStringLiteral("m2")).join(QLatin1Char('\n'));
 }
 
 void KMXBuildingWidget::showWarning(const QString &text)
@@ -186,7 +198,7 @@ void KMXBuildingWidget::slot_currentItemChanged(QTableWidgetItem *current, QTabl
     }
     editItem(previous);
     m_pLastItem = previous;
-    showWarning();
+    showWarning(refusalOf(previous));
 }
 
 void KMXBuildingWidget::slot_itemClicked(QTableWidgetItem *item)
@@ -209,6 +221,14 @@ void KMXBuildingWidget::slot_itemChanged(QTableWidgetItem *item)
     const QString text = item->text();
     if (item->column() != 2)
         return;
+    // A refused entry stays as typed, in red with its reason, so it does not read as a figure.
+    const QString refusal = refusalOf(item);
+    const QColor colour = refusal.isEmpty() ? kAreaColour : kRefusedColour;
+    if (item->foreground().color() != colour || item->toolTip() != refusal) {
+        const QSignalBlocker quiet(this);
+        item->setForeground(colour);
+        item->setToolTip(refusal);
+    }
     double area = 0;
     if (heldArea(text, &area)) {
         const QString shown = figureText(area, 3);
@@ -359,13 +379,11 @@ bool KMXBuildingWidget::checkAreas()
         // entry the cell refused ("-500", "1e9") counts in no total, so nothing goes on with it.
         const QTableWidgetItem *nameItem = item(row, 1);
         const QString name = nameItem ? nameItem->text() : QString();
-        bool number = false;
-        const double read = areaItem->text().toDouble(&number);
-        QString why;
-        if (held || (number && read <= 0))
+        QString why = refusalOf(areaItem);
+        if (held)
             why = QStringLiteral("“%1”的建筑面积为%2，请输入大于0的面积").arg(name, areaItem->text());
-        else if (!areaItem->text().trimmed().isEmpty())
-            why = QStringLiteral("“%1”的建筑面积“%2”不是可用的面积，请输入大于0的数字（不带正负号和指数）").arg(name, areaItem->text());
+        else if (why.isEmpty())
+            why = QStringLiteral("“%1”的建筑面积未填写，请输入大于0的面积").arg(name);
         showWarning(why);
         editItem(areaItem);
         return false;

@@ -64,6 +64,8 @@ private:
     // The signals with the totals of the rows; with onlyChanged, only when they differ from the
     // ones last reported.
     void reportTotals(bool onlyChanged);
+    // Why the area cell's entry is refused, naming its floor; empty for a figure or nothing.
+    QString refusalOf(const QTableWidgetItem *areaItem) const;
     // The warning pop-up; an empty text keeps its own ("请在文本框内输入数字").
     void showWarning(const QString &text = QString());
     void setFillCursor();

@@ -8,7 +8,7 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QRegExpValidator>
+#include <QMouseEvent>
 
 namespace {
 
@@ -36,6 +36,8 @@ const QString kLabelWrong = QStringLiteral(
 
 const QString kProGrey = QStringLiteral("QLineEdit{border: 0px;color: rgb(181,181,181);font: 10pt ;font-family:微软雅黑;}");
 const QString kProBlue = QStringLiteral("QLineEdit{border: 0px;color: rgb(60,157,246);font: 10pt ;font-family:微软雅黑;}");
+// A number left in the field that it refuses: red, so it reads as no figure.
+const QString kProRefused = QStringLiteral("QLineEdit{border: 0px;color: rgb(255,51,51);font: 10pt ;font-family:微软雅黑;}");
 const QString kProBlueBordered = QStringLiteral(
     "QLineEdit{border: 0px;border-color: rgb(191,191,191);color: rgb(60,157,246);font: 10pt ;font-family:微软雅黑;}");
 const QString kProDisplay = QStringLiteral(
@@ -246,7 +248,7 @@ void KMXProLineEdit::setBlueStyle() { setStyleSheet(kProBlue); }
 QString KMXProLineEdit::valueText() const
 {
     if (m_bNumeric)
-        return text().contains(kFillHint) ? QString() : text();
+        return text().contains(kFillHint) || !m_lstRefusal.isEmpty() ? QString() : text();
     return text() == m_strBlankText ? QString() : text();
 }
 
@@ -290,13 +292,16 @@ void KMXProLineEdit::focusInEvent(QFocusEvent *event)
     if (m_bNumeric) {
         setBlueStyle();
         QString shown = text();
-        if (shown.endsWith(QLatin1String("m2")))
-            shown.chop(2);
-        else if (shown.endsWith(QLatin1Char('m')))
-            shown.chop(1);
-        else
-            shown.clear();
-        setText(shown);
+        // A refused entry is the user's to mend: it stays as typed.
+        if (m_lstRefusal.isEmpty()) {
+            if (shown.endsWith(QLatin1String("m2")))
+                shown.chop(2);
+            else if (shown.endsWith(QLatin1Char('m')))
+                shown.chop(1);
+            else
+                shown.clear();
+            setText(shown);
+        }
         Q_EMIT sig_hideMarkWords(true);
     }
     Q_EMIT sig_hide();
@@ -310,7 +315,20 @@ void KMXProLineEdit::focusOutEvent(QFocusEvent *event)
         return;
     }
     m_bSelectedOnce = false;
-    if (text().isEmpty()) {
+    // A number is taken as typed or refused with its reason, never changed: no key is dropped
+    // while typing, the whole text is judged here.
+    const kfigureentry::Rule rule = kfigureentry::areaRule(true);
+    const kfigureentry::Entry entry = m_bNumeric ? kfigureentry::read(text(), rule) : kfigureentry::Entry{};
+    m_lstRefusal.clear();
+    setToolTip(QString());
+    if (m_bNumeric && entry.fault != kfigureentry::Fault::Empty && !entry.accepted()) {
+        const QString what = m_strHintSuffix.isEmpty() ? QStringLiteral("面积") : m_strHintSuffix;
+        m_lstRefusal = kfigureentry::faultLines(entry, what, rule, m_strUnit);
+        setStyleSheet(kProRefused);
+        setToolTip(refusalText());
+        setCursorPosition(0);
+        Q_EMIT sig_refused(kfigureentry::shortFaultText(entry));
+    } else if (text().isEmpty() || (m_bNumeric && entry.fault == kfigureentry::Fault::Empty)) {
         setText(m_strBlankText);
         setGreyStyle();
         setEchoMode(QLineEdit::Normal);
@@ -319,7 +337,7 @@ void KMXProLineEdit::focusOutEvent(QFocusEvent *event)
             showHint();
         Q_EMIT sig_show(false);
     } else if (m_bNumeric) {
-        const double v = text().toDouble();
+        const double v = entry.value;
         if (v > -0.000001 && v < 0.000001) {
             showHint();
             Q_EMIT sig_show(false);
@@ -390,6 +408,11 @@ lineEditFrame::lineEditFrame(const QString &text, const QString &tip, bool missi
     connect(m_pEditor, &KMXProLineEdit::sig_hide, this, &lineEditFrame::slot_hide);
     connect(m_pEditor, &KMXProLineEdit::sig_show, this, &lineEditFrame::slot_show);
     connect(m_pEditor, &KMXProLineEdit::sig_hideMarkWords, this, &lineEditFrame::slot_show);
+    connect(m_pEditor, &KMXProLineEdit::sig_refused, this, &lineEditFrame::slot_refused);
+    // A click on the status hands the focus to the editor; its release must not reach the page,
+    // which takes the focus back on a release (and the keys with it).
+    m_pStatusLabel->installEventFilter(this);
+    m_pStatusIcon->installEventFilter(this);
     connect(m_pStatusLabel, QOverload<>::of(&KMXClickLabel::sig_clicked), m_pEditor, &KMXProLineEdit::slot_lineEdit);
     connect(m_pStatusIcon, QOverload<>::of(&KMXClickLabel::sig_clicked), m_pEditor, &KMXProLineEdit::slot_lineEdit);
 
@@ -398,6 +421,14 @@ lineEditFrame::lineEditFrame(const QString &text, const QString &tip, bool missi
 }
 
 bool lineEditFrame::isNameField() const { return m_strFieldName == kNameField; }
+
+bool lineEditFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_pStatusLabel || watched == m_pStatusIcon) &&
+        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick))
+        return true;
+    return QFrame::eventFilter(watched, event);
+}
 
 void lineEditFrame::setStatus(bool filled)
 {
@@ -428,8 +459,6 @@ void lineEditFrame::setNumberMode(bool numeric)
 {
     if (!numeric)
         return;
-    m_pEditor->setValidator(new QRegExpValidator(
-        QRegExp(QStringLiteral("^([0]|[1-9][0-9]{0,15})(?:\\.\\d{1,3})?$|(^\\t?$)")), m_pEditor));
     m_pEditor->setNumeric(true);
 }
 
@@ -459,6 +488,7 @@ void lineEditFrame::slot_show(bool hasValue)
 {
     if (!m_pStatusLabel)
         return;
+    m_pStatusLabel->setToolTip(QString());
     if (hasValue) {
         m_pStatusLabel->setText(QStringLiteral("点击修改") + m_strFieldName);
         setStatus(true);
@@ -493,6 +523,20 @@ void lineEditFrame::slot_show(bool hasValue)
     m_pStatusIcon->show();
 }
 
+void lineEditFrame::slot_refused(const QString &reason)
+{
+    if (!m_pStatusLabel)
+        return;
+    m_pStatusLabel->setText(reason);
+    m_pStatusLabel->setToolTip(m_pEditor->refusalText());
+    setStatus(false);
+    m_pStatusLabel->adjustSize();
+    m_pStatusLabel->show();
+    m_pStatusIcon->show();
+    if (m_strFieldName == kAreaField || m_strFieldName.isEmpty())
+        Q_EMIT sig_noProarea(true);
+}
+
 void lineEditFrame::slot_setLineText(double value)
 {
     QString shown = m_pEditor->text();
@@ -505,3 +549,18 @@ void lineEditFrame::slot_setLineText(double value)
     // At most three decimals, never an exponent: 10 + 2.5 shows 12.5m2.
     m_pEditor->setText(kflows::areaText(v) + QStringLiteral("m2"));
 }
+
+namespace kflows {
+
+QStringList incompleteFactsLines(std::initializer_list<const lineEditFrame *> fields)
+{
+    for (const lineEditFrame *field : fields) {
+        // The box's two lines: what is wrong with the entry, and what the field takes.
+        const QStringList lines = field ? field->refusalLines() : QStringList();
+        if (!lines.isEmpty())
+            return lines;
+    }
+    return {QStringLiteral("当前工程信息还没有完善"), QStringLiteral("请补全信息缺失项后在点击【下一步】计算")};
+}
+
+} // namespace kflows

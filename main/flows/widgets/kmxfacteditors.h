@@ -2,9 +2,14 @@
 // The editors of the project facts on the confirmation pages and the comparison items: a line
 // edit with a grey hint of its own, a value label that turns into such an edit, the borderless
 // fact edit that knows numbers with a unit, and the framed fact field with its status text.
+#include "kvncommon/kvnfigureentry.h"
+
 #include <QFrame>
 #include <QLineEdit>
 #include <QString>
+#include <QStringList>
+
+#include <initializer_list>
 
 class QLabel;
 class KMXClickLabel;
@@ -97,8 +102,12 @@ public:
     void setNumeric(bool numeric) { m_bNumeric = numeric; }
     bool isNumeric() const { return m_bNumeric; }
     bool isMissing() const { return m_bMissing; }
-    // The field's value: empty while a hint or the blank text shows.
+    // The field's value: empty while a hint, the blank text or a refused entry shows.
     QString valueText() const;
+    // Why the number left in the field is refused ("建筑面积不能为负数（填写的是 -1）"); empty
+    // while it holds a figure, the hint or nothing.
+    QString refusalText() const { return m_lstRefusal.join(QStringLiteral("，")); }
+    QStringList refusalLines() const { return m_lstRefusal; }
     void showHint();
     void setGreyStyle();
     void setBlueStyle();
@@ -107,6 +116,8 @@ Q_SIGNALS:
     void sig_hide();
     void sig_show(bool hasValue);
     void sig_hideMarkWords(bool hide);
+    // A number field was left with an entry it refuses: the short reason for the status.
+    void sig_refused(const QString &reason);
 
 public Q_SLOTS:
     void slot_lineEdit();
@@ -128,6 +139,7 @@ private:
     QString m_strBlankText;
     bool m_bSelectedOnce = false;
     QString m_strHintSuffix;
+    QStringList m_lstRefusal;
 };
 
 class lineEditFrame : public QFrame {
@@ -147,6 +159,9 @@ public:
     KMXProLineEdit *editor() const { return m_pEditor; }
     KMXClickLabel *statusLabel() const { return m_pStatusLabel; }
     KMXClickLabel *statusIcon() const { return m_pStatusIcon; }
+    // Why the number typed is refused; empty while the field holds a figure or nothing.
+    QString refusalText() const { return m_pEditor ? m_pEditor->refusalText() : QString(); }
+    QStringList refusalLines() const { return m_pEditor ? m_pEditor->refusalLines() : QStringList(); }
 
 Q_SIGNALS:
     void sig_noProarea(bool missing);
@@ -155,6 +170,10 @@ public Q_SLOTS:
     void slot_setLineText(double value);
     void slot_hide();
     void slot_show(bool hasValue);
+    void slot_refused(const QString &reason);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool isNameField() const;
@@ -172,3 +191,9 @@ private:
     bool m_bMissing = false;
     QString m_strSavedText;
 };
+
+namespace kflows {
+// The two lines of the box 下一步 shows while a fact is missing: why the first field that refuses
+// what was typed in it does, else that the facts are not complete.
+QStringList incompleteFactsLines(std::initializer_list<const lineEditFrame *> fields);
+} // namespace kflows

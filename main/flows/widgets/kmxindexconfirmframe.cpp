@@ -248,10 +248,10 @@ void KMXIndexConfirmFrame::slot_checkInfo()
     const QString category = m_categoryFrame->selectedText();
 
     const QString name = m_nameFrame->valueText();
-    if (name.isEmpty() || areaValue(floorText) < 1e-7 || category.isEmpty()) {
+    if (name.isEmpty() || areaValue(floorText) < 1e-7 || category.isEmpty() || !m_underAreaFrame->refusalText().isEmpty()) {
         KMXBrokenNetWidget *box = kflows::makeFlowMessageBox(
             nullptr, QStringLiteral("科尔万造价罗盘"),
-            {QStringLiteral("当前工程信息还没有完善"), QStringLiteral("请补全信息缺失项后在点击【下一步】计算")}, 1);
+            kflows::incompleteFactsLines({m_floorAreaFrame, m_underAreaFrame}), 1);
         box->m_firstBtn->setStyleSheet(QStringLiteral(
             "QPushButton{border-image:url(:/images/Resources/oksub.png);}QPushButton:hover{border-image:url(:/images/Resources/oksub-hove.png);}"));
         box->m_firstBtn->setFixedSize(107, 35);

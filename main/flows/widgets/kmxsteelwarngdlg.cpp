@@ -17,6 +17,7 @@ KMXSteelWarngDlg::KMXSteelWarngDlg(QWidget *parent) : KYJBaseWindow(parent)
 
     auto *body = new QFrame;
     body->setFixedSize(260, 70);
+    m_body = body;
     auto *icon = new QLabel(body);
     icon->setObjectName(QStringLiteral("warnIcon"));
     icon->setGeometry(25, 20, 30, 30);
@@ -51,7 +52,26 @@ KMXSteelWarngDlg::KMXSteelWarngDlg(QWidget *parent) : KYJBaseWindow(parent)
     connect(m_closeBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+namespace {
+constexpr int kTextWidth = 190;
+constexpr int kTextHeight = 48;
+constexpr int kWidestText = 360;
+} // namespace
+
 void KMXSteelWarngDlg::setText(const QString &text)
 {
     m_textLabel->setText(text);
+    // The box is 260 x 140 for its own short text; a longer one (a floor's name and the reason)
+    // widens it, then wraps into as many lines as it needs: nothing is cut.
+    m_textLabel->ensurePolished();
+    const QFontMetrics metrics(m_textLabel->font());
+    int widest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        widest = qMax(widest, metrics.horizontalAdvance(line) + 12);
+    const int width = qBound(kTextWidth, widest, kWidestText);
+    const int height = qMax(kTextHeight, m_textLabel->heightForWidth(width));
+    m_textLabel->setGeometry(60, 12, width, height);
+    const QSize grown(width - kTextWidth, height - kTextHeight);
+    m_body->setFixedSize(QSize(260, 70) + grown);
+    setFixedSize(QSize(260, 140) + grown);
 }

@@ -2,6 +2,7 @@
 // The small modal warning "请在文本框内输入数字" of the floor-area table.
 #include "widgets/kyjbasewindow.h"
 
+class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -15,6 +16,7 @@ public:
     QPushButton *confirmButton() const { return m_confirmButton; }
 
 private:
+    QFrame *m_body = nullptr;
     QLabel *m_textLabel = nullptr;
     QPushButton *m_confirmButton = nullptr;
 };

@@ -232,7 +232,7 @@ TEST(FlowsRebarUi, ANegativeFloorAreaBringsTheWarningAndNothingIsSent)
     Q_EMIT g_pNoticeBoard->sig_selectProName(QStringLiteral("rb-neg"), QStringLiteral("住宅"), QStringLiteral("A"));
     p.page->buildingWidget()->item(2, 2)->setText(QStringLiteral("-20"));
     p.next();
-    EXPECT_EQ(modalClasses(), QStringList{"KMXSteelWarngDlg “二层”的建筑面积为-20，请输入大于0的面积"});
+    EXPECT_EQ(modalClasses(), QStringList{"KMXSteelWarngDlg “二层”的建筑面积“-20”是负数\n“二层”的建筑面积不能为负数"});
     EXPECT_TRUE(p.tasks.isEmpty());
 }
 

@@ -103,7 +103,10 @@ TEST(FlowsFactWidgetsUi, NumericFieldsLeftWithZeroOrAValue)
         {"an emptied area", "建筑面积", "", "点击填写", "信息缺失", {false, true}},
         {"an underground field counts 0", "bottom_area", "0", "0.000m2", "点击修改", {true}},
         {"12.5", "建筑面积", "12.5", "12.500m2", "点击修改建筑面积", {false, false}},
-        {"letters are refused by the validator", "建筑面积", "7a.5", "7.500m2", "点击修改建筑面积", {false, false}},
+        // What the field does not take stays as typed, with the reason; no key is dropped.
+        {"letters are refused with the reason", "建筑面积", "7a.5", "7a.5", "不是数字", {false, true}},
+        {"a negative area", "建筑面积", "-1", "-1", "不能为负数", {false, true}},
+        {"an exponent", "建筑面积", "1e3", "1e3", "请不用指数", {false, true}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +123,9 @@ TEST(FlowsFactWidgetsUi, NumericFieldsLeftWithZeroOrAValue)
         for (const QVariantList &args : noArea)
             reported << args.at(0).toBool();
         EXPECT_EQ(reported, c.noArea);
-        EXPECT_EQ(frame->valueText(), c.shown.startsWith(QStringLiteral("点击填写")) ? QString() : c.shown);
+        const bool figure = c.status.startsWith(QStringLiteral("点击修改")) && c.shown.endsWith(QStringLiteral("m2"));
+        EXPECT_EQ(frame->valueText(), figure ? c.shown : QString());
+        EXPECT_EQ(frame->refusalText().isEmpty(), c.shown == QStringLiteral("点击填写") || figure);
     }
 
     // Entering a number again shows it without its unit, for editing.
@@ -335,16 +340,20 @@ TEST(FlowsFactWidgetsUi, FloorTableEntryCheck)
 {
     struct Case {
         const char *typed;
-        bool refused;
+        const char *warning; // empty when the entry is taken
         const char *kept;
     };
+    // The warning names the floor (the first of threeFloors, 基础层) and the reason.
     const Case cases[] = {
-        {"12a", true, "12a"},
-        {"012", true, "012"},
-        {"-5", true, "-5"},
-        {"1e5", true, "1e5"},
-        {"12", false, "12.000"},
-        {"0.5", false, "0.500"},
+        {"12a", "“基础层”的建筑面积“12a”不是数字\n请只填写数字和小数点", "12a"},
+        {"012", "“基础层”的建筑面积“012”以 0 开头\n请去掉数字开头多余的 0", "012"},
+        {"-5", "“基础层”的建筑面积“-5”是负数\n“基础层”的建筑面积不能为负数", "-5"},
+        {"1e5", "“基础层”的建筑面积“1e5”是带指数的写法\n请直接写出数字，只用数字和小数点", "1e5"},
+        {"12.3456", "“基础层”的建筑面积“12.3456”的小数多于 3 位\n最多填写 3 位小数", "12.3456"},
+        {"1000000000", "“基础层”的建筑面积“1000000000”过大\n可计算的最大值为 999999999.999m2", "1000000000"},
+        {"12", "", "12.000"},
+        {"0.5", "", "0.500"},
+        {"999999999.999", "", "999999999.999"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -355,8 +364,12 @@ TEST(FlowsFactWidgetsUi, FloorTableEntryCheck)
         typeCell(table, 0, QString::fromUtf8(c.typed));
         clickCell(table, 1);
         EXPECT_EQ(table->item(0, 2)->text(), QString::fromUtf8(c.kept));
-        if (c.refused) {
-            EXPECT_EQ(kwidgettest::answeredModals(), QStringList{QStringLiteral("温馨提示|请在文本框内输入数字")});
+        const QString warning = QString::fromUtf8(c.warning);
+        // A refused entry reads as none: red, its reason on the cell.
+        EXPECT_EQ(table->item(0, 2)->foreground().color() == QColor(255, 51, 51), !warning.isEmpty());
+        EXPECT_EQ(table->item(0, 2)->toolTip(), warning);
+        if (!warning.isEmpty()) {
+            EXPECT_EQ(kwidgettest::answeredModals(), QStringList{QStringLiteral("温馨提示|") + warning});
             QLineEdit *editor = openEditor(table);
             ASSERT_NE(editor, nullptr);
             EXPECT_EQ(editor->text(), QString::fromUtf8(c.kept));
@@ -396,7 +409,7 @@ TEST(FlowsFactWidgetsUi, DraggingFillsTheCellsAndAnEmptyAreaBlocks)
     clickCell(table, 2);
     EXPECT_TRUE(kwidgettest::answeredModals().isEmpty());
     EXPECT_FALSE(table->checkAreas());
-    EXPECT_EQ(kwidgettest::answeredModals(), QStringList{QStringLiteral("温馨提示|请在文本框内输入数字")});
+    EXPECT_EQ(kwidgettest::answeredModals(), QStringList{QStringLiteral("温馨提示|“首层”的建筑面积未填写，请输入大于0的面积")});
     QLineEdit *editor = openEditor(table);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(table->indexAt(editor->geometry().center()).row(), 1);
@@ -439,7 +452,6 @@ TEST(FloorTableRefusedInputKeepsWhatIsHeld, TheTotalsAreTheAcceptedRowsAfterEver
         double total;
         double under;
     };
-    const QString refused = QStringLiteral("温馨提示|请在文本框内输入数字");
     struct Sequence {
         const char *name;
         QVector<Step> steps;
@@ -447,15 +459,15 @@ TEST(FloorTableRefusedInputKeepsWhatIsHeld, TheTotalsAreTheAcceptedRowsAfterEver
     };
     const Sequence sequences[] = {
         {"the sample's: -500 and 1e9 refused, the foundation set back to 600",
-         {{TypeThenClick, 0, "-500", 1, "refused", 600 + 900 + 900, 600},
+         {{TypeThenClick, 0, "-500", 1, "“基础层”的建筑面积“-500”是负数\n“基础层”的建筑面积不能为负数", 600 + 900 + 900, 600},
           {TypeThenClick, 0, "500", 1, "", 500 + 600 + 900 + 900, 500 + 600},
-          {TypeThenClick, 1, "1e9", 2, "refused", 500 + 900 + 900, 500},
+          {TypeThenClick, 1, "1e9", 2, "“地下一层”的建筑面积“1e9”是带指数的写法\n请直接写出数字，只用数字和小数点", 500 + 900 + 900, 500},
           {TypeThenClick, 1, "600", 0, "", 500 + 600 + 900 + 900, 500 + 600},
           {TypeThenClick, 0, "600", 2, "", 600 + 600 + 900 + 900, 600 + 600},
           {Check, 0, "", 0, "", 3000, 1200}},
          {{1, "600"}, {2, "600"}, {3, "900"}, {4, "900"}}},
         {"a refused entry, then fills by dragging",
-         {{TypeThenClick, 2, "12a", 3, "refused", 600 + 600 + 900, 1200},
+         {{TypeThenClick, 2, "12a", 3, "“首层”的建筑面积“12a”不是数字\n请只填写数字和小数点", 600 + 600 + 900, 1200},
           {TypeThenClick, 2, "800", 3, "", 600 + 600 + 800 + 900, 1200},
           {Drag, 2, "", 3, "", 600 + 600 + 800 + 800, 1200},
           {Drag, 0, "", 3, "", 600 * 4, 1200},
@@ -463,10 +475,10 @@ TEST(FloorTableRefusedInputKeepsWhatIsHeld, TheTotalsAreTheAcceptedRowsAfterEver
          {{1, "600"}, {2, "600"}, {3, "600"}, {4, "600"}}},
         {"entries committed with the return key, refused only at the next step",
          {{TypeThenReturn, 1, "-5", 0, "", 600 + 900 + 900, 600},
-          {Check, 0, "温馨提示|“地下一层”的建筑面积为-5，请输入大于0的面积", 0, "", 2400, 600},
+          {Check, 0, "温馨提示|“地下一层”的建筑面积“-5”是负数\n“地下一层”的建筑面积不能为负数", 0, "", 2400, 600},
           {TypeThenReturn, 1, "0.5", 0, "", 600 + 0.5 + 900 + 900, 600.5},
           {TypeThenReturn, 3, "1e5", 0, "", 600 + 0.5 + 900, 600.5},
-          {Check, 0, "温馨提示|“二层”的建筑面积“1e5”不是可用的面积，请输入大于0的数字（不带正负号和指数）", 0, "", 1500.5, 600.5},
+          {Check, 0, "温馨提示|“二层”的建筑面积“1e5”是带指数的写法\n请直接写出数字，只用数字和小数点", 0, "", 1500.5, 600.5},
           {TypeThenReturn, 3, "99.25", 0, "", 600 + 0.5 + 900 + 99.25, 600.5},
           {Check, 0, "", 0, "", 1599.75, 600.5}},
          {{1, "600"}, {2, "0.5"}, {3, "900"}, {4, "99.25"}}},
@@ -505,7 +517,8 @@ TEST(FloorTableRefusedInputKeepsWhatIsHeld, TheTotalsAreTheAcceptedRowsAfterEver
             }
             if (step.kind != Check)
                 EXPECT_EQ(kwidgettest::answeredModals(),
-                          QString::fromUtf8(step.warning).isEmpty() ? QStringList() : QStringList{refused});
+                          QString::fromUtf8(step.warning).isEmpty() ? QStringList()
+                                                                    : QStringList{QStringLiteral("温馨提示|") + QString::fromUtf8(step.warning)});
             ASSERT_FALSE(total.isEmpty());
             EXPECT_EQ(total.last().at(1).toDouble(), step.total);
             EXPECT_EQ(total.last().at(2).toDouble(), step.under);
