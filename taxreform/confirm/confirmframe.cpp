@@ -72,8 +72,11 @@ double confirmFieldFloat(const KTBRecord &record, const QString &name)
 
 bool areaAccepted(const QString &text)
 {
-    const float value = text.toFloat();
-    return std::isfinite(value) && value > 0;
+    // Read as the figure the page computes with (the double nearest its digits): 1e-46 and 1e39
+    // are areas as any other, where single precision read them as 0 and infinity.
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) && value > 0;
 }
 
 QStringList fillInLines(const QString &field)
@@ -111,12 +114,23 @@ QString areaText(double stored)
 {
     char buffer[400];
     const float narrow = static_cast<float>(stored);
-    std::to_chars_result end;
-    // A value the page wrote itself is a widened float: its shortest float text reads back to it.
-    if (std::isfinite(stored) && static_cast<double>(narrow) == stored)
+    // Without an exponent wherever an area's digits read so (1000000, 0.0269); the shorter form
+    // beyond (1e-46, 1e+39).
+    const double magnitude = std::fabs(stored);
+    std::to_chars_result end = magnitude == 0 || (magnitude >= 1e-5 && magnitude < 1e16)
+                                   ? std::to_chars(buffer, buffer + sizeof buffer, stored, std::chars_format::fixed)
+                                   : std::to_chars(buffer, buffer + sizeof buffer, stored);
+    // A double figure (at most 15 significant digits: 1234567.125) is kept whole. A value that
+    // needs more digits and is a single-precision value widened (a file's 8.96f is
+    // 8.960000038146973) was written as the float's own digits, which read back to it.
+    char digitsText[40];
+    const std::to_chars_result scientific =
+        std::to_chars(digitsText, digitsText + sizeof digitsText, stored, std::chars_format::scientific);
+    int digits = 0;
+    for (const char *p = digitsText; scientific.ec == std::errc() && p < scientific.ptr && *p != 'e'; ++p)
+        digits += *p >= '0' && *p <= '9';
+    if (std::isfinite(stored) && static_cast<double>(narrow) == stored && digits > 15)
         end = std::to_chars(buffer, buffer + sizeof buffer, narrow, std::chars_format::fixed);
-    else
-        end = std::to_chars(buffer, buffer + sizeof buffer, stored, std::chars_format::general);
     if (end.ec != std::errc())
         return plainFigureText(stored);
     return QString::fromLatin1(buffer, int(end.ptr - buffer));

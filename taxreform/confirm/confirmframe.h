@@ -85,7 +85,8 @@ struct PageSpec {
 };
 
 // The frame's cases as functions, so they can be tested without a page.
-// A floor-area text the check accepts: a finite single-precision number above 0.
+// A floor-area text the check accepts: a finite number above 0, read as the double the page
+// computes with.
 bool areaAccepted(const QString &text);
 // The user's lines for an input left empty ("工程名称", "檐高") or a list without a choice.
 QStringList fillInLines(const QString &field);
@@ -94,8 +95,11 @@ QStringList areaLines();
 // Says which input the start needs, where the page shows it: the message goes to the main view
 // (the host's message box), then the field takes the focus, scrolled into sight.
 void tellMissingInput(QWidget *field, const QStringList &lines);
-// The stored floor area as the page shows it: the shortest text that reads back to the stored
-// value as a single-precision number, so an untouched start writes the same value.
+// The stored floor area as the page and the result page show it, one figure from the file to the
+// label: a double in the shortest digits that read back to it (1234567.125 whole), and a
+// single-precision value widened to a double (one that needs more than 15 digits as a double and
+// reads back from its float) in the float's own digits, so an untouched start writes the figure
+// shown.
 QString areaText(double stored);
 
 // Appends one "TradeRate" row per result record: "TradeID" from "ZYDM", "RateCode" from "FYDM",

@@ -1,4 +1,5 @@
 #include "viewygzresult.h"
+#include "confirm/confirmframe.h"
 #include "result/tabbkdk.h"
 #include "result/tabgcxx.h"
 #include "result/tabzjbf.h"
@@ -187,11 +188,8 @@ void ViewYGZResult::setProject(YGZProject *project)
     KTBModel model = project->ygzModel();
     readProjectInfo(model, area, name, province);
     m_ui->label_Name->setText(name);
-    // The area as typed, whole: an area a page stored as a widened float goes by the float's own
-    // text, as the confirmation page shows it.
-    const float narrow = static_cast<float>(area);
-    m_ui->label_JZMJ->setText(plainFigureText(static_cast<double>(narrow) == area ? figureOf(narrow) : area) +
-                              QStringLiteral("m2"));
+    // The area as the confirmation page shows and stores it: 1234567.125 whole.
+    m_ui->label_JZMJ->setText(ygzconfirm::areaText(area) + QStringLiteral("m2"));
     static const QStringList withoutInputTax{QStringLiteral("重庆"), QStringLiteral("辽宁"), QStringLiteral("河北"),
                                              QStringLiteral("山西")};
     if (withoutInputTax.contains(project->province())) {

@@ -251,8 +251,8 @@ TEST(TaxReformConfirmRules, CategoriesPlacesAndFloorAreas)
         const char *text;
         bool accepted;
     } areas[] = {{"1500", true}, {"1e3", true}, {"0.001", true}, {"0", false}, {"-5", false}, {"abc", false},
-                 {"12,5", false}, {"", false}, {"nan", false}, {"inf", false}, {"-inf", false}, {"1e39", false},
-                 {"3.4e38", true}};
+                 {"12,5", false}, {"", false}, {"nan", false}, {"inf", false}, {"-inf", false}, {"1e39", true},
+                 {"3.4e38", true}, {"1e-46", true}, {"1e400", false}, {" 131072.125 ", true}};
     for (const auto &c : areas)
         EXPECT_EQ(areaAccepted(QString::fromLatin1(c.text)), c.accepted) << c.text;
 
@@ -267,6 +267,10 @@ TEST(TaxReformConfirmRules, CategoriesPlacesAndFloorAreas)
     EXPECT_EQ(areaText(1500), QStringLiteral("1500"));
     EXPECT_EQ(areaText(1234567), QStringLiteral("1234567"));
     EXPECT_EQ(areaText(double(123.45f)), QStringLiteral("123.45"));
+    // A double figure that a float also holds exactly is kept whole, not cut to the float's digits.
+    EXPECT_EQ(areaText(1234567.125), QStringLiteral("1234567.125"));
+    EXPECT_EQ(areaText(131072.125), QStringLiteral("131072.125"));
+    EXPECT_EQ(areaText(double(8.96f)), QStringLiteral("8.96"));
 }
 
 } // namespace ygzratefilestep_test

@@ -188,7 +188,11 @@ TEST_F(TaxReformConfirmPlainUi, TypedNamesAndFloorAreas)
                  {"楼", "", false, 0},
                  {"楼", "nan", false, 0},
                  {"楼", "inf", false, 0},
-                 {"楼", "1e39", false, 0},
+                 {"楼", "1e400", false, 0},
+                 // Every positive figure the page computes with, where single precision read 0
+                 // and infinity.
+                 {"楼", "1e39", true, 1e39},
+                 {"楼", "1e-46", true, 1e-46},
                  {"楼", "1e3", true, 1000},
                  // The figure typed, not 123.44999694824219, the float nearest to it.
                  {"楼", "123.45", true, 123.45}};

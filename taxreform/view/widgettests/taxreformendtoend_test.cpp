@@ -22,12 +22,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
@@ -599,6 +601,80 @@ TEST_F(FiguresShownOneWayEndToEnd, ATypedAreaOfFourDecimalsIsTheAreaTheBeijingPa
     QTest::mouseClick(result->textLabel(2), Qt::LeftButton);
     picture(view, QStringLiteral("figures-area-4000.0001-beijing.png"));
     ASSERT_NO_FATAL_FAILURE(close(view));
+}
+
+// The project's floor area is one figure from the file to the field, the label, 工程信息 and every
+// cell: a file of 1234567.125 m2 (which a float also holds exactly) opens with 1234567.125, not the
+// float's digits 1234567.1, and started as it is computes over it; a typed 131072.125 (shown as
+// 131072.12 by its float digits) is the label's figure and every cell's divisor; a file's area
+// written in single precision (8.96f, 8.960000038146973 as a double) enters by the float's own
+// digits, 8.96. Each cell of the composition tab is its exact fraction over the area by hand.
+TEST_F(FiguresShownOneWayEndToEnd, TheFilesAreaAndATypedAreaAreOneFigureFromTheFieldToEveryCell)
+{
+    const struct {
+        const char *stored; // the bid file's floor area of the building and its units, as JSON writes it
+        const char *shown;  // on the page as it opens
+        const char *typed;  // typed over it, or nothing
+        const char *figure; // the area computed with, shown and stated
+        long long units;
+        int decimals;
+    } cases[] = {
+        {"1234567.125", "1234567.125", nullptr, "1234567.125", 1234567125, 3},
+        {"1234567.125", "1234567.125", "131072.125", "131072.125", 131072125, 3},
+        {"8.960000038146973", "8.96", nullptr, "8.96", 896, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " " + (c.typed ? c.typed : ""));
+        QString folders = ktaxreform::beijingConversionFolders();
+        for (const char *unit : {"\"1号楼\",500]", "\"建筑工程\",500]", "\"装饰工程\",500]"}) {
+            const QString was = QString::fromUtf8(unit);
+            ASSERT_TRUE(folders.contains(was)) << unit;
+            folders.replace(was, QString(was).replace(QStringLiteral("500]"), QString::fromLatin1(c.stored) + QLatin1Char(']')));
+        }
+        ASSERT_TRUE(app.write(folders)) << app.error().toStdString();
+        ASSERT_TRUE(app.write(ktaxreform::beijingTemplate())) << app.error().toStdString();
+        ASSERT_TRUE(app.addLedgerTally({QStringLiteral("Beijing")})) << app.error().toStdString();
+        g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
+        YGZProject::setApplicationFolder(app.path());
+        boxes.clear();
+        Delegate delegate;
+        QPointer<View> view = open(delegate);
+        ASSERT_TRUE(ktest::waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }));
+        auto *areaEdit = currentPage(view)->findChild<QLineEdit *>(QStringLiteral("lineEdit_JZMJ"));
+        ASSERT_NE(areaEdit, nullptr);
+        EXPECT_EQ(areaEdit->text(), QString::fromLatin1(c.shown));
+        Typed typed{{"lineEdit_GCMC", QStringLiteral("京西楼")}};
+        if (c.typed)
+            typed.push_back({"lineEdit_JZMJ", QString::fromLatin1(c.typed)});
+        ASSERT_NO_FATAL_FAILURE(convertOn(view, delegate, ViewYGZMain::ConfirmBeijing, kBeijingChoices, typed));
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
+        const QString figure = QString::fromLatin1(c.figure);
+        const KTBModel model = view->project()->ygzModel();
+        EXPECT_EQ(ktaxreform::dbTable(model, "ProjectInfo").records(0).asFloat(QStringLiteral("FloorArea")),
+                  std::strtod(c.figure, nullptr));
+        EXPECT_EQ(view->resultPage()->areaLabel()->text(), figure + QStringLiteral("m2"));
+        QStringList facts;
+        const KTBTable baseInfo = ktaxreform::dbTable(model, "BaseInfo");
+        for (int i = 0; i < baseInfo.recordCount(); ++i)
+            facts << baseInfo.records(i).asString(QStringLiteral("title")) + QLatin1Char('|') +
+                         baseInfo.records(i).asString(QStringLiteral("Content"));
+        EXPECT_TRUE(facts.contains(QStringLiteral("建筑面积|%1 m2").arg(figure))) << facts.join(QLatin1Char(';')).toStdString();
+        // 工程信息 as the tab shows it.
+        ViewYGZResult *result = view->resultPage();
+        QWidget *info = result->findChild<QWidget *>(QStringLiteral("TabGCXX"));
+        ASSERT_NE(info, nullptr);
+        auto *infoTable = info->findChild<QTableView *>(QStringLiteral("tableView"));
+        ASSERT_NE(infoTable, nullptr);
+        QStringList infoRows;
+        for (int r = 0; r < infoTable->model()->rowCount(); ++r)
+            infoRows << modelRow(infoTable->model(), r).join(QLatin1Char('|'));
+        EXPECT_TRUE(infoRows.filter(QStringLiteral("%1 m2").arg(figure)).size() == 1) << infoRows.join(QLatin1Char(';')).toStdString();
+        expectCompositionByHand(tables(delegate.results.first()).at(1).toObject(), typedFigure(c.units, c.decimals),
+                                QStringLiteral("handed over at %1 m2").arg(figure));
+        QTest::mouseClick(result->textLabel(0), Qt::LeftButton);
+        picture(view, QStringLiteral("figures-area-%1-file-%2.png").arg(figure, QString::fromLatin1(c.stored)));
+        ASSERT_NO_FATAL_FAILURE(close(view));
+    }
 }
 
 // 湖北: its own page, every entry shown, the fourth entry and table named for supplied materials.

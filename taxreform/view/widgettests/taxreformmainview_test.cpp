@@ -219,7 +219,9 @@ TEST_F(TaxReformMainViewUi, ResultPageAreaTexts)
         const char *text;
     } cases[] = {{0, "0m2"},           {1234567, "1234567m2"},    {1234567.5, "1234567.5m2"},
                  {12000, "12000m2"},   {12345.67, "12345.67m2"},  {123456.78, "123456.78m2"},
-                 {1000000, "1000000m2"}, {double(123.45f), "123.45m2"}}; // the last as a page stored a typed 123.45
+                 {1000000, "1000000m2"}, {double(123.45f), "123.45m2"}, // as a page stored a typed 123.45
+                 // A double a float also holds exactly is its own figure, not the float's digits.
+                 {1234567.125, "1234567.125m2"}, {131072.125, "131072.125m2"}, {1e-46, "1e-46m2"}};
     for (const auto &c : cases) {
         ViewYGZResult page;
         page.setProject(handMade(QStringLiteral("北京"), QStringLiteral("工程"), c.area));
