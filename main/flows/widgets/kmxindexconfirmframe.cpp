@@ -1,6 +1,5 @@
 #include "flows/widgets/kmxindexconfirmframe.h"
 
-#include "flows/kextractorbridge.h"
 #include "flows/quantity/kquantityflow.h"
 #include "flows/widgets/kareatext.h"
 #include "flows/widgets/kmxfacteditors.h"
@@ -45,9 +44,8 @@ KMXIndexConfirmFrame::KMXIndexConfirmFrame(const QString &uuid, const Flavour &f
         connect(this, &KMXIndexConfirmFrame::sig_clickNextBtn, board, &NoticeBoard::sig_clickedNextBtn);
         connect(this, &KMXIndexConfirmFrame::sig_startGetTemplate, board, &NoticeBoard::sig_startGetTemplate);
     }
-    // The start goes to the job's bridge on the job's thread.
-    if (KOpenExtractorFile *bridge = g_hashExtractorFile.value(m_strUUID))
-        connect(this, &KMXIndexConfirmFrame::sig_startExtractorKRBCalculate, bridge, &KOpenExtractorFile::slot_StartExtractKRBFile);
+    // The start goes to the job's bridge through the window, which knows whether the library still
+    // holds the job's task.
 }
 
 void KMXIndexConfirmFrame::showCheck(const QString &uuid)

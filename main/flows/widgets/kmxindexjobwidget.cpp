@@ -104,9 +104,7 @@ KMXIndexJobWidget::KMXIndexJobWidget(const QString &uuid, const Flavour &flavour
         connect(this, &KMXIndexJobWidget::sig_updateWeb, board, &NoticeBoard::sig_updateWeb);
         connect(board, &NoticeBoard::sig_loginAgain, this, &KMXIndexJobWidget::slot_loginAgain);
     }
-    // The start the user confirmed, for a retry.
-    connect(m_confirmFrame, &KMXIndexConfirmFrame::sig_startExtractorKRBCalculate, this,
-            [this](const QString &, const QString &json) { m_strStart = json; });
+    connect(m_confirmFrame, &KMXIndexConfirmFrame::sig_startExtractorKRBCalculate, this, &KMXIndexJobWidget::startExtraction);
     connect(m_maxBtn, &QPushButton::clicked, this, [this] { record(m_flavour.zoomEvent); });
 
     // Without a job object the window steers no task.
@@ -511,6 +509,23 @@ void KMXIndexJobWidget::showExtractionFailure(const QStringList &lines)
         QMetaObject::invokeMethod(self, [self] { if (self) self->restartExtraction(); }, Qt::QueuedConnection);
     });
     runPopup(box);
+}
+
+void KMXIndexJobWidget::startExtraction(const QString &uuid, const QString &json)
+{
+    if (uuid != m_strUUID)
+        return;
+    // Kept for a retry.
+    m_strStart = json;
+    // The library forgets the task with the end of its extraction, however it ended: a start
+    // after the first finds nothing to run and reports nothing, so it goes as a retry does, the
+    // project checked again first.
+    if (std::exchange(m_bStarted, true)) {
+        restartExtraction();
+        return;
+    }
+    if (KOpenExtractorFile *bridge = g_hashExtractorFile.value(m_strUUID))
+        QMetaObject::invokeMethod(bridge, [bridge, uuid, json] { bridge->slot_StartExtractKRBFile(uuid, json); }, Qt::QueuedConnection);
 }
 
 void KMXIndexJobWidget::restartExtraction()

@@ -135,6 +135,8 @@ private:
     // confirmation page with what the user entered, and a box that says what failed with 重试
     // and 关闭; closing it leaves the window on that page.
     void showExtractionFailure(const QStringList &lines);
+    // The confirmation page's start: the first goes to the library as it is, a later one as a retry.
+    void startExtraction(const QString &uuid, const QString &json);
     // The extraction again with the start the user confirmed, under the login as it is now.
     void restartExtraction();
     // A retried extraction's check has reported: its start goes.
@@ -172,4 +174,6 @@ private:
     bool m_bLoginRefused = false;
     // A retried extraction waits for its check.
     bool m_bRetrying = false;
+    // An extraction has been started: the library has forgotten the task once it ends.
+    bool m_bStarted = false;
 };

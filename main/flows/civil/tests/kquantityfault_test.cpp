@@ -1,0 +1,230 @@
+// The civil-works and rebar roads after the service failed, each with its shipped sample opened on
+// the calculation page, against the stand-in: the user's entries (a name, floors' areas, the
+// category), the service stopped, 下一步: the box says what failed, with 重试 and 关闭; 关闭 leaves the
+// window on the confirmation page with the entries, and 下一步 again says it again (it once showed
+// the wait page for ever: the library had forgotten the task the failure ended, and the start went
+// to nothing); closed with its own close, the service back on its address, 下一步 once more
+// computes the indices on the entries. NoRoadHangsAfterAFaultScreens walks the same for a person,
+// with a picture of the screen at every step in build/screens/NoRoadHangsAfterAFaultScreens.
+#include "kbuildingtableuser.h"
+#include "kquantitytestsupport.h"
+#include "kservicepagestestsupport.h"
+#include "ktestsupport.h"
+
+#include "flows/civil/kmxcaluawidget.h"
+#include "flows/rebar/kmxsteelwidget.h"
+#include "flows/valuation/kmxprotyframes.h"
+#include "flows/widgets/kmxbuildingwidget.h"
+#include "flows/widgets/kmxfacteditors.h"
+#include "flows/widgets/kmxindexconfirmframe.h"
+#include "flows/widgets/kmxindexjobwidget.h"
+#include "kwebservicestandin.h"
+#include "web/webframe.h"
+#include "web/webpage.h"
+#include "widgets/kmxbrokennetwidget.h"
+#include "widgets/kmxcomputingwaitframe.h"
+
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+#include "noticeboard/noticeboard.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QWebFrame>
+#include <gtest/gtest.h>
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kquantityfault_test {
+
+using namespace kqtytest;
+using namespace kservicepages;
+
+namespace {
+
+struct Floor {
+    int row;
+    const char *area;
+};
+
+struct Road {
+    const char *name;
+    bool rebar;
+    const char *file;
+    const char *category; // the level-2 category picked under 居住建筑
+    QList<Floor> floors;  // the areas typed over the check's
+    const char *total;    // the building's area by hand, as the page writes it
+    double area;          // the same, as uploaded
+    const char *result;   // what the result page is titled
+};
+
+// civil.KVQ9: 基础层 and 地下一层 600 m2 each, 首层 and 二层 900; 二层 typed as 1200: 600 + 600 + 900 +
+// 1200 = 3300. project.KRB: its two floors typed as 1280 and 1920: 3200.
+const Road kRoads[] = {
+    {"civil", false, KMX_EXTRACTOR_FIXTURES "/civil.KVQ9", "住宅楼", {{3, "1200"}}, "3300.000m2", 3300, "土建指标"},
+    {"rebar", true, KMX_EXTRACTOR_FIXTURES "/project.KRB", "住宅", {{0, "1280"}, {1, "1920"}}, "3200.000m2", 3200, "钢筋指标"},
+};
+
+const QString kName = QStringLiteral("一号住宅楼");
+
+// The whole screen, as the person sees it; nothing without pictures.
+void screenShot(const QString &pictures, const QString &name)
+{
+    if (pictures.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(pictures + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// The categories of both samples, as the login loads the reference data; cleared at the end.
+struct Categories {
+    Categories()
+    {
+        g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
+        g_mapProjCategoryLevel2.insert(QStringLiteral("10100101"), QStringLiteral("住宅楼"));
+        g_mapProjCategoryLevel2.insert(QStringLiteral("101001"), QStringLiteral("住宅"));
+        g_mapProjCategory.insert(QStringLiteral("1-居住建筑"), {QStringLiteral("住宅楼"), QStringLiteral("住宅")});
+    }
+    ~Categories() { clearCategories(); }
+};
+
+// The entries on the page as the user left them.
+void expectTheEntries(const Road &road, KMXIndexConfirmFrame *page)
+{
+    EXPECT_EQ(page->nameFrame()->valueText(), kName);
+    for (const Floor &f : road.floors)
+        EXPECT_EQ(page->buildingWidget()->item(f.row, 2)->text().toDouble(), QString::fromLatin1(f.area).toDouble()) << f.row;
+    EXPECT_EQ(page->floorAreaFrame()->valueText(), QString::fromLatin1(road.total));
+    EXPECT_EQ(page->categoryFrame()->selectedText(), QStringLiteral("居住建筑-") + QString::fromUtf8(road.category));
+}
+
+// The box that says the service did not answer, with 重试 and 关闭, over the window on the
+// confirmation page; the wait page is not shown.
+void expectTheFailure(KMXIndexJobWidget *window, KMXBrokenNetWidget *box)
+{
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(boxText(box).contains(QStringLiteral("网络连接失败"))) << qPrintable(boxText(box));
+    EXPECT_EQ(box->m_firstBtn->objectName(), QStringLiteral("retryButton"));
+    ASSERT_TRUE(box->m_secondBtn);
+    EXPECT_TRUE(box->m_secondBtn->isVisible());
+    EXPECT_EQ(window->currentPage(), 1);
+}
+
+void walk(const Road &road, const QString &pictures)
+{
+    SCOPED_TRACE(road.name);
+    ensureApp();
+    KWebServiceStandin standin;
+    ASSERT_NO_FATAL_FAILURE(startAndLogIn(standin));
+    g_pUserInfo->m_bAutoSave = false;
+    const Categories categories;
+    QPointer<KMXIndexJobWidget> window =
+        qobject_cast<KMXIndexJobWidget *>(openThroughCalculationPage(road.rebar, QString::fromUtf8(road.file)));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; })) << boxText(lastBox());
+    const QString uuid = window->uuid();
+    const QString prefix = QString::fromLatin1(road.name) + QLatin1Char('-');
+    window->raise();
+    window->activateWindow();
+    if (!pictures.isEmpty())
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, ktest::kEventWaitMs));
+
+    // The user's entries: the name, the floors' areas, the category.
+    KMXIndexConfirmFrame *page = qobject_cast<KMXIndexConfirmFrame *>(window->findChild<KMXIndexConfirmFrame *>());
+    ASSERT_TRUE(page);
+    QApplication::setActiveWindow(window);
+    QLineEdit *name = page->nameFrame()->editor();
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    typeKeys(name, kName);
+    QTest::keyClick(name, Qt::Key_Return);
+    name->clearFocus();
+    KMXBuildingWidget *table = page->buildingWidget();
+    for (const Floor &f : road.floors)
+        ASSERT_NO_FATAL_FAILURE(kbuildingtable::typeCell(table, f.row, QString::fromLatin1(f.area)));
+    kbuildingtable::clickCell(table, road.floors.first().row == 0 ? 1 : 0);
+    Q_EMIT g_pNoticeBoard->sig_selectProName(page->categoryFrame()->id(), QString::fromUtf8(road.category), QStringLiteral("居住建筑"));
+    ASSERT_NO_FATAL_FAILURE(expectTheEntries(road, page));
+    screenShot(pictures, prefix + QStringLiteral("01-entries"));
+
+    // The service goes away; 下一步: the box says so.
+    const quint16 port = standin.port();
+    standin.stop();
+    clearModals();
+    QTest::mouseClick(page->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; })) << "the wait page stayed: " << window->waitFrame()->text();
+    ASSERT_NO_FATAL_FAILURE(expectTheFailure(window, lastBox()));
+    screenShot(pictures, prefix + QStringLiteral("02-service-away"));
+
+    // 关闭: the window on the confirmation page with the entries.
+    QTest::mouseClick(lastBox()->m_secondBtn, Qt::LeftButton);
+    ASSERT_TRUE(ktest::afterPostedEvents());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(lastBox(), nullptr) << qPrintable(boxText(lastBox()));
+    EXPECT_EQ(window->currentPage(), 1);
+    ASSERT_NO_FATAL_FAILURE(expectTheEntries(road, page));
+    screenShot(pictures, prefix + QStringLiteral("03-closed-entries-kept"));
+
+    // 下一步 again, the service still away: said again, not a wait without end.
+    clearModals();
+    QTest::mouseClick(page->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; })) << "the wait page stayed: " << window->waitFrame()->text();
+    ASSERT_NO_FATAL_FAILURE(expectTheFailure(window, lastBox()));
+    ASSERT_NO_FATAL_FAILURE(expectTheEntries(road, page));
+    screenShot(pictures, prefix + QStringLiteral("04-still-away"));
+
+    // Closed with its own close; the service back on its address; 下一步 once more: the indices.
+    QTest::mouseClick(lastBox()->m_popCloseBtn, Qt::LeftButton);
+    ASSERT_TRUE(ktest::afterPostedEvents());
+    EXPECT_EQ(lastBox(), nullptr);
+    QString error;
+    ASSERT_TRUE(standin.start(&error)) << qPrintable(error);
+    ASSERT_EQ(standin.port(), port);
+    clearModals();
+    QTest::mouseClick(page->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !window || window->currentPage() == 2 || lastBox(); })) << window->waitFrame()->text();
+    ASSERT_TRUE(window);
+    ASSERT_EQ(lastBox(), nullptr) << qPrintable(boxText(lastBox()));
+    ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QString::fromUtf8(road.result)); }));
+    screenShot(pictures, prefix + QStringLiteral("05-indices"));
+
+    // Computed on the entries: the name and the building's area as typed.
+    if (road.rebar) {
+        EXPECT_EQ(uploaded(standin, uuid, "KRBProj").value(0).value("name").toString(), kName);
+        EXPECT_EQ(uploaded(standin, uuid, "KRBProjInfo").value(0).value("floorarea").toDouble(), road.area);
+    } else {
+        const QJsonObject head = uploaded(standin, uuid, "tb_qtyproj").value(0);
+        EXPECT_EQ(head.value("description").toString(), kName);
+        EXPECT_EQ(head.value("projectsize").toDouble(), road.area);
+    }
+    // Saved from the strip's button, the window closes without asking.
+    ASSERT_NO_FATAL_FAILURE(closeJob(window, true));
+    EXPECT_EQ(standin.indexLibrary(), QStringList{uuid});
+}
+
+void walkBoth(const QString &pictures)
+{
+    for (const Road &road : kRoads) {
+        walk(road, pictures);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+} // namespace
+
+TEST(NoRoadHangsAfterAFault, CivilAndRebarSayTheFailureAgainAfterItsBoxWasClosedAndComputeOnceTheServiceIsBack)
+{
+    walkBoth(QString());
+}
+
+TEST(NoRoadHangsAfterAFaultScreens, CivilAndRebarSayTheFailureAgainAfterItsBoxWasClosedAndComputeOnceTheServiceIsBack)
+{
+    kservicepages::walkOnDisplay(walkBoth);
+}
+
+} // namespace kquantityfault_test
