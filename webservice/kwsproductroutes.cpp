@@ -380,7 +380,9 @@ void kwsAddProductRoutes(KWsCore &core)
         // another account's) is then told as not saved, never as saved.
         page.commands = {{QStringLiteral("保存"), QStringLiteral("saveMciOk1|@||@||@|") + id, id},
                          {QStringLiteral("取消"), QStringLiteral("saveMciOk0|@||@||@|") + id, QString()},
-                         {QStringLiteral("不保存"), QStringLiteral("saveMciOk2|@||@||@|") + id, QString()}};
+                         // The user's choice not to save closes the page as 取消 does; the
+                         // program takes "saveMciOk2" for a save the page could not make.
+                         {QStringLiteral("不保存"), QStringLiteral("saveMciOk0|@||@||@|") + id, QString()}};
         return pageReply(page);
     }));
 

@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedLayout>
@@ -193,6 +194,41 @@ TEST(FlowsValuaWidgetSave, AFailedSaveKeepsTheWindowAndASuccessfulOneClosesWitho
     QTest::mouseClick(window.m_closeBtn, Qt::LeftButton);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_FALSE(window.isVisible());
+}
+
+// The save page's 不保存 and 取消, through the page and its bridge as the user clicks them: the
+// page closes and nothing is said of a save that failed (none was asked for); the project is not
+// saved, and the service got no store.
+TEST(FlowsValuaWidgetSave, NoSaveAndCancelOnTheSavePageCloseItWithoutAWordOfAFailure)
+{
+    for (const QString button : {QStringLiteral("不保存"), QStringLiteral("取消")}) {
+        SCOPED_TRACE(button.toStdString());
+        ServiceJob job(QStringLiteral("s-nosave"));
+        KMXValuaWidget window(QStringLiteral("s-nosave"));
+        job.toResult(window);
+        QStringList boxes;
+        kvaltest::setModalHook([&](QWidget *w) {
+            if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w)) {
+                boxes << box->m_popTitleLabel->text() + QLatin1Char('|') + box->textList().join(QLatin1Char('|'));
+                box->m_firstBtn->click();
+            }
+            return 0;
+        });
+        QTest::mouseClick(window.loadedTitle()->m_saveBtn, Qt::LeftButton);
+        QPointer<KMXSaveComfirmDlg> dialog = window.saveDialog();
+        ASSERT_TRUE(dialog);
+        QWebFrame *page = dialog->m_webFrame->page()->mainFrame();
+        ASSERT_TRUE(waitFor([&] { return page->toHtml().contains(QStringLiteral("saveMciOk0")); }));
+        page->evaluateJavaScript(QStringLiteral("var b = document.getElementsByTagName('button');"
+                                                "for (var i = 0; i < b.length; ++i) if (b[i].textContent.trim() == '%1') b[i].click();")
+                                     .arg(button));
+        ASSERT_TRUE(waitFor([&] { return dialog.isNull() || !dialog->isVisible(); }));
+        ASSERT_TRUE(ktest::afterPostedEvents());
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(window.isSaved());
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(job.standin.indexLibrary().isEmpty());
+    }
 }
 
 // A firm's account saves automatically: its uploads leave the job marked so. The result is
