@@ -12,14 +12,25 @@
 #include <QLineEdit>
 #include <QListWidgetItem>
 
-#include <cmath>
+#include "kvncommon/kvnfigureentry.h"
+
+namespace {
+// Zero is a figure the card stores; the page's check refuses it as any floor area of 0.
+const kfigureentry::Rule kCardRule = kfigureentry::areaRule(true);
+} // namespace
 
 double kcompareFloorArea(const QString &text)
 {
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    // "inf" and "nan" read as numbers; neither is a floor area.
-    return ok && std::isfinite(value) ? value : 0.0;
+    const kfigureentry::Entry entry = kfigureentry::read(text, kCardRule);
+    return entry.accepted() ? entry.value : 0.0;
+}
+
+QString kcompareFloorAreaRefusal(const QString &text)
+{
+    const kfigureentry::Entry entry = kfigureentry::read(text, kCardRule);
+    if (entry.accepted() || entry.fault == kfigureentry::Fault::Empty)
+        return QString();
+    return kfigureentry::faultText(entry, QStringLiteral("建筑面积"), kCardRule, QStringLiteral("m2"));
 }
 
 KCompareProjItemKtbView::KCompareProjItemKtbView(QWidget *parent)
@@ -84,6 +95,13 @@ KCompareProjItem::KCompareProjItem(QWidget *parent, int face)
     m_headerStyle = ui->widget->styleSheet();
     ui->pushButtonDelete->setCursor(Qt::PointingHandCursor);
     connect(ui->pushButtonDelete, &QPushButton::clicked, this, &KCompareProjItem::slot_onProjDelete);
+    // The refusal shows on the field first: the page's check, run by the change, reads it.
+    connect(ui->lineEditFloorArea, &QLineEdit::textChanged, this, [this](const QString &text) {
+        const QString refusal = kcompareFloorAreaRefusal(text);
+        QLineEdit *area = ui->lineEditFloorArea;
+        area->setToolTip(refusal);
+        area->setStyleSheet(refusal.isEmpty() ? QString() : QStringLiteral("QLineEdit{color: rgb(255,51,51);}"));
+    });
     connect(ui->lineEditFloorArea, &QLineEdit::textChanged, this, &KCompareProjItem::slot_onProjFloorAreaChanged);
     // The area field grows with its figure, which is shown whole (1234567.8 is wider than the
     // field's 53 pixels), up to the room the header leaves.
@@ -176,6 +194,8 @@ void KCompareProjItem::slot_onMove()
 void KCompareProjItem::slot_onProjDelete() { Q_EMIT projDeleted(this); }
 
 void KCompareProjItem::slot_onProjNameChanged(QString text) { Q_EMIT projNameChanged(this, text); }
+
+QString KCompareProjItem::floorAreaRefusal() const { return kcompareFloorAreaRefusal(ui->lineEditFloorArea->text()); }
 
 void KCompareProjItem::slot_onProjFloorAreaChanged(QString text) { Q_EMIT projFloorAreaChanged(this, kcompareFloorArea(text)); }
 

@@ -51,6 +51,8 @@ public:
     // Appends one row per name; the host clears the list first.
     void setFileNames(const QStringList &names);
     KCompareProjItemKtbView *fileRow(int index) const { return m_rows.value(index, nullptr); }
+    // Why the floor area typed is refused; empty for a figure or an empty field.
+    QString floorAreaRefusal() const;
 
     // The host reads and writes the floor area, the list and the progress widgets directly.
     Ui::KCompareProjItem *ui;
@@ -105,5 +107,9 @@ private:
     Ui::KCompareProjNew *m_form;
 };
 
-// The card's rule for a floor-area text: a finite number, else 0.0.
+// The card's rule for a floor-area text: the figure it names (full-width digits read as theirs),
+// else 0.0: "-3", "1e3" and "1,000" name none.
 double kcompareFloorArea(const QString &text);
+// Why the card refuses a floor-area text ("建筑面积“1e3”是带指数的写法，..."); empty for a
+// figure or an empty field.
+QString kcompareFloorAreaRefusal(const QString &text);

@@ -1,5 +1,6 @@
 #include "kdiffeditprojview.h"
 
+#include "kcompareprojitem.h"
 #include "kcompareresources.h"
 #include "kdiffdatasource.h"
 #include "kdiffdialoganswer.h"
@@ -363,8 +364,13 @@ void KDiffEditProjView::validate()
         QStringList titles;
         for (int i = 0; i < n && ready; ++i) {
             const QString title = m_data->projTitle(i);
+            // What the user typed and the card refused (it stored 0 for it) says why.
+            const KCompareProjItem *card = m_list->editView() ? m_list->editView()->card(i) : nullptr;
+            const QString refusal = card ? card->floorAreaRefusal() : QString();
+            if (!refusal.isEmpty() && m_data->projFloorArea(i) == 0)
+                text = refusal;
             // Written so that a floor area that is not a number fails as well.
-            if (!(m_data->projFloorArea(i) > 0))
+            else if (!(m_data->projFloorArea(i) > 0))
                 text = QStringLiteral("建筑面积不能小于等于0");
             else if (title.isEmpty())
                 text = QStringLiteral("项目名称不能为空");

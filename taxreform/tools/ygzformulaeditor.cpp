@@ -12,7 +12,71 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <QRegularExpression>
+
 #include <cmath>
+
+namespace {
+
+// A figure written with thousands separators outside any call or list ("FBFXHJ = 1,000;"): the
+// script language reads it as 1 followed by another expression, so the base would be 1 in
+// silence. The figure and its line (from 1); none: empty. Strings and comments are skipped,
+// and commas inside brackets separate arguments.
+QString groupedFigure(const QString &script, int *line)
+{
+    static const QRegularExpression grouped(QStringLiteral("(?<![\\w.])\\d{1,3}(?:,\\d{3})+(?:\\.\\d+)?(?![\\w.])"));
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    bool inBlockComment = false;
+    int depth = 0;
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString &source = lines.at(n);
+        // The line with strings, comments and bracketed text blanked out.
+        QString open = source;
+        QChar quote;
+        for (int i = 0; i < source.size(); ++i) {
+            const QChar c = source.at(i);
+            const QChar next = i + 1 < source.size() ? source.at(i + 1) : QChar();
+            if (inBlockComment) {
+                open[i] = QLatin1Char(' ');
+                if (c == QLatin1Char('*') && next == QLatin1Char('/')) {
+                    open[++i] = QLatin1Char(' ');
+                    inBlockComment = false;
+                }
+            } else if (!quote.isNull()) {
+                open[i] = QLatin1Char(' ');
+                if (c == QLatin1Char('\\') && i + 1 < source.size())
+                    open[++i] = QLatin1Char(' ');
+                else if (c == quote)
+                    quote = QChar();
+            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                quote = c;
+                open[i] = QLatin1Char(' ');
+            } else if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
+                for (int k = i; k < source.size(); ++k)
+                    open[k] = QLatin1Char(' ');
+                break;
+            } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+                open[i] = open[i + 1] = QLatin1Char(' ');
+                ++i;
+                inBlockComment = true;
+            } else if (c == QLatin1Char('(') || c == QLatin1Char('[')) {
+                ++depth;
+            } else if (c == QLatin1Char(')') || c == QLatin1Char(']')) {
+                depth = qMax(0, depth - 1);
+            } else if (depth > 0) {
+                open[i] = QLatin1Char(' ');
+            }
+        }
+        const QRegularExpressionMatch m = grouped.match(open);
+        if (m.hasMatch()) {
+            *line = n + 1;
+            return m.captured(0);
+        }
+    }
+    return QString();
+}
+
+} // namespace
 
 YGZFormulaItemList::YGZFormulaItemList()
 {
@@ -78,6 +142,21 @@ int YGZFormulaExecutor::execute(YGZFormulaItemList *items, const QString &script
     // script ends instead of freezing the window; the language's own built-ins are there, files,
     // network and processes are not.
     YGZ::ScriptSandbox sandbox(0, YGZ::ScriptSandbox::StandardBuiltIns);
+    int groupedLine = 0;
+    const QString grouped = groupedFigure(script, &groupedLine);
+    if (!grouped.isEmpty()) {
+        // Nothing is computed from a base the script does not hold as written.
+        for (int row = 0; row < items->count(); ++row)
+            if (!items->code(row).isEmpty())
+                items->setAmount(row, QString());
+        if (m_delegate)
+            m_delegate->showOutput(QStringLiteral("计算出错（第 %1 行）：数字 %2 中有逗号，脚本会把它读成 %3 和另一个数\n"
+                                                  "数字请不带千位分隔符书写（写作 %4）\n%5")
+                                       .arg(groupedLine)
+                                       .arg(grouped, grouped.section(QLatin1Char(','), 0, 0), QString(grouped).remove(QLatin1Char(',')),
+                                            script.split(QLatin1Char('\n')).value(groupedLine - 1).trimmed()));
+        return 0;
+    }
     QString program = script;
     // A last line without its line feed (a // comment above all) would swallow the first
     // generated statement.

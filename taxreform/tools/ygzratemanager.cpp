@@ -3,6 +3,7 @@
 #include "global/kreasons.h"
 #include "kregistry.h"
 #include "modal/kmodal.h"
+#include "kvncommon/kvnfigureentry.h"
 #include "kvncommon/kvnfiguretext.h"
 #include <QCoreApplication>
 #include <QDebug>
@@ -49,14 +50,36 @@ KTBTable rateTable(const KTBModel &model, const QString &name)
     }
 }
 
-// A rate line: a decimal number with a point, blanks around it allowed; anything else is 0.
+// A rate in percent: up to fifteen digits, six of them decimals, the figure the table shows
+// whole; zero is a rate.
+const kfigureentry::Rule kRateRule{9, 6, true, false};
+
+// A rate line: a decimal number with a point, blanks around it allowed; a box without line k
+// gives 0 (fewer lines in one box than in the other).
 double rateOf(const QStringList &lines, int k)
 {
-    if (k >= lines.size())
-        return 0;
-    bool ok = false;
-    const double value = lines.at(k).trimmed().toDouble(&ok);
-    return ok ? value : 0;
+    return k < lines.size() ? kfigureentry::read(lines.at(k), kRateRule).value : 0;
+}
+
+// Why a line of a rate box is no rate ("营业税下费率第 2 行“2,5”中有逗号，..."), for the first
+// such line of either box; empty when every line is a rate. A blank line is no rate either.
+QString refusedRateLine(const QStringList &sales, const QStringList &added)
+{
+    const struct {
+        const char *box;
+        const QStringList &lines;
+    } boxes[] = {{"营业税下费率", sales}, {"增值税下费率", added}};
+    for (const auto &b : boxes)
+        for (int k = 0; k < b.lines.size(); ++k) {
+            const kfigureentry::Entry entry = kfigureentry::read(b.lines.at(k), kRateRule);
+            if (entry.accepted())
+                continue;
+            const QString what = QStringLiteral("%1第 %2 行").arg(QString::fromUtf8(b.box)).arg(k + 1);
+            if (entry.fault == kfigureentry::Fault::Empty)
+                return QStringLiteral("%1是空白的，不是费率").arg(what);
+            return kfigureentry::faultText(entry, what, kRateRule, QStringLiteral("%"));
+        }
+    return QString();
 }
 
 } // namespace
@@ -328,6 +351,14 @@ void YGZRateManager::addYGZData()
     const KTBTable trades = rateTable(m_normModel, QStringLiteral("Trade"));
     const KTBTable rates = rateTable(m_configModel, QStringLiteral("CostRateSales"));
     const QStringList names = m_trades->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList sales = m_salesRates->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList added = m_addedRates->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // A line that is no rate would be stored as 0 in silence: nothing is added until it is mended.
+    const QString refused = refusedRateLine(sales, added);
+    if (!refused.isEmpty() && !names.isEmpty()) {
+        kmodal::messageBox(this, QMessageBox::Warning, boxTitle(), refused + QStringLiteral("\n费率没有添加，请修改后再添加。"));
+        return;
+    }
     for (const QString &name : names) {
         QString tradeId;
         bool found = false;
@@ -345,8 +376,6 @@ void YGZRateManager::addYGZData()
         }
         if (rates.isNull())
             continue;
-        const QStringList sales = m_salesRates->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        const QStringList added = m_addedRates->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         const int n = qMax(sales.size(), added.size());
         for (int k = 0; k < n; ++k) {
             KTBRecord record = rates.newRecord();

@@ -51,9 +51,9 @@ TEST(CompareProjCard, FloorAreaTextsBecomeFiniteNumbers)
         const char *text;
         double value;
     } cases[] = {{"120.5", 120.5}, {"12a", 0.0}, {"", 0.0}, {"inf", 0.0}, {"-inf", 0.0}, {"nan", 0.0}, {"1e400", 0.0},
-                 {"-3", -3.0},     {"1e3", 1000.0}};
+                 {"-3", 0.0},      {"1e3", 0.0},    {"1,000", 0.0}, {"0", 0.0}, {"１２０", 120.0}};
     for (const auto &c : cases)
-        EXPECT_EQ(kcompareFloorArea(QString::fromLatin1(c.text)), c.value) << c.text;
+        EXPECT_EQ(kcompareFloorArea(QString::fromUtf8(c.text)), c.value) << c.text;
 
     Card c;
     QSignalSpy spy(&c.card, &KCompareProjItem::projFloorAreaChanged);

@@ -13,6 +13,7 @@
 #include "ui_kdiffeditprojview.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QListWidget>
@@ -171,6 +172,50 @@ TEST(CompareEditPage, ButtonsRunTheWindowsHandlers)
     EXPECT_EQ(adds, 1);
     EXPECT_TRUE(p.page.form()->widget->isAncestorOf(p.page.form()->pushButtonAdd));
     EXPECT_TRUE(p.page.projView()->form()->widget->isHidden());
+}
+
+// Each text the users typed into the second project's floor area: the figure it names
+// is stored and the page is ready, or the page says why it is refused, never that it is 0.
+TEST(FieldsKeepWhatIsTyped, TheComparisonsFloorAreaTakesTheFigureOrSaysWhy)
+{
+    Page p;
+    p.file(p.project(QStringLiteral("A")), QStringLiteral("a1"));
+    const int b = p.project(QStringLiteral("B"));
+    p.file(b, QStringLiteral("b1"));
+    p.show();
+    QLineEdit *area = p.card(1)->ui->lineEditFloorArea;
+    struct Case {
+        QString typed;
+        double stored;
+        QString warning; // empty: ready
+    };
+    const Case cases[] = {
+        {QStringLiteral("1,000"), 0, QStringLiteral("建筑面积“1,000”中有逗号，请不带千位分隔符填写，小数点用“.”")},
+        {QStringLiteral("1e309"), 0, QStringLiteral("建筑面积“1e309”是带指数的写法，请直接写出数字，只用数字和小数点")},
+        {QStringLiteral("abc"), 0, QStringLiteral("建筑面积“abc”不是数字，请只填写数字和小数点")},
+        {QStringLiteral("-5"), 0, QStringLiteral("建筑面积“-5”是负数，建筑面积不能为负数")},
+        {QStringLiteral("1000000000000000"), 0, QStringLiteral("建筑面积“1000000000000000”过大，可计算的最大值为 999999999.999m2")},
+        {QStringLiteral("0"), 0, QStringLiteral("建筑面积不能小于等于0")},
+        {QStringLiteral("１２０"), 120, QString()},
+        {QStringLiteral("１２０．５"), 120.5, QString()},
+        {QStringLiteral("1000"), 1000, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        area->setFocus();
+        area->selectAll();
+        QTest::keyClick(area, Qt::Key_Backspace);
+        for (const QChar ch : c.typed) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(area, &press);
+        }
+        // Every key reaches the field: it holds what was typed.
+        EXPECT_EQ(area->text(), c.typed);
+        EXPECT_EQ(p.byId(b).asFloat(QStringLiteral("FloorArea")), c.stored);
+        EXPECT_EQ(p.shownReady(), c.warning.isEmpty());
+        EXPECT_EQ(p.warning(), c.warning);
+        EXPECT_EQ(area->toolTip().isEmpty(), c.stored > 0 || c.typed == QStringLiteral("0"));
+    }
 }
 
 TEST(CompareEditPage, TypingAFloorAreaWritesAndChecksAtOnce)

@@ -390,6 +390,44 @@ TEST_F(TaxReformFormulaBuiltins, ScriptsUseTheBuiltInsAndErrorsShowWithTheirLine
     EXPECT_EQ(items->data(items->index(0, 6)).toString(), QString());
 }
 
+// The script box: a base written with thousands separators is read by the script language as
+// 1 and another number; the editor says so and computes nothing, where the amount came out 0.2.
+// Commas that separate arguments, items, or stand in strings and comments are the script's own.
+class FieldsKeepWhatIsTyped : public TaxReformAnalystToolsUi {};
+
+TEST_F(FieldsKeepWhatIsTyped, TheScriptBoxRefusesAFigureWithThousandsSeparators)
+{
+    Seam seam;
+    YGZFormulaEditor editor;
+    const QAbstractItemModel *items = child<QTableView>(editor, "tableView")->model();
+    const struct {
+        const char *script;
+        const char *amount; // A = FBFXHJ * 0.2
+        const char *box;
+    } cases[] = {
+        {"FBFXHJ = 1,000;", "",
+         "公式编辑器|计算出错（第 1 行）：数字 1,000 中有逗号，脚本会把它读成 1 和另一个数\n数字请不带千位分隔符书写（写作 1000）\n"
+         "FBFXHJ = 1,000;"},
+        {"var b = 5;\nFBFXHJ = b + 12,345,678.5;", "",
+         "公式编辑器|计算出错（第 2 行）：数字 12,345,678.5 中有逗号，脚本会把它读成 12 和另一个数\n数字请不带千位分隔符书写（写作 12345678.5）\n"
+         "FBFXHJ = b + 12,345,678.5;"},
+        {"FBFXHJ = 1000;", "200", nullptr},                                         // 1000 * 0.2
+        {"FBFXHJ = Math.max(100,500);", "100", nullptr},                            // 500 * 0.2
+        {"FBFXHJ = [100,200].length * 1000;", "400", nullptr},                      // 2000 * 0.2
+        {"// 1,000 in a comment\nFBFXHJ = 1000; var s = '1,000' + \"2,000\";", "200", nullptr},
+        {"/* 1,000\n 2,000 */ FBFXHJ = 50;", "10", nullptr},                       // 50 * 0.2
+        // An exponent is the script's own way of writing a number: 1e3 is 1000.
+        {"FBFXHJ = 1e3;", "200", nullptr},
+    };
+    for (const auto &c : cases) {
+        seam.boxes.clear();
+        child<QTextEdit>(editor, "textEdit")->setPlainText(QString::fromUtf8(c.script));
+        click(editor, "pushButton");
+        EXPECT_EQ(items->data(items->index(0, 6)).toString(), QString::fromUtf8(c.amount)) << c.script;
+        EXPECT_EQ(seam.boxes, c.box ? QStringList{QString::fromUtf8(c.box)} : QStringList()) << c.script;
+    }
+}
+
 // The user's last line, a comment or a statement, without its line feed: every item still gets
 // its own line after the script, so its amount is computed and an error names the line that
 // failed. Items: the editor's A = FBFXHJ * 0.2 (line n+1), X = B+C * 0.2 (n+2), Y = Z (n+3, Z is
@@ -458,6 +496,54 @@ public:
     QString normFile;
 };
 
+// The rate boxes: each of the issue's texts as a business-tax rate of 建筑 is stored as the figure
+// it names or refused with the reason, and a refused line adds nothing.
+TEST_F(FieldsKeepWhatIsTyped, TheRateBoxesTakeTheRateOrSayWhichLineIsNot)
+{
+    RateManagerFolder folder;
+    ASSERT_TRUE(folder.ok) << folder.app.error().toStdString();
+    YGZProject::setApplicationFolder(folder.app.path());
+    Seam seam;
+    YGZRateManager::setNormDBFileSetting(folder.normFile);
+    YGZRateManager manager;
+    const QAbstractItemModel *records = child<QTableView>(manager, "tvView")->model();
+    const QString after = QStringLiteral("\n费率没有添加，请修改后再添加。");
+    const struct {
+        QString typed;
+        QString stored; // the rate the table shows; empty: refused
+        QString box;
+    } cases[] = {
+        {"-1", "", "营业税下费率第 1 行“-1”是负数，营业税下费率第 1 行不能为负数"},
+        {"1e3", "", "营业税下费率第 1 行“1e3”是带指数的写法，请直接写出数字，只用数字和小数点"},
+        {"1e309", "", "营业税下费率第 1 行“1e309”是带指数的写法，请直接写出数字，只用数字和小数点"},
+        {"1,000", "", "营业税下费率第 1 行“1,000”中有逗号，请不带千位分隔符填写，小数点用“.”"},
+        {"1000000000000000", "", "营业税下费率第 1 行“1000000000000000”过大，可计算的最大值为 999999999.999999%"},
+        {"abc", "", "营业税下费率第 1 行“abc”不是数字，请只填写数字和小数点"},
+        {"3.4112345", "", "营业税下费率第 1 行“3.4112345”的小数多于 6 位，最多填写 6 位小数"},
+        {QStringLiteral("３．４１"), "3.41", ""},
+        {" 11 ", "11", ""},
+        {"0", "0", ""},
+    };
+    int rows = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        seam.boxes.clear();
+        child<QPlainTextEdit>(manager, "txtTrade")->setPlainText(QStringLiteral("建筑"));
+        child<QPlainTextEdit>(manager, "txtYYSRate")->setPlainText(c.typed);
+        child<QPlainTextEdit>(manager, "txtZZFRate")->setPlainText(QStringLiteral("9"));
+        click(manager, "pbtnAdd");
+        if (c.stored.isEmpty()) {
+            EXPECT_EQ(seam.boxes, QStringList{QStringLiteral("费率管理|") + c.box + after});
+            EXPECT_EQ(records->rowCount(), rows);
+        } else {
+            EXPECT_TRUE(seam.boxes.isEmpty());
+            ASSERT_EQ(records->rowCount(), ++rows);
+            EXPECT_EQ(records->data(records->index(rows - 1, 5)).toString(), c.stored);
+            EXPECT_EQ(records->data(records->index(rows - 1, 6)).toString(), QStringLiteral("9"));
+        }
+    }
+}
+
 TEST_F(TaxReformAnalystToolsUi, RateManagerAddsEveryRateLineToEveryTradeAndSaves)
 {
     RateManagerFolder folder;
@@ -502,11 +588,19 @@ TEST_F(TaxReformAnalystToolsUi, RateManagerAddsEveryRateLineToEveryTradeAndSaves
     EXPECT_EQ(columnTexts(records, 9), (QStringList{"安全文明施工费", "安全文明施工费", "安全文明施工费", "安全文明施工费"}));
     EXPECT_TRUE(seam.boxes.isEmpty());
 
-    // Three business-tax lines, one VAT line; a blank line is rate 0, a decimal comma 0.
+    // A line that is no rate (a blank line, a decimal comma) adds nothing and says which it is.
     child<QRadioButton>(manager, "rbOverheadRate")->click();
-    add("建筑", "1\n   \n2,5", "9");
+    add("建筑", "1\n   \n2.5", "9");
+    add("建筑", "1\n0\n2,5", "9");
+    EXPECT_EQ(seam.boxes, (QStringList{"费率管理|营业税下费率第 2 行是空白的，不是费率\n费率没有添加，请修改后再添加。",
+                                       "费率管理|营业税下费率第 3 行“2,5”中有逗号，请不带千位分隔符填写，小数点用“.”\n"
+                                       "费率没有添加，请修改后再添加。"}));
+    EXPECT_EQ(records->rowCount(), 4);
+    seam.boxes.clear();
+    // Three business-tax lines, one VAT line: the VAT rates of the lines it lacks are 0.
+    add("建筑", "1\n0\n2.5", "9");
     ASSERT_EQ(records->rowCount(), 7);
-    EXPECT_EQ(columnTexts(records, 5).mid(4), (QStringList{"1", "0", "0"}));
+    EXPECT_EQ(columnTexts(records, 5).mid(4), (QStringList{"1", "0", "2.5"}));
     EXPECT_EQ(columnTexts(records, 6).mid(4), (QStringList{"9", "0", "0"}));
     EXPECT_EQ(columnTexts(records, 9).mid(4), (QStringList{"企业管理费", "企业管理费", "企业管理费"}));
     // Both boxes empty: nothing, no message.
