@@ -9,6 +9,8 @@ class QJsonObject;
 namespace kmxexports {
 
 void InitializeData();
+// Stops every task and waits for its threads at most kmxtasks::kThreadEndWaitMs; one still at work
+// then is let go with what it uses (kmxtaskinfo.h).
 void UnInitilizeData();
 bool ProjectCheck(const char *windowTitle, const char *serverUrl, const char *projectId, const char *kind,
                   const char *packagePath);

@@ -11,8 +11,11 @@
 #include <QMutexLocker>
 #include <QWaitCondition>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
+#include <system_error>
 #include <utility>
 
 TTaskInfo::TTaskInfo(const QByteArray &projectId, const QByteArray &kind) : m_kind(kind), m_projectId(projectId)
@@ -179,6 +182,32 @@ struct TTaskHolder {
     TTaskInfoPtr Task;
 };
 
+// A started task thread not yet joined nor let go. A POSIX thread rather than a std::thread: the
+// end of the library joins with a deadline (pthread_timedjoin_np), which a std::thread cannot.
+struct TThreadHandle {
+    pthread_t Id{};
+};
+
+void *runThreadBody(void *argument)
+{
+    std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()> *>(argument));
+    (*body)();
+    return nullptr;
+}
+
+TThreadHandle startThreadBody(std::function<void()> body)
+{
+    auto owned = std::make_unique<std::function<void()>>(std::move(body));
+    TThreadHandle handle;
+    const int error = ::pthread_create(&handle.Id, nullptr, &runThreadBody, owned.get());
+    if (error != 0)
+        throw std::system_error(error, std::generic_category(), "task thread not started");
+    owned.release();
+    return handle;
+}
+
+std::atomic<int> g_endWaitMs{kmxtasks::kThreadEndWaitMs};
+
 struct TRegistry {
     QMutex Lock;
     QWaitCondition ThreadsGone;
@@ -187,9 +216,16 @@ struct TRegistry {
     // Threads still listed that have handed their state over (see HandOver).
     std::vector<TKMXWork *> HandedOver;
     // The started threads not yet joined, and those of them that have ended.
-    std::vector<std::thread> Handles;
-    std::vector<std::thread::id> Ended;
+    std::vector<TThreadHandle> Handles;
+    std::vector<pthread_t> Ended;
+    // Threads an end of the library let go still at work: their word that they ended is not kept
+    // (their id may name a later thread once they are gone).
+    std::vector<pthread_t> LetGo;
     bool Shutdown = false;
+    // A shutdown is under way; a second one waits for its end.
+    bool ShuttingDown = false;
+    int ShutdownCalls = 0;
+    QWaitCondition ShutdownDone;
 };
 
 TRegistry &registry()
@@ -206,27 +242,55 @@ void requireTasks(TRegistry &r)
         throw EVastoError(QStringLiteral("MetricExtractor is not initialised (InitializeData)"));
 }
 
-// Under the lock: the handles of the threads that have ended, out of the registry.
-std::vector<std::thread> takeEndedLocked(TRegistry &r)
+std::vector<pthread_t>::iterator findThread(std::vector<pthread_t> &ids, pthread_t id)
 {
-    std::vector<std::thread> ended;
+    return std::find_if(ids.begin(), ids.end(), [id](pthread_t other) { return ::pthread_equal(other, id) != 0; });
+}
+
+// Under the lock: the handles of the threads that have ended, out of the registry.
+std::vector<TThreadHandle> takeEndedLocked(TRegistry &r)
+{
+    std::vector<TThreadHandle> ended;
     for (auto it = r.Handles.begin(); it != r.Handles.end();) {
-        const auto found = std::find(r.Ended.begin(), r.Ended.end(), it->get_id());
+        const auto found = findThread(r.Ended, it->Id);
         if (found == r.Ended.end()) {
             ++it;
             continue;
         }
         r.Ended.erase(found);
-        ended.push_back(std::move(*it));
+        ended.push_back(*it);
         it = r.Handles.erase(it);
     }
     return ended;
 }
 
-void joinAll(std::vector<std::thread> &threads)
+// Threads that have said they ended: only their last steps (thread-local destructors) are left.
+void joinAll(const std::vector<TThreadHandle> &threads)
 {
-    for (std::thread &thread : threads)
-        thread.join();
+    for (const TThreadHandle &thread : threads)
+        ::pthread_join(thread.Id, nullptr);
+}
+
+// Under the lock: a thread still at work is let go; it runs out on its own.
+void letGoLocked(TRegistry &r, const TThreadHandle &thread)
+{
+    ::pthread_detach(thread.Id);
+    const auto said = findThread(r.Ended, thread.Id);
+    if (said != r.Ended.end())
+        r.Ended.erase(said);
+    else
+        r.LetGo.push_back(thread.Id);
+}
+
+// Under the lock: waits until every thread has left the list (it no longer touches its task state
+// nor the storage), at most until the deadline; true when none is left.
+bool waitForThreadsLocked(TRegistry &r, const QDeadlineTimer &deadline)
+{
+    while (r.Threads && !r.Threads->empty()) {
+        if (!r.ThreadsGone.wait(&r.Lock, deadline))
+            return !r.Threads || r.Threads->empty();
+    }
+    return true;
 }
 
 void removeLocked(TRegistry &r, const QByteArray &projectId)
@@ -243,49 +307,104 @@ void Initialize()
 {
     TRegistry &r = registry();
     QMutexLocker lock(&r.Lock);
+    // An end under way frees the registry's tasks as it finishes.
+    while (r.ShuttingDown)
+        r.ShutdownDone.wait(&r.Lock);
     r.Tasks = std::make_unique<TStrKeyObjHash<TTaskHolder>>(257, true);
     if (!r.Threads)
         r.Threads = std::make_unique<std::vector<std::pair<QByteArray, TKMXWork *>>>();
     r.Shutdown = false;
 }
 
-void Shutdown()
+bool Shutdown()
 {
     TRegistry &r = registry();
-    {
-        QMutexLocker lock(&r.Lock);
-        r.Shutdown = true;
-        // Threads still running are stopped; they send nothing more once the flag is set.
-        if (r.Tasks) {
-            for (TTaskHolder *h : r.Tasks->Objects())
-                h->Task->SetStop(true, true);
-        }
-        if (r.Threads) {
-            for (auto &entry : *r.Threads)
-                entry.second->Resume();
-        }
+    QMutexLocker lock(&r.Lock);
+    ++r.ShutdownCalls;
+    if (r.ShuttingDown) {
+        // A second end beside the first: the first takes the threads and frees what they leave;
+        // this one returns once that is done, so neither returns while the other still frees.
+        while (r.ShuttingDown)
+            r.ShutdownDone.wait(&r.Lock);
+        --r.ShutdownCalls;
+        return !r.Threads || r.Threads->empty();
+    }
+    r.ShuttingDown = true;
+    r.Shutdown = true;
+    // Threads still running are stopped; they send nothing more once the flag is set.
+    if (r.Tasks) {
+        for (TTaskHolder *h : r.Tasks->Objects())
+            h->Task->SetStop(true, true);
+    }
+    if (r.Threads) {
+        for (auto &entry : *r.Threads)
+            entry.second->Resume();
     }
     // Every thread started before the flag has its handle here (StartThread keeps it in the same
-    // step), and none starts after it. Each is joined to its very end before the state and the
-    // storage it uses go: they were told to stop, and every wait of theirs ends (a pause is
-    // resumed, a report and a request have their time-outs).
-    std::vector<std::thread> threads;
-    {
-        QMutexLocker lock(&r.Lock);
-        threads.swap(r.Handles);
+    // step), and none starts after it. They were told to stop, but one may be inside a long step
+    // or an adapter call that blocks: the wait for them is bounded, and a thread still listed then
+    // keeps the storage it uses.
+    const QDeadlineTimer deadline(g_endWaitMs.load());
+    waitForThreadsLocked(r, deadline);
+    std::vector<TThreadHandle> threads;
+    threads.swap(r.Handles);
+    lock.unlock();
+    // A thread that has left the list runs only its last steps; joined within what is left of the
+    // wait, else let go.
+    timespec until{};
+    ::clock_gettime(CLOCK_REALTIME, &until);
+    const qint64 left = deadline.remainingTime();
+    until.tv_sec += time_t(left / 1000);
+    until.tv_nsec += long(left % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+        until.tv_sec += 1;
+        until.tv_nsec -= 1000000000L;
     }
-    joinAll(threads);
+    std::vector<TThreadHandle> late;
+    std::vector<pthread_t> joined;
+    for (const TThreadHandle &thread : threads) {
+        if (::pthread_timedjoin_np(thread.Id, nullptr, &until) == 0)
+            joined.push_back(thread.Id);
+        else
+            late.push_back(thread);
+    }
     std::unique_ptr<TStrKeyObjHash<TTaskHolder>> tasks;
-    {
-        QMutexLocker lock(&r.Lock);
-        r.Ended.clear();
-        tasks = std::move(r.Tasks);
-        if (r.Threads && r.Threads->empty())
-            r.Threads.reset();
+    bool threadsLeft = false;
+    lock.relock();
+    for (const pthread_t id : joined) {
+        const auto said = findThread(r.Ended, id);
+        if (said != r.Ended.end())
+            r.Ended.erase(said);
     }
+    for (const TThreadHandle &thread : late)
+        letGoLocked(r, thread);
+    // A thread let go holds its own task state; the registry's go.
+    tasks = std::move(r.Tasks);
+    threadsLeft = r.Threads && !r.Threads->empty();
+    if (r.Threads && !threadsLeft)
+        r.Threads.reset();
+    lock.unlock();
     tasks.reset();
-    TKMXDataStorage::FreeInstance();
+    // The storage (and the engine it loaded) stays while a thread let go may still use it: the
+    // next InitializeData finds it, and the end after the last thread has gone frees it. The
+    // library itself stays loaded (pinLibrary).
+    if (!threadsLeft)
+        TKMXDataStorage::FreeInstance();
+    lock.relock();
+    r.ShuttingDown = false;
+    --r.ShutdownCalls;
+    r.ShutdownDone.wakeAll();
+    return !threadsLeft;
 }
+
+int ShutdownCalls()
+{
+    TRegistry &r = registry();
+    QMutexLocker lock(&r.Lock);
+    return r.ShutdownCalls;
+}
+
+void SetThreadEndWait(int milliseconds) { g_endWaitMs.store(milliseconds >= 0 ? milliseconds : kThreadEndWaitMs); }
 
 bool IsShutdown()
 {
@@ -398,16 +517,16 @@ namespace {
 void releaseHandlesAtExit()
 {
     TRegistry &r = registry();
-    std::vector<std::thread> ended;
-    std::vector<std::thread> running;
+    std::vector<TThreadHandle> ended;
     {
         QMutexLocker lock(&r.Lock);
         ended = takeEndedLocked(r);
+        std::vector<TThreadHandle> running;
         running.swap(r.Handles);
+        for (const TThreadHandle &thread : running)
+            letGoLocked(r, thread);
     }
     joinAll(ended);
-    for (std::thread &thread : running)
-        thread.detach();
 }
 
 // Keeps this library loaded until the process ends: a host that unloads it while a task thread
@@ -432,7 +551,7 @@ void StartThread(const QByteArray &projectId, TKMXWork *thread, std::function<vo
     }();
     (void)pinned;
     TRegistry &r = registry();
-    std::vector<std::thread> ended;
+    std::vector<TThreadHandle> ended;
     {
         QMutexLocker lock(&r.Lock);
         if (r.Shutdown)
@@ -446,7 +565,7 @@ void StartThread(const QByteArray &projectId, TKMXWork *thread, std::function<vo
         try {
             // Started under the lock: the thread cannot leave the list, nor Shutdown take the
             // handles, before its handle is kept.
-            r.Handles.emplace_back(std::move(body));
+            r.Handles.push_back(startThreadBody(std::move(body)));
         } catch (...) {
             r.Threads->pop_back();
             throw;
@@ -459,7 +578,12 @@ void ThreadEnded()
 {
     TRegistry &r = registry();
     QMutexLocker lock(&r.Lock);
-    r.Ended.push_back(std::this_thread::get_id());
+    const pthread_t self = ::pthread_self();
+    const auto letGo = findThread(r.LetGo, self);
+    if (letGo != r.LetGo.end())
+        r.LetGo.erase(letGo);
+    else
+        r.Ended.push_back(self);
 }
 
 void RemoveThread(TKMXWork *thread)
@@ -548,13 +672,8 @@ bool WaitForProjectThreads(const QByteArray &projectId, int timeoutMs)
 bool WaitForThreads(int timeoutMs)
 {
     TRegistry &r = registry();
-    QDeadlineTimer deadline(timeoutMs);
     QMutexLocker lock(&r.Lock);
-    while (r.Threads && !r.Threads->empty()) {
-        if (!r.ThreadsGone.wait(&r.Lock, deadline))
-            return !r.Threads || r.Threads->empty();
-    }
-    return true;
+    return waitForThreadsLocked(r, QDeadlineTimer(timeoutMs));
 }
 
 } // namespace kmxtasks

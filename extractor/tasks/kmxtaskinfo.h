@@ -105,10 +105,23 @@ using TTaskInfoPtr = std::shared_ptr<TTaskInfo>;
 
 namespace kmxtasks {
 
-// InitializeData / UnInitilizeData.
+// How long the end of the library (UnInitilizeData, and the host's exit behind it) waits for its
+// task threads once it has told them to stop. A thread still at work then, inside a long step or
+// an adapter call that blocks, is let go: it runs out on its own with its task state, the storage
+// stays for it and the library stays loaded.
+constexpr int kThreadEndWaitMs = 10000;
+
+// InitializeData / UnInitilizeData. Shutdown returns true when every task thread has ended within
+// the wait, false when one was let go. A second Shutdown while one is under way returns once that
+// one is done.
 void Initialize();
-void Shutdown();
+bool Shutdown();
 bool IsShutdown();
+// Sets the wait of Shutdown (kThreadEndWaitMs until a test sets another; a negative value
+// restores it).
+void SetThreadEndWait(int milliseconds);
+// The Shutdown calls under way: the one that does the work and those that wait for it.
+int ShutdownCalls();
 bool Initialized();
 
 TTaskInfoPtr Find(const QByteArray &projectId);
@@ -127,7 +140,8 @@ TTaskInfoPtr Acquire(const QByteArray &projectId);
 void Release(const TTaskInfoPtr &task, bool remove);
 
 // The thread list: a thread is listed and its handle kept in one step with its start (StartThread),
-// so Shutdown, which takes the handles under the same lock, joins every thread it did not refuse.
+// so Shutdown, which takes the handles under the same lock, joins or lets go every thread it did
+// not refuse.
 // A thread leaves the list in its destructor.
 void RemoveThread(TKMXWork *thread);
 // Lists the thread under the project and starts it on body. After Shutdown it starts nothing and

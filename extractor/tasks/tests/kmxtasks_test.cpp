@@ -3,6 +3,7 @@
 #include "kmxtasktestsupport.h"
 
 #include "ktbmodelinterfaces.h"
+#include "storage/kmxdatastorage.h"
 #include "text/kgbkcodec.h"
 #include "vasto/vastoerror.h"
 
@@ -467,6 +468,111 @@ TEST_F(ExtractorTasks, AStartRacingTheShutdownIsRefusedOrJoinedBeforeItReturns)
         // A start that came after the flag was refused; one before it was joined whole.
         ASSERT_EQ(alive.load(), 0) << "round " << round;
     }
+    kmxexports::InitializeData();
+}
+
+namespace {
+// What a task thread blocked in a step reads once it goes on, after the end of the library.
+struct BlockedStep {
+    QSemaphore inStep;
+    QSemaphore goOn;
+    QByteArray serverUrl;
+    QStringList files;
+    std::atomic<int> doneAt{0};
+};
+
+const QByteArray kKeptUrl = "http://127.0.0.1:9/kept/";
+
+// A thread of the project that takes the storage and its state, then waits inside its step until
+// the test lets it go on; it reads both again and marks its place in order.
+void launchBlocked(const QByteArray &id, BlockedStep &step, std::atomic<int> &order)
+{
+    TScriptWork::Launch(id, [&step, &order](TKMXWork &work) {
+        TKMXDataStorage *storage = TKMXDataStorage::Instance();
+        const TTaskInfoPtr task = work.Task();
+        step.inStep.release();
+        step.goOn.acquire();
+        step.serverUrl = storage->ServerUrl();
+        step.files = task->Files();
+        step.doneAt = ++order;
+    });
+}
+} // namespace
+
+// A thread inside a step that does not end (a long computation, an adapter call that blocks) does
+// not hold the end of the library, nor the host's exit behind it: the end returns after its wait
+// with the thread let go, and what the thread still uses stays (its state, the storage).
+TEST_F(ExtractorTasks, TheEndLetsGoAThreadBlockedInAStepAndKeepsWhatItUses)
+{
+    auto window = receiver();
+    registerTask("blocked", "KRB", *window);
+    TKMXDataStorage::Instance()->SetServerUrl(kKeptUrl);
+    BlockedStep step;
+    std::atomic<int> order{0};
+    launchBlocked("blocked", step, order);
+    ASSERT_TRUE(step.inStep.tryAcquire(1, ktest::kEventWaitMs));
+    kmxtasks::SetThreadEndWait(0);
+    QSemaphore ended;
+    std::atomic<bool> allEnded{true};
+    std::thread ender([&] {
+        allEnded = kmxtasks::Shutdown();
+        ended.release();
+    });
+    // The thread cannot leave its step before the test lets it: the end returned beside it.
+    EXPECT_TRUE(ended.tryAcquire(1, ktest::kEventWaitMs));
+    EXPECT_EQ(step.doneAt.load(), 0);
+    step.goOn.release();
+    ender.join();
+    EXPECT_FALSE(allEnded);
+    EXPECT_TRUE(kmxtasks::WaitForThreads(ktest::kEventWaitMs));
+    // The storage the thread held was not freed under it: it still has the address set before.
+    EXPECT_EQ(step.serverUrl, kKeptUrl);
+    EXPECT_EQ(TKMXDataStorage::Instance()->ServerUrl(), kKeptUrl);
+    EXPECT_EQ(step.files, QStringList({fixture("project.KRB")}));
+    // Once the thread has gone, the next end frees the storage.
+    EXPECT_TRUE(kmxtasks::Shutdown());
+    EXPECT_TRUE(TKMXDataStorage::Instance()->ServerUrl().isEmpty());
+    kmxexports::InitializeData();
+}
+
+// Two ends of the library at once: the second neither takes the threads nor frees anything while
+// the first still waits for them; both return only once the thread has ended.
+TEST_F(ExtractorTasks, TwoEndsAtOnceBothReturnOnlyOnceTheThreadHasEnded)
+{
+    auto window = receiver();
+    registerTask("twice", "KRB", *window);
+    TKMXDataStorage::Instance()->SetServerUrl(kKeptUrl);
+    BlockedStep step;
+    std::atomic<int> order{0};
+    launchBlocked("twice", step, order);
+    ASSERT_TRUE(step.inStep.tryAcquire(1, ktest::kEventWaitMs));
+    kmxtasks::SetThreadEndWait(ktest::kEventWaitMs);
+    QSemaphore ended;
+    std::atomic<int> endedAt[2] = {{0}, {0}};
+    std::atomic<bool> allEnded[2] = {{false}, {false}};
+    const auto end = [&](int which) {
+        allEnded[which] = kmxtasks::Shutdown();
+        endedAt[which] = ++order;
+        ended.release();
+    };
+    std::thread first(end, 0);
+    const bool firstUnderWay = KMXReportReceiver::spinUntil([] { return kmxtasks::ShutdownCalls() == 1; });
+    std::thread second(end, 1);
+    const bool bothUnderWay = KMXReportReceiver::spinUntil([] { return kmxtasks::ShutdownCalls() == 2; });
+    EXPECT_TRUE(firstUnderWay);
+    EXPECT_TRUE(bothUnderWay);
+    step.goOn.release();
+    EXPECT_TRUE(ended.tryAcquire(2, ktest::kEventWaitMs));
+    first.join();
+    second.join();
+    EXPECT_GT(endedAt[0].load(), step.doneAt.load());
+    EXPECT_GT(endedAt[1].load(), step.doneAt.load());
+    EXPECT_TRUE(allEnded[0]);
+    EXPECT_TRUE(allEnded[1]);
+    EXPECT_EQ(step.serverUrl, kKeptUrl);
+    EXPECT_EQ(step.files, QStringList({fixture("project.KRB")}));
+    EXPECT_EQ(kmxtasks::ThreadCount(), 0);
+    EXPECT_EQ(kmxtasks::ShutdownCalls(), 0);
     kmxexports::InitializeData();
 }
 

@@ -25,6 +25,7 @@ void tearDown()
     kmxexports::UnInitilizeData();
     KMXPipeline() = DefaultPipeline();
     kmxreports::SetSendTimeout(30000);
+    kmxtasks::SetThreadEndWait(-1);
 }
 
 QString fixture(const char *name) { return QStringLiteral(KMX_FIXTURES "/") + QString::fromUtf8(name); }
