@@ -7,8 +7,11 @@
 # corpus under the same name: a writer's seed is in the format its reader reads now, a committed
 # copy may be of a format since changed. Each target fuzzes with fast unwinding and no leak checks (the
 # slow unwinding that leak reports need to see Qt's frames costs twenty times the runs), then runs
-# its whole corpus once more with leak checks. Exits 1 with the list of the failed targets.
+# its whole corpus once more with leak checks. An undefined-behaviour report stops the target at
+# once, as a crash does (UBSan alone would print it and go on, and the target would be listed ok).
+# Exits 1 with the list of the failed targets.
 set -u
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}halt_on_error=1:print_stacktrace=1
 tree=$(cd "$1" && pwd)
 seconds=$2
 parallel=${3:-1}

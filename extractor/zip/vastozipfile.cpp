@@ -1316,7 +1316,8 @@ bool TBufferedStreamReader::seek(qint64 position)
 
 qint64 TBufferedStreamReader::readData(char *data, qint64 maxSize)
 {
-    if (m_position < 0 || maxSize < 0 || m_position >= m_size)
+    // A read of nothing comes without a buffer (QIODevice::read(0) asks so): nothing to copy.
+    if (m_position < 0 || maxSize <= 0 || !data || m_position >= m_size)
         return 0;
     const qint64 count = qMin(maxSize, m_size - m_position);
     qint64 done = 0;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace vastozipfile_test {
@@ -364,11 +365,21 @@ TEST(ExtractorZipEntry, StreamedEntriesTakeTheirSizesFromWhatFollows)
     // An end record without central records: the descriptors alone tell the sizes.
     const QByteArray end = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
     for (const QByteArray &bytes : {unsigned12 + end, zeroSizes + end}) {
-        TIntf<IZipFile> zip = openBytes(bytes);
-        ASSERT_EQ(zip->Count(), 2);
-        EXPECT_EQ(zip->Entries(0)->Data(), data);
-        EXPECT_EQ(zip->Entries(0)->UncompressedSize(), quint32(data.size()));
-        EXPECT_EQ(zip->Entries(1)->Data(), QByteArray("n"));
+        // Straight from memory, and through the buffered reader that files are read with, whose
+        // empty central directory is a read of nothing (Qt hands readData no buffer for it).
+        for (const bool buffered : {false, true}) {
+            QBuffer input;
+            input.setData(bytes);
+            ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+            std::unique_ptr<TBufferedStreamReader> reader;
+            if (buffered)
+                reader = std::make_unique<TBufferedStreamReader>(&input, 16);
+            TIntf<IZipFile> zip = OpenZipStream(buffered ? static_cast<QIODevice *>(reader.get()) : &input);
+            ASSERT_EQ(zip->Count(), 2) << buffered;
+            EXPECT_EQ(zip->Entries(0)->Data(), data) << buffered;
+            EXPECT_EQ(zip->Entries(0)->UncompressedSize(), quint32(data.size())) << buffered;
+            EXPECT_EQ(zip->Entries(1)->Data(), QByteArray("n")) << buffered;
+        }
     }
     EXPECT_EQ(raisedMessage([&] { openBytes(unknowable); }), QStringLiteral("压缩文件已损坏：无法确定文件 a 的数据长度"));
     // Without the end record the same entries are a cut archive.
