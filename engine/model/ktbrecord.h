@@ -74,6 +74,19 @@ private:
     CKTBRecord *m_record;
 };
 
+// While one lives on a thread, a decimal value given to a field keeps its digits past the
+// field's precision: a model file's reader applies each value as the file holds it, so that a
+// text form reads back what the binary forms keep (a value stored unrounded, -0.125 at
+// precision 2). Values set by anything else are rounded as ever.
+class KTBDecimalsAsRead {
+public:
+    KTBDecimalsAsRead();
+    ~KTBDecimalsAsRead();
+    KTBDecimalsAsRead(const KTBDecimalsAsRead &) = delete;
+    KTBDecimalsAsRead &operator=(const KTBDecimalsAsRead &) = delete;
+    static bool active();
+};
+
 class CKTBRecord : public KInterfaceObject, public IKTBRecord {
 public:
     explicit CKTBRecord(CKTBTable *table);

@@ -396,11 +396,21 @@ void CKTBRecord::storeBoolean(CKTBFieldSchema *fs, uint8_t value)
     markWritten(fs, s);
 }
 
+namespace {
+thread_local int t_decimalsAsRead = 0;
+}
+
+KTBDecimalsAsRead::KTBDecimalsAsRead() { ++t_decimalsAsRead; }
+KTBDecimalsAsRead::~KTBDecimalsAsRead() { --t_decimalsAsRead; }
+bool KTBDecimalsAsRead::active() { return t_decimalsAsRead > 0; }
+
 double CKTBRecord::roundForField(CKTBFieldSchema *fs, double value)
 {
     try {
         const int type = slotType(fs);
         if (type != dtDecimal && type != dtDouble)
+            return value;
+        if (type == dtDecimal && KTBDecimalsAsRead::active())
             return value;
         // Only a schema that supplies per-field decimal places asks them of a field object.
         int32_t n = -1;

@@ -14,6 +14,12 @@
 #include "ktbmodelenums.h"
 #include "ktbxmlnames.h"
 #include "ktbxmldocreader.h"
+#include "ktbdatabase.h"
+#include "ktbfieldschema.h"
+#include "ktbmodel.h"
+#include "ktbtable.h"
+#include "ktbtables.h"
+#include "ktbtableschema.h"
 #include "kvnexception.h"
 #include "kvnxml.h"
 #include "kxmldocument.h"
@@ -27,7 +33,9 @@
 #include <QFileInfo>
 #include <QVariant>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -476,6 +484,38 @@ bool unpackEncipheredFile(const QString &path, QIODevice *&plainOut)
     return unpackEncipheredStream(&file, plainOut);
 }
 
+namespace {
+
+
+[[noreturn]] void refuseEncoding(const QString &encoding, const KTBTextPlace &place)
+{
+    throw KTBException(ktbNotInEncoding(encoding, place), -1);
+}
+
+// The first character of a text the lossless codec made of a byte of no GBK character, as the
+// place of that byte in the undecoded text.
+bool firstNonGbkCharacter(const QString &text, KTBTextPlace &place)
+{
+    qint64 byte = 0, line = 1, column = 1;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u >= 0xF780 && u <= 0xF7FF) {
+            place = {byte, line, column};
+            return true;
+        }
+        if (u == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+        byte += u < 0x80 || u == 0x20AC ? 1 : 2;
+    }
+    return false;
+}
+
+} // namespace
+
 std::unique_ptr<QIODevice> ktbDocumentInUtf8(QIODevice *device)
 {
     if (!device)
@@ -497,12 +537,12 @@ std::unique_ptr<QIODevice> ktbDocumentInUtf8(QIODevice *device)
         return out;
     }
     const KXMLDeclaredEncoding &declared = encoding.declaration;
-    if (declared.name.isEmpty())
-        return nullptr;
     QString key = declared.name.toLower();
     key.remove(QLatin1Char('-'));
     key.remove(QLatin1Char('_'));
     const bool utf8 = key == QLatin1String("utf8");
+    if (declared.name.isEmpty())
+        return nullptr;
     if (encoding.mark && utf8)
         return nullptr;
     // A mark says UTF-8 whatever the declaration names: the declaration is made to say so too,
@@ -523,15 +563,28 @@ std::unique_ptr<QIODevice> ktbDocumentInUtf8(QIODevice *device)
         throw KTBException(getKTBi18nStr(kDeclaredUtf16).arg(declared.name), -1);
     if (!isGbkEncodingName(declared.name))
         return nullptr;
+    // A byte of no GBK character is refused where it stands: the codec would carry it as a
+    // character of its own.
     kgbk::Decoder decoder;
-    QString text = decoder.decode(head.constData(), head.size());
+    KTBTextPlace at, place;
+    const auto judged = [&](const QString &text) {
+        if (firstNonGbkCharacter(text, place))
+            refuseEncoding(declared.name, {at.byte + place.byte, at.line + place.line - 1,
+                                           place.line == 1 ? at.column + place.column - 1 : place.column});
+        const int lines = text.count(QLatin1Char('\n'));
+        at.byte += kgbk::encode(text).size();
+        at.line += lines;
+        at.column = lines ? text.size() - text.lastIndexOf(QLatin1Char('\n')) : at.column + text.size();
+        return text;
+    };
+    QString text = judged(decoder.decode(head.constData(), head.size()));
     const KXMLDeclaredEncoding again = xmlDeclaredEncoding(text);
     if (again.from >= 0)
         text.replace(again.from, again.length, QStringLiteral("UTF-8"));
     out->write(text.toUtf8());
     for (QByteArray piece = device->read(1 << 16); !piece.isEmpty(); piece = device->read(1 << 16))
-        out->write(decoder.decode(piece.constData(), piece.size()).toUtf8());
-    out->write(decoder.flush().toUtf8());
+        out->write(judged(decoder.decode(piece.constData(), piece.size())).toUtf8());
+    out->write(judged(decoder.flush()).toUtf8());
     out->seek(0);
     return std::unique_ptr<QIODevice>(out.release());
 }
@@ -921,3 +974,42 @@ void saveModelAs(IKTBModelFormHandler &handler, const QString &path, int format)
         kvnErrorFmt(getKTBi18nStr(kUnknownSaveFormat), format, -1);
     }
 }
+
+int ktbNestedTableDepthLimit(KTBNestingForm form) { return form == KTBNestingForm::Binary ? -1 : kKTBTextNestingDepth; }
+
+int ktbNestedTableDepth(CKTBTableSchema *schema)
+{
+    int deepest = 0;
+    if (!schema)
+        return deepest;
+    // An explicit stack: the depth of a schema is what is being judged.
+    std::vector<std::pair<CKTBTableSchema *, int>> open{{schema, 0}};
+    while (!open.empty()) {
+        const std::pair<CKTBTableSchema *, int> at = open.back();
+        open.pop_back();
+        deepest = std::max(deepest, at.second);
+        for (int f = 0; f < at.first->fieldCount(); ++f) {
+            CKTBFieldSchema *fs = at.first->fieldSchemaAt(f);
+            if (fs->fieldKind() == fkNestedTable && fs->nestedTableSchema())
+                open.emplace_back(fs->nestedTableSchema(), at.second + 1);
+        }
+    }
+    return deepest;
+}
+
+void ktbCheckNestingForSave(CKTBModel *model, KTBNestingForm form)
+{
+    const int most = ktbNestedTableDepthLimit(form);
+    if (most < 0 || !model)
+        return;
+    for (CKTBDatabase *db : model->databaseList())
+        for (int t = 0; t < db->tableList()->count(); ++t) {
+            CKTBTable *table = db->tableList()->tableAt(t);
+            const int depth = ktbNestedTableDepth(table->schema());
+            if (depth > most)
+                throw KTBException(format(getKTBi18nStr(kKTBNestedTooDeepToSave),
+                                          QList<QVariant>{table->name(), QString::number(depth), QString::number(most)}),
+                                   -1);
+        }
+}
+

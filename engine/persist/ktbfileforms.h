@@ -16,6 +16,24 @@ class KVNXMLDocument;
 constexpr const char *kKTBFieldTypeInvalid = "Data type [%s] of field [%s] invalid";
 void ktbCheckReadFieldType(const QString &fieldName, int kind, int dataType);
 
+// How deep tables may nest below a table in each form, writer and readers alike: the text
+// forms' readers walk nested schemas and records by recursion, and their parsers bound their
+// element nesting, so their writers refuse a deeper model rather than write a file no road reads;
+// the binary forms take any depth (-1). A depth counts the nested tables below a table: a table
+// whose records hold a nested table is one deep.
+enum class KTBNestingForm { Json, Xml, Binary };
+constexpr int kKTBTextNestingDepth = 32;
+int ktbNestedTableDepthLimit(KTBNestingForm form);
+class CKTBModel;
+class CKTBTableSchema;
+// The depth of the nested tables below a table's schema.
+int ktbNestedTableDepth(CKTBTableSchema *schema);
+// Raises, naming the table and the form's depth, when a table of the model nests deeper than the
+// form takes.
+constexpr const char *kKTBNestedTooDeepToSave =
+    "Table [%s] holds tables nested %s levels deep, and this form takes at most %s";
+void ktbCheckNestingForSave(CKTBModel *model, KTBNestingForm form);
+
 // The version text this engine writes into every form.
 constexpr const char *kKTBFormatVersionText = "2.5.12";
 // The marker short string at the start of both binary layouts.

@@ -40,8 +40,9 @@
 
 namespace {
 
-// Nested-table schemas deeper than this are refused before anything is read.
-constexpr int kMaxSchemaDepth = 16;
+// Nested-table schemas deeper than this are refused before anything is read: the depth the
+// writer writes, below the table's own schema.
+constexpr int kMaxSchemaDepth = kKTBTextNestingDepth;
 
 QString str(const char *text) { return QString::fromLatin1(text); }
 
@@ -281,7 +282,7 @@ void checkMember(const QString &key, const QJsonValue &value, int schemaDepth)
     case Kind::Object:
         if (!value.isObject())
             wrongType(key, "an object");
-        if (key == QLatin1String("o:TableSchema") && ++schemaDepth > kMaxSchemaDepth)
+        if (key == QLatin1String("o:TableSchema") && ++schemaDepth > kMaxSchemaDepth + 1)
             ktbErrorFmt(getKTBi18nStr(KTBJsonMsg::TooDeep), QString::number(kMaxSchemaDepth), KTBCode::Unnumbered);
         checkObject(value.toObject(), schemaDepth);
         return;
@@ -614,6 +615,9 @@ QString notJsonModel(const QString &reason, const QByteArray &bytes, qint64 at)
 // that belong to none (-1 without one).
 struct Utf8Scan {
     int multibyte = 0;
+    // How many changed bytes at the least would leave the bytes of no sequence: one changed byte
+    // leaves such bytes within three of it on either side, seven bytes in all.
+    int damage = 0;
     int firstBad = -1;
     int lastBad = -1;
 };
@@ -621,6 +625,7 @@ struct Utf8Scan {
 Utf8Scan scanUtf8(const QByteArray &bytes)
 {
     Utf8Scan scan;
+    int damageFrom = 0;
     const int n = bytes.size();
     const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
     const auto follows = [&](int at, uchar low, uchar high) { return at < n && p[at] >= low && p[at] <= high; };
@@ -642,6 +647,10 @@ Utf8Scan scanUtf8(const QByteArray &bytes)
             length = follows(i + 1, low, high) && follows(i + 2, 0x80, 0xBF) && follows(i + 3, 0x80, 0xBF) ? 4 : 0;
         }
         if (length == 0) {
+            if (scan.firstBad < 0 || i - damageFrom > 6) {
+                ++scan.damage;
+                damageFrom = i;
+            }
             if (scan.firstBad < 0)
                 scan.firstBad = i;
             scan.lastBad = i;
@@ -654,18 +663,50 @@ Utf8Scan scanUtf8(const QByteArray &bytes)
     return scan;
 }
 
-// One changed byte leaves the bytes that are no UTF-8 within three of it on either side.
-constexpr int kOneByteSpan = 6;
+// How a text stands as GBK: its characters outside the ones a model's texts are made of
+// (GB2312's symbols and Chinese, rows A1 to A9 and B0 to F7, and GBK's symbol rows A840 to
+// A9A0) with its bytes of no GBK character, and the first of those (-1 without one).
+struct GbkScan {
+    QString text;
+    int uncommon = 0;
+    int firstNonGbk = -1;
+};
 
-// The index of the first character the lossless 8-bit codec made of a byte that is no GBK
-// character (U+F780 to U+F7FF; a byte below 0x80 is always one); -1 without one.
-int firstNonGbk(const QString &text)
+bool commonGbkPair(uchar lead, uchar trail)
 {
-    for (int i = 0; i < text.size(); ++i)
-        if (text.at(i).unicode() >= 0xF780 && text.at(i).unicode() <= 0xF7FF)
-            return i;
-    return -1;
+    if (trail >= 0xA1 && trail <= 0xFE)
+        return (lead >= 0xA1 && lead <= 0xA9) || (lead >= 0xB0 && lead <= 0xF7 && !(lead == 0xD7 && trail >= 0xFA));
+    return (lead == 0xA8 || lead == 0xA9) && trail >= 0x40 && trail <= 0xA0 && trail != 0x7F;
 }
+
+GbkScan scanGbk(const QByteArray &bytes)
+{
+    GbkScan scan;
+    scan.text = kgbk::decode(bytes);
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const int n = bytes.size();
+    int at = 0;
+    for (const QChar c : qAsConst(scan.text)) {
+        const ushort u = c.unicode();
+        if (at >= n)
+            break;
+        if (p[at] < 0x80) {
+            ++at;
+        } else if ((u >= 0xF780 && u <= 0xF7FF) || (u == 0x20AC && p[at] == 0x80)) {
+            // A byte of no character, or the lone byte the codec reads as the euro sign.
+            if (u != 0x20AC && scan.firstNonGbk < 0)
+                scan.firstNonGbk = at;
+            ++scan.uncommon;
+            ++at;
+        } else {
+            if (at + 1 >= n || !commonGbkPair(p[at], p[at + 1]))
+                ++scan.uncommon;
+            at += 2;
+        }
+    }
+    return scan;
+}
+
 
 // A JSON string's text between its quotes, escapes read.
 QString jsonStringText(const char *data, int size)
@@ -764,25 +805,32 @@ ParsedJson parseJson(const QByteArray &bytes)
         parsed.error = notJsonModel(getKTBi18nStr(KTBJsonMsg::Empty), bytes, bytes.size());
         return parsed;
     }
-    // The writers wrote UTF-8 or, before, the 8-bit code page. Bytes that are no UTF-8 in a
-    // text that is UTF-8 elsewhere, all within the reach of one changed byte, are damage: read
-    // as the code page, every other text of the file would change.
+    // The writers wrote UTF-8 or, before, the 8-bit code page, and the file says neither: the
+    // whole text decides. A text that is UTF-8 throughout is UTF-8 (a byte-order mark says so
+    // too). Otherwise each reading asks for something rare: as UTF-8, bytes changed after the
+    // writer (at least one for each stretch of seven bytes that holds bytes of no sequence); as
+    // GBK, characters no model text is made of, or bytes of none. A GBK text holds such
+    // stretches wherever it holds Chinese (only some of its pairs happen to be sequences of
+    // UTF-8) and next to no rare characters; a UTF-8 text with a changed byte holds one such
+    // stretch, and read as GBK half its characters are rare. The reading that asks for less is
+    // the file's; a tie is damage, never a recoding.
     const Utf8Scan scan = scanUtf8(body);
-    if (scan.firstBad >= 0 &&
-        (parsed.bom > 0 || (scan.multibyte > 0 && scan.lastBad - scan.firstBad <= kOneByteSpan))) {
+    if (scan.firstBad >= 0 && parsed.bom > 0) {
         parsed.error = notJsonModel(getKTBi18nStr(KTBJsonMsg::NotUtf8), bytes, parsed.bom + scan.firstBad);
         return parsed;
     }
-    QString text;
     if (scan.firstBad >= 0) {
-        parsed.gbk = true;
-        text = kgbk::decode(body);
-        const int bad = firstNonGbk(text);
-        if (bad >= 0) {
-            parsed.error = notJsonModel(getKTBi18nStr(KTBJsonMsg::NotGbk), bytes, parsed.bom + kgbk::encode(text.left(bad)).size());
+        GbkScan gbk = scanGbk(body);
+        if (gbk.uncommon >= scan.damage) {
+            parsed.error = notJsonModel(getKTBi18nStr(KTBJsonMsg::NotUtf8), bytes, parsed.bom + scan.firstBad);
             return parsed;
         }
-        parsed.utf8 = text.toUtf8();
+        if (gbk.firstNonGbk >= 0) {
+            parsed.error = notJsonModel(getKTBi18nStr(KTBJsonMsg::NotGbk), bytes, parsed.bom + gbk.firstNonGbk);
+            return parsed;
+        }
+        parsed.gbk = true;
+        parsed.utf8 = gbk.text.toUtf8();
     } else {
         parsed.utf8 = body;
     }
@@ -856,6 +904,7 @@ void ktbLoadModelJsonDevice(CKTBModel *model, QIODevice *device, bool simpleData
 
 void ktbSaveModelJsonFile(CKTBModel *model, const QString &path, bool compressRecords)
 {
+    ktbCheckNestingForSave(model, KTBNestingForm::Json);
     QJsonObject root;
     root.insert(QStringLiteral("KTBModel"), CKTBModelJSONWriter::modelObject(model, compressRecords));
     const QByteArray bytes = ktbModelJsonBytes(QJsonDocument(root));

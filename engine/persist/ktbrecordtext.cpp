@@ -203,6 +203,7 @@ void KTBRecordTextReader::applyPiece(int fieldIndex, int kind, const QString &pi
 
 void KTBRecordTextReader::applyValue(int fieldIndex, const QString &value)
 {
+    const KTBDecimalsAsRead asRead;
     CKTBField *field = m_proxy->fieldAt(fieldIndex);
     if (value.isEmpty()) {
         field->setIsNull(true);

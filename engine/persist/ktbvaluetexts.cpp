@@ -265,6 +265,7 @@ void KTBValueTexts::storeInteger(CKTBRecord *r, const Column &c, int32_t value)
 
 void KTBValueTexts::setStringFallback(CKTBRecord *r, int index, QStringView text)
 {
+    const KTBDecimalsAsRead asRead;
     field(r, index)->setAsString(text.toString());
 }
 
@@ -319,7 +320,9 @@ void KTBValueTexts::setString(CKTBRecord *r, int index, QStringView text)
     case Float:
         if (!vtPlainFloat(trimmed, real))
             break;
-        r->storeFloat(c.fs, real, true);
+        // A decimal keeps the value its file holds, past its precision too, as the binary forms
+        // keep it: a load reads back what was saved (KTBDecimalsAsRead).
+        r->storeFloat(c.fs, real, c.fs->dataType() != dtDecimal);
         return;
     default: break;
     }

@@ -48,8 +48,8 @@
 namespace {
 using namespace KTBXml;
 
-// Nested-table schemas deeper than this are refused.
-constexpr int kMaxSchemaDepth = 32;
+// Nested-table schemas deeper than this are refused: the depth the writers write.
+constexpr int kMaxSchemaDepth = kKTBTextNestingDepth;
 
 const KTBFormatVersions &versions() { return ktbFormatVersions(); }
 QString str(const char *text) { return QString::fromLatin1(text); }
@@ -952,6 +952,7 @@ void CKTBFormatVersion::readElementRecords(const KVNXMLNode &records, CKTBTable 
                     } else if (fs->dataType() == dtBlob) {
                         proxy->fieldAt(i)->setBlob(m_version < v.v1_14_25 ? kgbk::encode(content) : content.toUtf8());
                     } else {
+                        const KTBDecimalsAsRead asRead;
                         proxy->fieldAt(i)->setAsString(content);
                     }
                 });

@@ -1,6 +1,8 @@
 #include "ktbxmlnames.h"
 #include "ki18n.h"
 #include "ktbexception.h"
+#include "ktbmodelenums.h"
+#include "kvnexception.h"
 #include "ktbtypeinterfaces.h"
 #include "kxmldocument.h"
 #include <QBuffer>
@@ -285,6 +287,17 @@ void KTBXmlNameCheck::judgeOrder(const QXmlStreamReader &reader, KTBXmlLevel par
         held.closing = name.toString();
 }
 
+// A version text as every reader parses it (evaluateVersion); one it refuses is refused with
+// the place of the element that gives it.
+int KTBXmlNameCheck::versionAt(const QString &text, qint64 line, qint64 column)
+{
+    try {
+        return evaluateVersion(text);
+    } catch (const KVNException &e) {
+        throw KTBException(ktbxnPlace(e.message(), line, column), e.code());
+    }
+}
+
 void KTBXmlNameCheck::reset()
 {
     m_levels.assign(1, KTBXmlLevel::Document);
@@ -330,16 +343,14 @@ void KTBXmlNameCheck::open(const QXmlStreamReader &reader)
         level = table ? KTBXmlLevel::TempTable : m_kind == TableDocument ? KTBXmlLevel::Unknown : KTBXmlLevel::Free;
     }
     if (parent == KTBXmlLevel::Document) {
-        // Read as the readers read it; a version that is none they refuse themselves.
-        const QStringView version = reader.attributes().value(QLatin1String("DataFormatVersion"));
-        // The parts refer into the text: it lives as long as they do.
-        const QString versionText = version.toString();
-        const QVector<QStringRef> parts = versionText.splitRef(QLatin1Char('.'));
-        int number = 0;
-        for (int i = 0; i < 3; ++i)
-            number = number * 256 + (i < parts.size() ? parts[i].toInt() : 0);
-        m_packedByDefault = version.isEmpty() || number < ((1 << 16) | (5 << 8) | 11);
-        m_version = version.isEmpty() ? -1 : number;
+        // Read as the readers read it, by the one parse of a version; one that is none is refused
+        // here with its words and the root's place, as every road then refuses it.
+        // An empty version is none, which a:Version gives.
+        const QString text = reader.attributes().value(QLatin1String("DataFormatVersion")).toString();
+        const bool given = !text.isEmpty();
+        const int number = given ? versionAt(text, reader.lineNumber(), reader.columnNumber()) : 0;
+        m_packedByDefault = number < ((1 << 16) | (5 << 8) | 11);
+        m_version = given ? number : -1;
     }
     const QStringView name = reader.qualifiedName();
     // A database's tables stand under the name the version gives them; under the other one every
@@ -447,6 +458,8 @@ void KTBXmlNameCheck::open(const QXmlStreamReader &reader)
             m_collecting = true;
             m_collectingVersion = true;
             m_collected.clear();
+            m_versionLine = reader.lineNumber();
+            m_versionColumn = reader.columnNumber();
         }
         break;
     default:
@@ -548,11 +561,7 @@ void KTBXmlNameCheck::closeWatched()
     }
     if (m_collectingVersion) {
         m_collecting = m_collectingVersion = false;
-        const QVector<QStringRef> parts = m_collected.trimmed().splitRef(QLatin1Char('.'));
-        int number = 0;
-        for (int i = 0; i < 3; ++i)
-            number = number * 256 + (i < parts.size() ? parts[i].toInt() : 0);
-        m_version = number;
+        m_version = versionAt(m_collected, m_versionLine, m_versionColumn);
         m_collected.clear();
         return;
     }
@@ -610,6 +619,92 @@ void KTBXmlNameCheck::finish() const
 {
     if (!m_databases && !m_stray.isEmpty())
         ktbxnRefuse(m_stray);
+}
+
+bool ktbFirstNonUtf8(QIODevice *device, qint64 from, qint64 upTo, KTBTextPlace &place)
+{
+    if (!device->seek(from))
+        return false;
+    qint64 byte = from, line = 1, column = 1;
+    int need = 0;       // continuation bytes still to come
+    uchar low = 0x80, high = 0xBF; // the range of the next one
+    qint64 sequence = 0, sequenceColumn = 1;
+    int units = 1;
+    char piece[1 << 16];
+    const auto next = [&] {
+        const qint64 room = upTo < 0 ? qint64(sizeof piece) : std::min<qint64>(qint64(sizeof piece), upTo - byte);
+        return room > 0 ? device->read(piece, room) : 0;
+    };
+    for (qint64 n = next(); n > 0; n = next()) {
+        for (qint64 i = 0; i < n; ++i, ++byte) {
+            const uchar b = uchar(piece[i]);
+            if (need > 0) {
+                if (b < low || b > high) {
+                    place = {sequence, line, sequenceColumn};
+                    return true;
+                }
+                low = 0x80;
+                high = 0xBF;
+                if (--need == 0)
+                    column += units;
+                continue;
+            }
+            if (b < 0x80) {
+                if (b == '\n') {
+                    ++line;
+                    column = 1;
+                } else {
+                    ++column;
+                }
+                continue;
+            }
+            sequence = byte;
+            sequenceColumn = column;
+            units = 1;
+            if (b >= 0xC2 && b <= 0xDF) {
+                need = 1;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                need = 2;
+                // No overlong form, no surrogate.
+                low = b == 0xE0 ? 0xA0 : 0x80;
+                high = b == 0xED ? 0x9F : 0xBF;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                need = 3;
+                units = 2;
+                low = b == 0xF0 ? 0x90 : 0x80;
+                high = b == 0xF4 ? 0x8F : 0xBF;
+            } else {
+                place = {byte, line, column};
+                return true;
+            }
+        }
+    }
+    if (need > 0) {
+        place = {sequence, line, sequenceColumn};
+        return upTo < 0 || byte < upTo;
+    }
+    return false;
+}
+
+QString ktbNotInEncoding(const QString &encoding, const KTBTextPlace &place)
+{
+    return QStringLiteral("%1 (line %2, column %3)")
+        .arg(getKTBi18nStr(kKTBNotInEncoding).arg(encoding, QString::number(place.byte)), QString::number(place.line),
+             QString::number(place.column));
+}
+
+QString ktbXmlEncodingDamage(QIODevice *device)
+{
+    if (!device || device->isSequential())
+        return QString();
+    const qint64 position = device->pos();
+    QByteArray head(3, '\0');
+    device->seek(0);
+    const bool mark = device->read(head.data(), 3) == 3 && head == "\xEF\xBB\xBF";
+    KTBTextPlace place;
+    const bool damaged = ktbFirstNonUtf8(device, mark ? 3 : 0, position, place);
+    device->seek(position);
+    return damaged ? ktbNotInEncoding(QStringLiteral("UTF-8"), place) : QString();
 }
 
 void ktbRefuseMalformedDocument(const QXmlStreamReader &reader)
@@ -676,6 +771,11 @@ void ktbxnCheckNames(QIODevice *device, KTBXmlNameCheck::Kind kind, KTBXmlPassFa
     // What the streaming reader refuses, every reader refuses, with the same words, also where it
     // stops before the first element (the tree parser passes by bytes before a root it then
     // reads); a text without any markup is no document, which the parser's readers say.
+    if (reader.hasError()) {
+        const QString damage = ktbXmlEncodingDamage(device);
+        if (!damage.isEmpty())
+            ktbxnRefuse(damage);
+    }
     if (reader.hasError() && (elements || ktbxnHoldsMarkup(device)))
         ktbRefuseMalformedDocument(reader);
     check.finish();

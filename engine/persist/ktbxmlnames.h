@@ -277,6 +277,7 @@ private:
     void judgeOrder(const QXmlStreamReader &reader, KTBXmlLevel parent, KTBXmlLevel level);
     KTBXmlLevel judgeField(const QXmlStreamReader &reader, Scope &record, int &schema, int &field);
     int newSchema();
+    static int versionAt(const QString &text, qint64 line, qint64 column);
     void closeWatched();
     void takeCharacters(const QXmlStreamReader &reader);
     void judgeRecordText(const QXmlStreamReader &reader) const;
@@ -304,6 +305,7 @@ private:
     int m_version = -1;
     int m_mode = 1;
     qint64 m_modeLine = 0, m_modeColumn = 0;
+    qint64 m_versionLine = 0, m_versionColumn = 0;
 };
 
 // What the pass of a name check met over the whole document, so that a reader judging the same
@@ -315,6 +317,21 @@ struct KTBXmlPassFacts {
     bool entityReference = false; // a reference to an entity it did not expand
     int depth = 0;                // the deepest nesting of elements
 };
+
+// A place in a text: its byte, line and column (in characters of the line).
+struct KTBTextPlace {
+    qint64 byte = 0, line = 1, column = 1;
+};
+// The first byte of no UTF-8 character among a device's bytes from `from` up to `upTo` (-1: its
+// end), with its place; false when there is none. The position is moved.
+bool ktbFirstNonUtf8(QIODevice *device, qint64 from, qint64 upTo, KTBTextPlace &place);
+// The refusal of a text that is not of its encoding at the place.
+constexpr const char *kKTBNotInEncoding = "The document's text is not %1 here: byte %2 is no character of it";
+QString ktbNotInEncoding(const QString &encoding, const KTBTextPlace &place);
+// A parser that stops at a text that is no UTF-8 says so where its decoder stood, at the
+// declaration: when the device's bytes up to the parser's position hold one, the refusal of that
+// byte at its own place, else empty. The position is kept.
+QString ktbXmlEncodingDamage(QIODevice *device);
 
 // The names of a text model document checked in one pass of the stream reader before a document
 // model is built of it; a document that is not well formed is refused as the streaming reader

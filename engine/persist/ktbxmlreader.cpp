@@ -522,7 +522,14 @@ private:
         --m_depth;
         m_names.close();
     }
-    [[noreturn]] void fail() { fail(m_reader.errorString()); }
+    [[noreturn]] void fail()
+    {
+        // A byte of no UTF-8 character is refused where it stands, not where the decoder stood.
+        const QString damage = m_reader.hasError() ? ktbXmlEncodingDamage(m_device) : QString();
+        if (!damage.isEmpty())
+            throw KTBException(fill(kBadDocument, damage), -1);
+        fail(m_reader.errorString());
+    }
     [[noreturn]] void fail(const QString &reason)
     {
         const QString where = QStringLiteral("%1 (line %2, column %3)")
@@ -972,7 +979,7 @@ void Reader::qualifyQuestionMarksOf(CKTBTable *t)
 
 void Reader::tableSchema(CKTBTableSchema *ts, int tableKind, int depth)
 {
-    if (depth >= CKTBModelSAXReader::MaxSchemaDepth)
+    if (depth > CKTBModelSAXReader::MaxSchemaDepth)
         throw KTBException(getKTBi18nStr(kTooDeep).replace(QLatin1String("%d"),
                                                            QString::number(CKTBModelSAXReader::MaxSchemaDepth)),
                            -1);

@@ -3,6 +3,7 @@
 // document tree, in two passes over one pull reader (structure, then records); the records are
 // tokenized in the second pass only.
 #include <QtGlobal>
+#include "ktbfileforms.h"
 
 class QIODevice;
 class CKTBModel;
@@ -17,7 +18,7 @@ public:
     static void readModelTwoPass(QIODevice *device, CKTBModel *model, int requestedMode);
 
     // How deep nested table schemas may stand inside each other.
-    static constexpr int MaxSchemaDepth = 32;
+    static constexpr int MaxSchemaDepth = kKTBTextNestingDepth;
 
 private:
     static void read(QIODevice *device, CKTBModel *model, int requestedMode, bool fast);

@@ -18,6 +18,7 @@
 #include "ktbexprfieldschema.h"
 #include "ktbextprops.h"
 #include "ktbfieldschema.h"
+#include "ktbfileforms.h"
 #include "ktbforeignkeyschema.h"
 #include "ktbmacrodefs.h"
 #include "ktbmessages.h"
@@ -867,6 +868,7 @@ void CKTBModelXMLWriter::saveToDevice(QIODevice *device, CKTBModel *model, bool 
 {
     if (!device || !model)
         return;
+    ktbCheckNestingForSave(model, KTBNestingForm::Xml);
     std::unique_ptr<KBlockMemoryStream> image;
     std::unique_ptr<KWriteBufferedStream> buffered;
     QIODevice *target = nullptr;
@@ -901,6 +903,7 @@ void CKTBModelXMLWriter::writeModel(QDomElement &element, CKTBModel *model, bool
         throw KTBException(getKTBi18nStr(kNodeNull), -1);
     if (!model)
         return;
+    ktbCheckNestingForSave(model, KTBNestingForm::Xml);
     DomSink sink(element);
     rootAttributes(sink, model);
     Walk(sink).model(model, Switches{compress, full, data});

@@ -36,6 +36,8 @@ const ReasonText kEngineTexts[] = {
     {"Invalid model mode [%s] in the JSON model document", "JSON 模型文档中的模型模式[%1]无效"},
     {"Member [%s] of the JSON model document must be %s", "JSON 模型文档的成员[%1]必须是 %2"},
     {"Table schemas of the JSON model document are nested deeper than %s levels", "JSON 模型文档的表结构嵌套超过 %1 层"},
+    {"The document's text is not %1 here: byte %2 is no character of it", "文档的文字在此处不是 %1 编码：第 %2 字节不是它的字符（文件可能已损坏）"},
+    {"Table [%s] holds tables nested %s levels deep, and this form takes at most %s", "表[%1]的嵌套表深达 %2 层，此格式最多只能保存 %3 层"},
     {"Table schemas are nested more than %s levels deep", "表结构嵌套超过 %1 层"},
     {"No root node is found in xml document", "XML 文档中没有根节点"},
     {"Invalid configuration file", "配置文件无效"},

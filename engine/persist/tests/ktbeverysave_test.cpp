@@ -59,7 +59,8 @@ void dumpRecords(CKTBTable *table, const QString &indent, QStringList &out)
             case dtDateTime:
                 values << QStringLiteral("day ms %1").arg(std::llround(record->fieldAsFloat(fs) * 86400000.0));
                 break;
-            case dtDouble: values << QString::number(record->fieldAsFloat(fs), 'g', 17); break;
+            case dtDouble:
+            case dtDecimal: values << QString::number(record->fieldAsFloat(fs), 'g', 17); break;
             default: values << record->fieldAsString(fs); break;
             }
         }
@@ -263,6 +264,76 @@ TEST_F(ModelEverySaveReopens, NestedTablesOneToThreeLevelsDeep)
             ASSERT_TRUE(held.contains(QStringLiteral("|2.2.2.2"))) << held.toStdString();
         expectEverySaveReopens();
     }
+}
+
+// Nested tables at the depths around the text forms' limits and far past them, one record a
+// level, each named by its level: every form reopens each depth on every road, or its save
+// refuses saying how deep the form goes, and then no deeper model saves in it either.
+TEST_F(ModelEverySaveReopens, NestedTablesAtEveryDepth)
+{
+    for (const int depth : {1, 15, 16, 17, 31, 32, 33, 200}) {
+        SCOPED_TRACE(depth);
+        TearDown();
+        SetUp();
+        model->setMode(mDesign);
+        CKTBTable *top = addTable(addDatabase(model, "Checks"), tkNormalTable, "Level0");
+        CKTBTableSchema *schema = top->schema();
+        for (int level = 0; level <= depth; ++level) {
+            addField(schema, fkPrimaryKey, QStringLiteral("ID"), dtLongInt);
+            addField(schema, fkNormalData, QStringLiteral("Name"), dtString);
+            if (level < depth)
+                schema = addField(schema, fkNestedTable, QStringLiteral("Level%1").arg(level + 1), dtTable)->nestedTableSchema();
+        }
+        model->setMode(mLoading);
+        CKTBTable *table = top;
+        for (int level = 0; level <= depth; ++level) {
+            CKTBRecord *r = appendRecord(table);
+            r->storeInteger(table->schema()->fieldSchemaAt(0), level + 1);
+            r->storeString(table->schema()->fieldSchemaAt(1), QStringLiteral("level %1").arg(level));
+            if (level < depth)
+                table = r->nestedTable(table->schema()->fieldSchemaAt(2));
+        }
+        const QString held = dumpData(model);
+        ASSERT_TRUE(held.contains(QStringLiteral("|level %1").arg(depth))) << held.toStdString();
+        // A refusal names the table and how deep the form goes; the binary forms take any depth.
+        expectEverySaveReopens([&](const SaveForm &form) {
+            const int most = ktbNestedTableDepthLimit(form.kind == ktbtest::SaveJson   ? KTBNestingForm::Json
+                                                      : form.kind == ktbtest::SaveText ? KTBNestingForm::Xml
+                                                                                       : KTBNestingForm::Binary);
+            return most >= 0 && depth > most ? QStringList{QStringLiteral("[Level0]"), QString::number(most)} : QStringList();
+        });
+    }
+}
+
+// A decimal field holds the value it is given, past its precision when it is stored unrounded:
+// every form keeps it, and every road reads it back as it was held, not rounded to the field's
+// precision on one road and kept on another. -0.125 and 2.675 at precision 2, 0.5 at precision 0,
+// 1e-9 at precision 8 (each exact or the double nearest its text, written back with its digits).
+TEST_F(ModelEverySaveReopens, DecimalsPastTheirFieldsPrecision)
+{
+    CKTBTable *table = casesTable(dtDecimal, "Amount");
+    model->setMode(mDesign);
+    CKTBTable *coarse = addTable(model->databaseAt(model->databaseCount() - 1), tkNormalTable, "Coarse");
+    field(coarse, fkPrimaryKey, "K", dtLongInt);
+    field(coarse, fkNormalData, "Whole", dtDecimal)->setPrecision(0);
+    field(coarse, fkNormalData, "Fine", dtDecimal)->setPrecision(8);
+    CKTBFieldSchema *amount = table->schema()->fieldSchemaAt(1);
+    amount->setPrecision(2);
+    model->setMode(mLoading);
+    const double values[] = {-0.125, 2.675, 1.5, 0.1};
+    for (int i = 0; i < 4; ++i) {
+        CKTBRecord *r = appendRecord(table);
+        r->storeInteger(table->schema()->fieldSchemaAt(0), i + 1);
+        r->storeFloat(amount, values[i], false);
+    }
+    CKTBRecord *r = appendRecord(coarse);
+    r->storeInteger(coarse->schema()->fieldSchemaAt(0), 1);
+    r->storeFloat(coarse->schema()->fieldSchemaAt(1), 0.5, false);
+    r->storeFloat(coarse->schema()->fieldSchemaAt(2), 1e-9, false);
+    // As held: -0.125 is exact in binary; 2.675 is the double nearest 2.675 (below it).
+    EXPECT_EQ(table->recordAt(0)->fieldAsFloat(amount), -0.125);
+    EXPECT_EQ(table->recordAt(1)->fieldAsFloat(amount), 2.675);
+    expectEverySaveReopens();
 }
 
 // A date handed to the record as a QDateTime, a QDate or a QTime is stored as its day number,

@@ -336,7 +336,7 @@ TEST(JsonModel, RefusedDocumentsLeaveTheModelAlone)
 
     // Nested-table schemas deeper than the limit.
     QByteArray deep = R"({"FieldKind": 2})";
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 40; ++i)
         deep = R"({"FieldKind": 7, "o:TableSchema": {"c:FieldSchemas": [)" + deep + "]}}";
     ktest::PersistModel m;
     const QString path = tempPath("deep.json");
@@ -346,7 +346,7 @@ TEST(JsonModel, RefusedDocumentsLeaveTheModelAlone)
         ktbLoadModelJsonFile(m.model, path, false, false);
         ADD_FAILURE() << "accepted";
     } catch (const KVNException &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Table schemas of the JSON model document are nested deeper than 16 levels (byte ")))
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Table schemas of the JSON model document are nested deeper than 32 levels (byte ")))
             << e.message().toStdString();
     }
     EXPECT_EQ(m.model->databaseCount(), 1);

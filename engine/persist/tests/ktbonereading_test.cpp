@@ -799,10 +799,10 @@ std::vector<Case> cases()
                    nullptr, "Invalid character reference.", DataSlot, 1});
     out.push_back({"a lone surrogate's bytes in a value line",
                    withRecords("<c:Records Format=\"1\">\n<o:Record>1,'a\xED\xA0\x80b','钢'</o:Record>\n</c:Records>"),
-                   nullptr, nullptr, "Encountered incorrectly encoded content.", DataSlot, -1});
+                   nullptr, nullptr, "is no character of it", DataSlot, 1});
     out.push_back({"a lone surrogate's bytes in a field element",
                    withRecords("<c:Records>\n<o:Record><ID>1</ID><Name>\xED\xB0\x80</Name><Memo>x</Memo></o:Record>\n</c:Records>"),
-                   nullptr, nullptr, "Encountered incorrectly encoded content.", DataSlot, -1});
+                   nullptr, nullptr, "is no character of it", DataSlot, 1});
 
     // A file broken off part-way: every road names the line where it ends.
     out.push_back({"a file cut part-way through a record", withRecords(kPlainRecords), nullptr, nullptr,

@@ -1,0 +1,516 @@
+// Files as real writers wrote them load on every road of their kind, and damaged ones are refused
+// there: a JSON model of the first writer, in the GBK code page, loads as GBK whatever byte pairs
+// of it happen to be valid UTF-8; an XML model that declares GBK loads as GBK; a UTF-8 model with
+// bytes changed is refused at the damaged byte, never read as GBK. A version text is read one way
+// on every road.
+#include "ktbmodelfixture.h"
+#include "ktbsaveroads.h"
+#include "text/kgbkcodec.h"
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <map>
+
+extern "C" void __asan_init() __attribute__((weak));
+
+namespace ktbrealfiles_test {
+
+namespace {
+
+using ktbtest::LoadRoad;
+using ktbtest::raisedBy;
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// A refusal says where: a byte of the file or a line and column.
+bool saysWhere(const QString &message)
+{
+    static const QRegularExpression where(QStringLiteral("\\((byte \\d+|line \\d+, column \\d+)"));
+    return where.match(message).hasMatch();
+}
+
+// What a model holds that the texts of a file decide: the model's, the databases', the tables'
+// and the fields' names and texts, and every record's values, nested ones below their owner's.
+void textsOfTable(CKTBTable *table, const QString &indent, QStringList &out)
+{
+    CKTBTableSchema *schema = table->schema();
+    QStringList fields;
+    for (int f = 0; f < schema->fieldCount(); ++f) {
+        CKTBFieldSchema *fs = schema->fieldSchemaAt(f);
+        fields << QStringLiteral("%1:%2:%3 %4|%5").arg(fs->fieldName()).arg(fs->fieldKind()).arg(fs->dataType()).arg(fs->displayName(), fs->remark());
+    }
+    out << indent + QStringLiteral("table %1 %2 [%3]").arg(table->name(), schema->remark(), fields.join(QLatin1Char(',')));
+    for (int r = 0; r < table->recordCount(); ++r) {
+        CKTBRecord *record = table->recordAt(r);
+        QStringList values;
+        for (int f = 0; f < schema->fieldCount(); ++f) {
+            CKTBFieldSchema *fs = schema->fieldSchemaAt(f);
+            if (fs->fieldKind() == fkNestedTable)
+                continue;
+            QString value;
+            const QString error = raisedBy([&] {
+                const QVariant v = record->fieldAsVariant(fs);
+                value = v.isNull() ? QStringLiteral("<null>") : v.toString();
+            });
+            values << (error.isEmpty() ? value : QStringLiteral("<raises %1>").arg(error));
+        }
+        out << indent + QStringLiteral("  ") + values.join(QLatin1Char('|'));
+        for (int f = 0; f < schema->fieldCount(); ++f)
+            if (schema->fieldSchemaAt(f)->fieldKind() == fkNestedTable) {
+                if (CKTBTable *inner = record->nestedTable(schema->fieldSchemaAt(f)))
+                    textsOfTable(inner, indent + QStringLiteral("    "), out);
+            }
+    }
+}
+
+QString textsOf(CKTBModel *model, bool records = true)
+{
+    QStringList out;
+    out << QStringLiteral("model %1|%2|%3").arg(model->name(), model->displayName(), model->remark());
+    for (CKTBDatabase *db : model->databaseList()) {
+        out << QStringLiteral("database %1|%2|%3").arg(db->name(), db->displayName(), db->remark());
+        for (int t = 0; t < db->tableList()->count(); ++t) {
+            CKTBTable *table = db->tableList()->tableAt(t);
+            if (records) {
+                textsOfTable(table, QStringLiteral("  "), out);
+            } else {
+                QStringList fields;
+                for (int f = 0; f < table->schema()->fieldCount(); ++f)
+                    fields << table->schema()->fieldSchemaAt(f)->fieldName();
+                out << QStringLiteral("  table %1 [%2]").arg(table->name(), fields.join(QLatin1Char(',')));
+            }
+        }
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+// A text form of the model and the roads that read it.
+struct TextForm {
+    const char *what;
+    ktbtest::SaveKind kind;
+    std::function<void(CKTBModel *, const QString &)> save;
+};
+
+std::vector<TextForm> textForms()
+{
+    return {
+        {"saveJsonToFile", ktbtest::SaveJson, [](CKTBModel *m, const QString &p) { m->saveJsonToFile(p, false, false); }},
+        {"saveJsonToFile compressed", ktbtest::SaveJson, [](CKTBModel *m, const QString &p) { m->saveJsonToFile(p, true, false); }},
+        {"saveAs 8", ktbtest::SaveText, [](CKTBModel *m, const QString &p) { m->saveAs(p, 8); }},
+        {"saveAs 4", ktbtest::SaveText, [](CKTBModel *m, const QString &p) { m->saveAs(p, 4); }},
+        {"saveToFile records as text", ktbtest::SaveText, [](CKTBModel *m, const QString &p) { m->saveToFile(p, false, false); }},
+        {"saveToFile compressed", ktbtest::SaveText, [](CKTBModel *m, const QString &p) { m->saveToFile(p, true, false); }},
+    };
+}
+
+std::vector<const LoadRoad *> roadsOf(int kind)
+{
+    static const std::vector<LoadRoad> every = ktbtest::loadRoads();
+    std::vector<const LoadRoad *> roads;
+    for (const LoadRoad &road : every)
+        if (road.reads & kind)
+            roads.push_back(&road);
+    return roads;
+}
+
+// A file of the form in GBK, as the first writers wrote it: a JSON text in the code page, an XML
+// document in it declaring so.
+QByteArray inGbk(const QByteArray &utf8, ktbtest::SaveKind kind)
+{
+    QString text = QString::fromUtf8(utf8);
+    if (kind == ktbtest::SaveText) {
+        const int at = text.indexOf(QLatin1String("encoding=\""), 0, Qt::CaseInsensitive);
+        const int end = at < 0 ? -1 : text.indexOf(QLatin1Char('"'), at + 10);
+        if (end < 0)
+            return QByteArray();
+        text.replace(at + 10, end - at - 10, QStringLiteral("GBK"));
+    }
+    return kgbk::encode(text);
+}
+
+} // namespace
+
+struct RealFilesOfEveryWriterLoad : ktbtest::ModelFixture {
+    QTemporaryDir dir;
+
+    // A model whose Chinese texts are the ones given: the model's remark, a field's display name
+    // and a record's text, and the same in a nested table. In the operating period.
+    CKTBModel *modelOf(const QString &remark, const QString &display, const QString &value,
+                       const QString &modelDisplay = QString())
+    {
+        CKTBModel *m = makeModel(true);
+        m->setName(QStringLiteral("P"));
+        m->setRemark(remark);
+        m->setDisplayName(modelDisplay);
+        CKTBDatabase *db = addDatabase(m, "D");
+        CKTBTable *bill = addTable(db, tkNormalTable, "Bill");
+        field(bill, fkPrimaryKey, "ID", dtLongInt);
+        field(bill, fkNormalData, "Name", dtString)->setDisplayName(display);
+        field(bill, fkNormalData, "Memo", dtText);
+        CKTBFieldSchema *lines = field(bill, fkNestedTable, "Lines", dtTable);
+        CKTBFieldSchema *n = lines->nestedTableSchema()->fieldSchemaList()->insertField(-1, fkPrimaryKey);
+        n->setFieldName(QStringLiteral("N"));
+        n->setDataType(dtLongInt);
+        CKTBFieldSchema *text = lines->nestedTableSchema()->fieldSchemaList()->insertField(-1, fkNormalData);
+        text->setFieldName(QStringLiteral("Text"));
+        text->setDataType(dtString);
+        text->setDisplayName(display);
+        m->setMode(mLoading);
+        row(bill, {1, value, QStringLiteral("plain")});
+        row(bill, {2, QStringLiteral("Steel"), value});
+        row(bill->recordAt(0)->nestedTable(lines), {1, value});
+        m->setMode(mOperating);
+        return m;
+    }
+
+    CKTBModel *held()
+    {
+        CKTBModel *m = makeModel(true);
+        CKTBTable *table = addTable(addDatabase(m, "Held"), tkNormalTable, "Mine");
+        field(table, fkPrimaryKey, "K", dtLongInt);
+        m->setMode(mLoading);
+        row(table, {42});
+        m->setMode(mOperating);
+        return m;
+    }
+};
+
+// Models whose only Chinese is 备注 (B1 B8 D7 A2, where D7 A2 is valid UTF-8), 说明 (CB B5 is),
+// "钢筋 备注" and the like, in GBK: every JSON road and every XML road reads each as GBK.
+TEST_F(RealFilesOfEveryWriterLoad, GbkModelsWhosePairsLookLikeUtf8LoadAsGbk)
+{
+    const char *const texts[] = {"备注", "说明", "钢筋 备注", "备注说明", "注说明", "钢筋"};
+    const QString path = dir.filePath(QStringLiteral("gbk"));
+    int loads = 0;
+    for (const char *t : texts) {
+        const QString text = QString::fromUtf8(t);
+        for (const int where : {0, 1, 2}) {
+            CKTBModel *source = modelOf(where == 0 ? text : QString(), where == 1 ? text : QString(), where == 2 ? text : QStringLiteral("x"));
+            const QString expected = textsOf(source);
+            for (const TextForm &form : textForms()) {
+                const QString utf8Path = dir.filePath(QStringLiteral("utf8"));
+                form.save(source, utf8Path);
+                const QByteArray gbk = inGbk(readAll(utf8Path), form.kind);
+                ASSERT_FALSE(gbk.isEmpty()) << form.what;
+                ASSERT_TRUE(writeAll(path, gbk));
+                for (const LoadRoad *road : roadsOf(form.kind)) {
+                    CKTBModel *copy = held();
+                    const QString error = raisedBy([&] { road->load(copy, path); });
+                    ++loads;
+                    EXPECT_TRUE(error.isEmpty()) << t << " at " << where << ", " << form.what << " / " << road->what << ": "
+                                                 << error.toStdString();
+                    if (error.isEmpty()) {
+                        EXPECT_EQ(textsOf(copy, !road->schemasOnly), road->schemasOnly ? textsOf(source, false) : expected)
+                            << t << " at " << where << ", " << form.what << " / " << road->what;
+                    }
+                    copy->Release();
+                }
+            }
+            source->Release();
+        }
+    }
+    std::cout << loads << " loads" << std::endl;
+}
+
+// Every GBK pair of the common Chinese range, rows B0 to F7 and columns A1 to FE (but D7FA to
+// D7FE, which hold no character), as the model's remark and a record's text beside 备注 in a
+// field's display name: each
+// file loads as GBK on the roads in turn, the JSON and the XML ones, with the pair's character.
+// Then one model holding every pair in one text loads on every road.
+TEST_F(RealFilesOfEveryWriterLoad, EveryCommonGbkPairLoadsAsGbk)
+{
+    // 囗 (E0 ED) stands for the pair and is found as its GBK bytes.
+    const QString mark = QString::fromUtf8("囗");
+    const QByteArray markBytes = kgbk::encode(mark);
+    ASSERT_EQ(markBytes, QByteArray("\xE0\xED"));
+    CKTBModel *source = modelOf(mark, QString::fromUtf8("备注"), mark);
+    const QString path = dir.filePath(QStringLiteral("pair"));
+    int loads = 0, faults = 0;
+    QString every;
+    for (const TextForm &form : textForms()) {
+        const QString utf8Path = dir.filePath(QStringLiteral("utf8"));
+        form.save(source, utf8Path);
+        const QByteArray gbk = inGbk(readAll(utf8Path), form.kind);
+        ASSERT_GT(gbk.count(markBytes), 0) << form.what;
+        const std::vector<const LoadRoad *> roads = roadsOf(form.kind);
+        size_t turn = 0;
+        for (int lead = 0xB0; lead <= 0xF7; ++lead)
+            for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+                if (lead == 0xD7 && trail >= 0xFA)
+                    continue;
+                QByteArray pair;
+                pair.append(char(lead)).append(char(trail));
+                const QString character = kgbk::decode(pair);
+                ASSERT_EQ(character.size(), 1) << lead << " " << trail;
+                if (every.size() < 6763)
+                    every += character;
+                QByteArray bytes = gbk;
+                bytes.replace(markBytes, pair);
+                ASSERT_TRUE(writeAll(path, bytes));
+                const LoadRoad &road = *roads[turn++ % roads.size()];
+                CKTBModel *copy = held();
+                const QString error = raisedBy([&] { road.load(copy, path); });
+                ++loads;
+                QString fault;
+                if (!error.isEmpty())
+                    fault = QStringLiteral("refused: ") + error;
+                else if (!textsOf(copy).startsWith(QStringLiteral("model P||") + character + QLatin1Char('\n')) ||
+                         (!road.schemasOnly && gbk.count(markBytes) > 1 &&
+                          !textsOf(copy).contains(QStringLiteral("1|") + character + QStringLiteral("|plain"))))
+                    fault = QStringLiteral("read as ") + textsOf(copy);
+                if (!fault.isEmpty() && ++faults <= 12)
+                    ADD_FAILURE() << form.what << " / " << road.what << ", pair " << std::hex << lead << trail << std::dec << ": "
+                                  << fault.toStdString();
+                copy->Release();
+            }
+    }
+    EXPECT_EQ(faults, 0);
+    EXPECT_EQ(every.size(), 72 * 94 - 5);
+    source->Release();
+    // Every pair in one text.
+    CKTBModel *all = modelOf(QString::fromUtf8("备注"), QString(), QStringLiteral("x"));
+    all->setMode(mLoading);
+    CKTBTable *bill = all->databaseAt(0)->tableList()->tableAt(0);
+    bill->recordAt(1)->storeText(bill->schema()->fieldSchemaAt(2), every);
+    all->setMode(mOperating);
+    const QString expected = textsOf(all);
+    for (const TextForm &form : textForms()) {
+        const QString utf8Path = dir.filePath(QStringLiteral("utf8"));
+        form.save(all, utf8Path);
+        ASSERT_TRUE(writeAll(path, inGbk(readAll(utf8Path), form.kind)));
+        for (const LoadRoad *road : roadsOf(form.kind)) {
+            if (road->schemasOnly)
+                continue;
+            CKTBModel *copy = held();
+            const QString error = raisedBy([&] { road->load(copy, path); });
+            ++loads;
+            EXPECT_TRUE(error.isEmpty()) << form.what << " / " << road->what << ": " << error.toStdString();
+            if (error.isEmpty()) {
+                EXPECT_TRUE(textsOf(copy) == expected) << form.what << " / " << road->what;
+            }
+            copy->Release();
+        }
+    }
+    all->Release();
+    std::cout << loads << " loads" << std::endl;
+}
+
+namespace {
+// The model of a real project's texts: names, display names and values of more than ASCII.
+CKTBModel *chineseModel(RealFilesOfEveryWriterLoad &f)
+{
+    return f.modelOf(QString::fromUtf8("工程备注：钢筋混凝土框架结构"), QString::fromUtf8("项目名称"),
+                     QString::fromUtf8("钢材 说明 C30 混凝土 m² ×2"), QString::fromUtf8("某住宅楼工程造价"));
+}
+
+// The next of a sequence that is the same on every run.
+quint32 nextOf(quint32 &state)
+{
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+}
+
+bool validUtf8(const QByteArray &bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    return text.toUtf8() == bytes;
+}
+} // namespace
+
+// A UTF-8 model (as this engine writes them) with one, two or ten bytes changed so that it is no
+// UTF-8, anywhere in the file: a high byte put among ASCII texts, a byte of a character of more
+// than one byte changed to any value. Every JSON and XML road refuses each, saying where, and
+// keeps the model it loads into: none reads it as GBK.
+TEST_F(RealFilesOfEveryWriterLoad, DamagedUtf8ModelsAreRefusedNotRecoded)
+{
+    CKTBModel *source = nullptr;
+    const QString made = raisedBy([&] { source = chineseModel(*this); });
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    const QString path = dir.filePath(QStringLiteral("damaged"));
+    CKTBModel *target = held();
+    const QString heldTexts = textsOf(target);
+    int loads = 0, faults = 0;
+    const int trials = &__asan_init ? 40 : 200;
+    for (const TextForm &form : textForms()) {
+        const QString original = dir.filePath(QStringLiteral("original"));
+        form.save(source, original);
+        const QByteArray bytes = readAll(original);
+        ASSERT_TRUE(validUtf8(bytes)) << form.what;
+        std::vector<int> multibyte;
+        for (int i = 0; i < bytes.size(); ++i)
+            if (quint8(bytes.at(i)) >= 0x80)
+                multibyte.push_back(i);
+        ASSERT_GT(multibyte.size(), 60u) << form.what;
+        const std::vector<const LoadRoad *> roads = roadsOf(form.kind);
+        quint32 state = 241;
+        size_t turn = 0;
+        for (const int changes : {1, 2, 10})
+            for (int trial = 0; trial < trials; ++trial) {
+                QByteArray damaged;
+                std::string how;
+                do {
+                    damaged = bytes;
+                    how.clear();
+                    for (int c = 0; c < changes; ++c) {
+                        const bool inCharacter = nextOf(state) % 2 == 0;
+                        const int at = inCharacter ? multibyte[nextOf(state) % multibyte.size()] : int(nextOf(state) % quint32(bytes.size()));
+                        const char value = char(inCharacter ? nextOf(state) % 256 : 0x80 + nextOf(state) % 128);
+                        damaged[at] = value;
+                        how += " " + std::to_string(at) + "=" + std::to_string(quint8(value));
+                    }
+                } while (validUtf8(damaged));
+                ASSERT_TRUE(writeAll(path, damaged));
+                const LoadRoad &road = *roads[turn++ % roads.size()];
+                const QString error = raisedBy([&] { road.load(target, path); });
+                ++loads;
+                QString fault;
+                if (error.isEmpty())
+                    fault = QStringLiteral("loads with success: ") + textsOf(target).left(400);
+                else if (!saysWhere(error))
+                    fault = QStringLiteral("refused without saying where: ") + error;
+                else if (textsOf(target) != heldTexts)
+                    fault = QStringLiteral("refused and the held model changed");
+                if (!fault.isEmpty()) {
+                    if (++faults <= 12)
+                        ADD_FAILURE() << form.what << " / " << road.what << ", bytes" << how << ": " << fault.toStdString();
+                    target->Release();
+                    target = held();
+                }
+            }
+    }
+    EXPECT_EQ(faults, 0);
+    std::cout << loads << " loads" << std::endl;
+    target->Release();
+    source->Release();
+}
+
+// The damaged byte's own place: a byte of a UTF-8 JSON model and an XML model's character far
+// down the document are refused at that byte, that line and column, on every road.
+TEST_F(RealFilesOfEveryWriterLoad, AnEncodingErrorIsPlacedAtTheDamagedByte)
+{
+    CKTBModel *source = chineseModel(*this);
+    const QString path = dir.filePath(QStringLiteral("damaged"));
+    for (const TextForm &form : textForms()) {
+        form.save(source, path);
+        QByteArray bytes = readAll(path);
+        // The last character of more than one byte: its lead byte turned into a lone continuation.
+        int at = bytes.size() - 1;
+        while (at > 0 && quint8(bytes.at(at)) < 0xC0)
+            --at;
+        ASSERT_GT(at, 0) << form.what;
+        bytes[at] = char(0xBF);
+        ASSERT_TRUE(writeAll(path, bytes));
+        const int line = bytes.left(at).count('\n') + 1;
+        const int lineStart = bytes.lastIndexOf('\n', at - 1) + 1;
+        const int column = QString::fromUtf8(bytes.mid(lineStart, at - lineStart)).size() + 1;
+        const QString byteText = QStringLiteral("(byte %1").arg(at);
+        const QString lineText = QStringLiteral("(line %1, column %2").arg(line).arg(column);
+        for (const LoadRoad *road : roadsOf(form.kind)) {
+            CKTBModel *copy = held();
+            const QString error = raisedBy([&] { road->load(copy, path); });
+            EXPECT_TRUE(error.contains(form.kind == ktbtest::SaveJson ? byteText : lineText))
+                << form.what << " / " << road->what << ": " << error.toStdString() << " is not at " << byteText.toStdString()
+                << " or " << lineText.toStdString();
+            copy->Release();
+        }
+    }
+    source->Release();
+}
+
+struct ModelFileOneReadingOfVersions : RealFilesOfEveryWriterLoad {};
+
+namespace {
+// The reason of a refusal without its place.
+QString reasonOf(const QString &message)
+{
+    static const QRegularExpression place(QStringLiteral("\\s*\\((byte|line) [^)]*\\)"));
+    QString out = message;
+    return out.remove(place).trimmed();
+}
+} // namespace
+
+// The version of a model file, as its root gives it, is read one way on every road, by the one
+// parse of a version (the last part counted first): 2.5 is 2 x 256 + 5, older than 1.9.17, so an
+// XML document of it names its tables c:DataSets and one that names them c:Tables is refused;
+// 1.9.17 reads the records of the current writer as that version wrote them, which some forms
+// keep and others not;
+// 180302 is one part past 255 and abc no number, each refused with the version's words (the left
+// to right parse took 180302 for an overflowing number and every road read it otherwise); an
+// empty version is none, and the model's a:Version, which the writer writes too, stands in
+// for it. Every road of a form loads the same or refuses with the same
+// reason, saying where.
+TEST_F(ModelFileOneReadingOfVersions, EveryRoadReadsAVersionOneWay)
+{
+    CKTBModel *source = chineseModel(*this);
+    const QString path = dir.filePath(QStringLiteral("version"));
+    // A refusal's words for the XML and the JSON forms; null: every road loads, empty: every
+    // road refuses for the same reason, "?": every road loads or every road refuses alike.
+    const struct {
+        const char *version;
+        const char *xml;
+        const char *json;
+    } cases[] = {
+        {"2.5", "names its tables \"c:DataSets\"", ""},
+        {"1.9.17", "?", "?"},
+        {"180302", "Invalid version number[180302]", "Invalid version number[180302]"},
+        {"abc", "Invalid version number[abc]", "Invalid version number[abc]"},
+        {"", nullptr, nullptr},
+        {"2.5.12", nullptr, nullptr},
+    };
+    for (const TextForm &form : textForms()) {
+        form.save(source, path);
+        const QByteArray bytes = readAll(path);
+        const bool json = form.kind == ktbtest::SaveJson;
+        const QByteArray from = json ? "\"DataFormatVersion\": \"2.5.12\"" : "DataFormatVersion=\"2.5.12\"";
+        ASSERT_TRUE(bytes.contains(from)) << form.what;
+        for (const auto &c : cases) {
+            QByteArray text = bytes;
+            text.replace(from, json ? "\"DataFormatVersion\": \"" + QByteArray(c.version) + "\""
+                                    : "DataFormatVersion=\"" + QByteArray(c.version) + "\"");
+            ASSERT_TRUE(writeAll(path, text));
+            const char *refusal = json ? c.json : c.xml;
+            std::map<QString, std::vector<std::string>> readings;
+            for (const LoadRoad *road : roadsOf(form.kind)) {
+                CKTBModel *copy = held();
+                const QString error = raisedBy([&] { road->load(copy, path); });
+                const std::string where = std::string(form.what) + ", version \"" + c.version + "\" / " + road->what;
+                // The document reader over a whole tree is the reader itself, which keeps no places.
+                const bool places = road->what != std::string("document reader, whole tree");
+                if (refusal && QByteArray(refusal) == "?") {
+                    EXPECT_TRUE(error.isEmpty() || !places || saysWhere(error)) << where << ": " << error.toStdString();
+                } else if (refusal) {
+                    EXPECT_TRUE(!error.isEmpty() && error.contains(QString::fromLatin1(refusal))) << where << ": " << error.toStdString();
+                    EXPECT_TRUE(!places || saysWhere(error)) << where << ": " << error.toStdString();
+                } else {
+                    EXPECT_TRUE(error.isEmpty()) << where << ": " << error.toStdString();
+                }
+                if (!road->schemasOnly)
+                    readings[error.isEmpty() ? textsOf(copy) : reasonOf(error)].push_back(road->what);
+                copy->Release();
+            }
+            EXPECT_EQ(readings.size(), 1u) << form.what << ", version \"" << c.version << "\": " << [&] {
+                std::string out;
+                for (const auto &r : readings)
+                    out += "\n  " + r.first.left(300).toStdString() + " on " + r.second.front() + " and " +
+                           std::to_string(r.second.size() - 1) + " more";
+                return out;
+            }();
+        }
+    }
+    source->Release();
+}
+
+} // namespace ktbrealfiles_test
