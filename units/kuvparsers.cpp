@@ -108,6 +108,13 @@ QString KCommonUnitParser::removeGroupSeparators(QString text) { return text.rem
 
 qint64 KCommonUnitParser::roundToInteger(double x) { return itrunc(fRound(x, 0, 1e-12)); }
 
+qint64 KCommonUnitParser::roundFigureToInteger(double x)
+{
+    bool ok = false;
+    const qint64 whole = figureText(x, 0).toLongLong(&ok);
+    return ok ? whole : roundToInteger(x);
+}
+
 QString KCommonUnitParser::plainNumberText(double x)
 {
     const QString text = floatToStr(x);
@@ -177,11 +184,11 @@ void KCommonUnitParser::formatNumber(double value, QString &text, bool noDigitGr
     QString s;
     if (fullPrecision) {
         s = plainNumberText(value);
-    } else if (increment < 1 && !custom) {
-        const double w = std::trunc(value);
-        s = floatToStr(double(roundToInteger((value - w + 1e-13) / increment)) * increment + w);
     } else {
-        s = floatToStr(double(roundToInteger(value / increment)) * increment);
+        // The steps are counted on the figure's digits, an exact half away from zero as every
+        // figure is shown: 7690.495 m is 769049.5 hundredths, 7690.50 m, though its double lies
+        // below the half.
+        s = floatToStr(double(roundFigureToInteger(value / increment)) * increment);
     }
 
     const KDigitGroup *group = KUVMgr::curDigitGroup();

@@ -37,6 +37,9 @@ public:
     QStringList unitSymbols() const;
     static QString removeGroupSeparators(QString text);
     static qint64 roundToInteger(double x);
+    // x to the nearest whole by the engine's one rounding: on the digits of the figure it stands
+    // for, an exact half away from zero.
+    static qint64 roundFigureToInteger(double x);
     // floatToStr without an exponent: 1.5E-05 gives 0.000015.
     static QString plainNumberText(double x);
 

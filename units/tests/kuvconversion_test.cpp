@@ -118,6 +118,13 @@ TEST_F(KuvConversionTable, UnitParsers)
         {"Meters", 12, 3, Full, "12.00 m"},
         {"Meters", 1.005, 3, 0, "1.01 m"},
         {"Meters", 1234567.891, 3, 0, "1,234,567.89 m"},
+        // Exact halves of a hundredth go up on their digits, whatever side their double lies on:
+        // 7690495 / 1000 is stored just below 7690.495.
+        {"Meters", 7690495, -1, 0, "7,690.50 m"},
+        {"Meters", 7690485, -1, 0, "7,690.49 m"},
+        {"Meters", 3353102.145, 0, 0, "3,353.10 m"},
+        {"Meters", 12345678.005, 3, 0, "12,345,678.01 m"},
+        {"Meters", -7690.495, 3, 0, "-7,690.50 m"},
         {"Meters", 1234567.891, 3, NoGroup, "1234567.89 m"},
         {"Meters", 1234567.891, 3, NoSymbol, "1,234,567.89"},
         {"Meters", 1500, -1, SymbolNone, "1.50"},
