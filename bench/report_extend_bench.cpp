@@ -8,8 +8,11 @@
 // growth:extend/N extends the same template over 25,000, 50,000 and 100,000 records, and
 // growth:nested/N nests two Lines under each of N orders (8,000, 16,000 and 32,000): their
 // per_record and per_order counters stay flat while the extension scales linearly.
-// growth:insertrow/N inserts rows one at a time in the middle of a grid of N rows and 8 columns,
-// as the extension does below a list cell; us_per_insert shows what each insert costs there.
+// growth:insertrow/N inserts rows one at a time in the middle of an extended grid of N rows and 8
+// columns, as the extension does below a list cell, each after the one before; us_per_insert
+// shows what each insert costs there, the same at every grid size, and us_first_insert the first,
+// which moves the grid's free room to the middle once. Every row and cell of the grid after the
+// inserts is checked: the rows made in their places, each inserted row with its own cells.
 #include "benchpeakmemory.h"
 #include "benchratio.h"
 #include "krtcellformat.h"
@@ -29,6 +32,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -352,26 +356,70 @@ void nestedGrowth(benchmark::State &state)
         state.SkipWithError("the grid holds other cells");
 }
 
+// The grid after the inserts at `at`: every row of the grid made at its place around the inserted
+// ones (the same row objects) with its cells in their rows and columns, and every inserted row a
+// new one with a place for each column, each empty.
+std::string insertedGrid(CKRTExtendMatrix *grid, const std::vector<CKRTRow *> &made, int at, int inserts, int cols)
+{
+    const int rows = int(made.size());
+    if (grid->rowCount() != rows + inserts || grid->colCount() != cols)
+        return "a grid of " + std::to_string(grid->rowCount()) + " rows and " + std::to_string(grid->colCount()) + " columns";
+    std::set<CKRTRow *> old(made.begin(), made.end());
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        CKRTRow *row = grid->rowObj(r);
+        const bool inserted = r >= at && r < at + inserts;
+        if (inserted ? old.count(row) != 0 : row != made[size_t(r < at ? r : r - inserts)])
+            return "row " + std::to_string(r) + " is not the row it should be";
+        if (row->cellCount() != cols)
+            return "row " + std::to_string(r) + " holds " + std::to_string(row->cellCount()) + " cells";
+        for (int c = 0; c < cols; ++c) {
+            // An inserted row's places are empty for the extension to fill; a made row's cells
+            // stand in their row and column.
+            CKRTExtendCell *cell = grid->extCell(c, r);
+            if (inserted ? cell != nullptr : !cell || cell->row() != r || cell->col() != c || cell->rowObj() != row)
+                return "cell " + std::to_string(c) + "," + std::to_string(r) + (inserted ? " of an inserted row is filled" : " is missing or stands elsewhere");
+        }
+    }
+    return std::to_string(rows + inserts) + " rows, every cell in its place";
+}
+
+// Rows inserted one at a time in the middle of an extended grid of N rows and 8 columns, as the
+// extension inserts them below a list cell: the first insert, which moves the grid's free room
+// to the middle once, is timed apart (us_first_insert) from the 500 after it (us_per_insert).
 void insertRowGrowth(benchmark::State &state)
 {
-    constexpr int kInserts = 500;
+    constexpr int kInserts = 500, kCols = 8;
     const int rows = int(state.range(0));
-    double us = 0;
+    ensureApp();
+    double us = 0, first = 0;
+    std::string result;
     for (auto _ : state) {
         state.PauseTiming();
-        KComPtr<CKRTMatrix> grid(new CKRTMatrix(nullptr, nullptr, 8, rows));
+        CKRTCellFormatPool formats;
+        CKRTCellOptionPool options;
+        KComPtr<CKRTDesignMatrix> design(new CKRTDesignMatrix(&formats, &options, kCols, rows));
+        KComPtr<CKRTExtendMatrix> grid(new CKRTExtendMatrix(design));
+        std::vector<CKRTRow *> made;
+        for (int r = 0; r < rows; ++r)
+            made.push_back(grid->rowObj(r));
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kInserts; ++i)
-            grid->insertRows(rows / 2, 1);
+        auto start = std::chrono::steady_clock::now();
+        grid->insertRows(rows / 2, 1);
+        first += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        for (int i = 1; i <= kInserts; ++i)
+            grid->insertRows(rows / 2 + i, 1);
         us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-        if (grid->rowCount() != rows + kInserts)
-            state.SkipWithError("the grid holds other rows");
         state.PauseTiming();
+        result = insertedGrid(grid, made, rows / 2, kInserts + 1, kCols);
         grid = nullptr;
+        design = nullptr;
         state.ResumeTiming();
     }
+    state.counters["us_first_insert"] = first / double(state.iterations());
     state.counters["us_per_insert"] = us / double(state.iterations()) / kInserts;
+    benchratio::agree("engine", "growth:insertrow/" + std::to_string(rows), result);
+    benchratio::expect("growth:insertrow/" + std::to_string(rows), std::to_string(rows + kInserts + 1) + " rows, every cell in its place");
 }
 
 void recordRead(benchmark::State &state)

@@ -505,29 +505,19 @@ void krtMatchRecords(CKRTFieldVar *fieldVar, CKRTGroup *group, CKRTFieldCondExpr
     if (shape == 0)
         return;
     const int count = index->recordCount();
-    // First position at or above the low key, last at or below the high key; exclusive bounds
-    // and values the index holds equal are left to the condition.
+    if (count == 0)
+        return;
+    // First position at or above the low key, last at or below the high key, found on the
+    // index's values as it read them once, the key converted once: a step of the search compares
+    // two values, where converting the key at every step cost more than the rest of a match.
+    // Exclusive bounds and values the index holds equal are left to the condition.
     auto firstAtLeast = [&](const QVariant &key) {
-        int a = 0, b = count;
-        while (a < b) {
-            const int m = a + (b - a) / 2;
-            if (index->compareWithKey(index->recordAt(m), key) < 0)
-                a = m + 1;
-            else
-                b = m;
-        }
-        return a;
+        int position = 0;
+        return index->findValue(key, 0, position) ? position : position + 1;
     };
     auto lastAtMost = [&](const QVariant &key) {
-        int a = 0, b = count;
-        while (a < b) {
-            const int m = a + (b - a) / 2;
-            if (index->compareWithKey(index->recordAt(m), key) <= 0)
-                a = m + 1;
-            else
-                b = m;
-        }
-        return a - 1;
+        int position = 0;
+        return index->findValue(key, 1, position) ? position : position - 1;
     };
     const int start = shape == 3 ? 0 : firstAtLeast(lowKey);
     const int end = shape == 2 ? count - 1 : lastAtMost(shape == 1 ? lowKey : highKey);

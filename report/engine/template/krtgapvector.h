@@ -84,11 +84,13 @@ private:
         m_gapStart = index;
     }
 
-    // A larger store with the gap at index, room for count items and as many again as it holds.
+    // A larger store with the gap at index and room for as many items again as it holds with
+    // the count: a grid made in one step keeps room at its end, so the first insert in it moves
+    // the gap there, not every item to a new store.
     void regrow(size_t index, size_t count)
     {
         const size_t items = size();
-        const size_t capacity = std::max(items + count, items * 2);
+        const size_t capacity = 2 * (items + count);
         std::vector<T> slots(capacity);
         for (size_t i = 0; i < items; ++i)
             slots[i < index ? i : i + capacity - items] = std::move((*this)[i]);
