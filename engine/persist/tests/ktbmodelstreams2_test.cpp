@@ -118,6 +118,68 @@ TEST_F(ModelStream2, RoundTripsInlineAndInBlocks)
     running->Release();
 }
 
+// Each field's declared length and precision come back from both binary layouts as they were
+// set: decimals of every precision from 0 to 8 and strings of several lengths.
+TEST_F(ModelStream2, EveryFieldKeepsItsLengthAndPrecisionOnBothLayouts)
+{
+    CKTBModel *source = makeModel();
+    CKTBTable *t = addTable(addDatabase(source, "Figures"), tkNormalTable, "Amounts");
+    field(t, fkPrimaryKey, "ID", dtLongInt);
+    struct Declared {
+        QString name;
+        int type, length, precision;
+    };
+    QList<Declared> declared;
+    for (int p = 0; p <= 8; ++p)
+        declared << Declared{QStringLiteral("D%1").arg(p), dtDecimal, 0, p};
+    declared << Declared{QStringLiteral("S1"), dtString, 1, 0}
+             << Declared{QStringLiteral("S40"), dtString, 40, 0} << Declared{QStringLiteral("S255"), dtString, 255, 0};
+    for (const Declared &d : declared) {
+        CKTBFieldSchema *fs = field(t, fkNormalData, d.name.toLatin1().constData(), d.type);
+        if (d.length)
+            fs->setStrLength(d.length);
+        if (d.type == dtDecimal)
+            fs->setPrecision(d.precision);
+    }
+    source->setMode(mLoading);
+    // What each field was declared with, read back as set: the expectation for every road.
+    QStringList want;
+    for (const Declared &d : declared)
+        want << QStringLiteral("%1 type %2 length %3 precision %4").arg(d.name).arg(d.type).arg(d.length).arg(d.precision);
+    auto shown = [](CKTBModel *m) {
+        QStringList out;
+        CKTBTableSchema *schema = m->databaseAt(0)->tableList()->tableAt(0)->schema();
+        for (int f = 1; f < schema->fieldCount(); ++f) {
+            CKTBFieldSchema *fs = schema->fieldSchemaAt(f);
+            out << QStringLiteral("%1 type %2 length %3 precision %4")
+                       .arg(fs->fieldName())
+                       .arg(fs->dataType())
+                       .arg(fs->dataType() == dtString ? fs->strLength() : 0)
+                       .arg(fs->precision());
+        }
+        return out;
+    };
+    ASSERT_EQ(shown(source), want);
+    for (int layout : {1, 2})
+        for (bool blocks : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "layout " << layout << (blocks ? ", blocks" : ", inline"));
+            Bytes out;
+            if (layout == 1)
+                CKTBModelStreamBuilder().saveToDevice(&out.device, source, true, blocks);
+            else
+                CKTBModelStreamBuilder2().saveToDevice(&out.device, source, true, blocks);
+            CKTBModel *copy = makeModel();
+            Bytes in(out.bytes);
+            if (layout == 1)
+                CKTBModelStreamBuilder().loadFromDevice(&in.device, copy, false, -1, false);
+            else
+                CKTBModelStreamBuilder2().loadFromDevice(&in.device, copy, false, -1, false);
+            EXPECT_EQ(shown(copy), want);
+            copy->Release();
+        }
+    source->Release();
+}
+
 TEST_F(ModelStream2, ListSectionsOnlyWhenTheListsHoldItems)
 {
     const QByteArray bytes = save(model);

@@ -457,6 +457,50 @@ TEST(ServiceUploads, BodiesAreTheirDocumentsAsText)
     EXPECT_TRUE(KUploadDatas(QStringLiteral("no-such-job"), kwebreq::NoRequest{}).body().isEmpty());
 }
 
+// An upload of millions of bill relations (the all-items road of a large project makes them)
+// writes every one in its place: its own fresh id, its item and its element, the last as the
+// first.
+TEST(ServiceUploads, EveryRelationOfMillionsIsWrittenAsItIs)
+{
+    kst::app();
+    Tenant tenant(QStringLiteral("t-1"));
+    kst::Job job;
+    fillResults(job);
+    KMatchResult *m = job.data()->matchResult;
+    constexpr int kRelations = 2100000;
+    const QString elements[] = {QStringLiteral("e0"), QStringLiteral("e1")};
+    for (int i = 2; i < kRelations; ++i) {
+        auto *r = new KMatchBQRelationRecord;
+        r->mciprojpbselementid = elements[i % 2];
+        r->bqItemUuid = QString::number(i);
+        m->bqRelations << r;
+    }
+    const QByteArray text = KMatchingCalcResults(job.uuid()).body(false);
+    // The relations' table, row by row: {"bqindexid":"<uuid>","bqitemid":"<i>","mciprojpbselementid":"e<i % 2>"}.
+    const QByteArray idKey = "{\"bqindexid\":\"", itemKey = "\",\"bqitemid\":\"", elementKey = "\",\"mciprojpbselementid\":\"";
+    int at = text.indexOf(idKey), row = 0;
+    QByteArray previousId;
+    for (; at >= 0 && row < kRelations; ++row, at = text.indexOf(idKey, at)) {
+        SCOPED_TRACE(row);
+        at += idKey.size();
+        const int idEnd = text.indexOf('"', at);
+        const QByteArray id = text.mid(at, idEnd - at);
+        ASSERT_EQ(id.size(), 36);
+        ASSERT_NE(id, previousId);
+        previousId = id;
+        ASSERT_EQ(text.mid(idEnd, itemKey.size()), itemKey);
+        at = idEnd + itemKey.size();
+        const QByteArray item = row < 2 ? QByteArray("bq") + QByteArray::number(row) : QByteArray::number(row);
+        ASSERT_EQ(text.mid(at, item.size() + 1), item + '"');
+        at += item.size();
+        ASSERT_EQ(text.mid(at, elementKey.size()), elementKey);
+        at += elementKey.size();
+        ASSERT_EQ(text.mid(at, 4), QByteArray("e") + QByteArray::number(row % 2) + "\"}");
+    }
+    EXPECT_EQ(row, kRelations);
+    EXPECT_LT(at, 0) << "a relation more than the job holds";
+}
+
 TEST(ServiceUploads, SingleProjectForm)
 {
     kst::Service service;

@@ -222,8 +222,8 @@ TEST(ReportPageMacrosInWorkbooks, FooterMacrosBecomePageFieldsInBothKinds)
     ASSERT_TRUE(builder->execute(nullptr));
     const int pageCount = pages->pageCount();
     ASSERT_GT(pageCount, 1);
-    // The pages show their own numbers.
-    for (int k : {0, pageCount - 1}) {
+    // Every page shows its own number, from 1, and the count.
+    for (int k = 0; k < pageCount; ++k) {
         IKRTPrevMatrix *footer = pages->pages(k)->grids(1);
         EXPECT_EQ(footer->cells(1, 1)->value(), QStringLiteral("R&D page %1").arg(k + 1));
         EXPECT_EQ(footer->cells(3, 1)->value(), QStringLiteral("%1/%2").arg(k + 1).arg(pageCount));

@@ -320,6 +320,8 @@ TEST_F(TaxReformPricingReaders, VatReaderDividesMaterialsAndMachinesByTheirRates
                   // M1 2500 / 1.25 plus M3 400 / 1.17 (no rate entry, deductible); M2 1130 / 1.13.
                   {"MaterialAmount_Fbfx_Deductible", 2000 + 400 / 1.17},
                   {"MaterialAmount_Fbfx_NoDeductible", 1130 / (1 + 0.13)}, {"MachineAmount_Fbfx", 1170 / 1.17},
+                  // The materials' total holds both parts: 2000 + 400 / 1.17 + 1000.
+                  {"MaterialAmount_Fbfx", 3000 + 400 / 1.17},
                   // The items of 单价措施项目: labour 270, materials 180, machines 90.
                   {"CSFSF", 1}, {"JSCS_RGF", 270}, {"JSCS_CLF", 180}, {"JSCS_JXF", 90}, {"LaborAmount_Csxm", 300},
                   {"MaterialAmount_Csxm_Deductible", 192}, {"MaterialAmount_Csxm_NoDeductible", 0},

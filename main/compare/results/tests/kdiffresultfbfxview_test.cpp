@@ -158,6 +158,27 @@ TEST(DiffResultFBFX, TradeTableValuesAndHistogram)
     EXPECT_EQ(page->tableView()->itemDelegateForColumn(3), page->delegate());
 }
 
+// However often the page is loaded (a user switching between two trades many times over), each
+// load shows its own trade's rows, never the rows a load before it left.
+TEST(DiffResultFBFX, EveryLoadOfManyShowsItsOwnTradesRows)
+{
+    Trades fx;
+    FBFXData model;
+    const QList<QStringList> first{{"土方", "11.500", "12.250", "查看明细"},
+                                   {"砌筑's", "21.000", "0.000", "查看明细"},
+                                   {"混凝土", "31.000", "32.000", "查看明细"}};
+    const QList<QStringList> second{{"给排水", "7.000", "0.000", "查看明细"}};
+    for (int load = 1; load <= 40; ++load) {
+        SCOPED_TRACE(load);
+        const bool odd = load % 2 == 1;
+        model.loadData(&fx.source, odd ? QStringLiteral("010") : QStringLiteral("020"));
+        QList<QStringList> shown;
+        for (int r = 0; r < model.rowCount(); ++r)
+            shown << line(&model, r);
+        ASSERT_EQ(shown, odd ? first : second);
+    }
+}
+
 TEST(DiffResultFBFX, LinkColumnClicksCursorAndItsDelegateFollowingTheProjects)
 {
     Trades fx;
