@@ -94,6 +94,45 @@ inline QMap<QString, QString> numberFormats(const QString &book)
     return formats;
 }
 
+// The look of every filled cell, "<sheet>!<address>" -> its number format, font (bold, italic,
+// underline, size), alignment (horizontal, vertical, wrap, indent), fill (pattern and colour, its
+// last six hex digits) and borders (left, right, top, bottom, the diagonal and its direction), as
+// openpyxl reads them, joined by "|"; and "<sheet>!merged" -> the sheet's merged ranges, sorted.
+inline QMap<QString, QString> cellStyles(const QString &book)
+{
+    static const char *const script =
+        "import sys, openpyxl\n"
+        "def c(x):\n"
+        "    return '' if x is None else str(x)\n"
+        "def rgb(colour):\n"
+        "    v = getattr(colour, 'rgb', None)\n"
+        "    return v[-6:] if isinstance(v, str) else ''\n"
+        "book = openpyxl.load_workbook(sys.argv[1])\n"
+        "for n, sheet in enumerate(book.worksheets, 1):\n"
+        "    print('%d!merged\\t%s' % (n, ' '.join(sorted(str(r) for r in sheet.merged_cells.ranges))))\n"
+        "    for row in sheet.iter_rows():\n"
+        "        for cell in row:\n"
+        "            if cell.value is None or cell.value == '':\n"
+        "                continue\n"
+        "            f, a, b = cell.font, cell.alignment, cell.border\n"
+        "            look = [cell.number_format, int(bool(f.b)), int(bool(f.i)), c(f.u), c(f.sz), c(a.horizontal), c(a.vertical),\n"
+        "                    int(bool(a.wrap_text)), int(a.indent or 0), c(cell.fill.fill_type), rgb(cell.fill.fgColor),\n"
+        "                    c(b.left.style), c(b.right.style), c(b.top.style), c(b.bottom.style), c(b.diagonal.style),\n"
+        "                    int(bool(b.diagonalDown)), int(bool(b.diagonalUp))]\n"
+        "            print('%d!%s\\t%s' % (n, cell.coordinate, '|'.join(str(x) for x in look)))\n";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), book});
+    python.waitForFinished(-1);
+    QMap<QString, QString> styles;
+    for (const QString &line : QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int tab = line.indexOf(QLatin1Char('\t'));
+        styles.insert(line.left(tab), line.mid(tab + 1));
+    }
+    if (python.exitCode() != 0 || python.exitStatus() != QProcess::NormalExit)
+        styles.insert(QStringLiteral("<openpyxl>"), QString::fromUtf8(python.readAllStandardError()));
+    return styles;
+}
+
 inline QString columnName(int col)
 {
     QString name;

@@ -2,8 +2,8 @@
 // workbook layer beside raw libxlsxwriter writing the same cells with the same formats. Outside the
 // timing the workbook each side's last timed run wrote is read back cell by cell: every cell of
 // the comparison's sheets at its address, a figure as a number cell, and the footer, no other;
-// and openpyxl reads every filled cell's number format, two decimals for a figure, none for a
-// text.
+// and openpyxl reads every filled cell's look (number format, two decimals for a figure and none
+// for a text; font, alignment, fill and borders) and each sheet's merged ranges, none.
 #include "benchratio.h"
 #include "benchworkbook.h"
 
@@ -113,6 +113,10 @@ Data &data()
 // of the figure read back; a figure shown with two decimals is far coarser.
 constexpr int kDigits = 12;
 
+// The font size both writers give a cell and the look of a cell written without one.
+const char *const kFontSize = "11.0";
+const char *const kFooterLook = "General|0|0||11.0|||0|0||000000||||||0|0";
+
 // What a workbook of the comparison must hold: each sheet's cell (r, c) at column c + 1, row
 // r + 1 from 0 (the first at B2), a figure as a number, an empty text left out; and two rows below
 // each sheet the footer's words and the site's address.
@@ -146,12 +150,45 @@ QMap<QString, QString> expectedFormats(KDiffExcelDatasource &src)
     return formats;
 }
 
+// The look each filled cell must have, as openpyxl reads it (benchbook::cellStyles): a table
+// cell centred (the first column's left, indented by its row's level), thin borders all round,
+// a solid fill of its row's colour (the header's green, a trade's grey, the whole project's
+// yellow, white else), the header bold and its corner crossed by a thin diagonal and wrapped; a
+// figure's two decimals. The footer's two texts have no look of their own. No merged cells.
+QMap<QString, QString> expectedStyles(KDiffExcelDatasource &src)
+{
+    static const QMap<int, QString> colours{{50, "99CC00"}, {22, "C0C0C0"}, {26, "FFFFCC"}, {9, "FFFFFF"}};
+    QMap<QString, QString> styles;
+    const QMap<QString, QString> cells = expectedCells(src);
+    for (int s = 0; s < src.sheetCount(); ++s) {
+        styles.insert(QStringLiteral("%1!merged").arg(s + 1), QString());
+        for (int r = 0; r < src.rowCount(s); ++r)
+            for (int c = 0; c < src.colCount(s); ++c) {
+                const QString key = QStringLiteral("%1!%2%3").arg(s + 1).arg(benchbook::columnName(c + 1)).arg(r + 2);
+                if (!cells.contains(key))
+                    continue;
+                const bool head = r == 0, corner = head && c == 0, left = !head && c == 0;
+                const bool figure = cells.value(key).startsWith(QLatin1String("number "));
+                QStringList look{figure ? "0.00" : "General", head ? "1" : "0", "0", "", kFontSize, left ? "left" : "center",
+                                 "center", corner ? "1" : "0", QString::number(left ? src.indentValue(s, r) : 0), "solid",
+                                 colours.value(src.rowColor(s, r), "<no colour>"), "thin", "thin", "thin", "thin",
+                                 corner ? "thin" : "", corner ? "1" : "0", "0"};
+                styles.insert(key, look.join(QLatin1Char('|')));
+            }
+        for (int col : {4, 6})
+            styles.insert(QStringLiteral("%1!%2%3").arg(s + 1).arg(benchbook::columnName(col)).arg(src.rowCount(s) + 3), kFooterLook);
+    }
+    return styles;
+}
+
 std::string workbookResult(const QString &path)
 {
     const QMap<QString, QString> cells = benchbook::sheetCells(path, kDigits);
     std::string wrong = benchbook::firstDifference(cells, expectedCells(*data().source));
     if (wrong.empty())
         wrong = benchbook::firstDifference(benchbook::numberFormats(path), expectedFormats(*data().source));
+    if (wrong.empty())
+        wrong = benchbook::firstDifference(benchbook::cellStyles(path), expectedStyles(*data().source));
     return std::to_string(cells.size()) + " cells" + (wrong.empty() ? std::string() : ": " + wrong);
 }
 

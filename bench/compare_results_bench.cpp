@@ -1,8 +1,9 @@
 // The comparison result pages over 10 projects × 3,000 MatchResult records: one load of the
 // single-project table and one trade switch of the bill-item table, beside SQLite running the
 // pages' per-cell statements with an index on (MciProjPbsElementID, PbsElementCode). Outside the
-// timing every figure of the page each side's last timed load made, and of the first timed page
-// of each trade, is compared with the figures the records give, worked out apart.
+// timing every label and figure of every page each side's timed loads made (the header's texts,
+// each row's number and name, each project's figures) is compared with the rows the records
+// give, worked out apart.
 #include "benchratio.h"
 
 #include "kdiffdatasource.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -67,80 +69,137 @@ double valueOf(int p, size_t r)
     return 10.0 + p + double(r % 97) / 4;
 }
 
-// A page's rows of figures: the engine's as its cells show them, the peer's as its statements
-// give them, and the rows the records make, worked out apart.
+// A page's rows: each row's labels (its number and name, as texts) and its figures; the engine's
+// as its cells show them, the peer's as its statements give them, and the rows the records make,
+// worked out apart. The header's texts stand first, as a row without figures.
 using Figures = std::vector<double>;
-using Table = std::vector<Figures>;
+struct Line {
+    std::vector<std::string> labels;
+    Figures figures;
+};
+using Table = std::vector<Line>;
 
-Table shownFigures(const QAbstractItemModel &model, int firstColumn, int columns)
+// The model's rows: its first label columns as texts, the next columns as figures.
+Table shownRows(const QAbstractItemModel &model, int labelColumns, int columns)
 {
     Table out;
     for (int r = 0; r < model.rowCount(); ++r) {
-        Figures row;
-        for (int c = firstColumn; c < firstColumn + columns; ++c)
-            row.push_back(model.data(model.index(r, c)).toString().toDouble());
+        Line row;
+        for (int c = 0; c < labelColumns; ++c)
+            row.labels.push_back(model.data(model.index(r, c)).toString().toStdString());
+        for (int c = labelColumns; c < labelColumns + columns; ++c)
+            row.figures.push_back(model.data(model.index(r, c)).toString().toDouble());
         out.push_back(std::move(row));
     }
     return out;
 }
 
-// Every figure of every row at the pages' three decimals, the rows in sorted order (the page
-// places its remainder row in its own way).
-std::string tableDigest(const Table &table)
+// The header model's every text, row by row.
+Line shownHeader(const QAbstractItemModel &model)
 {
-    std::vector<std::string> rows;
-    for (const Figures &row : table) {
-        benchratio::Digest d;
-        d.integer(static_cast<long long>(row.size()));
-        for (double v : row)
-            d.fixed(v, 3);
-        rows.push_back(d.hex());
-    }
-    std::sort(rows.begin(), rows.end());
+    Line header;
+    for (int r = 0; r < model.rowCount(); ++r)
+        for (int c = 0; c < model.columnCount(); ++c)
+            header.labels.push_back(model.data(model.index(r, c)).toString().toStdString());
+    return header;
+}
+
+// Every label and every figure of every row at the pages' three decimals, in the page's order.
+std::string tableDigest(const Line &header, const Table &table)
+{
     benchratio::Digest all;
-    all.integer(static_cast<long long>(rows.size()));
-    for (const std::string &r : rows)
-        all.text(r);
+    all.integer(static_cast<long long>(header.labels.size()));
+    for (const std::string &text : header.labels)
+        all.text(text);
+    all.integer(static_cast<long long>(table.size()));
+    for (const Line &row : table) {
+        all.integer(static_cast<long long>(row.labels.size())).integer(static_cast<long long>(row.figures.size()));
+        for (const std::string &text : row.labels)
+            all.text(text);
+        for (double v : row.figures)
+            all.fixed(v, 3);
+    }
     return all.hex();
 }
 
+// Every timed load of a case: the digest of the first, and the load that first gave another.
+struct Loads {
+    std::string first;
+    std::string differs;
+    long count = 0;
+    void add(const std::string &digest)
+    {
+        ++count;
+        if (first.empty())
+            first = digest;
+        else if (digest != first && differs.empty())
+            differs = " (load " + std::to_string(count) + " gave " + digest + ")";
+    }
+    std::string result() const { return first + differs; }
+};
+
 std::string tradeCase(int trade) { return "fbfx_trade_switch " + std::to_string(trade); }
 
-// The single-project page: 001, its 20 children and their first child's 100 children, each
-// project's unit index and share; and the remainder row under 001001: its unit index less its
+std::string projectName(int p) { return "工程" + std::to_string(p); }
+
+// The single-project page: its header (number, item, each project's padded name and name, then
+// their figures' captions); 001, its 20 children (1.k) and their first child's 100 children
+// (1.1.k), each project's unit index and share, in the order of their codes; and the remainder
+// row 其他 under 001001 at the first free code, 001001101 (1.1.101): its unit index less its
 // children's, its share of 100 less theirs. In quarters, so every figure is exact.
-Table expectedDxgc()
+std::string expectedDxgc()
 {
-    Table table;
-    for (size_t r = 0; r <= size_t(kSecond + kThird); ++r) {
-        Figures row;
-        for (int p = 0; p < kProjects; ++p)
-            row.push_back(valueOf(p, r)), row.push_back(1);
-        table.push_back(row);
+    const std::vector<Row> all = rows();
+    Line header;
+    for (int r = 0; r < 2; ++r) {
+        header.labels.push_back("编号"), header.labels.push_back("指标项");
+        for (int p = 0; p < kProjects; ++p) {
+            header.labels.push_back(r == 0 ? "   " + projectName(p) + "   " : "平米造价(元/m2)");
+            header.labels.push_back(r == 0 ? projectName(p) : "占比(%)");
+        }
     }
-    Figures rest;
+    auto line = [&](const std::string &label, const std::string &name, size_t r) {
+        Line row{{label, name}, {}};
+        for (int p = 0; p < kProjects; ++p)
+            row.figures.push_back(valueOf(p, r)), row.figures.push_back(1);
+        return row;
+    };
+    Table table;
+    table.push_back(line("1", "总平米造价", 0));
+    table.push_back(line("1.1", all[1].name, 1));
+    for (int k = 1; k <= kThird; ++k)
+        table.push_back(line("1.1." + std::to_string(k), all[size_t(kSecond + k)].name, size_t(kSecond + k)));
+    Line rest{{"1.1." + std::to_string(kThird + 1), "其他"}, {}};
     for (int p = 0; p < kProjects; ++p) {
         long long quarters = std::llround(valueOf(p, 1) * 4);
         for (size_t r = 1 + kSecond; r <= size_t(kSecond + kThird); ++r)
             quarters -= std::llround(valueOf(p, r) * 4);
-        rest.push_back(double(quarters) / 4), rest.push_back(100 - kThird);
+        rest.figures.push_back(double(quarters) / 4), rest.figures.push_back(100 - kThird);
     }
     table.push_back(rest);
-    return table;
+    for (int k = 2; k <= kSecond; ++k)
+        table.push_back(line("1." + std::to_string(k), all[size_t(k)].name, size_t(k)));
+    return tableDigest(header, table);
 }
 
-// A trade's page: each of its items' unit index in each project.
-Table expectedFbfx(int trade)
+// A trade's page: its header (item, each project's name, the operation), then each of its items
+// by code, its name and its unit index in each project.
+std::string expectedFbfx(int trade)
 {
+    const std::vector<Row> all = rows();
+    Line header{{"指标项"}, {}};
+    for (int p = 0; p < kProjects; ++p)
+        header.labels.push_back(projectName(p));
+    header.labels.push_back("操作");
     Table table;
     const size_t first = 1 + kSecond + kThird + size_t(trade - 2) * kItems;
     for (size_t r = first + 1; r < first + kItems; ++r) {
-        Figures row;
+        Line row{{all[r].name}, {}};
         for (int p = 0; p < kProjects; ++p)
-            row.push_back(valueOf(p, r));
+            row.figures.push_back(valueOf(p, r));
         table.push_back(row);
     }
-    return table;
+    return tableDigest(header, table);
 }
 
 // The window's data source with the records written through the wrapper.
@@ -184,13 +243,16 @@ void BM_EngineDxgc(benchmark::State &state)
     Engine &e = engine();
     DXGCViewData model;
     DXGCHeaderData header;
+    Loads loads;
     for (auto _ : state) {
         model.loadData(e.source.get());
         header.loadData(e.source.get());
         benchmark::DoNotOptimize(model.rowCount());
+        // Every timed load's page: its header, and each row's number, name, and each project's
+        // unit index and share.
+        benchratio::paused(state, [&] { loads.add(tableDigest(shownHeader(header), shownRows(model, 2, 2 * kProjects))); });
     }
-    // The last timed load's page: each project's unit index and share, after the code and name.
-    benchratio::agree("engine", "dxgc_load", tableDigest(shownFigures(model, 2, 2 * kProjects)));
+    benchratio::agree("engine", "dxgc_load", loads.result());
     state.SetLabel(std::to_string(model.rowCount()) + " rows");
 }
 
@@ -200,19 +262,19 @@ void BM_EngineFbfx(benchmark::State &state)
     FBFXData model;
     FBFXHeaderData header;
     int trade = 2;
-    std::map<int, std::string> seen;
+    std::map<int, Loads> seen;
     for (auto _ : state) {
         const QString code = QStringLiteral("%1").arg(trade, 3, 10, QLatin1Char('0'));
         model.loadData(e.source.get(), code);
         header.loadData(e.source.get(), code);
         benchmark::DoNotOptimize(model.rowCount());
-        // The first timed load of each trade's page: each project's unit index, after the name.
-        if (!seen.count(trade))
-            benchratio::paused(state, [&] { seen[trade] = tableDigest(shownFigures(model, 1, kProjects)); });
+        // Every timed load of each trade's page: its header, each item's name and each
+        // project's unit index.
+        benchratio::paused(state, [&] { seen[trade].add(tableDigest(shownHeader(header), shownRows(model, 1, kProjects))); });
         trade = trade == 1 + kTrades ? 2 : trade + 1;
     }
     for (const auto &page : seen)
-        benchratio::agree("engine", tradeCase(page.first), page.second);
+        benchratio::agree("engine", tradeCase(page.first), page.second.result());
     state.SetLabel(std::to_string(model.rowCount()) + " rows");
 }
 
@@ -258,23 +320,27 @@ struct Peer {
         sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
         return s;
     }
-    std::vector<std::string> projects()
+    // Each project's id and name.
+    std::vector<std::pair<std::string, std::string>> projects()
     {
-        std::vector<std::string> out;
+        std::vector<std::pair<std::string, std::string>> out;
         sqlite3_stmt *s = prepare("select NodeName, DisplayName, CtrlUUID from BidNode where NodeType=1");
         while (sqlite3_step(s) == SQLITE_ROW)
-            out.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(s, 2)));
+            out.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(s, 2)),
+                             reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
         sqlite3_finalize(s);
         return out;
     }
-    std::vector<std::string> children(const std::string &code)
+    // The children's codes and names, by code.
+    std::vector<std::pair<std::string, std::string>> children(const std::string &code)
     {
-        std::vector<std::string> out;
+        std::vector<std::pair<std::string, std::string>> out;
         sqlite3_stmt *s = prepare("select distinct PbsElementCode, PbsElementName from MatchResult where instr(PbsElementCode, ?1) = 1 "
                                   "and ZBModelType=1 and length(PbsElementCode) = length(?1) + 3 order by PbsElementCode");
         sqlite3_bind_text(s, 1, code.c_str(), -1, SQLITE_TRANSIENT);
         while (sqlite3_step(s) == SQLITE_ROW)
-            out.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+            out.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)),
+                             reinterpret_cast<const char *>(sqlite3_column_text(s, 1)));
         sqlite3_finalize(s);
         return out;
     }
@@ -299,46 +365,58 @@ void BM_SqliteDxgc(benchmark::State &state)
 {
     Peer &db = peer();
     size_t rowCount = 0;
-    std::vector<std::vector<double>> lastTable;
+    Loads loads;
     for (auto _ : state) {
-        std::vector<std::string> projects = db.projects();
+        const auto projects = db.projects();
         db.exec("delete from MatchResult where remark='remainder'");
         sqlite3_stmt *values = db.prepare("select UnitIndex, Percent from MatchResult where ZBModelType=1 and MciProjPbsElementID=?1 "
                                           "and PbsElementCode=?2 order by PbsElementCode");
         sqlite3_stmt *insert = db.prepare("insert into MatchResult values (?1, ?4, '其他', ?2, ?3, 1, 0, 'remainder')");
-        const std::vector<std::string> third = db.children("001001");
+        const auto third = db.children("001001");
         // The remainder takes the first free code from 001001007, as the page's does.
         std::string rest;
         for (int i = 0; i < 1000 && rest.empty(); ++i) {
             char candidate[16];
             std::snprintf(candidate, sizeof candidate, "001001%03d", (7 + i) % 1000);
-            if (std::find(third.begin(), third.end(), candidate) == third.end())
+            if (std::none_of(third.begin(), third.end(), [&](const auto &c) { return c.first == candidate; }))
                 rest = candidate;
         }
-        for (const std::string &p : projects) {
-            double unit = Peer::first(values, p, "001001"), share = 100;
-            for (const std::string &c : third) {
-                unit -= Peer::first(values, p, c);
-                share -= Peer::first(values, p, c, 1);
+        for (const auto &p : projects) {
+            double unit = Peer::first(values, p.first, "001001"), share = 100;
+            for (const auto &c : third) {
+                unit -= Peer::first(values, p.first, c.first);
+                share -= Peer::first(values, p.first, c.first, 1);
             }
-            sqlite3_bind_text(insert, 1, p.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 1, p.first.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_double(insert, 2, unit);
             sqlite3_bind_double(insert, 3, share);
             sqlite3_bind_text(insert, 4, rest.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_step(insert);
             sqlite3_reset(insert);
         }
-        std::vector<std::string> codes = db.children("001");
-        for (const std::string &c : db.children("001001"))
-            codes.push_back(c);
-        std::sort(codes.begin(), codes.end());
-        std::vector<std::vector<double>> table;
-        codes.insert(codes.begin(), "001");
-        for (const std::string &c : codes) {
-            std::vector<double> row;
-            for (const std::string &p : projects) {
-                row.push_back(Peer::first(values, p, c));
-                row.push_back(Peer::first(values, p, c, 1));
+        // Each row's code, number and name: the children numbered 1.k, theirs 1.1.k, by code.
+        std::vector<std::array<std::string, 3>> codes{{"001", "1", "总平米造价"}};
+        const auto second = db.children("001");
+        for (size_t k = 0; k < second.size(); ++k)
+            codes.push_back({second[k].first, "1." + std::to_string(k + 1), second[k].second});
+        const auto withRest = db.children("001001");
+        for (size_t k = 0; k < withRest.size(); ++k)
+            codes.push_back({withRest[k].first, "1.1." + std::to_string(k + 1), withRest[k].second});
+        std::stable_sort(codes.begin() + 1, codes.end(), [](const auto &a, const auto &b) { return a[0] < b[0]; });
+        Line header;
+        for (int r = 0; r < 2; ++r) {
+            header.labels.push_back("编号"), header.labels.push_back("指标项");
+            for (const auto &p : projects) {
+                header.labels.push_back(r == 0 ? "   " + p.second + "   " : "平米造价(元/m2)");
+                header.labels.push_back(r == 0 ? p.second : "占比(%)");
+            }
+        }
+        Table table;
+        for (const auto &c : codes) {
+            Line row{{c[1], c[2]}, {}};
+            for (const auto &p : projects) {
+                row.figures.push_back(Peer::first(values, p.first, c[0]));
+                row.figures.push_back(Peer::first(values, p.first, c[0], 1));
             }
             table.push_back(std::move(row));
         }
@@ -347,9 +425,9 @@ void BM_SqliteDxgc(benchmark::State &state)
         db.projects();
         rowCount = table.size();
         benchmark::DoNotOptimize(table.data());
-        lastTable = std::move(table);
+        benchratio::paused(state, [&] { loads.add(tableDigest(header, table)); });
     }
-    benchratio::agree("sqlite", "dxgc_load", tableDigest(lastTable));
+    benchratio::agree("sqlite", "dxgc_load", loads.result());
     state.SetLabel(std::to_string(rowCount) + " rows");
 }
 
@@ -358,31 +436,34 @@ void BM_SqliteFbfx(benchmark::State &state)
     Peer &db = peer();
     int trade = 2;
     size_t rowCount = 0;
-    std::map<int, std::string> seen;
+    std::map<int, Loads> seen;
     for (auto _ : state) {
         char code[8];
         std::snprintf(code, sizeof code, "%03d", trade);
-        std::vector<std::string> projects = db.projects();
-        const std::vector<std::string> items = db.children(code);
+        const auto projects = db.projects();
+        const auto items = db.children(code);
         sqlite3_stmt *values = db.prepare("select UnitIndex, PbsElementCode, PbsElementName from MatchResult where "
                                           "MciProjPbsElementID=?1 and PbsElementCode=?2 and ZBModelType=1");
-        std::vector<std::vector<double>> table;
-        for (const std::string &item : items) {
-            std::vector<double> row;
-            for (const std::string &p : projects)
-                row.push_back(Peer::first(values, p, item));
+        Line header{{"指标项"}, {}};
+        for (const auto &p : projects)
+            header.labels.push_back(p.second);
+        header.labels.push_back("操作");
+        Table table;
+        for (const auto &item : items) {
+            Line row{{item.second}, {}};
+            for (const auto &p : projects)
+                row.figures.push_back(Peer::first(values, p.first, item.first));
             table.push_back(std::move(row));
         }
         sqlite3_finalize(values);
         db.projects();
         rowCount = table.size();
         benchmark::DoNotOptimize(table.data());
-        if (!seen.count(trade))
-            benchratio::paused(state, [&] { seen[trade] = tableDigest(table); });
+        benchratio::paused(state, [&] { seen[trade].add(tableDigest(header, table)); });
         trade = trade == 1 + kTrades ? 2 : trade + 1;
     }
     for (const auto &page : seen)
-        benchratio::agree("sqlite", tradeCase(page.first), page.second);
+        benchratio::agree("sqlite", tradeCase(page.first), page.second.result());
     state.SetLabel(std::to_string(rowCount) + " rows");
 }
 
@@ -399,8 +480,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     QApplication app(argc, argv);
-    benchratio::expect("dxgc_load", tableDigest(expectedDxgc()));
+    benchratio::expect("dxgc_load", expectedDxgc());
     for (int trade = 2; trade < 2 + kTrades; ++trade)
-        benchratio::expect(tradeCase(trade), tableDigest(expectedFbfx(trade)));
+        benchratio::expect(tradeCase(trade), expectedFbfx(trade));
     return benchratio::main(argc, argv);
 }

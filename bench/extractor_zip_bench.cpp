@@ -2,8 +2,8 @@
 // container, beside zlib reading the same file, finding its deflate streams by their local
 // headers and inflating them straight into buffers of the right size, checking each entry's CRC
 // as the container does. The container adds the record scan and the growing output. Each side's
-// last timed run looks at what it read (the timing paused): every entry's bytes, in order, against
-// the data the package was written with.
+// last timed run looks at what it read (the timing paused): the package's head, every entry's
+// name, size, CRC and bytes, in order, against the data the package was written with.
 #include "benchratio.h"
 #include "zip/vastozipfile.h"
 
@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int kEntries = 50;
 constexpr int kEntryBytes = 3500 * 1024;
+const char *const kHead = "KVN bench package";
 
 QTemporaryDir &folder()
 {
@@ -47,7 +49,7 @@ QString packagePath()
     static const QString path = [] {
         const QString file = folder().filePath(QStringLiteral("package.KVQ9"));
         TIntf<IZipFile> zip = CreateZipFile();
-        zip->SetHeaderData("KVN bench package");
+        zip->SetHeaderData(kHead);
         for (int i = 0; i < kEntries; ++i)
             zip->Add("ProjData_" + QByteArray::number(i) + ".Qty")->SetData(entryData(i));
         zip->SaveToFile(file);
@@ -62,9 +64,10 @@ struct Stream {
     qint64 compressedSize;
     quint32 size;
     quint32 crc;
+    QByteArray name;
     bool operator==(const Stream &o) const
     {
-        return offset == o.offset && compressedSize == o.compressedSize && size == o.size && crc == o.crc;
+        return offset == o.offset && compressedSize == o.compressedSize && size == o.size && crc == o.crc && name == o.name;
     }
 };
 
@@ -89,7 +92,7 @@ std::vector<Stream> localStreams(const QByteArray &bytes)
     while (at >= 0 && at + 30 <= bytes.size() && le32(data + at) == 0x04034b50) {
         const char *h = data + at;
         const qint64 offset = at + 30 + le16(h + 26) + le16(h + 28);
-        const Stream s{offset, qint64(le32(h + 18)), le32(h + 22), le32(h + 14)};
+        const Stream s{offset, qint64(le32(h + 18)), le32(h + 22), le32(h + 14), QByteArray(h + 30, le16(h + 26))};
         if ((le16(h + 6) & 8) != 0 || offset + s.compressedSize > bytes.size())
             break; // sizes behind the data are not this package's form
         result.push_back(s);
@@ -116,7 +119,7 @@ const std::vector<Stream> &streams()
             if (offset < 0)
                 std::abort();
             from = offset + compressed.size();
-            result.push_back({offset, compressed.size(), entry->UncompressedSize(), entry->CRC32()});
+            result.push_back({offset, compressed.size(), entry->UncompressedSize(), entry->CRC32(), entry->Name()});
         }
         return result;
     }();
@@ -142,12 +145,18 @@ void BM_Container(benchmark::State &state)
         TIntf<IZipFile> zip = OpenZipStream(&buffer);
         const bool look = last();
         benchratio::Digest digest;
+        if (look)
+            benchratio::paused(state, [&] { digest.text(zip->HeaderData().toStdString()).integer(zip->Count()); });
         qint64 total = 0;
         for (int i = 0; i < zip->Count(); ++i) {
-            const QByteArray data = zip->Entries(i)->Data();
+            const TIntf<IZipFileEntry> entry = zip->Entries(i);
+            const QByteArray data = entry->Data();
             total += data.size();
             if (look)
-                benchratio::paused(state, [&] { digest.text(data.toStdString()); });
+                benchratio::paused(state, [&] {
+                    digest.text(entry->Name().toStdString()).integer(entry->UncompressedSize()).integer(entry->CRC32());
+                    digest.text(data.toStdString());
+                });
         }
         benchmark::DoNotOptimize(total);
         if (look)
@@ -168,8 +177,18 @@ void BM_Zlib(benchmark::State &state)
         const QByteArray bytes = file.readAll();
         const bool look = last();
         benchratio::Digest digest;
+        const std::vector<Stream> found = localStreams(bytes);
+        if (look)
+            benchratio::paused(state, [&] {
+                // The package's head before its first local header: a tag of four bytes and the
+                // head's length in four, then the head.
+                const int first = bytes.indexOf(QByteArray("PK\x03\x04", 4));
+                const qint64 length = first >= 8 ? qint64(le32(bytes.constData() + 4)) : -1;
+                digest.text(length == first - 8 ? bytes.mid(8, int(length)).toStdString() : std::string("<no head>"));
+                digest.integer(qint64(found.size()));
+            });
         qint64 total = 0;
-        for (const Stream &s : localStreams(bytes)) {
+        for (const Stream &s : found) {
             std::vector<char> out(s.size);
             z_stream z;
             std::memset(&z, 0, sizeof z);
@@ -185,7 +204,10 @@ void BM_Zlib(benchmark::State &state)
             else
                 out.clear();
             if (look)
-                benchratio::paused(state, [&] { digest.text(std::string(out.data(), out.size())); });
+                benchratio::paused(state, [&] {
+                    digest.text(s.name.toStdString()).integer(s.size).integer(s.crc);
+                    digest.text(std::string(out.data(), out.size()));
+                });
         }
         benchmark::DoNotOptimize(total);
         if (look)
@@ -207,8 +229,13 @@ int main(int argc, char **argv)
     benchratio::require(localStreams(file.readAll()) == streams(),
                         "package: the local headers do not point at the container's entries");
     benchratio::Digest written;
-    for (int i = 0; i < kEntries; ++i)
-        written.text(entryData(i).toStdString());
+    written.text(kHead).integer(kEntries);
+    for (int i = 0; i < kEntries; ++i) {
+        const QByteArray data = entryData(i);
+        written.text("ProjData_" + std::to_string(i) + ".Qty").integer(quint32(data.size()));
+        written.integer(quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()))));
+        written.text(data.toStdString());
+    }
     benchratio::expect("package", written.hex());
     return benchratio::main(argc, argv);
 }

@@ -1,7 +1,11 @@
 // Saving and loading a report bundle of one source with 100,000 records of 10 fields, beside
 // the model library saving and loading the same temporary table alone. Goal: at most 1.5x the
 // peer each way. Outside the timing the records of each side's last timed save, loaded back, and
-// of its last timed load are compared with the records the source was made of, value by value.
+// of its last timed load are compared with the records the source was made of, value by value;
+// the engine's also by the store's shape: its one item's name and its source's name, display
+// name and every field's name, kind and type. The engine's save is also read as its zip holds it
+// (unzip and Qt's stream reader), apart from the engine: the source's names and every field's
+// name, kind and type as its text stores them.
 #include "benchratio.h"
 #include "krtengineloader.h"
 #include "krtktbdatasource.h"
@@ -10,6 +14,9 @@
 #include "ktb/ktb.h"
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QXmlStreamReader>
 #include <QTemporaryDir>
 #include <exception>
 #include <memory>
@@ -117,10 +124,91 @@ std::string expectedRecords()
     return digest.hex();
 }
 
+// The store as the bundle holds it: one item named Items over the source Items (its display name
+// its name), its fields ID, whole, then F1 to F9, by field a figure, a whole or a text; all data
+// fields, as a bundle keeps the key of a model's table alone.
+std::string expectedShape()
+{
+    std::string shape = "1 item|Items|Items|Items|";
+    shape += "ID:" + std::to_string(int(rfkData)) + ':' + std::to_string(int(rdtInteger)) + ';';
+    for (int f = 1; f < kFields; ++f)
+        shape += "F" + std::to_string(f) + ':' + std::to_string(int(rfkData)) + ':' +
+                 std::to_string(int(f % 3 == 0 ? rdtString : f % 3 == 1 ? rdtFloat : rdtInteger)) + ';';
+    return shape;
+}
+
+std::string storeShape(CKRTReportBuilder &builder)
+{
+    KRTDataStore store = builder.dataStore();
+    if (store.count() < 1)
+        return "no item";
+    KRTTable item = store.items(0);
+    KRTDataSource source = item.dataSource();
+    std::string shape = std::to_string(store.count()) + " item|" + item.name().toStdString() + '|' +
+                        source.name().toStdString() + '|' + source.displayName().toStdString() + '|';
+    for (int f = 0; f < source.fieldSchemaCount(); ++f) {
+        KRTFieldSchema field = source.fieldSchemas(f);
+        shape += field.fieldName().toStdString() + ':' + std::to_string(int(field.fieldKind())) + ':' +
+                 std::to_string(int(field.dataType())) + ';';
+    }
+    return shape;
+}
+
 std::string storeDigest(CKRTReportBuilder &builder)
 {
+    const std::string shape = storeShape(builder);
+    if (shape != expectedShape())
+        return "the store holds " + shape;
     KRTDataSource source = builder.dataStore().items(0).dataSource();
     return tableDigest(dynamic_cast<CKRTKTBDataSource *>(static_cast<IKRTDataSource *>(source))->view().table());
+}
+
+// The bundle's source as unzip and Qt's stream reader read its text, apart from the engine: the
+// source's name and display name, and each field's name, kind and type as the text stores them
+// (every field a data field of the model's kinds: whole 2, figure 7, text 10), as
+// "Items|Items|ID:2:2;F1:2:7;...".
+std::string expectedBundleText()
+{
+    std::string text = "Items|Items|ID:2:2;";
+    for (int f = 1; f < kFields; ++f)
+        text += "F" + std::to_string(f) + ":2:" + (f % 3 == 0 ? "10" : f % 3 == 1 ? "7" : "2") + ';';
+    return text;
+}
+
+std::string bundleText(const QString &path)
+{
+    QProcess list;
+    list.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), path});
+    list.waitForFinished(-1);
+    QByteArray all;
+    for (const QString &entry : QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, entry});
+        unzip.waitForFinished(-1);
+        all += unzip.readAllStandardOutput();
+    }
+    QXmlStreamReader xml(all);
+    std::string text;
+    QString kind;
+    bool inField = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringRef name = xml.qualifiedName();
+        if (name == QLatin1String("DataSource")) {
+            text += xml.attributes().value(QLatin1String("Name")).toString().toStdString() + '|' +
+                    xml.attributes().value(QLatin1String("DisplayName")).toString().toStdString() + '|';
+        } else if (name == QLatin1String("o:FieldSchema")) {
+            kind = xml.attributes().value(QLatin1String("FieldKind")).toString();
+            inField = true;
+        } else if (inField && name == QLatin1String("a:FieldName")) {
+            text += xml.readElementText().toStdString() + ':' + kind.toStdString() + ':';
+        } else if (inField && name == QLatin1String("a:DataType")) {
+            text += xml.readElementText().toStdString() + ';';
+            inField = false;
+        }
+    }
+    return text;
 }
 
 // The records of a bundle file as the engine loads it; a file that does not load says so, as a
@@ -164,6 +252,7 @@ void BM_engine_save(benchmark::State &state)
         builder.saveToFile(bundlePath());
     }
     benchratio::agree("engine", "save", bundleDigest());
+    benchratio::agree("engine", "save: text", bundleText(bundlePath()));
 }
 BENCHMARK(BM_engine_save)->Name("engine:save")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions())->UseRealTime();
 
@@ -215,6 +304,7 @@ BENCHMARK(BM_peer_load)->Name("ktbtable:load")->Unit(benchmark::kMillisecond)->R
 int main(int argc, char **argv)
 {
     benchratio::expect("save", expectedRecords());
+    benchratio::expect("save: text", expectedBundleText());
     benchratio::expect("load", expectedRecords());
     return benchratio::main(argc, argv);
 }

@@ -2,7 +2,8 @@
 // and fractional inches) through the conversion manager, beside QLocale writing the same values
 // with two decimals and grouping: what the rounding, symbol and separator road costs over a plain
 // number-to-text. Outside the timing every text each side's last timed run wrote is compared
-// with its value worked out apart, in exact integers.
+// with its value worked out apart, in exact integers: the engine's exact halves away from zero,
+// the peer's either way.
 #include "benchratio.h"
 #include "kuvfuncmgr.h"
 #include "kuvmgr.h"
@@ -148,7 +149,9 @@ std::string wrongText(const std::string &side, int code, double v, const QString
         const long long hundredths = nearest(n, code == 0 ? 70 : 70000, &tie);
         const QString unit = !engine ? QString() : QString::fromUtf8(code == 0 ? " m" : " m\xc2\xb2");
         want = grouped(hundredths) + unit;
-        if (tie)
+        // Only the peer may round an exact half either way: it rounds the binary value. The
+        // engine rounds on the figure's digits, half away from zero.
+        if (tie && !engine)
             other = grouped(hundredths - 1) + unit;
     }
     if (text == want || (tie && text == other))

@@ -7,6 +7,9 @@
 // of them) on one thread and on two, with the model's threading options off and on; both print
 // the two-thread speed-up and check every value. Before each full refresh every master takes a
 // new value, written past the change protocol, so that the values checked are the refresh's own.
+// Each large case also confirms the threads it names: the two-thread runs must spend a share of
+// their processor time on a thread other than the caller's (the worker computed), the one-thread
+// runs none to speak of.
 #include "ktbcalcfieldschema.h"
 #include "ktbdatabase.h"
 #include "ktbengineinterfaces.h"
@@ -26,6 +29,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <sched.h>
 #include <string>
 
@@ -190,6 +194,34 @@ bool detailsHold(Chain &chain, int dependents, int masterValueOfFirst)
     return true;
 }
 
+// Processor time of the whole process and of the calling thread, in seconds.
+double cpuSeconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The share of the processor time of the timed work spent on other threads than the caller's.
+class OtherThreads {
+public:
+    void start() { m_process -= cpuSeconds(CLOCK_PROCESS_CPUTIME_ID), m_caller -= cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
+    void stop() { m_process += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID), m_caller += cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
+    double share() const { return m_process > 0 ? (m_process - m_caller) / m_process : 0; }
+    // Empty when the threads that worked are the ones the case names.
+    std::string wrong(int threads) const
+    {
+        if (threads == 2 && share() < 0.05)
+            return "the two-thread run spent " + std::to_string(share() * 100) + " % of its processor time on other threads: the worker did not compute";
+        if (threads == 1 && share() > 0.01)
+            return "the one-thread run spent " + std::to_string(share() * 100) + " % of its processor time on other threads";
+        return std::string();
+    }
+
+private:
+    double m_process = 0, m_caller = 0;
+};
+
 template <int threads> void largeRefreshAfterOneChange(benchmark::State &state)
 {
     Chain chain(kLargeDetails, kLargeDetails, threads == 2 ? 1 : 0);
@@ -199,10 +231,17 @@ template <int threads> void largeRefreshAfterOneChange(benchmark::State &state)
     }
     CKTBRecord *first = chain.master->recordAt(0);
     int value = 0;
-    for (auto _ : state)
+    OtherThreads others;
+    for (auto _ : state) {
+        others.start();
         first->setValue(QStringLiteral("V"), ++value);
+        others.stop();
+    }
     if (!detailsHold(chain, kLargeDetails, value))
         state.SkipWithError("the details do not hold the values of the last change");
+    else if (!others.wrong(threads).empty())
+        state.SkipWithError(others.wrong(threads).c_str());
+    state.counters["other_threads"] = others.share();
     state.counters["fields"] = kLargeDetails * 5;
     state.SetLabel(coresLabel());
 }
@@ -225,9 +264,12 @@ template <int threads> void largeFullRefresh(benchmark::State &state)
         return;
     }
     int run = 0;
+    OtherThreads others;
     for (auto _ : state) {
         benchratio::paused(state, [&] { setMastersRaw(chain, ++run); });
+        others.start();
         refreshAllValues(chain.model);
+        others.stop();
     }
     // Detail i reads master i / 20, which holds i / 20 + 1000 * run.
     bool hold = true;
@@ -235,6 +277,9 @@ template <int threads> void largeFullRefresh(benchmark::State &state)
         hold = chainHolds(chain.detail->recordAt(i), i / 20 + 1000 * run + i);
     if (!hold)
         state.SkipWithError("the full refresh left values of the masters before its last run");
+    else if (!others.wrong(threads).empty())
+        state.SkipWithError(others.wrong(threads).c_str());
+    state.counters["other_threads"] = others.share();
     state.counters["fields"] = kLargeDetails * 5;
     state.SetLabel(coresLabel());
 }

@@ -4,7 +4,10 @@
 // value for each evaluation (0 to 84: the margins are bytes), so a side that evaluates fewer
 // times than it is asked shows. Each side's timed loop keeps the five figures of every
 // evaluation; outside the timing each is compared with its figure worked out from A1 = a:
-// 2a + 1, a - 1, a > 3, a + 2 and 3a.
+// 2a + 1, a - 1, a > 3, a + 2 and 3a. The engine's loop also keeps every other field of the
+// format after each evaluation, which must stay as a new cell's (a format expression that
+// writes another field too fails).
+#include "benchformat.h"
 #include "benchratio.h"
 #include "krtcellexprformat.h"
 #include "krtcellformat.h"
@@ -16,6 +19,7 @@
 #include "kxpinterfaces.h"
 #include <benchmark/benchmark.h>
 #include <array>
+#include <QHash>
 #include <string>
 #include <vector>
 
@@ -94,10 +98,65 @@ std::string wrongFigure(const Figures &figures)
     return std::to_string(figures.size()) + " evaluations right";
 }
 
+// Every field of a format but bold and the left and top margins (the evaluations' three), mixed
+// into one word: cheap enough for the timed loop.
+template <class Format> unsigned long long otherFields(Format &f)
+{
+    benchratio::Mix m;
+    m.word(f.allowRePrint()).word(f.allowSplitValue()).word(f.handleSymbol()).word(uint64_t(f.cellStyle()));
+    m.word(uint64_t(f.backImageStyle())).word(uint64_t(f.imageStyle())).word(uint64_t(f.horzAlignment()));
+    m.word(uint64_t(f.vertAlignment())).word(f.antiDiagonalWidth()).word(f.bottomLineWidth()).word(f.diagonalWidth());
+    m.word(uint64_t(f.fontSize())).word(f.rightMargin()).word(f.bottomMargin()).word(f.leftLineWidth());
+    m.word(f.rightLineWidth()).word(f.topLineWidth()).word(f.fontIsItalic()).word(f.fontIsUnderLine());
+    m.word(f.fontIsStrikeOut()).word(f.fontColor()).word(f.backColor()).word(qHash(f.fontName())).word(qHash(f.formatString()));
+    return m.value();
+}
+
+// A new cell's format, written out apart, with the same getters.
+struct NewFormat {
+    benchformat::Fields v;
+    bool allowRePrint() { return v.allowRePrint; }
+    bool allowSplitValue() { return v.allowSplitValue; }
+    bool handleSymbol() { return v.handleSymbol; }
+    int cellStyle() { return v.cellStyle; }
+    int backImageStyle() { return v.backImageStyle; }
+    int imageStyle() { return v.imageStyle; }
+    int horzAlignment() { return v.horzAlignment; }
+    int vertAlignment() { return v.vertAlignment; }
+    int antiDiagonalWidth() { return v.antiDiagonalWidth; }
+    int bottomLineWidth() { return v.bottomLineWidth; }
+    int diagonalWidth() { return v.diagonalWidth; }
+    int fontSize() { return v.fontSize; }
+    int rightMargin() { return v.rightMargin; }
+    int bottomMargin() { return v.bottomMargin; }
+    int leftLineWidth() { return v.leftLineWidth; }
+    int rightLineWidth() { return v.rightLineWidth; }
+    int topLineWidth() { return v.topLineWidth; }
+    bool fontIsItalic() { return v.italic; }
+    bool fontIsUnderLine() { return v.underLine; }
+    bool fontIsStrikeOut() { return v.strikeOut; }
+    uint32_t fontColor() { return v.fontColor; }
+    uint32_t backColor() { return v.backColor; }
+    QString fontName() { return QString::fromStdString(v.fontName); }
+    QString formatString() { return QString::fromStdString(v.formatString); }
+};
+
+std::string wrongFormat(const std::vector<unsigned long long> &formats)
+{
+    NewFormat made;
+    const unsigned long long want = otherFields(made);
+    for (size_t i = 0; i < formats.size(); ++i)
+        if (formats[i] != want)
+            return "evaluation " + std::to_string(i) + " (A1 = " + std::to_string(inputOf(int(i))) +
+                   ") changes another field of the format than bold and the left and top margin";
+    return std::to_string(formats.size()) + " evaluations leave the other fields";
+}
+
 void engineCell(benchmark::State &state)
 {
     CellFixture f;
     Figures figures(kEvaluations);
+    std::vector<unsigned long long> formats(kEvaluations);
     for (auto _ : state) {
         for (int i = 0; i < kEvaluations; ++i) {
             std::array<int, 5> &out = figures[size_t(i)];
@@ -108,10 +167,12 @@ void engineCell(benchmark::State &state)
             out[2] = f.target.fontIsBold() ? 1 : 0;
             out[3] = f.target.leftMargin();
             out[4] = f.target.topMargin();
+            formats[size_t(i)] = otherFields(f.target);
         }
         benchmark::DoNotOptimize(figures.data());
     }
     benchratio::agree("engine", "cell", wrongFigure(figures));
+    benchratio::agree("engine", "cell: format", wrongFormat(formats));
 }
 
 void plainParsers(benchmark::State &state)
@@ -146,5 +207,6 @@ BENCHMARK(plainParsers)->Name("plain:cell")->Iterations(1)->Unit(benchmark::kMil
 int main(int argc, char **argv)
 {
     benchratio::expect("cell", std::to_string(kEvaluations) + " evaluations right");
+    benchratio::expect("cell: format", std::to_string(kEvaluations) + " evaluations leave the other fields");
     return benchratio::main(argc, argv);
 }

@@ -1,13 +1,17 @@
 // Saving and loading a 2,000-page result container, beside writing and reading the same XML
-// with Qt's stream classes. Outside the timing every cell's value and boldness is compared with
-// the cells the container was made of: in the last timed save of each side read back, in the
-// container the engine's last timed load made, and in the cells the reader's last timed pass read.
+// with Qt's stream classes. Outside the timing every cell's value and every field of its format
+// is compared with the cells the container was made of: in the last timed save of each side read
+// back (each cell's format element, every attribute), in the container the engine's last timed
+// load made (every getter of each cell's format), and in the cells the reader's last timed pass
+// read.
+#include "benchformat.h"
 #include "benchratio.h"
 #include "krtcomptr.h"
 #include "krtpagecontainer.h"
 #include <QBuffer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -41,13 +45,14 @@ CKRTPageContainer *made()
 }
 
 // The cells of a container as a reader meets them: each page's grids, each grid's size, and its
-// cells row by row with their values and format indexes; the formats' font styles.
+// cells row by row with their values and format indexes; each format's attributes, every one,
+// as "name=value" lines in the order of the names.
 struct Cells {
     std::vector<int> gridsOfPage;
     std::vector<std::pair<int, int>> sizes; // columns, rows
     std::vector<QString> values;
     std::vector<int> formats;
-    std::vector<int> styles;
+    std::vector<std::string> styles;
 };
 
 // The reader's pass, as a load must read a container: kept out of line for callgrind.
@@ -72,19 +77,32 @@ struct Cells {
         } else if (name == QLatin1String("Page")) {
             out.gridsOfPage.push_back(0);
         } else if (name == QLatin1String("CellFormat")) {
-            out.styles.push_back(attributes.value(QLatin1String("FontStyles")).toInt());
+            // In the order of their names: the writer's order is its hash's.
+            std::vector<std::string> lines;
+            for (const QXmlStreamAttribute &a : attributes)
+                lines.push_back(a.name().toString().toStdString() + '=' + a.value().toString().toStdString() + '\n');
+            std::sort(lines.begin(), lines.end());
+            std::string all;
+            for (const std::string &line : lines)
+                all += line;
+            out.styles.push_back(std::move(all));
         }
     }
     if (reader.hasError())
         out.gridsOfPage.assign(1, -1);
 }
 
-// Pages, grids, sizes and every cell's value and boldness, in order.
+// Pages, grids, sizes and every cell's value and format, in order.
 class CellsDigest {
 public:
     void page(int grids) { m_digest.integer(grids); }
     void grid(int cols, int rows) { m_digest.integer(cols).integer(rows); }
-    void cell(const QString &value, bool bold) { m_digest.text(value.toStdString()).integer(bold); }
+    void cell(const QString &value, const std::string &format) { m_digest.text(value.toStdString()).text(format); }
+    void cell(const QString &value, const benchformat::Fields &format)
+    {
+        m_digest.text(value.toStdString());
+        benchformat::into(m_digest, format);
+    }
     std::string hex(int pages) const
     {
         benchratio::Digest d;
@@ -106,8 +124,8 @@ std::string digestOf(const Cells &cells)
             d.grid(cells.sizes[grid].first, cells.sizes[grid].second);
             for (int i = 0; i < cells.sizes[grid].first * cells.sizes[grid].second && cell < cells.values.size(); ++i, ++cell) {
                 const int format = cells.formats[cell];
-                const bool bold = format >= 0 && size_t(format) < cells.styles.size() && (cells.styles[size_t(format)] & 1);
-                d.cell(cells.values[cell], bold);
+                d.cell(cells.values[cell], format >= 0 && size_t(format) < cells.styles.size() ? cells.styles[size_t(format)]
+                                                                                                : std::string("no format"));
             }
         }
     }
@@ -140,15 +158,34 @@ std::string digestOf(CKRTPageContainer *c)
             for (int r = 0; r < grid->rowCount(); ++r)
                 for (int col = 0; col < grid->colCount(); ++col) {
                     CKRTPrevCell *cell = grid->cellAt(col, r);
-                    d.cell(cell->value(), cell->format().fontIsBold());
+                    d.cell(cell->value(), benchformat::read(cell->format()));
                 }
         }
     }
     return d.hex(c->pageCount());
 }
 
-// The cells the container is made of: one grid a page, the first column bold.
-std::string expectedCells()
+// A page cell's format as made: 宋体 9, black on white, margins 2, lines 1, no split; the first
+// column's bold.
+benchformat::Fields madeFormat(bool bold)
+{
+    benchformat::Fields f;
+    f.allowSplitValue = false;
+    f.bold = bold;
+    return f;
+}
+
+// The same formats as the text holds them: every attribute that is not 0 or empty, colours as
+// BGR without their alpha, the font styles as bits (bold 1).
+std::string madeFormatText(bool bold)
+{
+    return std::string("BackColor=16777215\nBottomLineWidth=1\nBottomMargin=2\nFontName=宋体\nFontSize=9\n") +
+           (bold ? "FontStyles=1\n" : "") + "LeftLineWidth=1\nLeftMargin=2\nRightLineWidth=1\nRightMargin=2\nTopLineWidth=1\nTopMargin=2\n";
+}
+
+// The cells the container is made of: one grid a page, the first column bold; their formats as
+// objects or as the text holds them.
+std::string expectedCells(bool asText)
 {
     CellsDigest d;
     for (int p = 0; p < kPages; ++p) {
@@ -156,7 +193,10 @@ std::string expectedCells()
         d.grid(kCols, kRows);
         for (int r = 0; r < kRows; ++r)
             for (int col = 0; col < kCols; ++col)
-                d.cell(valueOf(p, r, col), col == 0);
+                if (asText)
+                    d.cell(valueOf(p, r, col), madeFormatText(col == 0));
+                else
+                    d.cell(valueOf(p, r, col), madeFormat(col == 0));
     }
     return d.hex(kPages);
 }
@@ -273,7 +313,7 @@ void BM_stream_load(benchmark::State &state)
         readCells(bytes, cells);
         benchmark::DoNotOptimize(cells.values.data());
     }
-    benchratio::agree("qxmlstream", "load", digestOf(cells));
+    benchratio::agree("qxmlstream", "load: cells read", digestOf(cells));
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 BENCHMARK(BM_stream_load)->Name("qxmlstream:load")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions())->UseRealTime();
@@ -282,7 +322,8 @@ BENCHMARK(BM_stream_load)->Name("qxmlstream:load")->Unit(benchmark::kMillisecond
 
 int main(int argc, char **argv)
 {
-    benchratio::expect("save", expectedCells());
-    benchratio::expect("load", expectedCells());
+    benchratio::expect("save", expectedCells(true));
+    benchratio::expect("load", expectedCells(false));
+    benchratio::expect("load: cells read", expectedCells(true));
     return benchratio::main(argc, argv);
 }

@@ -1,8 +1,9 @@
 // One million format setter calls over 10,000 cells that move among 500 distinct combinations
 // (20 font sizes by 25 left line widths), beside a plain std::unordered_map lookup of the same
 // keys: the interning pool's own cost over the hash lookup it rests on. After each timed run,
-// the timing paused, every cell's font size and line width is compared with what its last
-// calls set.
+// the timing paused, every field of every cell's format is compared with what its last calls
+// set on a new cell's format (a setter that changes another field too fails).
+#include "benchformat.h"
 #include "benchratio.h"
 #include "krtcellformat.h"
 
@@ -43,17 +44,34 @@ const std::vector<Call> &calls()
     return list;
 }
 
-// Each cell's font size and line width as its last calls set them, from the defaults.
+// Each cell's format as its last calls set them on a new cell's: every field.
 std::string expectedSetters()
 {
-    const CKRTCellFormatValues defaults;
-    std::vector<std::pair<int, int>> cells(kCells, {defaults.fontSize, defaults.leftLineWidth});
+    std::vector<benchformat::Fields> cells(kCells);
     for (const Call &call : calls())
-        (call.size ? cells[size_t(call.cell)].first : cells[size_t(call.cell)].second) = call.value;
+        (call.size ? cells[size_t(call.cell)].fontSize : cells[size_t(call.cell)].leftLineWidth) = call.value;
     benchratio::Digest digest;
     for (const auto &cell : cells)
-        digest.number(cell.first).number(cell.second);
+        benchformat::into(digest, cell);
     return digest.hex();
+}
+
+// The peer's record as a plain one, every field.
+benchformat::Fields fieldsOf(const CKRTCellFormatValues &v)
+{
+    benchformat::Fields f;
+    f.allowRePrint = v.allowRePrint, f.allowSplitValue = v.allowSplitValue, f.handleSymbol = v.handleSymbol;
+    f.cellStyle = v.cellStyle, f.backImageStyle = v.backImageStyle, f.imageStyle = v.imageStyle;
+    f.horzAlignment = v.horzAlignment, f.vertAlignment = v.vertAlignment;
+    f.antiDiagonalWidth = v.antiDiagonalWidth, f.bottomLineWidth = v.bottomLineWidth, f.diagonalWidth = v.diagonalWidth;
+    f.fontSize = v.fontSize, f.leftMargin = v.leftMargin, f.topMargin = v.topMargin, f.rightMargin = v.rightMargin;
+    f.bottomMargin = v.bottomMargin, f.leftLineWidth = v.leftLineWidth, f.rightLineWidth = v.rightLineWidth;
+    f.topLineWidth = v.topLineWidth;
+    f.bold = v.fontStyles & CKRTCellFormatValues::boldBit, f.italic = v.fontStyles & CKRTCellFormatValues::italicBit;
+    f.underLine = v.fontStyles & CKRTCellFormatValues::underLineBit, f.strikeOut = v.fontStyles & CKRTCellFormatValues::strikeOutBit;
+    f.fontColor = v.fontColor, f.backColor = v.backColor;
+    f.fontName = v.fontName.toStdString(), f.formatString = v.formatString.toStdString();
+    return f;
 }
 
 void BM_engine_setters(benchmark::State &state)
@@ -80,7 +98,7 @@ void BM_engine_setters(benchmark::State &state)
         state.PauseTiming();
         benchratio::Digest digest;
         for (const auto &cell : cells)
-            digest.number(cell->fontSize()).number(cell->leftLineWidth());
+            benchformat::into(digest, *cell);
         benchratio::agree("engine", "setters", digest.hex());
         cells.clear();
         state.ResumeTiming();
@@ -126,7 +144,7 @@ void BM_map_setters(benchmark::State &state)
         // Each cell's format as its last calls left it.
         benchratio::Digest digest;
         for (const CKRTCellFormatValues &v : current)
-            digest.number(v.fontSize).number(v.leftLineWidth);
+            benchformat::into(digest, fieldsOf(v));
         benchratio::agree("unordered_map", "setters", digest.hex());
         state.ResumeTiming();
     }

@@ -1,8 +1,8 @@
 // The pricing readers over one unit of 5,000 resources (business-tax and VAT readers with their
 // per-row rate lookups and sums), beside the same lookups and sums as indexed SQLite queries; and
 // the unzipping of a 50 MB pricing file beside "unzip -p" of the same file. Outside the timing
-// each side's last timed run is compared with what was worked out apart: the readers' eight
-// figures with the resources' amounts and rates summed by hand (each to a billionth of itself),
+// each side's last timed run is compared with what was worked out apart: the readers' ten
+// figures (the VAT row's labour and material total among them) with the resources' amounts and rates summed by hand (each to a billionth of itself),
 // the files unzipped and unzip's output with the bytes the file was written with.
 #include "benchratio.h"
 #include "benchunzip.h"
@@ -121,6 +121,9 @@ struct Figures {
     double businessSplit[2] = {};
     double vatSplit[2] = {};
     double vatMachines = 0;
+    // The VAT row's labour and its material total (both parts, tax excluded).
+    double vatLabour = 0;
+    double vatMaterials = 0;
 };
 
 Figures engineRead(ReaderSetUp &setUp)
@@ -149,6 +152,8 @@ Figures engineRead(ReaderSetUp &setUp)
     f.vatSplit[0] = vat.asFloat(QStringLiteral("MaterialAmount_Fbfx_Deductible"));
     f.vatSplit[1] = vat.asFloat(QStringLiteral("MaterialAmount_Fbfx_NoDeductible"));
     f.vatMachines = vat.asFloat(QStringLiteral("MachineAmount_Fbfx"));
+    f.vatLabour = vat.asFloat(QStringLiteral("LaborAmount_Fbfx"));
+    f.vatMaterials = vat.asFloat(QStringLiteral("MaterialAmount_Fbfx"));
     return f;
 }
 
@@ -162,7 +167,7 @@ ReaderSetUp &readerSetUp()
 // or else at 17 % and deductible; the business tax sums the materials (cost types 2, 4 and 5) tax
 // included, VAT the materials and the machines tax excluded, each amount over 1.09, 1.13 or 1.17
 // an exact fraction (the amounts are whole yuan).
-std::array<long long, 8> expectedCents()
+std::array<long long, 10> expectedCents()
 {
     long long sums[6] = {}, included[2] = {}, excluded[3][3] = {}; // [deductible, not, machines][9, 13, 17 %]
     for (int i = 0; i < kResources; ++i) {
@@ -187,14 +192,16 @@ std::array<long long, 8> expectedCents()
         const long long num = 100 * (s[0] * 113 * 117 + s[1] * 109 * 117 + s[2] * 109 * 113);
         return (200 * num + den) / (2 * den);
     };
+    const long long materials[3] = {excluded[0][0] + excluded[1][0], excluded[0][1] + excluded[1][1],
+                                    excluded[0][2] + excluded[1][2]};
     return {100 * sums[1], 100 * (sums[2] + sums[4] + sums[5]), 100 * sums[3], 100 * included[0], 100 * included[1],
-            cents(excluded[0]), cents(excluded[1]), cents(excluded[2])};
+            cents(excluded[0]), cents(excluded[1]), cents(excluded[2]), 100 * sums[1], cents(materials)};
 }
 
-// "8 figures right", or the first figure that is not its figure by hand to the cent.
+// "10 figures right", or the first figure that is not its figure by hand to the cent.
 std::string figuresResult(const Figures &got)
 {
-    const std::array<long long, 8> want = expectedCents();
+    const std::array<long long, 10> want = expectedCents();
     const struct {
         const char *what;
         double got;
@@ -205,12 +212,14 @@ std::string figuresResult(const Figures &got)
                    {"business-tax non-deductible materials", got.businessSplit[1]},
                    {"VAT deductible materials", got.vatSplit[0]},
                    {"VAT non-deductible materials", got.vatSplit[1]},
-                   {"VAT machines", got.vatMachines}};
-    for (size_t k = 0; k < 8; ++k)
+                   {"VAT machines", got.vatMachines},
+                   {"VAT labour", got.vatLabour},
+                   {"VAT materials", got.vatMaterials}};
+    for (size_t k = 0; k < 10; ++k)
         if (std::llround(figures[k].got * 100) != want[k])
             return std::string(figures[k].what) + " " + QString::number(figures[k].got, 'g', 17).toStdString() + ", not " +
                    std::to_string(want[k]) + " cents";
-    return "8 figures right";
+    return "10 figures right";
 }
 
 void engineReaders(benchmark::State &state)
@@ -313,6 +322,8 @@ struct SqliteReaders {
         // The business-tax reader looks every material up and keeps it tax included; the VAT
         // reader also every machine, both tax excluded.
         benchsqlite::readSplits(rows, {0, 1, 2, 3, 4, 5}, byItem, byCode, byDescription, f);
+        f.vatLabour = f.sums[1];
+        f.vatMaterials = f.vatSplit[0] + f.vatSplit[1];
         return f;
     }
 };
@@ -433,7 +444,7 @@ BENCHMARK(unzipUnzip)->Name("unzip:unzip")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    benchratio::expect("readers", "8 figures right");
+    benchratio::expect("readers", "10 figures right");
     benchratio::expect("unzip: files", filesDigest(unzipSetUp().written));
     benchratio::Digest all;
     all.text(unzipSetUp().all);
