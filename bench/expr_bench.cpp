@@ -4,7 +4,9 @@
 // same process and the engine/muparser ratios are printed. The same expression with a call of
 // a function that another library implements through the interfaces alone is measured against
 // it with a call of the built-in that does the same work. KXP_BENCH_PARSE_COUNT and
-// KXP_BENCH_EVAL_COUNT in the environment change the amounts of work.
+// KXP_BENCH_EVAL_COUNT in the environment change the amounts of work. The host binds its variable
+// to the compiled program through the engine's variable source and reader, as a host holding
+// its values in place does.
 #include "benchratio.h"
 #include "ktbenums.h"
 #include "kxpengine.h"
@@ -13,6 +15,7 @@
 #include "kxpnodeinterfaces.h"
 #include "kxpoperatornodeinterfaces.h"
 #include "kxpparser.h"
+#include "kxpprogram.h"
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <atomic>
@@ -134,9 +137,27 @@ private:
     IKXPDataTypeCenter *m_center = nullptr;
 };
 
-class FloatVariable final : public IKXPQueryVarDataTypeEvent, public IKXPQueryVarValueEvent {
+// The host's variable: asked by its node while the tree is evaluated, and once the program is
+// compiled read by the program straight from its place, through the engine's bound-variable
+// reader, as a host that keeps its values in place reads them.
+class FloatVariable final : public IKXPQueryVarDataTypeEvent,
+                            public IKXPQueryVarValueEvent,
+                            public KXPVarSource,
+                            public KXPVarReader {
 public:
     double value = 0;
+    // The reads the compiled program made through the reader.
+    long long reads = 0;
+    int32_t bindVar(CKXPVarNode *, uint8_t read) override { return read == KXPProgram::rdFloat ? 0 : -1; }
+    bool readVar(int32_t slot, uint8_t, uint8_t read, KXPProgram::Reg &r) override
+    {
+        if (slot != 0 || read != KXPProgram::rdFloat)
+            return false;
+        ++reads;
+        r.action = KXPProgram::actValue;
+        r.f = value;
+        return true;
+    }
     HRESULT QueryInterface(REFIID, void **out) override
     {
         *out = nullptr;
@@ -182,9 +203,8 @@ std::string wrongParseValue(const std::vector<double> &values)
 }
 
 // The evaluate case at every point x = i / 1000: the expression is 2x^2 + 11x - 18, exactly
-// (2i^2 + 11000i - 18000000) / 10^6, a figure of six decimals. Each side's value at those six
-// decimals must be this one, digit for digit: the engine holds its sums and differences at the
-// decimals of the figures, muparser adds the doubles as they come, and both stay within a few
+// (2i^2 + 11000i - 18000000) / 10^6, a figure of six decimals. muparser's value at those six
+// decimals must be this one, digit for digit: it adds the doubles as they come, within a few
 // units in the last place of the largest term (below 10^-7), far from the half of the sixth
 // decimal.
 std::string sixDecimals(long long millionths)
@@ -195,10 +215,23 @@ std::string sixDecimals(long long millionths)
     return text;
 }
 
-std::string wrongEvalValue(const std::vector<double> &values)
+// The engine's value must be the double nearest the figure, exactly: its sums and differences
+// are those of the figures, not of the doubles (the quotient of two whole doubles below 2^53 is
+// the double nearest it). Only muparser's is read at the six decimals.
+std::string wrongEvalValue(const std::vector<double> &values, bool exact)
 {
     for (int i = 0; i < kEvalCount; ++i) {
         const long long n = 2LL * i * i + 11000LL * i - 18000000LL;
+        if (exact) {
+            const double want = double(n) / 1e6;
+            if (values[size_t(i)] != want) {
+                char text[160];
+                std::snprintf(text, sizeof text, "x = %.3f gives %.17g, not %.17g, the double nearest %s", i * 0.001,
+                              values[size_t(i)], want, sixDecimals(n).c_str());
+                return text;
+            }
+            continue;
+        }
         const std::string want = sixDecimals(n);
         char got[64];
         std::snprintf(got, sizeof got, "%.6f", values[size_t(i)]);
@@ -250,7 +283,8 @@ void BM_EngineParse(benchmark::State &state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kParseCount);
 }
 
-void evaluateMany(benchmark::State &state, const QString &expression, IKXPCustomFunction *outside)
+// boundReads: the reads of x a compiled evaluation makes through the reader (0: not checked).
+void evaluateMany(benchmark::State &state, const QString &expression, IKXPCustomFunction *outside, int boundReads)
 {
     EngineFixture fx;
     if (outside) {
@@ -261,6 +295,13 @@ void evaluateMany(benchmark::State &state, const QString &expression, IKXPCustom
     FloatVariable x;
     fx.parser->setExpression(expression, &x, nullptr, nullptr, nullptr, nullptr);
     fx.parser->setOnQueryVarValue(&x);
+    auto *host = dynamic_cast<CKXPParser *>(fx.parser);
+    if (!host) {
+        state.SkipWithError("the engine's parser is not its own class");
+        return;
+    }
+    host->setVarSource(&x);
+    host->setVarReader(&x);
     // A wrong overload or a failed bind would make the timing meaningless.
     x.value = 2.5;
     // The second evaluation compiles the expression: both forms must be right.
@@ -279,6 +320,7 @@ void evaluateMany(benchmark::State &state, const QString &expression, IKXPCustom
     }
     std::vector<double> values = unwrittenValues(kEvalCount);
     long allocations = 0;
+    x.reads = 0;
     for (auto _ : state) {
         IKXPData *result = fx.parser->result();
         const long before = g_allocations.load();
@@ -290,9 +332,15 @@ void evaluateMany(benchmark::State &state, const QString &expression, IKXPCustom
         allocations += g_allocations.load() - before;
         result->Release();
     }
-    const std::string wrong = wrongEvalValue(values);
+    const std::string wrong = wrongEvalValue(values, true);
     if (!wrong.empty())
         state.SkipWithError(("the engine evaluates the expression wrongly: " + wrong).c_str());
+    // The compiled program ran and read x through the host's reader at each of its places.
+    state.counters["bound_reads"] = double(x.reads);
+    if (boundReads && x.reads != (long long)boundReads * kEvalCount * state.iterations())
+        state.SkipWithError(("the compiled program read x through the reader " + std::to_string(x.reads) + " times, not " +
+                             std::to_string((long long)boundReads * kEvalCount * state.iterations()))
+                                .c_str());
     // Evaluations allocate nothing.
     state.counters["allocations"] = double(allocations);
     if (allocations != 0)
@@ -302,21 +350,23 @@ void evaluateMany(benchmark::State &state, const QString &expression, IKXPCustom
 
 void BM_EngineEvaluate(benchmark::State &state)
 {
-    evaluateMany(state, QString::fromLatin1(kEvalExpression), nullptr);
+    // Five of the expression's six reads of x are bound by the compiled program; the sixth is
+    // left to its node.
+    evaluateMany(state, QString::fromLatin1(kEvalExpression), nullptr, 5);
 }
 
 // Paired as engine:/builtin: so the ratio line compares the outside function with the built-in.
 void BM_OutsideFunctionEvaluate(benchmark::State &state)
 {
     auto *outside = new OutsideAbs;
-    evaluateMany(state, QString::fromLatin1(kCallExpression).arg(QLatin1String("OutsideAbs")), outside);
+    evaluateMany(state, QString::fromLatin1(kCallExpression).arg(QLatin1String("OutsideAbs")), outside, 0);
     outside->Release();
     state.SetLabel("outside function");
 }
 
 void BM_BuiltinFunctionEvaluate(benchmark::State &state)
 {
-    evaluateMany(state, QString::fromLatin1(kCallExpression).arg(QLatin1String("Abs")), nullptr);
+    evaluateMany(state, QString::fromLatin1(kCallExpression).arg(QLatin1String("Abs")), nullptr, 0);
 }
 
 BENCHMARK(BM_EngineParse)->Name("engine:parse")->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -363,7 +413,7 @@ void BM_MuParserEvaluate(benchmark::State &state)
             values[size_t(i)] = p.Eval();
         }
     }
-    const std::string wrong = wrongEvalValue(values);
+    const std::string wrong = wrongEvalValue(values, false);
     if (!wrong.empty())
         state.SkipWithError(("muparser evaluates the expression wrongly: " + wrong).c_str());
     state.SetItemsProcessed(int64_t(state.iterations()) * kEvalCount);
