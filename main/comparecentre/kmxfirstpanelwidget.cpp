@@ -150,7 +150,10 @@ void KMXFirstPanelWidget::slot_CompareProjThread(const QString &strUUid, const Q
 
 void KMXFirstPanelWidget::updateProgress(const QString &projectId, int step, int percent)
 {
-    if (!m_states.contains(projectId))
+    // A row takes its file's name and area once, as it opens. The query and the job each say
+    // 100 %, and the later report may come after the user has renamed the row: applied again it
+    // would put the file's name back (two rows of one name, the start refused).
+    if (m_states.value(projectId, Removed) != Opening)
         return;
     const int n = step == 0 ? int(percent * 0.4) : int(percent * 0.6 + 40);
     if (n < 100)

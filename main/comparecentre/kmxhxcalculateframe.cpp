@@ -267,7 +267,9 @@ void KMXHXCalculateFrame::startProjects(const QList<QPair<QString, QString>> &pr
 void KMXHXCalculateFrame::updateProgress(const QString &projectId, int step, int percent)
 {
     Q_UNUSED(step);
-    if (!m_states.contains(projectId))
+    // Only a project still calculating moves on: a late report of one that failed or finished
+    // must not finish it (again) and start the comparison a second time.
+    if (m_states.value(projectId, Failed) != Calculating)
         return;
     m_pPanel->sot_complutepercent(projectId, percent);
     if (percent != 100)

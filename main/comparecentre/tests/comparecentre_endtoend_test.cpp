@@ -164,6 +164,13 @@ TEST(CompareCentreToResultAddressEndToEnd, ThreeFilesAreComparedAndTheResultAddr
     EXPECT_FALSE(centre->startButton()->isEnabled());
     first->panel()->item(ids.at(1))->nameField()->editor()->setText(QStringLiteral("二号工程"));
     first->panel()->item(ids.at(2))->nameField()->editor()->setText(QStringLiteral("三号工程"));
+    // A job says its file opened twice, at the query's last step and at its own end; the later
+    // word may come once the user has renamed the row, and must leave the name typed (else two
+    // rows of one name again, and Start refused).
+    for (const QString &id : ids)
+        Q_EMIT g_pNoticeBoard->sig_sendCompareCalStepNum(win, id, 1, 100);
+    EXPECT_EQ(first->panel()->item(ids.at(1))->projectName().toStdString(), "二号工程");
+    EXPECT_EQ(first->panel()->item(ids.at(2))->projectName().toStdString(), "三号工程");
 
     // The category from the selector's list, then Start.
     ASSERT_NO_FATAL_FAILURE(kpricing::chooseCategory(centre->categorySelector(), QStringLiteral("住宅")));
