@@ -146,7 +146,10 @@ void KDoCompareFile::slot_startGetTemplate(const QString &strWinID, const QStrin
     // Freed once its reply is handled; without the job's data it sends nothing and is freed now.
     connect(fetch, &KGetProjTempletPar::sig_finished, fetch, &QObject::deleteLater);
     if (!fetch->prepare()) {
+        // Nothing to ask the templates for (the job's data is gone or was never read): the step
+        // fails as a calculation without its data does, so the window does not wait for it.
         fetch->deleteLater();
+        Q_EMIT sig_compareError(m_strWinUuid, m_strUUID, 1, 6);
         return;
     }
     fetch->getData();

@@ -319,6 +319,7 @@ void KGetProjTempletPar::evaluate(const kwebreq::Reply &reply)
             m_pThreadData->faultDetail = missing.join(QLatin1Char('\n'));
             const QString file = m_pThreadData->fileDatas.size() == 1 ? m_pThreadData->fileDatas.begin().key() : QString();
             Q_EMIT sig_error(m_strUUID, file, kce5::kFaultNoTemplate);
+            Q_EMIT sig_getCompareError(m_strUUID, 1, kce5::kFaultNoTemplate);
             Q_EMIT sig_finished();
             return;
         }

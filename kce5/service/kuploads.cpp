@@ -667,11 +667,11 @@ void KUploadResult::slot_modelReturn()
 void KUploadResult::evaluate(const kwebreq::Reply &reply)
 {
     Q_EMIT sig_sendCalStepNum(m_strUUID, 3, 99);
-    if (!reply.isReply)
-        return;
     if (reply.transportFailure()) {
-        // A status other than 200 without a network error is a failure too.
-        if (!m_bErrorTold && reply.error == QNetworkReply::NoError) {
+        // No reply, a network error or a status other than 200: told once, here or by the error
+        // signal before it; the comparison waits for one or the other.
+        if (!m_bErrorTold) {
+            m_bErrorTold = true;
             tellFault(kwebreq::replyFault(reply).reason);
             Q_EMIT sig_CompareError(m_strUUID, 1, 12);
         }

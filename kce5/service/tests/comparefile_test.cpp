@@ -188,6 +188,12 @@ TEST(ServiceCompareFile, RulesAndRegistrations)
         EXPECT_EQ(g_mapCompareFullFileNames.value(window).value(empty.jobId()), "");
         EXPECT_EQ(g_pMapCompareThreadData->value(window)->count(), 3);
 
+        // Nothing read to ask the templates for: the step fails as one without its data, (1, 6),
+        // instead of ending in silence.
+        Events fetch(empty);
+        empty.slot_startGetTemplate(window, empty.jobId());
+        EXPECT_EQ(fetch.errors, (QList<QPair<int, int>>{{1, 6}}));
+
         // Without the network the upload is not tried: (1, 12) and no quit.
         QTcpServer closed;
         closed.listen(QHostAddress::LocalHost);

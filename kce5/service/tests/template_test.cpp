@@ -258,6 +258,7 @@ TEST(ServiceTemplate, UnitsNoTemplateMatchesAreNamed)
         ASSERT_TRUE(perFile.prepare());
         QSignalSpy ok(&perFile, &KGetProjTempletPar::sig_getTemplateOk);
         QSignalSpy error(&perFile, &KGetProjTempletPar::sig_error);
+        QSignalSpy compareError(&perFile, &KGetProjTempletPar::sig_getCompareError);
         QSignalSpy finished(&perFile, &KGetProjTempletPar::sig_finished);
         perFile.evaluate(kwebreq::Reply::ok(QByteArray(c.body)));
         EXPECT_EQ(finished.count(), 1);
@@ -267,10 +268,15 @@ TEST(ServiceTemplate, UnitsNoTemplateMatchesAreNamed)
             ASSERT_EQ(error.count(), 1);
             EXPECT_EQ(error.at(0).at(1).toString(), "/work/a.KCE5");
             EXPECT_EQ(error.at(0).at(2).toInt(), 22);
+            // A comparison's job tells its window the same, as its calculation step's failure.
+            ASSERT_EQ(compareError.count(), 1);
+            EXPECT_EQ(compareError.at(0).at(1).toInt(), 1);
+            EXPECT_EQ(compareError.at(0).at(2).toInt(), 22);
             EXPECT_EQ(job.data()->faultDetail, ten + QLatin1Char('\n') + eleven);
         } else {
             EXPECT_EQ(ok.count(), 1);
             EXPECT_EQ(error.count(), 0);
+            EXPECT_EQ(compareError.count(), 0);
             EXPECT_TRUE(job.data()->faultDetail.isEmpty());
         }
     }

@@ -553,6 +553,9 @@ TEST(ServiceUploads, SingleProjectForm)
         {"not an object", kwebreq::Reply::ok("<html/>"), {"99", "error 8"}, 8},
         {"empty", kwebreq::Reply::ok(""), {"99", "error 8"}, 8},
         {"status 204", kwebreq::Reply::ok("{}", 204), {"99", "error 12"}, 12},
+        // Without the error signal before it: the reply alone tells.
+        {"a network error", kwebreq::Reply::failed(), {"99", "error 12"}, 12},
+        {"no reply", kwebreq::Reply(), {"99", "error 12"}, 12},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
