@@ -419,14 +419,17 @@ TEST(SearchServiceActiveSession, AStopDuringAQuestionThatHangsEndsTheHostAtOnce)
     HostScene scene;
     ASSERT_TRUE(writeFile(scene.answers + "/hang", ""));
     ASSERT_TRUE(scene.startHost());
-    ASSERT_TRUE(ktest::waitFor([&] { return QFile::exists(scene.answers + "/hung"); }));
+    // The stub's shell makes the file before its echo writes the pid line: wait for the line.
+    const auto hungLine = [&] {
+        QFile file(scene.answers + "/hung");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(ktest::waitFor([&] { return hungLine().endsWith('\n'); }));
     EXPECT_EQ(scene.stopHost(), 0) << scene.errors().toStdString();
     EXPECT_TRUE(scene.errors().contains("Service stopped")) << scene.errors().toStdString();
     // Stopped before the question's time-out said anything.
     EXPECT_FALSE(scene.errors().contains(QString::fromUtf8("在 10 秒内没有回答").toUtf8())) << scene.errors().toStdString();
-    QFile hung(scene.answers + "/hung");
-    ASSERT_TRUE(hung.open(QIODevice::ReadOnly));
-    const int pid = hung.readAll().trimmed().toInt();
+    const int pid = hungLine().trimmed().toInt();
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(ktest::waitFor([pid] { return ::kill(pid_t(pid), 0) != 0; })) << "loginctl still runs";
 }
