@@ -107,6 +107,39 @@ Entry read(const QString &typed, const Rule &rule)
     return entry;
 }
 
+QString withoutExponent(const QString &typed)
+{
+    const QString text = asciiTwins(typed);
+    static const QRegularExpression pattern(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?[eE]([+-]?\\d+)$"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch() || (m.captured(2) + m.captured(3)).isEmpty())
+        return typed;
+    bool ok = false;
+    const int exponent = m.captured(4).toInt(&ok);
+    // An exponent of thousands of digits is no figure to write out.
+    constexpr int kWidestExponent = 400;
+    if (!ok || exponent > kWidestExponent || exponent < -kWidestExponent)
+        return typed;
+    // The digits with the point moved: d1d2d3 with the point after `point` of them.
+    QString digits = m.captured(2) + m.captured(3);
+    int point = m.captured(2).size() + exponent;
+    if (point <= 0) {
+        digits.prepend(QString(1 - point, QLatin1Char('0')));
+        point = 1;
+    } else if (point > digits.size()) {
+        digits.append(QString(point - digits.size(), QLatin1Char('0')));
+    }
+    QString whole = digits.left(point);
+    QString decimals = digits.mid(point);
+    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    while (decimals.endsWith(QLatin1Char('0')))
+        decimals.chop(1);
+    const bool zero = whole == QLatin1String("0") && decimals.isEmpty();
+    const QString sign = m.captured(1) == QLatin1String("-") && !zero ? QStringLiteral("-") : QString();
+    return sign + whole + (decimals.isEmpty() ? QString() : QLatin1Char('.') + decimals);
+}
+
 QString largestText(const Rule &rule)
 {
     QString text(qMax(1, rule.integerDigits), QLatin1Char('9'));

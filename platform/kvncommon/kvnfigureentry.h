@@ -47,6 +47,10 @@ struct Entry {
 };
 
 KVNCOMMON_EXPORT Entry read(const QString &typed, const Rule &rule);
+// A number typed with an exponent written out in digits, exactly ("1e15" is "1000000000000000",
+// "-2.5E-3" is "-0.0025", full-width digits as theirs): the one form a page shows a figure in.
+// Any other text comes back as it is.
+KVNCOMMON_EXPORT QString withoutExponent(const QString &typed);
 // The largest figure the rule takes, as digits: "999999999.999".
 KVNCOMMON_EXPORT QString largestText(const Rule &rule);
 // Why the entry is refused, in Chinese, as the lines of a message box: what is wrong, naming the

@@ -2,6 +2,7 @@
 #include "confirm/confirmspecs.h"
 #include "confirm/ygzbeijingrates.h"
 #include "global/kglobalfuncs.h"
+#include "kvncommon/kvnfigureentry.h"
 #include "kvncommon/kvnfiguretext.h"
 #include <QComboBox>
 #include <QDebug>
@@ -26,6 +27,19 @@ const char *const kBeijingTitleSheet = "QLabel{margin-right: 5px;font: 14px \"хо
 // does not exist), so the page computes and checks the bands with the figure it shows: a typed
 // 4000.0001 m2 is 4000.0001, where its single-precision neighbour was 4000.
 double typedFigure(const QLineEdit *edit) { return edit ? edit->text().trimmed().toDouble() : 0.0; }
+
+// A figure typed with an exponent shows in digits once the field is left ("1e15" is
+// 1000000000000000), as the page shows every figure: one form, never an exponent.
+void showInDigits(QLineEdit *edit)
+{
+    if (!edit)
+        return;
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit] {
+        const QString digits = kfigureentry::withoutExponent(edit->text());
+        if (digits != edit->text())
+            edit->setText(digits);
+    });
+}
 
 // Past this many significant digits a double no longer holds every digit typed.
 constexpr int kKeptDigits = 15;
@@ -77,6 +91,7 @@ ViewYGZConfirm::ViewYGZConfirm(QWidget *parent)
         m_fixedCaptions << caption;
     }
     grid->setHorizontalSpacing(0);
+    showInDigits(m_frame->areaEdit());
 }
 
 ViewYGZConfirm::~ViewYGZConfirm() = default;
@@ -295,6 +310,7 @@ ViewYGZConfirm::InputRow ViewYGZConfirm::buildInputRow(const char *title, const 
     layout->addStretch();
     grid->addLayout(layout, row, 1);
     connect(out.edit, SIGNAL(textChanged(QString)), this, SLOT(onTextChanged()));
+    showInDigits(out.edit);
     out.caption = new QLabel(m_frame->rowParent());
     out.caption->setObjectName(QLatin1String(caption));
     out.caption->hide();
@@ -548,12 +564,12 @@ void ViewYGZConfirm::fillCaptions()
 {
     m_fixedCaptions[0]->setText(m_frame->nameEdit()->text());
     m_fixedCaptions[1]->setText(m_frame->regionEdit()->text());
-    m_fixedCaptions[2]->setText(m_frame->areaEdit()->text() + QStringLiteral(" m2"));
+    m_fixedCaptions[2]->setText(kfigureentry::withoutExponent(m_frame->areaEdit()->text()) + QStringLiteral(" m2"));
     m_fixedCaptions[3]->setText(m_frame->combo(QStringLiteral("cmb_Gcdd"))->currentText());
     if (m_eaves.caption)
-        m_eaves.caption->setText(m_eaves.edit->text() + QStringLiteral(" m"));
+        m_eaves.caption->setText(kfigureentry::withoutExponent(m_eaves.edit->text()) + QStringLiteral(" m"));
     if (m_span.caption)
-        m_span.caption->setText(m_span.edit->text() + QStringLiteral(" m"));
+        m_span.caption->setText(kfigureentry::withoutExponent(m_span.edit->text()) + QStringLiteral(" m"));
     int i = 0;
     for (QComboBox *combo : groupCombos)
         rowCaptions[i++]->setText(combo->currentText());

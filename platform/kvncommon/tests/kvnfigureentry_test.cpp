@@ -115,4 +115,24 @@ TEST(FieldsKeepWhatIsTyped, TheReasonNamesTheFieldTheTextAndTheLimit)
     EXPECT_EQ(kfigureentry::largestText(kfigureentry::Rule{3, 0, true, false}), QStringLiteral("999"));
 }
 
+// A figure typed with an exponent is shown in digits, exactly; any other text as it is.
+TEST(FieldsKeepWhatIsTyped, AnExponentIsWrittenOutInDigits)
+{
+    const struct {
+        const char16_t *typed;
+        const char16_t *shown;
+    } cases[] = {
+        {u"1e15", u"1000000000000000"}, {u"1e1", u"10"},         {u"1.5e3", u"1500"},    {u"-2.5E-3", u"-0.0025"},
+        {u"12.34e1", u"123.4"},          {u"0.5e0", u"0.5"},      {u"5e-1", u"0.5"},     {u".5e2", u"50"},
+        {u"1.e2", u"100"},               {u"0e5", u"0"},          {u"-0e1", u"0"},       {u"+7e1", u"70"},
+        {u"１ｅ３", u"1000"},            {u"123456789012345678e2", u"12345678901234567800"},
+        {u"1e-46", u"0.0000000000000000000000000000000000000000000001"},
+        {u"1200", u"1200"},              {u"abc", u"abc"},        {u"e5", u"e5"},        {u"1e", u"1e"},
+        {u"1e99999", u"1e99999"},        {u"", u""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kfigureentry::withoutExponent(QString::fromUtf16(c.typed)), QString::fromUtf16(c.shown))
+            << QString::fromUtf16(c.typed).toStdString();
+}
+
 } // namespace kvnfigureentry_test

@@ -812,6 +812,43 @@ void showBeijingPage(ViewYGZConfirm &page, Project &p, QComboBox **building)
     pick(&page, "cmb_Gcdd", QStringLiteral("城区"));
 }
 
+// The Beijing page's figures typed with an exponent: taken, and shown in digits wherever the
+// page shows them (the field once left, the confirmed facts and the project's BaseInfo), never as
+// "1.5e3 m2" or "1.25e1 m".
+class FieldsKeepWhatIsTyped : public TaxReformConfirmBeijingChongqingUi {};
+
+TEST_F(FieldsKeepWhatIsTyped, TheBeijingPageShowsAFigureTypedWithAnExponentInDigits)
+{
+    Project p(QString(), QString(), QString(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(writeBeijingProject(p, QString::fromUtf8(kBeijingTemplate)));
+    ViewYGZConfirm page;
+    QSignalSpy finished(&page, &ViewYGZConfirm::sig_finished);
+    QComboBox *building = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showBeijingPage(page, p, &building));
+    building->setCurrentIndex(building->findText(QStringLiteral("单层厂房")));
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page, ktest::kEventWaitMs));
+    for (const auto &typed : {std::make_pair("edtKd", "1.25e1"), std::make_pair("lineEdit_JZMJ", "1.5e3")}) {
+        QLineEdit *field = edit(&page, typed.first);
+        field->setFocus();
+        type(&page, typed.first, QString::fromLatin1(typed.second));
+        // Leaving the field shows the figure in digits.
+        edit(&page, "lineEdit_GCMC")->setFocus();
+        ASSERT_TRUE(ktest::waitFor([&] { return !field->hasFocus(); }));
+    }
+    EXPECT_EQ(edit(&page, "edtKd")->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(edit(&page, "lineEdit_JZMJ")->text(), QStringLiteral("1500"));
+    QTest::mouseClick(button(&page), Qt::LeftButton);
+    ASSERT_EQ(finished.count(), 1) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(page.findChild<QLabel *>(QStringLiteral("lblRow3"))->text(), QStringLiteral("1500 m2"));
+    const QStringList facts = confirmfixtures::baseInfo(p.ygz());
+    EXPECT_TRUE(facts.contains(QStringLiteral("建筑面积|1500 m2"))) << facts.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(facts.contains(QStringLiteral("跨    度|12.5 m"))) << facts.join(QLatin1Char(',')).toStdString();
+    // The figures computed with are the ones shown.
+    EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("FloorArea")), 1500.0);
+    EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("Kd")), 12.5);
+}
+
 // Every typed figure of the Beijing page with bands in its rate table: the span (单层厂房: 0 < 跨度
 // <= 12 or 12 < 跨度 <= 24, which read as one range), the eaves height (住宅 here: 0 < 檐高 <= 30 or
 // 45 < 檐高 <= 60) and the floor area (both categories' safety rate: 100 < 面积 < 10000, by its
