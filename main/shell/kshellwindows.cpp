@@ -13,6 +13,7 @@
 #include "widgets/kmxbrokennetwidget.h"
 
 #include "global/kglobalfuncs.h"
+#include "modal/kmodal.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -43,6 +44,7 @@ int runModal(QWidget *window)
         return 0;
     if (g_answerer)
         return g_answerer(window);
+    kmodal::placeOverTheAsker(window);
     if (auto *dialog = qobject_cast<QDialog *>(window))
         return dialog->exec();
     // A plain window: modal until it is hidden or destroyed.

@@ -1,5 +1,6 @@
 #include "kmodal.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -49,6 +50,20 @@ QStringList runFileDialog(QFileDialog *dialog, QString *selectedFilter)
 
 } // namespace
 
+void placeOverTheAsker(QWidget *window)
+{
+    if (!window || !window->isWindow() || window->parentWidget() || window->isVisible() ||
+        window->testAttribute(Qt::WA_Moved))
+        return;
+    QWidget *asker = QApplication::activeWindow();
+    if (!asker || asker == window)
+        return;
+    window->ensurePolished();
+    const QSize size = window->testAttribute(Qt::WA_Resized) ? window->size()
+                                                               : window->sizeHint().expandedTo(window->minimumSize());
+    window->move(asker->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
 void setModalAnswerer(ModalAnswerer fresh) { answerer() = std::move(fresh); }
 
 bool hasModalAnswerer() { return bool(answerer()); }
@@ -62,6 +77,7 @@ int runModal(QWidget *window)
         const ModalAnswerer answer = answerer();
         return answer(window);
     }
+    placeOverTheAsker(window);
     if (auto *dialog = qobject_cast<QDialog *>(window))
         return dialog->exec();
     QPointer<QWidget> guard(window);

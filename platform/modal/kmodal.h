@@ -22,8 +22,13 @@ using ModalAnswerer = std::function<int(QWidget *window)>;
 KMODAL_EXPORT void setModalAnswerer(ModalAnswerer answerer);
 KMODAL_EXPORT bool hasModalAnswerer();
 
+// A window without a parent that nobody placed opens in the middle of the screen, where the main
+// window stands, not over the window that asked for it: it is moved over the active window.
+KMODAL_EXPORT void placeOverTheAsker(QWidget *window);
+
 // Runs the window modally (exec() for a dialog, a local loop until it is hidden or destroyed
-// otherwise) and returns its result; 0 for a null window or a plain window.
+// otherwise), placed over the window that asked, and returns its result; 0 for a null window
+// or a plain window.
 KMODAL_EXPORT int runModal(QWidget *window);
 
 // The program's message box over parent: title, text and buttons; returns the standard button

@@ -198,7 +198,17 @@ void KYJBaseWindow::setCentralLayout(QLayout *layout)
 
 void KYJBaseWindow::hideMinButton() { m_minBtn->hide(); }
 void KYJBaseWindow::hideTitleBar() { m_titleBar->hide(); }
-void KYJBaseWindow::setMaxButtonVisible(bool visible) { m_maxBtn->setVisible(visible); }
+void KYJBaseWindow::setMaxButtonVisible(bool visible)
+{
+    m_bMaxButtonWanted = visible;
+    showMaxButtonIfResizable();
+}
+
+void KYJBaseWindow::showMaxButtonIfResizable()
+{
+    // A window of one fixed size cannot be maximised: it shows no button that would do nothing.
+    m_maxBtn->setVisible(m_bMaxButtonWanted && minimumSize() != maximumSize());
+}
 void KYJBaseWindow::setSetButtonVisible(bool visible) { m_setBtn->setVisible(visible); }
 
 void KYJBaseWindow::setCloseButtonIcon(const QString &imagePath)
@@ -278,6 +288,7 @@ void KYJBaseWindow::paintEvent(QPaintEvent *)
 
 void KYJBaseWindow::showEvent(QShowEvent *event)
 {
+    showMaxButtonIfResizable();
     updateShape();
     QDialog::showEvent(event);
 }

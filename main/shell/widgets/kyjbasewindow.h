@@ -24,6 +24,7 @@ public:
     void setCentralLayout(QLayout *layout);
     void hideMinButton();
     void hideTitleBar();
+    // Shown only while the window can change its size; a fixed size hides it whatever is asked.
     void setMaxButtonVisible(bool visible);
     void setSetButtonVisible(bool visible);
     void setCloseButtonIcon(const QString &imagePath);
@@ -62,10 +63,12 @@ protected:
     // Without a compositor the shadow's see-through band would show black: the window is cut to
     // what its layout holds; with one the whole window shows, shadow and all.
     void updateShape();
+    void showMaxButtonIfResizable();
 
     bool m_bDragging = false;
     QPoint m_dragOffset;
     bool m_bMaximized = false;
+    bool m_bMaxButtonWanted = true;
     QHBoxLayout *m_btnLayout = nullptr;
 };
 

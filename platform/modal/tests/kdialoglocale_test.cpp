@@ -8,8 +8,10 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -65,10 +67,53 @@ TEST(ProgramLocaleInFileDialogs, DatesAndSizesAreWrittenInChineseWhateverTheMach
     QStringList row;
     ASSERT_TRUE(ktest::waitFor([&] { return !(row = listedRow(dialog, QStringLiteral("工程.KCE5"))).isEmpty(); }));
     ASSERT_GE(row.size(), 4);
-    // By hand: 1234 / 1024 = 1.205..., 1.21 KiB; the date in the Chinese short form, year first,
-    // the afternoon said before the hour.
-    EXPECT_EQ(row.at(1), QStringLiteral("1.21 KiB"));
-    EXPECT_EQ(row.at(3), QStringLiteral("2026/12/31 下午5:05"));
+    // By hand: 1234 / 1024 = 1.205..., 1.21 kB; the date year first, the hour of 24.
+    EXPECT_EQ(row.at(1), QStringLiteral("1.21 kB"));
+    EXPECT_EQ(row.at(3), QStringLiteral("2026/12/31 17:05"));
+    dialog.hide();
+    delete filter;
+    QLocale::setDefault(before);
+}
+
+// The dialog at the width the issue saw it cut at: every size in one kind of unit, every date
+// and size whole in its column.
+TEST(NothingCutOrOverlapping, TheFileDialogShowsDatesWholeAndSizesInOneKindOfUnit)
+{
+    ktest::application<QApplication>("modal_tests");
+    const QLocale before;
+    QLocale::setDefault(ktb::programLocale());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        const char *name;
+        int bytes;
+        const char *size;
+    } files[] = {{"small.KCE5", 12, "12 B"}, {"kilo.KCE5", 1024, "1.00 kB"}, {"mega.KCE5", 3 * 1024 * 1024 / 2, "1.50 MB"}};
+    for (const auto &f : files) {
+        QFile file(folder.filePath(QString::fromLatin1(f.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(f.bytes, 'x')), f.bytes);
+    }
+    QObject *filter = ktb::showFileDialogsInTheProgramLocale(*qApp);
+    QFileDialog dialog(nullptr, QString(), folder.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(1200, 600);
+    dialog.show();
+    auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    for (const auto &f : files) {
+        QStringList row;
+        ASSERT_TRUE(ktest::waitFor([&] { return !(row = listedRow(dialog, QString::fromLatin1(f.name))).isEmpty(); })) << f.name;
+        EXPECT_EQ(row.at(1), QString::fromLatin1(f.size)) << f.name;
+        // The size and the date fit their columns, with the cell's margins on both sides.
+        for (int column : {1, 3})
+            EXPECT_GE(view->header()->sectionSize(column), view->fontMetrics().horizontalAdvance(row.at(column)) + 12)
+                << f.name << " column " << column;
+    }
+    const QString shot = qEnvironmentVariable("KMX_SHOT_DIR");
+    if (!shot.isEmpty())
+        dialog.grab().save(QDir(shot).filePath(QStringLiteral("file-dialog.png")));
     dialog.hide();
     delete filter;
     QLocale::setDefault(before);

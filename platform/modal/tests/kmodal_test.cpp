@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -148,6 +149,42 @@ TEST(PlatformModalSeam, WithoutAnAnswererAWindowRunsModallyUntilItCloses)
     QPointer<QLabel> guard(gone);
     EXPECT_EQ(kmodal::runModal(gone), 0);
     EXPECT_TRUE(guard.isNull());
+}
+
+// A box without a parent opens over the window that asked for it (the active one), not in the
+// middle of the screen where the main window stands; one with a parent or placed already keeps
+// its place.
+TEST(NothingCutOrOverlapping, ABoxWithoutParentOpensOverTheWindowThatAsked)
+{
+    app();
+    QWidget asker;
+    asker.setGeometry(40, 30, 500, 300);
+    asker.show();
+    QApplication::setActiveWindow(&asker);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&asker, ktest::kEventWaitMs));
+    const QPoint middle = asker.frameGeometry().center();
+
+    QDialog box;
+    box.resize(200, 100);
+    QPoint shownAt;
+    QTimer::singleShot(0, &box, [&] {
+        shownAt = box.frameGeometry().center();
+        box.done(1);
+    });
+    EXPECT_EQ(kmodal::runModal(&box), 1);
+    // By hand: the box's middle on the asker's, to the pixel the halving leaves.
+    EXPECT_LE((shownAt - middle).manhattanLength(), 2) << shownAt.x() << "," << shownAt.y();
+
+    QDialog placed;
+    placed.resize(200, 100);
+    placed.move(700, 500);
+    kmodal::placeOverTheAsker(&placed);
+    EXPECT_EQ(placed.pos(), QPoint(700, 500));
+    QDialog child(&asker);
+    child.resize(200, 100);
+    const QPoint before = child.pos();
+    kmodal::placeOverTheAsker(&child);
+    EXPECT_EQ(child.pos(), before);
 }
 
 } // namespace kmodal_test

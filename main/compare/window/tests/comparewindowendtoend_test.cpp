@@ -132,7 +132,8 @@ TEST(CompareWindowToWorkbookEndToEnd, HostOpensCalculatesShowsAndExports)
     QTest::mouseClick(start, Qt::LeftButton);
     EXPECT_EQ(view->pageStack()->currentWidget(), view->calcPage());
     ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->resultPage(); }, ktest::kEventWaitMs));
-    EXPECT_TRUE(host->m_maxBtn->isVisible());
+    // The host keeps its fixed 1002 x 704: the results bring no maximise button that would do nothing.
+    EXPECT_FALSE(host->m_maxBtn->isVisibleTo(host));
     const KTBTable match = view->dataSource()->model().findTable(QStringLiteral("DB"), QStringLiteral("MatchResult"));
     ASSERT_GT(match.recordCount(), 0);
 

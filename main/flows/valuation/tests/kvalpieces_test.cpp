@@ -145,6 +145,11 @@ TEST(FlowsValuationBaseWidget, FooterLinksFollowTheRightEdgeAndDialogsAreFreed)
     EXPECT_EQ(window.m_touchmeBtn->pos(), QPoint(1200 - 83, 10));
     EXPECT_EQ(window.m_viewBtn->pos(), QPoint(1200 - 142, 10));
 
+    // A window of fixed size shows no maximise button, asked or not; one that can grow does.
+    window.showMaxButton(true);
+    EXPECT_FALSE(window.m_maxBtn->isVisibleTo(&window));
+    window.setMinimumSize(1002, 704);
+    window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     window.showMaxButton(true);
     EXPECT_TRUE(window.m_maxBtn->isVisible());
     window.setFooterVisible(false);

@@ -145,7 +145,8 @@ TEST(FlowsValuaWidget, StepsFollowTheJobAndIgnoreOtherJobs)
     EXPECT_EQ(window.loadedTitle()->m_titleLabel->text(), QStringLiteral("示例工程"));
     EXPECT_EQ(window.resultPage()->m_resultNumLabel->text(), QStringLiteral("2"));
     EXPECT_FALSE(job.data->jobActive);
-    EXPECT_TRUE(window.m_maxBtn->isVisible());
+    // The window keeps its fixed 1002 x 704: no maximise button that would do nothing.
+    EXPECT_FALSE(window.m_maxBtn->isVisibleTo(&window));
 }
 
 // The categories the confirmation page offers come from the service: without them the window
