@@ -1,6 +1,8 @@
 #include "kopenprojfile.h"
 
 #include "kextractorbridge.h"
+#include "flows/valuation/kmxvaluawidget.h"
+#include "kshellwindows.h"
 
 #include "global/kglobalfuncs.h"
 #include "global/kglobalrecords.h"
@@ -16,6 +18,7 @@
 #include "process/kdokce5file.h"
 #include "shell/readconfigfile.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -339,8 +342,47 @@ void KOpenProjFile::slot_openKCE5File()
     const QStringList files = askForFiles(QStringLiteral("打开KCE文件"), kflows::pricingFilter(), 0);
     if (files.isEmpty())
         return;
+    // The same files again: their window comes to the front and says so, rather than a second
+    // window over the first.
+    if (QWidget *open = openPricingWindowOf(files)) {
+        open->showNormal();
+        open->raise();
+        open->activateWindow();
+        const QString names = QFileInfo(files.first()).fileName() + (files.size() > 1 ? QStringLiteral(" 等 %1 个文件").arg(files.size()) : QString());
+        kshell::showMessage(open, QStringLiteral("科尔万造价罗盘"),
+                            {QStringLiteral("%1已在计价指标中打开").arg(names), QStringLiteral("已切换到它的窗口")});
+        return;
+    }
     deleteFinishedJobs();
     startPricingJob(files, true);
+}
+
+namespace {
+QStringList pricingJobFiles(const QStringList &files)
+{
+    QStringList out;
+    for (const QString &file : files) {
+        const QString canonical = QFileInfo(file).canonicalFilePath();
+        out << (canonical.isEmpty() ? QFileInfo(file).absoluteFilePath() : canonical);
+    }
+    out.sort();
+    return out;
+}
+} // namespace
+
+QWidget *KOpenProjFile::openPricingWindowOf(const QStringList &files) const
+{
+    const QStringList wanted = pricingJobFiles(files);
+    for (auto it = m_hashKCE5Files.cbegin(); it != m_hashKCE5Files.cend(); ++it) {
+        if (it.value() != wanted)
+            continue;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *window = qobject_cast<KMXValuaWidget *>(top);
+            if (window && window->uuid() == it.key() && window->isVisible())
+                return window;
+        }
+    }
+    return nullptr;
 }
 
 void KOpenProjFile::slot_openKVQFile() { openExtractorWithDialog(1); }
@@ -391,6 +433,8 @@ void KOpenProjFile::startPricingJob(const QStringList &files, bool fromDialog)
     const QString uuid = made.id;
     if (!fromDialog)
         g_mapCurKCE5FileNames.insertIfAbsent(uuid, files.first());
+    else
+        m_hashKCE5Files.insert(uuid, pricingJobFiles(files));
     Q_EMIT sig_openKCE5FileOk(uuid);
     g_mapThread.insert(uuid, thread);
     m_hashKCE5Worker.insert(uuid, made.worker);

@@ -141,6 +141,8 @@ private:
     void wireCompareWorker(QThread *thread, QObject *worker);
     // Runs the multi-file dialog; empty when it was not accepted.
     QStringList askForFiles(const QString &caption, const QString &filter, int storedKind);
+    // The pricing window still open over exactly these files (opened from the dialog), or null.
+    QWidget *openPricingWindowOf(const QStringList &files) const;
     void markForDeletion(const QString &id);
     // No job thread runs that was not told to end: with no job at all the program may end too.
     bool noJobLeft() const;
@@ -154,6 +156,8 @@ private:
     QLibrary *m_hExtractorLib = nullptr;
     QLibrary *m_hCalculatorLib = nullptr;
     QHash<QString, QObject *> m_hashKCE5Worker;
+    // The files of each pricing job started from the dialog, as canonical paths in order.
+    QHash<QString, QStringList> m_hashKCE5Files;
     QHash<QString, QObject *> m_hashCompareWorker;
     QString m_strHandedOverFile;
     bool m_bQuitRequested = false;

@@ -250,7 +250,7 @@ void KMXKCE5ValuaConfirmFrame::slot_checkInfo()
     if (name.isEmpty() || area.isEmpty() || choice.isEmpty()) {
         QPointer<KMXBrokenNetWidget> box = new KMXBrokenNetWidget;
         box->setTitle(QStringLiteral("科尔万造价罗盘"));
-        box->setTextList(kflows::incompleteFactsLines({m_pAreaEdit}));
+        box->setTextList(kflows::incompleteFactsLines({m_pNameEdit, m_pAreaEdit}));
         box->setTextPos(55, 35);
         box->m_firstBtn->setFixedSize(107, 35);
         box->m_firstBtn->move(100, 112);

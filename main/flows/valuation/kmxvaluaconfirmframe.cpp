@@ -269,7 +269,7 @@ void KMXValuaConfirmFrame::slot_checkInfo()
     if (name.isEmpty() || area.isEmpty() || category.isEmpty()) {
         auto *box = new KMXBrokenNetWidget;
         box->setTitle(QStringLiteral("科尔万造价罗盘"));
-        box->setTextList(kflows::incompleteFactsLines({m_areaField}));
+        box->setTextList(kflows::incompleteFactsLines({m_nameField, m_areaField}));
         box->setTextPos(55, 20);
         box->m_firstBtn->setStyleSheet(QStringLiteral("QPushButton{border-image:url(:/images/Resources/oksub.png);}"
                                                       "QPushButton:hover{border-image:url(:/images/Resources/oksub-hove.png);}"));

@@ -395,6 +395,10 @@ lineEditFrame::lineEditFrame(const QString &text, const QString &tip, bool missi
         if (isNameField()) {
             m_pEditor->ensurePolished();
             showFittedName(text, m_pEditor->fontMetrics());
+            if (text.size() > kLongestName) {
+                m_pStatusLabel->setText(QStringLiteral("名称过长"));
+                setStatus(false);
+            }
         }
     }
     m_pEditor->setFrame(false);
@@ -462,7 +466,24 @@ void lineEditFrame::setNumberMode(bool numeric)
     m_pEditor->setNumeric(true);
 }
 
-QString lineEditFrame::valueText() const { return isNameField() ? m_strSavedText : m_pEditor->valueText(); }
+QString lineEditFrame::valueText() const
+{
+    if (!isNameField())
+        return m_pEditor->valueText();
+    // A name longer than the pages' rows show is no name to send: it would stretch them.
+    return m_strSavedText.size() > kLongestName ? QString() : m_strSavedText;
+}
+
+QStringList lineEditFrame::refusalLines() const
+{
+    if (isNameField()) {
+        if (m_strSavedText.size() <= kLongestName)
+            return {};
+        return {QStringLiteral("工程名称有 %1 个字，最多 %2 个字").arg(m_strSavedText.size()).arg(kLongestName),
+                QStringLiteral("请缩短后再点击【下一步】计算")};
+    }
+    return m_pEditor ? m_pEditor->refusalLines() : QStringList();
+}
 
 void lineEditFrame::setFieldName(const QString &name)
 {
@@ -499,6 +520,11 @@ void lineEditFrame::slot_show(bool hasValue)
         } else if (isNameField()) {
             m_strSavedText = m_pEditor->text();
             showFittedName(m_strSavedText, fontMetrics());
+            if (m_strSavedText.size() > kLongestName) {
+                m_pStatusLabel->setText(QStringLiteral("名称过长"));
+                m_pStatusLabel->setToolTip(refusalText());
+                setStatus(false);
+            }
         }
     } else {
         m_pStatusLabel->setText(kMissing);

@@ -160,8 +160,12 @@ public:
     KMXClickLabel *statusLabel() const { return m_pStatusLabel; }
     KMXClickLabel *statusIcon() const { return m_pStatusIcon; }
     // Why the number typed is refused; empty while the field holds a figure or nothing.
-    QString refusalText() const { return m_pEditor ? m_pEditor->refusalText() : QString(); }
-    QStringList refusalLines() const { return m_pEditor ? m_pEditor->refusalLines() : QStringList(); }
+    // Why the text is refused (a number it does not take, a name too long to show); empty while
+    // the field holds a figure, a name or nothing.
+    QString refusalText() const { return refusalLines().join(QStringLiteral("，")); }
+    QStringList refusalLines() const;
+    // The longest project name the pages show on their rows.
+    static constexpr int kLongestName = 100;
 
 Q_SIGNALS:
     void sig_noProarea(bool missing);

@@ -249,7 +249,7 @@ void KMXIndexConfirmFrame::slot_checkInfo()
     if (name.isEmpty() || areaValue(floorText) < 1e-7 || category.isEmpty() || !m_underAreaFrame->refusalText().isEmpty()) {
         KMXBrokenNetWidget *box = kflows::makeFlowMessageBox(
             nullptr, QStringLiteral("科尔万造价罗盘"),
-            kflows::incompleteFactsLines({m_floorAreaFrame, m_underAreaFrame}), 1);
+            kflows::incompleteFactsLines({m_nameFrame, m_floorAreaFrame, m_underAreaFrame}), 1);
         box->m_firstBtn->setStyleSheet(QStringLiteral(
             "QPushButton{border-image:url(:/images/Resources/oksub.png);}QPushButton:hover{border-image:url(:/images/Resources/oksub-hove.png);}"));
         box->m_firstBtn->setFixedSize(107, 35);

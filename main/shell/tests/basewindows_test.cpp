@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -194,8 +195,14 @@ TEST(ShellSmallWidgets, TreeHeightsOrphansAndCheckPropagation)
         KMXTreeNodeMap map = makeNodes(store, shape);
         KMXTreeFrame frame(QStringLiteral("job"));
         frame.initTree(QStringLiteral("工程"), &map);
-        EXPECT_EQ(frame.treeWidget()->height(), h[1]) << h[0];
-        EXPECT_EQ(frame.minimumHeight(), h[1]) << h[0];
+        // At least the estimate by the count of nodes, and as high as the rows laid out: every
+        // row, the file's too, whole in sight.
+        QTreeWidget *tree = frame.treeWidget();
+        EXPECT_GE(tree->height(), h[1]) << h[0];
+        EXPECT_EQ(frame.minimumHeight(), tree->height()) << h[0];
+        frame.show();
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualItemRect(*it))) << h[0] << " " << (*it)->text(0).toStdString();
     }
 
     // 1 with children 2 and 3 (3 sorted first), 4 under 2, 9 an orphan.
@@ -247,6 +254,29 @@ TEST(ShellSmallWidgets, WaitFrameTakesTextOnlyFromItsJob)
     EXPECT_EQ(frame.text(), QStringLiteral("正在分析工程文件"));
     EXPECT_TRUE(frame.movie()->isValid());
     EXPECT_EQ(frame.movie()->state(), QMovie::Running);
+}
+
+// The wait page's animation and every message of the flows: apart, each whole in the band.
+TEST(NothingCutOrOverlapping, TheWaitPagesAnimationStandsApartFromItsWholeMessage)
+{
+    shelltest::init();
+    KMXComputingWaitFrame frame(QStringLiteral("job-1"));
+    frame.resize(1000, 600);
+    frame.show();
+    QLabel *animation = nullptr;
+    QLabel *message = nullptr;
+    for (QLabel *label : frame.findChildren<QLabel *>())
+        (label->movie() ? animation : message) = label;
+    ASSERT_TRUE(animation && message);
+    const QWidget *band = animation->parentWidget();
+    for (const char *text : {"正在分析工程文件", "正在提取工程信息", "正在计算工程指标"}) {
+        frame.setText(QStringLiteral("job-1"), QString::fromUtf8(text));
+        EXPECT_FALSE(animation->geometry().intersects(message->geometry())) << text;
+        EXPECT_TRUE(band->rect().contains(animation->geometry())) << text;
+        EXPECT_TRUE(band->rect().contains(message->geometry())) << text;
+        EXPECT_LE(message->fontMetrics().horizontalAdvance(message->text()), message->contentsRect().width()) << text;
+        EXPECT_LE(message->fontMetrics().height(), message->contentsRect().height()) << text;
+    }
 }
 
 TEST(ShellSmallWidgets, BalloonShadowAndClickClose)

@@ -1,8 +1,11 @@
 #include "kmxtreeframe.h"
 
+#include <QFontMetrics>
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -64,11 +67,18 @@ void KMXTreeFrame::initTree(const QString &title, KMXTreeNodeMap *nodes)
         "QTreeView::indicator:checked {image: url(:/images/Resources/checkbox_select.png);position:absolute;top:1px;right:15px;bottom:1px;left:15px;}"));
 
     auto *root = new QTreeWidgetItem;
-    root->setText(0, title);
     QFont font = root->font(0);
     font.setPixelSize(13);
     root->setFont(0, font);
-    root->setSizeHint(0, QSize(550, title.size() > 50 ? 50 : 30));
+    // The tree is as high as its rows of one line each: a file name longer than its column is
+    // shortened visibly in the middle (its end, the extension, stays), whole in the tool tip, so
+    // it never pushes the last rows out of sight.
+    constexpr int kTitleRoom = 520 - 60;
+    const QString shown = QFontMetrics(font).elidedText(title, Qt::ElideMiddle, kTitleRoom);
+    root->setText(0, shown);
+    if (shown != title)
+        root->setToolTip(0, title);
+    root->setSizeHint(0, QSize(550, 30));
     root->setCheckState(0, Qt::Checked);
 
     // By sort key; among equal keys the one nearest the end of the list first.
@@ -94,6 +104,15 @@ void KMXTreeFrame::initTree(const QString &title, KMXTreeNodeMap *nodes)
     m_treeWidget->addTopLevelItem(root);
     root->setExpanded(true);
     m_treeWidget->expandAll();
+    // At least as high as its rows as they lay out, the file's row among them: the estimate by
+    // the count of nodes left the last unit cut or out of sight.
+    int rows = 2 * m_treeWidget->frameWidth();
+    for (QTreeWidgetItemIterator it(m_treeWidget); *it; ++it)
+        rows += m_treeWidget->visualItemRect(*it).height();
+    if (rows > height) {
+        m_treeWidget->setFixedHeight(rows);
+        setMinimumSize(600, rows);
+    }
 
     m_logoLabel = new QLabel(this);
     m_logoLabel->setFixedSize(17, 18);

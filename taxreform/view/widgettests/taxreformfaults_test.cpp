@@ -640,14 +640,17 @@ TEST_F(SpanOutsideItsTableEndToEnd, ASpanNoBandCoversIsRefusedWithItsRangeAndThe
     ASSERT_TRUE(choose(page, QStringLiteral("单层厂房")));
     auto *span = page->findChild<QLineEdit *>(QStringLiteral("edtKd"));
     ASSERT_TRUE(span && span->isVisible());
-    for (const char *typed : {"0", "150", "100.5", "1e9"}) {
+    // The box names the span as the field shows it once left: 1e9 in digits.
+    const std::pair<const char *, const char *> spans[] = {{"0", "0"}, {"150", "150"}, {"100.5", "100.5"}, {"1e9", "1000000000"}};
+    for (const auto &[typed, shown] : spans) {
         boxes.clear();
         typeInto(span, QString::fromLatin1(typed));
         ASSERT_EQ(span->text(), QString::fromLatin1(typed));
         clickStart(page);
+        EXPECT_EQ(span->text(), QString::fromLatin1(shown)) << typed;
         EXPECT_EQ(boxes, QStringList{QStringLiteral("跨度 %1 m 不在管理费费率表的范围内\n“单层厂房”的跨度须大于 0 m、不超过 100 m："
                                                     "修改后再点击“开始对比”")
-                                         .arg(QString::fromLatin1(typed))})
+                                         .arg(QString::fromLatin1(shown))})
             << typed;
         EXPECT_EQ(view->viewIndex(), ViewYGZMain::ConfirmBeijing) << typed;
         EXPECT_EQ(view->focusWidget(), span) << typed;

@@ -157,4 +157,50 @@ TEST(FieldsKeepWhatIsTyped, ThePricingAreaTakesTheFigureOrSaysWhyAndKeepsTakingK
     }
 }
 
+// A project name of 10,000 characters (pasted, or the file's own) would stretch the rows of the
+// result and 我的指标 pages: the field says it is too long, 下一步 says by how much, and a name of
+// the longest length the rows show goes on.
+TEST(NothingCutOrOverlapping, AProjectNameLongerThanThePagesShowIsRefusedWithItsLength)
+{
+    const QString uuid = QStringLiteral("name-1");
+    AreaJob job(uuid);
+    KMXValuaConfirmFrame page(uuid);
+    page.initConfirmInfo(uuid);
+    page.resize(1000, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page, ktest::kEventWaitMs));
+    QSignalSpy next(&page, &KMXValuaConfirmFrame::sig_clickNextBtn);
+    const struct {
+        int length;
+        bool refused;
+    } names[] = {{10000, true}, {lineEditFrame::kLongestName + 1, true}, {lineEditFrame::kLongestName, false}};
+    for (const auto &n : names) {
+        SCOPED_TRACE(n.length);
+        const QString name = QString(n.length, QChar(0x697C));
+        QTest::mouseClick(page.nameField()->editor(), Qt::LeftButton);
+        ASSERT_TRUE(page.nameField()->editor()->hasFocus());
+        page.nameField()->editor()->selectAll();
+        QApplication::clipboard()->setText(name);
+        QTest::keyClick(page.nameField()->editor(), Qt::Key_V, Qt::ControlModifier);
+        QTest::mouseClick(&page, Qt::LeftButton, Qt::NoModifier, QPoint(20, 580));
+        EXPECT_EQ(page.nameField()->statusLabel()->text(), n.refused ? QStringLiteral("名称过长") : QStringLiteral("点击修改工程名称"));
+        // The field shows the name on one line, shortened visibly: it never widens the page.
+        EXPECT_LE(page.nameField()->editor()->width(), page.nameField()->width());
+        kvaltest::modalWindows().clear();
+        next.clear();
+        QTest::mouseClick(page.nextButton(), Qt::LeftButton);
+        if (n.refused) {
+            EXPECT_EQ(kvaltest::modalWindows(),
+                      QStringList{QStringLiteral("KMXBrokenNetWidget|科尔万造价罗盘|工程名称有 %1 个字，最多 100 个字|请缩短后再点击【下一步】计算")
+                                      .arg(n.length)});
+            EXPECT_EQ(next.count(), 0);
+        } else {
+            EXPECT_TRUE(kvaltest::modalWindows().isEmpty());
+            EXPECT_EQ(next.count(), 1);
+            EXPECT_EQ(job.data->matchResult->name, name);
+        }
+    }
+}
+
 } // namespace kvalareaentry_test

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QFontMetrics>
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QThread>
@@ -116,6 +117,32 @@ TEST(FlowsValuaTree, OneTreePerFileStackedExactlyAsHighAsTheirSum)
     EXPECT_TRUE(empty.trees().isEmpty());
     EXPECT_EQ(empty.maximumHeight(), QWIDGETSIZE_MAX);
     EXPECT_FALSE(empty.hasChecked(QStringLiteral("no-such-job")));
+}
+
+// A file name of 200 characters: the tree shows it on one line, shortened visibly in the middle
+// with its end kept and the whole name in the tool tip, and every unit below it stays in sight.
+TEST(NothingCutOrOverlapping, ALongFileNameIsShortenedAndEveryUnitStaysInSight)
+{
+    kvaltest::ensureApp();
+    Job job(QStringLiteral("tree-long"), 1);
+    const QString name = QString(100, QChar(0x5EFA)) + QString(95, QLatin1Char('x')) + QStringLiteral(".KCE5");
+    ASSERT_EQ(name.size(), 200);
+    job.data->fileDatas.begin().value()->fileName = name;
+    KMXValuaTree stack(QStringLiteral("tree-long"));
+    stack.show();
+    ASSERT_EQ(stack.trees().size(), 1);
+    QTreeWidget *tree = stack.trees().first()->treeWidget();
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->text(0).contains(QChar(0x2026))) << root->text(0).toStdString();
+    EXPECT_TRUE(root->text(0).endsWith(QStringLiteral(".KCE5")));
+    EXPECT_EQ(root->toolTip(0), name);
+    EXPECT_LE(QFontMetrics(root->font(0)).horizontalAdvance(root->text(0)), tree->columnWidth(0));
+    for (const char *unit : {"项目0", "1号楼", "单位0", "单位1"}) {
+        QTreeWidgetItem *item = findItem(tree, QString::fromUtf8(unit));
+        ASSERT_NE(item, nullptr) << unit;
+        EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualItemRect(item))) << unit;
+    }
 }
 
 TEST(FlowsValuaTree, ATickInTheLastFileIsEnoughAndEveryFilesNodesAreWritten)
