@@ -1,4 +1,5 @@
 #include "kmxstartup.h"
+#include "konestepperclick.h"
 
 #include "kmxmain.h"
 #include "flows/popup/kmxkce5valuawidget.h"
@@ -549,6 +550,8 @@ int runMain(int argc, char **argv)
 {
     qInstallMessageHandler(&routeMessages);
     QApplication app(argc, argv);
+    // One click is one step on every road: a double-click's second press goes to no button.
+    takeDoubleClicksAsOneClick(&app);
     ktb::installQtTranslator(app);
     ktb::showFileDialogsInTheProgramLocale(app);
     // No application display name: the platform would add it to every window's title, so that

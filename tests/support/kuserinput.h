@@ -3,6 +3,8 @@
 // typing into a field that has the focus as a click gives it, the check box of a tree item
 // clicked where it is drawn, and files chosen in a file dialog. Header only: for the test
 // programs with Qt Widgets and Qt Test.
+#include "ktestsupport.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFocusEvent>
@@ -13,6 +15,7 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <functional>
 
@@ -80,6 +83,35 @@ inline void answerFileDialog(const QStringList &names, const std::function<void(
         acceptFiles(dialog, names);
     });
     timer->start(20);
+}
+
+// A user's double-click on the widget, through its window as the pointer gives it: a press and a
+// release where the widget lies, then, once `between` holds (what the first click brought, a page
+// shown), a second press and release at the same place of the screen within the double-click
+// time, which the window system delivers as a double-click to whatever lies there then. False
+// when `between` did not come.
+inline bool doubleClickAcross(QWidget *widget, const std::function<bool()> &between)
+{
+    QWindow *window = widget ? widget->window()->windowHandle() : nullptr;
+    if (!window)
+        return false;
+    const QPointF global = widget->mapToGlobal(widget->rect().center());
+    const QPointF local = window->mapFromGlobal(global.toPoint());
+    // Past the last click the tests made, so that the first press begins no double-click.
+    int at = QTest::lastMouseTimestamp + 2 * QTest::mouseDoubleClickInterval;
+    const auto send = [&](QEvent::Type type, Qt::MouseButtons state) {
+        qt_handleMouseEvent(window, local, global, state, Qt::LeftButton, type, Qt::NoModifier, ++at);
+        QCoreApplication::processEvents();
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    const bool came = ktest::waitFor(between);
+    if (came) {
+        send(QEvent::MouseButtonPress, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+    }
+    QTest::lastMouseTimestamp = at + 2 * QTest::mouseDoubleClickInterval;
+    return came;
 }
 
 } // namespace ktest

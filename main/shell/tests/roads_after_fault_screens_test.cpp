@@ -17,6 +17,9 @@
 // failed, with 重试; closed with its own close, it leaves the window on that page with the area
 // as typed; 下一步 again while the service is away says it again, and once the service is back on
 // its address the box's 重试 reaches the results, computed on the typed area.
+// OneClickOneStepScreens: the firm's account on the pricing tile double-clicks each 下一步: the
+// tree page's takes the road to the confirmation page and no further (nothing computed, nothing
+// saved), the confirmation page's computes once, and the result is kept once.
 // A step that does not come within its wait fails the test with a picture of what the screen
 // showed.
 #include "shellwalkthrough.h"
@@ -627,6 +630,86 @@ std::function<void(int &)> pricingServiceAwayRoad()
     };
 }
 
+// The firm's account, which saves by itself, on the pricing tile: a double-click on the tree
+// page's 下一步, whose second press comes once the confirmation page (its 下一步 where the tree's
+// was, the sample's area read from the file) shows; the road stays there, nothing computed and
+// nothing saved. A double-click on that page's 下一步 then computes once, and the result is kept.
+std::function<void(int &)> oneClickOneStepRoad()
+{
+    return [](int &step) {
+        KMXValuaWidget *flow = visibleTopLevel<KMXValuaWidget>();
+        QWidget *modal = QApplication::activeModalWidget();
+        const QString examine = QStringLiteral("mci/mci-examine!startExamine.do");
+        switch (step) {
+        case 0:
+            if (logIn(QStringLiteral("firm"), QStringLiteral("firm-pass-2")))
+                step = 1;
+            return;
+        case 1:
+            if (KYJCenterWidget *centre = homePages(mainWindowAlone())) {
+                step = 2;
+                later([centre] { QTest::mouseClick(centre->m_calculationPage->m_valuationCLabel, Qt::LeftButton); });
+            }
+            return;
+        case 2:
+            if (answerFileDialog(modal, {g_files + QStringLiteral("/sample.KCE5")}))
+                step = 3;
+            return;
+        case 3:
+            if (QTreeWidget *tree = kpricing::listedTree(flow)) {
+                kpricing::tickBothUnits(tree);
+                shot(QStringLiteral("01-tree"));
+                step = 4;
+                later([flow] {
+                    const bool came = ktest::doubleClickAcross(flow->treePage()->nextButton(), [flow] {
+                        return flow->currentPage() == flow->confirmPage();
+                    });
+                    say(came ? QStringLiteral("double-clicked across the tree page") : QStringLiteral("no confirmation page"));
+                });
+            }
+            return;
+        case 4: // the confirmation page, and no further
+            if (flow && !modal && flow->currentPage() == flow->confirmPage() && state().steps.contains(QStringLiteral("double-clicked across the tree page"))) {
+                step = 5;
+                later([flow, examine] {
+                    // What the second press would have started has had its chance.
+                    EXPECT_TRUE(ktest::afterPostedEvents());
+                    shot(QStringLiteral("02-confirmation-after-the-double-click"));
+                    EXPECT_EQ(flow->currentPage(), flow->confirmPage());
+                    EXPECT_FALSE(flow->resultsShown());
+                    EXPECT_TRUE(g_standin->requests(examine).isEmpty());
+                    EXPECT_TRUE(g_standin->indexLibrary().isEmpty());
+                    kpricing::typeTheArea(flow, QStringLiteral("1200"));
+                    ktest::doubleClickAcross(flow->confirmPage()->nextButton(), [flow] { return flow->currentPage() != flow->confirmPage(); });
+                    say(QStringLiteral("double-clicked the confirmation page's 下一步"));
+                });
+            }
+            return;
+        case 5: // the results, computed once and kept
+            if (flow && !modal && flow->resultsShown() && flow->isAutoSaved()) {
+                shot(QStringLiteral("03-results"));
+                EXPECT_EQ(g_standin->requests(examine).size(), 1);
+                EXPECT_EQ(g_standin->indexLibrary(), QStringList{flow->uuid()});
+                step = 6;
+                later([flow] { QTest::mouseClick(flow->m_closeBtn, Qt::LeftButton); });
+            }
+            return;
+        case 6: // kept: the window goes without a question
+            if (KMXMain *main = mainWindowAlone(); main && !flow && !modal) {
+                step = 7;
+                closeLast(main->m_closeButton);
+            }
+            return;
+        default:
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                later([box] { box->m_firstBtn->click(); });
+                ++step;
+            }
+            return;
+        }
+    };
+}
+
 // A button the user can read: inside its frame something stands off the face (a label, or the
 // face's own picture with its text), not an empty plate.
 bool buttonShowsSomething(QPushButton *button)
@@ -787,6 +870,17 @@ TEST(PricingServiceAwayKeepsTheEntriesScreens, TheBoxSaysWhatFailedTheEntriesSta
     KWebServiceStandin standin;
     g_standin = &standin;
     checkTheEnd(runTheProgram(pricingServiceAwayRoad(), &standin));
+    g_standin = nullptr;
+}
+
+TEST(OneClickOneStepScreens, ADoubleClickOnThePricingRoadsNextButtonsMovesItOneStepAndTheFirmsProjectIsKeptOnce)
+{
+    SHELLTEST_PLAY_ALONE();
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    KWebServiceStandin standin;
+    g_standin = &standin;
+    checkTheEnd(runTheProgram(oneClickOneStepRoad(), &standin));
     g_standin = nullptr;
 }
 
