@@ -576,8 +576,13 @@ bool KRTDesignerMainWindowEx::fileSaveAs()
                                                      tr("Report-Files (*.krt *.xml);;All Files (*)"));
         if (name.isEmpty())
             return;
+        const QString before = currentFile();
         setCurFile(name);
         saved = KRTDesignerBaseWindow::fileSave();
+        // A file that could not be written (the box said why) is not the template's file: the
+        // next save goes where the last one went.
+        if (!saved)
+            setCurFile(before);
     });
     return saved;
 }
@@ -595,8 +600,10 @@ void KRTDesignerMainWindowEx::saveAndExit()
 {
     runGuarded([&] { KRTDesignerBaseWindow::saveAndExit(); });
     // A save that failed leaves the designer open with its edits.
-    if (m_exited)
+    if (m_exited) {
+        Q_EMIT templateHandedBack(currentFile());
         close();
+    }
 }
 
 void KRTDesignerMainWindowEx::exitWithoutSave()
@@ -650,6 +657,7 @@ void KRTDesignerMainWindowEx::closeEvent(QCloseEvent *event)
                 event->ignore();
                 return;
             }
+            Q_EMIT templateHandedBack(currentFile());
         } else if (answer == QMessageBox::No) {
             runGuarded([&] { KRTDesignerBaseWindow::exitWithoutSave(); });
         } else {

@@ -34,6 +34,8 @@ public:
 
 Q_SIGNALS:
     void refreshPreView();
+    // Save and exit wrote the template to the file and handed it back to the report widget.
+    void templateHandedBack(const QString &file);
 
 public Q_SLOTS:
     bool saveToFile(QString &str);

@@ -1,7 +1,7 @@
 #pragma once
 // The page exporter: a provider text picks a writer (workbook or PDF) for the pages of a
 // container. The workbook writer spreads pages over sheets; the sheet writer fills one grid in;
-// the PDF writer draws each painted page as a picture.
+// the PDF writer draws each painted page as a picture, its texts in an unseen layer over it.
 #include "ikrtengine.h"
 #include "kinterfaceobject.h"
 #include "krtattribs.h"

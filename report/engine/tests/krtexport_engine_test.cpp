@@ -191,7 +191,14 @@ TEST(ReportExportOrdersLines, PagesBecomeAWorkbookAPdfAndOneSinglePageSheet)
     EXPECT_EQ(code, 0);
     const QString images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, &code);
     EXPECT_EQ(images.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2 + pageCount) << qPrintable(images);
-    EXPECT_TRUE(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &code).trimmed().isEmpty());
+    // Over each page's picture its texts, for a reader to search and copy: the heading repeated on
+    // every page, and each of the 120 orders.
+    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\\bOrder\\b"))), pageCount) << qPrintable(text);
+    const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (int order = 1; order <= 120; ++order)
+        EXPECT_TRUE(words.contains(QString::number(order))) << order;
 }
 
 // The orders report with a page footer of page macros: a text built from @PageIndex (with an "&",

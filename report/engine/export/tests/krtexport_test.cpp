@@ -598,7 +598,17 @@ TEST(ReportPdf, PagesArePicturesOfThePaper)
     EXPECT_EQ(code, 0);
     const QString images = run("pdfimages", {"-list", path});
     EXPECT_EQ(images.split('\n', Qt::SkipEmptyParts).size(), 2 + 3) << qPrintable(images);
-    EXPECT_TRUE(run("pdftotext", {path, "-"}).trimmed().isEmpty());
+    // Over each picture its texts, unseen, for a reader to search and copy: per the fixture, the
+    // head's two cells and the body's shown ones; not the cell the merge covers, nor a drawing.
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        const QString text = run("pdftotext", {"-f", QString::number(n), "-l", QString::number(n), path, "-"});
+        for (const QString &shown : {QString::fromUtf8("第1页"), QString::fromUtf8("共3页"), QStringLiteral("1,234"), QStringLiteral("007"),
+                                     QString::fromUtf8("合并%1").arg(n), QStringLiteral("2.5")})
+            EXPECT_TRUE(text.contains(shown)) << qPrintable(shown) << " in " << qPrintable(text);
+        EXPECT_FALSE(text.contains(QStringLiteral("covered"))) << qPrintable(text);
+        EXPECT_FALSE(text.contains(QStringLiteral("pic"))) << qPrintable(text);
+    }
 
     // Page 1 at 96 dpi against the painted page, over the thick-bordered merged cell.
     run("pdftoppm", {"-r", "96", "-png", "-f", "1", "-l", "1", "-singlefile", path, dir.filePath("page")}, &code);
