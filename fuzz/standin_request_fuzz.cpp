@@ -1,8 +1,13 @@
 // Feeds the fuzzer's bytes to the web-service stand-in's request parser, in pieces whose size
 // the first byte picks, and every body it yields, and the bytes themselves, to the body
-// decoders. Nothing may crash, hang or reserve beyond the limits.
+// decoders, and the rows they hold to the pages' reading of a project. Nothing may crash, hang or
+// reserve beyond the limits.
 #include "kwsbodydecoder.h"
+#include "kwsfixture.h"
 #include "kwsrequestparser.h"
+#include "kwsview.h"
+
+#include <QDateTime>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +21,14 @@ void decodeAll(const QByteArray &body)
     for (KWsBodyExpectation e : {KWsBodyExpectation::Any, KWsBodyExpectation::Zlib, KWsBodyExpectation::Zip,
                                  KWsBodyExpectation::Form, KWsBodyExpectation::Json}) {
         const KWsDecodedBody decoded = kws::decodeBody(body, e, limits);
-        if (decoded.hasJson)
-            kws::projectRows(decoded.json);
+        if (decoded.hasJson) {
+            const QList<kws::UploadedRow> rows = kws::projectRows(decoded.json);
+            // Whatever project the rows make, every page's reading of it.
+            const kwsview::Project project = kwsview::project(rows, kwsview::Categories{{QStringLiteral("101"), QStringLiteral("住宅")}},
+                                                              QDateTime::fromSecsSinceEpoch(0));
+            kwsview::headHtml(project);
+            kwsview::problemTable(project);
+        }
     }
 }
 
@@ -41,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         KWsHttpRequest request;
         while (parser.takeRequest(request)) {
             request.keepAlive();
+            kwsNormalisePath(QString::fromUtf8(request.rawPath()));
             kws::parseForm(request.rawQuery());
             decodeAll(request.body);
         }

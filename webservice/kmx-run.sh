@@ -10,7 +10,8 @@
 #   KMX_RUN_PROGRAM  the program to run (default BUILD_DIR/bin/KMXMain)
 #   KMX_RUN_DIR      the run folder (default BUILD_DIR/run)
 #   KMX_RUN_PORT     the stand-in's port (default: a free one)
-# The stand-in's control paths take "Authorization: Bearer $(cat RUN_DIR/standin.control)".
+# The stand-in's control paths take "Authorization: Bearer $(cat RUN_DIR/standin.control)"; it keeps
+# what it received in RUN_DIR/standin-store across runs.
 set -uo pipefail
 build=$(cd "${1:?usage: kmx-run.sh BUILD_DIR [ARGUMENT...]}" && pwd)
 shift
@@ -25,8 +26,9 @@ standin_bin=$build/bin/webservice-standin
 [ -x "$standin_bin" ] || { echo "kmx-run: $standin_bin is not built" >&2; exit 1; }
 
 # The control credential of the stand-in's /_standin/ paths goes into a file only this user may
-# read; it is never printed.
-args=(--write-config "$run/config.ini" --control-file "$run/standin.control")
+# read; it is never printed. What the stand-in receives it keeps in the run folder, and the next
+# run starts on it.
+args=(--write-config "$run/config.ini" --control-file "$run/standin.control" --store "$run/standin-store")
 [ -n "${KMX_RUN_PORT:-}" ] && args+=(--port "$KMX_RUN_PORT")
 "$standin_bin" "${args[@]}" > "$run/standin.out" 2> "$run/standin.log" &
 standin=$!

@@ -17,8 +17,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -80,18 +84,129 @@ constexpr std::chrono::milliseconds kLinger(2000);
 constexpr int kMaxQueuedBytes = 4 << 20;
 // Read from one connection in one turn, so that one sender cannot starve the others.
 constexpr int kReadPerTurn = 1 << 20;
+// A connection is read this far whatever the bodies being read hold in all: a request's head
+// (whose own limit is 64 KiB) always gets in, so a user's page is served while others' bodies
+// wait.
+constexpr qint64 kHeadRoom = 64 << 10;
 // After the process ran out of file descriptors, accepting is tried again after this, or as soon
 // as a connection closes.
 constexpr std::chrono::milliseconds kAcceptRetry(100);
+// The threads that answer requests: most for any request, a few for those with a large body, so
+// that the bodies opened at once stay few and a page never waits behind an upload.
+constexpr int kLightHandlers = 6;
+constexpr int kHeavyHandlers = 2;
+constexpr int kHeavyBody = 256 << 10;
 
 } // namespace
 
-// The network side: a loop over non-blocking sockets (poll), all on the stand-in's thread. It
-// dispatches no Qt events, so it serves whether or not an application object lives (the
-// walkthroughs start it before their program makes its application and stop it after that one
-// has gone). Every connection has a deadline: a request begun must arrive whole within the
-// request time-out (else 408 and the connection closes), an idle one closes after the idle
-// time-out, a closing one is cut after the linger; a held-back reply goes when its delay is up.
+// Whole requests handed to the handler threads and their outcomes handed back. Each connection
+// has at most one request out at a time, so its replies keep their order.
+class KWsHandlers {
+public:
+    struct Job {
+        quint64 connection = 0;
+        KWsHttpRequest request;
+    };
+    struct Done {
+        quint64 connection = 0;
+        KWsCore::Outcome outcome;
+        bool keepAlive = false;
+        bool head = false;
+    };
+
+    KWsHandlers(std::shared_ptr<KWsCore> core, int wakeFd) : m_core(std::move(core)), m_wakeFd(wakeFd)
+    {
+        for (int i = 0; i < kLightHandlers + kHeavyHandlers; ++i)
+            m_threads.emplace_back([this, heavy = i >= kLightHandlers] { work(heavy); });
+    }
+    ~KWsHandlers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wanted.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+    KWsHandlers(const KWsHandlers &) = delete;
+    KWsHandlers &operator=(const KWsHandlers &) = delete;
+
+    void add(Job job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bodyBytes += job.request.body.capacity();
+            (job.request.body.size() >= kHeavyBody ? m_heavy : m_light).push_back(std::move(job));
+        }
+        m_wanted.notify_all();
+    }
+    std::vector<Done> takeDone()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<Done> out;
+        out.swap(m_done);
+        return out;
+    }
+    // The bodies of the requests handed over and not answered yet.
+    qint64 bodyBytes() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_bodyBytes;
+    }
+
+private:
+    void work(bool heavy)
+    {
+        std::deque<Job> &queue = heavy ? m_heavy : m_light;
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wanted.wait(lock, [&] { return m_stopping || !queue.empty(); });
+                if (m_stopping)
+                    return;
+                job = std::move(queue.front());
+                queue.pop_front();
+            }
+            const qint64 body = job.request.body.capacity();
+            Done done;
+            done.connection = job.connection;
+            done.keepAlive = job.request.keepAlive();
+            done.head = job.request.method == "HEAD";
+            done.outcome = m_core->handle(job.request);
+            job = Job();
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_bodyBytes -= body;
+                m_done.push_back(std::move(done));
+            }
+            const char byte = 1;
+            while (::write(m_wakeFd, &byte, 1) < 0 && errno == EINTR) {
+            }
+        }
+    }
+
+    std::shared_ptr<KWsCore> m_core;
+    const int m_wakeFd;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wanted;
+    std::deque<Job> m_light, m_heavy;
+    std::vector<Done> m_done;
+    qint64 m_bodyBytes = 0;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+// The network side: a loop over non-blocking sockets (poll) on the stand-in's thread, which
+// hands each whole request to the handler threads and sends what they answer. It dispatches no
+// Qt events, so it serves whether or not an application object lives (the walkthroughs start it
+// before their program makes its application and stop it after that one has gone). Every
+// connection has a deadline: a request begun must arrive whole within the request time-out (else
+// 408 and the connection closes), an idle one closes after the idle time-out, a closing one is cut
+// after the linger; a held-back reply goes when its delay is up. The bodies being read are held
+// within their cap in all: past it, a connection is read no further than a request's head, but
+// for the one whose request began first, which so always comes whole.
 class KWsServer {
 public:
     KWsServer(std::shared_ptr<KWsCore> core, int wakeFd)
@@ -114,6 +229,10 @@ public:
             m_listenFd = -1;
             return false;
         };
+        if (::pipe2(m_doneWake, O_CLOEXEC | O_NONBLOCK) != 0) {
+            m_doneWake[0] = m_doneWake[1] = -1;
+            return fail("pipe");
+        }
         m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (m_listenFd < 0)
             return fail("socket");
@@ -134,6 +253,7 @@ public:
         if (::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
             return fail("getsockname");
         m_core->setPort(ntohs(address.sin_port));
+        m_handlers = std::make_unique<KWsHandlers>(m_core, m_doneWake[1]);
         return true;
     }
 
@@ -144,13 +264,16 @@ public:
         for (;;) {
             expire(Clock::now());
             reap();
+            measureReading();
             polled.clear();
             polled.push_back(pollfd{m_wakeFd, POLLIN, 0});
+            polled.push_back(pollfd{m_doneWake[0], POLLIN, 0});
             const bool accepting = m_listenFd >= 0 && !m_acceptPaused;
             polled.push_back(pollfd{accepting ? m_listenFd : -1, POLLIN, 0});
             for (const auto &c : m_connections) {
-                // A client gone while nothing of it is read any more is seen by its hang-up.
-                short events = POLLRDHUP;
+                // A client gone while nothing of it is read any more is seen by its hang-up; one
+                // that has only shut its sending side is read to its end when it may be read.
+                short events = c->peerShutSeen ? 0 : POLLRDHUP;
                 if (c->outPos < c->out.size())
                     events |= POLLOUT;
                 if (wantsToRead(*c))
@@ -165,11 +288,13 @@ public:
             if (rc <= 0)
                 continue;
             if (polled[1].revents)
+                answered();
+            if (polled[2].revents)
                 acceptAll();
             // Connections accepted just now come after the polled ones.
-            for (size_t i = 2; i < polled.size(); ++i) {
-                Connection &c = *m_connections[i - 2];
-                if (c.dead)
+            for (size_t i = 3; i < polled.size(); ++i) {
+                Connection &c = *m_connections[i - 3];
+                if (c.dead || c.fd != polled[i].fd)
                     continue;
                 const short revents = polled[i].revents;
                 if (revents & POLLOUT)
@@ -178,14 +303,18 @@ public:
                     continue;
                 if (wantsToRead(c))
                     readable(c);
-                else if (revents & (POLLRDHUP | POLLHUP | POLLERR))
+                else if (revents & (POLLHUP | POLLERR))
                     closeNow(c);
+                else if (revents & POLLRDHUP)
+                    c.peerShutSeen = true;
             }
         }
     }
 
     void shutdown()
     {
+        // The handler threads end first: an answer they still give goes nowhere.
+        m_handlers.reset();
         for (auto &c : m_connections)
             if (c->fd >= 0)
                 ::close(c->fd);
@@ -193,14 +322,21 @@ public:
         if (m_listenFd >= 0)
             ::close(m_listenFd);
         m_listenFd = -1;
+        for (int &fd : m_doneWake) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
     }
 
 private:
     struct Connection {
+        quint64 id = 0;
         int fd = -1;
         KWsRequestParser parser;
         QByteArray out;                 // queued for the client
         int outPos = 0;                 // of out, already sent
+        bool handling = false;          // a request is out with the handlers
         bool delayed = false;           // a reply waits for its delay
         bool held = false;              // no reply ever (the fault "never")
         KWsReply delayedReply;
@@ -208,7 +344,8 @@ private:
         bool delayedHead = false;
         bool closing = false;           // no more requests: what is queued goes, then a half-close
         bool halfClosed = false;
-        bool peerClosed = false;
+        bool peerShutSeen = false;      // the client shut its sending side (not read to its end yet)
+        bool peerClosed = false;        // read to the end: what it asked in full is answered, then it closes
         bool dead = false;
         bool requestBegun = false;
         Clock::time_point since;        // of the wait the deadline belongs to
@@ -216,21 +353,44 @@ private:
         explicit Connection(const KWsRequestParser::Limits &limits) : parser(limits) {}
     };
 
-    bool busy(const Connection &c) const { return c.delayed || c.held; }
+    bool busy(const Connection &c) const { return c.handling || c.delayed || c.held; }
 
-    // Read while the client's replies do not pile up and, while its reply is held back, until a
-    // next request waits whole: what a client sends beyond that stays with the system.
-    bool wantsToRead(const Connection &c) const
+    // What the connection may read in this turn: while the client's replies do not pile up and,
+    // while its reply is held back, until a next request waits whole; past the cap of the bodies
+    // being read, no more than a request's head, unless its request began first of all.
+    qint64 readAllowance(const Connection &c) const
     {
-        return !c.peerClosed && c.out.size() - c.outPos < kMaxQueuedBytes &&
-               !(busy(c) && c.parser.state() == KWsRequestParser::State::Ready);
+        if (c.peerClosed || c.out.size() - c.outPos >= kMaxQueuedBytes ||
+            (busy(c) && c.parser.state() == KWsRequestParser::State::Ready))
+            return 0;
+        if (m_readingBytes < m_options.maxReadingBytes || c.id == m_firstReader)
+            return kReadPerTurn;
+        return qMax<qint64>(0, kHeadRoom - c.parser.heldBytes());
+    }
+    bool wantsToRead(const Connection &c) const { return readAllowance(c) > 0; }
+
+    // The bodies being read and those handed over and not answered, in all; and the connection
+    // whose request began first, which is read whatever they hold.
+    void measureReading()
+    {
+        qint64 held = m_handlers ? m_handlers->bodyBytes() : 0;
+        m_firstReader = 0;
+        Clock::time_point first;
+        for (const auto &c : m_connections) {
+            held += c->parser.heldBytes();
+            if (!c->dead && c->requestBegun && !c->closing && (m_firstReader == 0 || c->since < first)) {
+                m_firstReader = c->id;
+                first = c->since;
+            }
+        }
+        m_readingBytes = held;
     }
 
     // When the connection's present wait ends; false when it has none.
     bool deadline(const Connection &c, Clock::time_point &at) const
     {
         using std::chrono::milliseconds;
-        if (c.dead || c.held)
+        if (c.dead || c.held || c.handling)
             return false;
         if (c.closing) {
             at = c.since + (c.halfClosed ? kLinger : milliseconds(m_options.requestTimeoutMs));
@@ -327,6 +487,7 @@ private:
             const int on = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
             auto c = std::make_unique<Connection>(m_options.limits);
+            c->id = ++m_lastId;
             c->fd = fd;
             c->since = Clock::now();
             m_connections.push_back(std::move(c));
@@ -336,14 +497,16 @@ private:
     void readable(Connection &c)
     {
         char chunk[65536];
-        int taken = 0;
+        const qint64 allowance = readAllowance(c);
+        qint64 taken = 0;
         bool failed = false;
-        while (taken < kReadPerTurn) {
-            const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+        while (taken < allowance) {
+            const ssize_t n = ::recv(c.fd, chunk, size_t(qMin<qint64>(sizeof chunk, allowance - taken)), 0);
             if (n > 0) {
-                taken += int(n);
+                taken += n;
                 if (!c.closing) {
                     c.parser.feed(chunk, n);
+                    m_readingBytes += n;
                     if (!c.requestBegun && c.parser.midRequest()) {
                         c.requestBegun = true;
                         c.since = Clock::now();
@@ -354,7 +517,7 @@ private:
                 continue;
             }
             if (n == 0)
-                c.peerClosed = true;
+                c.peerClosed = c.peerShutSeen = true;
             else if (errno == EINTR)
                 continue;
             else if (errno != EAGAIN && errno != EWOULDBLOCK)
@@ -370,15 +533,17 @@ private:
                 c.out += "HTTP/1.1 100 Continue\r\n\r\n";
             serveNext(c);
         }
-        if (c.peerClosed) {
-            // The client has gone: what it asked in full is answered, a held reply is not.
-            if (busy(c) || c.outPos >= c.out.size()) {
-                closeNow(c);
-                return;
-            }
-            c.closing = true;
-        }
         flush(c);
+    }
+
+    // A client that has shut its side gets what it asked in full, then the connection closes;
+    // a reply held without end ("never") is not waited for.
+    void endIfPeerDone(Connection &c)
+    {
+        if (c.dead || !c.peerClosed)
+            return;
+        if (c.held || (!busy(c) && c.outPos >= c.out.size() && c.parser.state() != KWsRequestParser::State::Ready))
+            closeNow(c);
     }
 
     void serveNext(Connection &c)
@@ -387,7 +552,8 @@ private:
             KWsHttpRequest request;
             if (c.parser.takeRequest(request)) {
                 c.requestBegun = false;
-                serve(c, request);
+                c.handling = true;
+                m_handlers->add(KWsHandlers::Job{c.id, std::move(request)});
                 continue;
             }
             if (c.parser.state() == KWsRequestParser::State::Failed) {
@@ -406,22 +572,40 @@ private:
         }
     }
 
-    void serve(Connection &c, const KWsHttpRequest &request)
+    // The handlers' answers, each to its connection if it is still there.
+    void answered()
     {
-        const KWsCore::Outcome outcome = m_core->handle(request);
-        const bool keepAlive = request.keepAlive();
-        const bool head = request.method == "HEAD";
+        char drain[256];
+        while (::read(m_doneWake[0], drain, sizeof drain) > 0) {
+        }
+        for (KWsHandlers::Done &done : m_handlers->takeDone()) {
+            const auto it = std::find_if(m_connections.begin(), m_connections.end(),
+                                         [&](const std::unique_ptr<Connection> &c) { return c->id == done.connection; });
+            if (it == m_connections.end() || (*it)->dead)
+                continue;
+            Connection &c = **it;
+            c.handling = false;
+            apply(c, done);
+            c.since = Clock::now();
+            serveNext(c);
+            flush(c);
+        }
+    }
+
+    void apply(Connection &c, const KWsHandlers::Done &done)
+    {
+        const KWsCore::Outcome &outcome = done.outcome;
         using Action = KWsCore::Outcome::Action;
         switch (outcome.action) {
         case Action::Reply:
             if (outcome.delayMs > 0) {
                 c.delayed = true;
                 c.delayedReply = outcome.reply;
-                c.delayedKeepAlive = keepAlive;
-                c.delayedHead = head;
+                c.delayedKeepAlive = done.keepAlive;
+                c.delayedHead = done.head;
                 c.due = Clock::now() + std::chrono::milliseconds(outcome.delayMs);
             } else {
-                send(c, outcome.reply, keepAlive, head);
+                send(c, outcome.reply, done.keepAlive, done.head);
             }
             break;
         case Action::CloseAfterHeaders:
@@ -495,6 +679,8 @@ private:
         serveNext(c);
         if (c.outPos < c.out.size())
             flush(c);
+        else
+            endIfPeerDone(c);
     }
 
     void closeNow(Connection &c)
@@ -512,10 +698,16 @@ private:
     const int m_wakeFd;
     const KWsCore::Options m_options;
     int m_listenFd = -1;
+    int m_doneWake[2] = {-1, -1};
     bool m_acceptPaused = false;
     Clock::time_point m_acceptRetry;
     std::vector<std::unique_ptr<Connection>> m_connections;
+    std::unique_ptr<KWsHandlers> m_handlers;
+    quint64 m_lastId = 0;
+    qint64 m_readingBytes = 0;
+    quint64 m_firstReader = 0;
 };
+
 
 QByteArray KWsRecordedRequest::header(const QByteArray &name) const
 {
@@ -732,12 +924,21 @@ QList<KWebServiceStandin::Upload> KWebServiceStandin::uploads(const QString &pro
 QList<kws::UploadedRow> KWebServiceStandin::rows(const QString &projectId, const QString &table) const
 {
     QList<kws::UploadedRow> found;
-    for (const Upload &u : m_core->uploads(projectId))
-        for (const kws::UploadedRow &row : u.rows)
-            if (row.projectIds.contains(projectId) && (table.isEmpty() || row.table == table))
-                found.append(row);
+    for (const kws::UploadedRow &row : m_core->rowsOf(projectId))
+        if (table.isEmpty() || row.table == table)
+            found.append(row);
     return found;
 }
+
+QStringList KWebServiceStandin::goneProjectIds(const QString &tenant) const
+{
+    QStringList ids;
+    for (const KWsCore::Gone &g : m_core->goneOf(tenant))
+        ids << g.projectId;
+    return ids;
+}
+
+QStringList KWebServiceStandin::storeProblems() const { return m_core->storeProblems(); }
 
 void KWebServiceStandin::clearUploads() { m_core->clearUploads(); }
 

@@ -62,9 +62,23 @@ public:
         bool logToStderr = false;     // the program's log; tests read logLines()
         // What it keeps of the requests (requests(), logLines()) and of the uploads of no account:
         // the oldest go first once either cap is passed (the newest request stays whatever its
-        // size). An account's uploads stay.
+        // size).
         int maxKeptRequests = 2000;
         qint64 maxKeptBytes = qint64(64) << 20;
+        // What its process holds in all as the kernel counts it (resident memory), and each
+        // account's share of what it keeps: past either, the oldest projects go first, the
+        // requests' records with them, and an account is told of its projects that went (their
+        // pages and 我的指标 say so). 0: no bound, as in a test's process, whose memory is the
+        // test's; the program bounds both (1 GiB, 384 MiB).
+        qint64 maxResidentBytes = 0;
+        qint64 maxAccountBytes = 0;
+        // The bodies being read, and those read whole and not answered yet, in all: past it a
+        // connection is read no further than a request's head, but for the one whose request
+        // began first.
+        qint64 maxReadingBytes = qint64(256) << 20;
+        // Where it keeps what it received across a restart (the uploads, the projects saved and
+        // compared, the settings, the projects that went); empty: nowhere.
+        QString storeDir;
         // A request begun must arrive whole within this, else it is answered 408 and its
         // connection closes; a connection that sends nothing for the idle time-out is closed.
         int requestTimeoutMs = 30000;
@@ -93,7 +107,8 @@ public:
         qint64 bytes = 0;             // of the opened body it came in
     };
 
-    // Answers a path in code; runs on the server's thread.
+    // Answers a path in code; runs on one of the stand-in's threads, the handlers a test adds
+    // one at a time.
     using Handler = std::function<KWsReply(const KWsRecordedRequest &)>;
 
     KWebServiceStandin();
@@ -140,6 +155,9 @@ public:
     QStringList logLines() const;
     // About how many bytes the kept requests and the uploads of no account hold (both capped).
     qint64 keptBytes() const;
+    // What the store of Options::storeDir held that could not be read, a line each (the file
+    // and why); such a file is left where it is.
+    QStringList storeProblems() const;
 
     // What was uploaded, by project id ("mcisingleprojid", "projid", "qtyprojid", "krbprojid",
     // "kceprojid" of the rows).
@@ -155,6 +173,8 @@ public:
     QStringList projectIdsOf(const QString &tenant) const;
     QList<Upload> uploads(const QString &projectId) const;
     QList<kws::UploadedRow> rows(const QString &projectId, const QString &table = QString()) const;
+    // The tenant's projects whose uploads were dropped to keep within the memory bounds.
+    QStringList goneProjectIds(const QString &tenant) const;
     void clearUploads();
 
     // The next `times` requests of the path are answered by the fault instead.

@@ -457,14 +457,14 @@ const QStringList &projectIdKeys()
 
 namespace {
 
-void collectRows(const QJsonValue &value, const QString &table, QList<UploadedRow> &rows, int depth)
+void collectRows(const QJsonValue &value, const QString &table, QList<UploadedRow> &rows, int depth, QStringList &lastIds)
 {
     // Uploads are a few levels deep; a deeper document is walked no further.
     if (depth > 64)
         return;
     if (value.isArray()) {
         for (const QJsonValue &v : value.toArray())
-            collectRows(v, table, rows, depth + 1);
+            collectRows(v, table, rows, depth + 1, lastIds);
         return;
     }
     if (!value.isObject())
@@ -487,13 +487,18 @@ void collectRows(const QJsonValue &value, const QString &table, QList<UploadedRo
             row.projectIds.append(text);
     }
     if (!row.projectIds.isEmpty()) {
+        // The rows of one project share one list of its ids.
+        if (row.projectIds == lastIds)
+            row.projectIds = lastIds;
+        else
+            lastIds = row.projectIds;
         row.table = table;
         row.row = object;
         rows.append(row);
     }
     for (auto it = object.begin(); it != object.end(); ++it)
         if (it.value().isArray() || it.value().isObject())
-            collectRows(it.value(), inner, rows, depth + 1);
+            collectRows(it.value(), inner, rows, depth + 1, lastIds);
 }
 
 } // namespace
@@ -501,10 +506,11 @@ void collectRows(const QJsonValue &value, const QString &table, QList<UploadedRo
 QList<UploadedRow> projectRows(const QJsonDocument &document)
 {
     QList<UploadedRow> rows;
+    QStringList lastIds;
     if (document.isArray())
-        collectRows(document.array(), QString(), rows, 0);
+        collectRows(document.array(), QString(), rows, 0, lastIds);
     else if (document.isObject())
-        collectRows(document.object(), QString(), rows, 0);
+        collectRows(document.object(), QString(), rows, 0, lastIds);
     return rows;
 }
 

@@ -13,7 +13,13 @@
 #include <QSet>
 #include <QTextStream>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #ifndef KWS_FIXTURE_DIR
@@ -120,14 +126,99 @@ QStringList namedTenants(const KWsRecordedRequest &r)
     return named;
 }
 
+// The path as a browser or a server that decodes it would read it: "%XX" decoded again and again,
+// a backslash as "/", empty and "." segments gone and ".." taking the one before it.
+QString canonicalPath(const QByteArray &raw)
+{
+    QByteArray bytes = raw;
+    for (int round = 0; round < 8; ++round) {
+        const QByteArray decoded = QByteArray::fromPercentEncoding(bytes);
+        if (decoded == bytes)
+            break;
+        bytes = decoded;
+    }
+    bytes.replace('\\', '/');
+    QList<QByteArray> kept;
+    for (const QByteArray &segment : bytes.split('/')) {
+        if (segment.isEmpty() || segment == ".")
+            continue;
+        if (segment == "..") {
+            if (!kept.isEmpty())
+                kept.removeLast();
+            continue;
+        }
+        kept.append(segment);
+    }
+    const QByteArray joined = '/' + kept.join('/');
+    return QString::fromUtf8(joined.constData(), joined.size());
+}
+
+// The values the mask hid in `text`: what stood where `masked` has "***".
+QStringList hiddenValues(const QString &text, const QString &masked)
+{
+    QStringList hidden;
+    const QStringList pieces = masked.split(QStringLiteral("***"));
+    int at = 0;
+    for (int i = 0; i + 1 < pieces.size(); ++i) {
+        const int piece = text.indexOf(pieces[i], at);
+        if (piece < 0)
+            break;
+        const int after = piece + pieces[i].size();
+        const int next = pieces[i + 1].isEmpty() ? (i + 2 == pieces.size() ? text.size() : after) : text.indexOf(pieces[i + 1], after);
+        if (next < 0)
+            break;
+        if (next > after)
+            hidden << text.mid(after, next - after);
+        at = next;
+    }
+    return hidden;
+}
+
+// A path as the log and the requests' view show it: masked as sent, unless a secret the mask
+// finds in the path as a server that decodes it reads it ("logintoken//<token>",
+// "logintoken/./<token>", "%252F") still shows in that: then the masked reading is shown,
+// marked as read.
+QString shownPath(const QByteArray &raw)
+{
+    const QString masked = ksecret::mask(QString::fromUtf8(raw));
+    const QString read = canonicalPath(raw);
+    const QString readMasked = ksecret::mask(read);
+    const QString maskedRead = canonicalPath(masked.toUtf8());
+    for (const QString &secret : hiddenValues(read, readMasked))
+        if (masked.contains(secret) || maskedRead.contains(secret))
+            return readMasked + QStringLiteral(" (read from another form)");
+    return masked;
+}
+
+// A raw path in a form its route has: the service's prefix as it is, the route's path after
+// it as its callers join it to their base (a "/" more where a path beginning with "/" meets a
+// base that ends in one), and in the route's path no empty, "." or ".." segment and no encoded
+// byte: a path that only decoding or collapsing would make a route's is none.
+bool plainPathForm(const QByteArray &raw, const QString &prefix)
+{
+    const QByteArray literal = prefix.toUtf8();
+    if (!raw.startsWith(literal))
+        return false;
+    int at = literal.size();
+    while (at < raw.size() && raw[at] == '/')
+        ++at;
+    const QByteArray rest = raw.mid(at);
+    if (rest.contains('%') || rest.contains('\\') || rest.contains("//"))
+        return false;
+    for (const QByteArray &segment : rest.split('/'))
+        if (segment == "." || segment == "..")
+            return false;
+    return true;
+}
+
 QJsonObject requestSummary(const KWsRecordedRequest &r)
 {
     return QJsonObject{{"sequence", r.sequence},
                        {"method", QString::fromLatin1(r.method)},
-                       {"rawPath", ksecret::mask(QString::fromUtf8(r.rawPath))},
+                       {"rawPath", shownPath(r.rawPath)},
                        {"query", maskedPairs(r.query)},
                        {"service", r.isService ? kwsServiceName(r.service) : QString()},
-                       {"path", ksecret::mask(r.path)},
+                       {"path", shownPath(r.path.toUtf8())},
                        {"status", r.status},
                        {"fault", r.fault},
                        {"credential", r.credentialSent},
@@ -154,9 +245,21 @@ bool KWsCore::load(QString *error)
             *error = why;
         return false;
     }
+    // What it holds with nothing of its own kept yet: the process's memory growth beyond this is
+    // what the kept data cost.
+    {
+        QMutexLocker locker(&m_lock);
+        m_baseResident = residentBytes();
+    }
+    if (!loadStore(&why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
     kwsAddAccountRoutes(*this);
     kwsAddProductRoutes(*this);
     m_loaded = true;
+    holdWithinMemory();
     return true;
 }
 
@@ -341,6 +444,7 @@ void KWsCore::addTestRoute(const Route &route)
 {
     QMutexLocker locker(&m_lock);
     Route r = route;
+    r.serialised = true;
     r.path = kwsNormalisePath(r.path);
     m_testRoutes.prepend(r);
 }
@@ -365,8 +469,17 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
     rec.isService = resolve(rec.rawPath, rec.service, rec.path);
 
     const QString normal = kwsNormalisePath(QString::fromUtf8(rec.rawPath));
-    if (!rec.isService && normal.startsWith(QLatin1String("_standin/")))
+    if (!rec.isService && normal.startsWith(QLatin1String("_standin/"))) {
+        if (!plainPathForm(rec.rawPath, QStringLiteral("/_standin/")) || rec.rawPath.startsWith("/_standin//")) {
+            Outcome refused;
+            refused.reply = KWsReply::error(400, QStringLiteral("the path is in a form no control path has"));
+            return refused;
+        }
         return handleControl(http, normal.mid(9));
+    }
+    // A doubled "/", an encoded byte or a dot segment inside a route's path is no form any
+    // route has: refused, whatever the path would read as.
+    const bool plainForm = !rec.isService || plainPathForm(rec.rawPath, prefixOf(rec.service));
 
     Outcome out;
     Route route;
@@ -433,7 +546,7 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
     const bool credentialed = (rec.credentialSent != QLatin1String("none") && rec.credentialValid) ||
                               (haveRoute && route.credential == KWsCredential::LoginToken && allowed);
     // A scripted fault's request is the test's own and is opened as sent.
-    const bool opened = faulted || (rec.isService && haveRoute && allowed);
+    const bool opened = faulted || (rec.isService && plainForm && haveRoute && allowed);
     if (opened) {
         KWsDecodeLimits limits = m_options.decodeLimits;
         if (!credentialed && !faulted)
@@ -485,7 +598,11 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
     }
 
     if (handleNormally) {
-        if (!rec.isService) {
+        if (!plainForm) {
+            out.reply = KWsReply::error(400, QStringLiteral("the path is in a form no route has "
+                                                            "(a doubled \"/\", an encoded byte or a dot segment)"),
+                                        rec.path);
+        } else if (!rec.isService) {
             out.reply = KWsReply::error(404, QStringLiteral("no service under this path"), QString::fromUtf8(rec.rawPath));
         } else if (!haveRoute) {
             out.reply = pathKnown ? KWsReply::error(405, QStringLiteral("method not allowed"), rec.path)
@@ -512,9 +629,13 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
             } else if (writes.verdict == Writer::Verdict::Foreign) {
                 out.reply = KWsReply::error(403, QStringLiteral("这个工程属于另一个账号，不能上传到本账号"), rec.path);
             } else {
-                out.reply = route.handler(rec);
-                if (route.keepsUploads && out.reply.status >= 200 && out.reply.status < 300 && rec.body.hasJson)
-                    keepUpload(rec, writes.tenant);
+                out.reply = runHandler(route, rec);
+                if (route.keepsUploads && out.reply.status >= 200 && out.reply.status < 300 && rec.body.hasJson) {
+                    QString refusal;
+                    if (!keepUpload(rec, writes.tenant, &refusal))
+                        out.reply = refusal.isEmpty() ? KWsReply::error(403, QStringLiteral("这个工程属于另一个账号，不能上传到本账号"), rec.path)
+                                                      : KWsReply::error(503, refusal, rec.path);
+                }
             }
         }
     }
@@ -529,7 +650,27 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
         keepRecord(rec, pathKnown || faulted);
         m_handled.wakeAll();
     }
+    rec = KWsRecordedRequest();
+    holdWithinMemory();
     return out;
+}
+
+KWsReply KWsCore::runHandler(const Route &route, const KWsRecordedRequest &request)
+{
+    if (!route.serialised)
+        return route.handler(request);
+    // A test's handler was always called on one thread: it is still called one at a time.
+    std::lock_guard<std::recursive_mutex> lock(m_testHandlers);
+    return route.handler(request);
+}
+
+QString KWsCore::prefixOf(KWsService service) const
+{
+    const QString &raw = service == KWsService::Product ? m_options.productPrefix
+                         : service == KWsService::Account ? m_options.accountPrefix
+                                                          : m_options.staticPrefix;
+    const QString normal = kwsNormalisePath(raw);
+    return normal.isEmpty() ? QStringLiteral("/") : QLatin1Char('/') + normal + QLatin1Char('/');
 }
 
 qint64 KWsCore::keptSize(const KWsRecordedRequest &r)
@@ -593,7 +734,7 @@ KWsReply KWsCore::routeReply(KWsService service, const QString &path, const QByt
             return KWsReply::error(404, QStringLiteral("no fixture for this path"), rec.path);
         route = *r;
     }
-    return route.handler(rec);
+    return runHandler(route, rec);
 }
 
 KWsReply KWsCore::fixtureReply(const KWsRecordedRequest &request) const
@@ -609,6 +750,7 @@ KWsReply KWsCore::fixtureReply(const KWsRecordedRequest &request) const
             return KWsReply::error(404, QStringLiteral("no fixture for this path"), request.path);
         route = *found;
     }
+    // A fixture file's reply: no test's handler.
     return route.handler(request);
 }
 
@@ -721,44 +863,6 @@ bool KWsCore::sameSecret(const QByteArray &given, const QByteArray &secret)
     return differ == 0;
 }
 
-void KWsCore::keepUpload(KWsRecordedRequest &record, const QString &tenant)
-{
-    Upload upload;
-    upload.sequence = record.sequence;
-    upload.path = record.path;
-    upload.encoding = KWsDecodedBody::kindName(record.body.kind);
-    upload.zipEntryName = record.body.zipEntryName;
-    upload.document = record.body.json;
-    upload.rows = kws::projectRows(record.body.json);
-    upload.received = QDateTime::currentDateTime();
-    upload.tenant = tenant;
-    upload.bytes = record.body.bytes.size();
-    QMutexLocker locker(&m_lock);
-    m_uploads.append(upload);
-    if (!accountTenantLocked(upload.tenant)) {
-        // Anyone may write for no account: what is kept so stays within the cap, oldest first.
-        m_anonymousUploadBytes += uploadSize(upload);
-        for (int i = 0; i + 1 < m_uploads.size() && m_anonymousUploadBytes > m_options.maxKeptBytes;) {
-            if (accountTenantLocked(m_uploads[i].tenant)) {
-                ++i;
-                continue;
-            }
-            m_anonymousUploadBytes -= uploadSize(m_uploads[i]);
-            m_uploads.removeAt(i);
-        }
-    }
-    // An account that saves automatically sends its project's head with projstatus 2: the
-    // project is in that account's library at once, with no save of its own.
-    if (upload.tenant.isEmpty())
-        return;
-    for (const kws::UploadedRow &row : upload.rows) {
-        if (row.row.value(QLatin1String("projstatus")).toInt() != 2)
-            continue;
-        for (const QString &id : row.projectIds)
-            if (!m_indexLibrary.contains(qMakePair(upload.tenant, id)))
-                m_indexLibrary.append(qMakePair(upload.tenant, id));
-    }
-}
 
 KWsCore::Writer KWsCore::writer(const KWsRecordedRequest &request) const
 {
@@ -802,21 +906,6 @@ KWsReply KWsCore::credentialRefusal(const QString &path)
     return refused;
 }
 
-bool KWsCore::ownsEveryProject(const QList<kws::UploadedRow> &rows, const QString &tenant) const
-{
-    QSet<QString> seen;
-    for (const kws::UploadedRow &row : rows)
-        for (const QString &id : row.projectIds) {
-            if (seen.contains(id))
-                continue;
-            seen.insert(id);
-            const QString owner = ownerOf(id);
-            // Rows naming no account add to a project of no account only.
-            if (!owner.isEmpty() && owner != tenant && !(tenant.isEmpty() && !isAccountTenant(owner)))
-                return false;
-        }
-    return true;
-}
 
 QString KWsCore::tenantOfUser(const QString &user) const
 {
@@ -874,35 +963,8 @@ bool KWsCore::bearerRefused(const KWsRecordedRequest &request)
     return request.credentialSent == QLatin1String("bearer") && !request.credentialValid;
 }
 
-QString KWsCore::ownerOf(const QString &projectId) const
-{
-    QMutexLocker locker(&m_lock);
-    for (const Upload &u : m_uploads) {
-        if (u.tenant.isEmpty())
-            continue;
-        for (const kws::UploadedRow &row : u.rows)
-            if (row.projectIds.contains(projectId))
-                return u.tenant;
-    }
-    return QString();
-}
 
-QStringList KWsCore::projectIdsOf(const QString &tenant) const
-{
-    QStringList own;
-    if (tenant.isEmpty())
-        return own;
-    for (const QString &id : projectIds())
-        if (ownerOf(id) == tenant)
-            own << id;
-    return own;
-}
 
-bool KWsCore::visibleTo(const QString &tenant, const QString &projectId) const
-{
-    const QString owner = ownerOf(projectId);
-    return owner.isEmpty() || owner == tenant;
-}
 
 bool KWsCore::sessionsEnded(const QString &tenant) const
 {
@@ -926,7 +988,7 @@ void KWsCore::log(const KWsRecordedRequest &r)
 {
     // The path may carry a secret too: the login-token address ends in the access token, also
     // percent-encoded ("logintoken%2F...").
-    QString line = QStringLiteral("%1 %2 %3").arg(r.sequence).arg(QString::fromLatin1(r.method), QString::fromUtf8(r.rawPath));
+    QString line = QStringLiteral("%1 %2 %3").arg(r.sequence).arg(QString::fromLatin1(r.method), shownPath(r.rawPath));
     if (r.hasQuery)
         line += QLatin1Char('?') + maskedPairs(r.query);
     line += QStringLiteral(" -> %1").arg(r.status ? QString::number(r.status) : QStringLiteral("no reply"));
@@ -987,39 +1049,8 @@ QStringList KWsCore::logLines() const
     return m_log;
 }
 
-QStringList KWsCore::projectIds() const
-{
-    QMutexLocker locker(&m_lock);
-    QStringList ids;
-    for (const Upload &u : m_uploads)
-        for (const kws::UploadedRow &row : u.rows)
-            for (const QString &id : row.projectIds)
-                if (!ids.contains(id))
-                    ids.append(id);
-    return ids;
-}
 
-QList<KWsCore::Upload> KWsCore::uploads(const QString &projectId) const
-{
-    QMutexLocker locker(&m_lock);
-    QList<Upload> found;
-    for (const Upload &u : m_uploads) {
-        for (const kws::UploadedRow &row : u.rows) {
-            if (row.projectIds.contains(projectId)) {
-                found.append(u);
-                break;
-            }
-        }
-    }
-    return found;
-}
 
-void KWsCore::clearUploads()
-{
-    QMutexLocker locker(&m_lock);
-    m_uploads.clear();
-    m_anonymousUploadBytes = 0;
-}
 
 void KWsCore::scriptFault(KWsService service, const QString &path, Fault fault, int times, int delayMs)
 {
@@ -1059,33 +1090,7 @@ std::optional<KWsCore::Account> KWsCore::accountByGlobalId(const QString &global
     return std::nullopt;
 }
 
-bool KWsCore::updateProfile(const QString &tenant, const QList<QPair<QString, QString>> &form)
-{
-    QMutexLocker locker(&m_lock);
-    for (Account &a : m_accounts) {
-        if (a.profile.value(QLatin1String("tenantid")).toString() != tenant)
-            continue;
-        for (const auto &field : form) {
-            if (field.first == QLatin1String("tenantid") || !a.profile.contains(field.first))
-                continue;
-            // Numbers stay numbers, as the login replies give them.
-            bool isNumber = false;
-            const double number = field.second.toDouble(&isNumber);
-            if (a.profile.value(field.first).isDouble() && isNumber)
-                a.profile.insert(field.first, number);
-            else
-                a.profile.insert(field.first, field.second);
-        }
-        return true;
-    }
-    return false;
-}
 
-void KWsCore::setComparison(const QString &tenant, const QString &id, const QStringList &projectIds)
-{
-    QMutexLocker locker(&m_lock);
-    m_comparisons.insert(qMakePair(tenant, id), projectIds);
-}
 
 QStringList KWsCore::comparison(const QString &tenant, const QString &id) const
 {
@@ -1211,12 +1216,6 @@ QByteArray KWsCore::avatarPng(const QString &globalId) const
     return makeAvatarPng(avatarColour(globalId));
 }
 
-void KWsCore::addToIndexLibrary(const QString &tenant, const QString &projectId)
-{
-    QMutexLocker lock(&m_lock);
-    if (!m_indexLibrary.contains(qMakePair(tenant, projectId)))
-        m_indexLibrary.append(qMakePair(tenant, projectId));
-}
 
 QStringList KWsCore::indexLibrary() const
 {
@@ -1236,4 +1235,710 @@ QStringList KWsCore::indexLibrary(const QString &tenant) const
         if (entry.first == tenant)
             ids << entry.second;
     return ids;
+}
+
+// ---- what was uploaded, its projects and the store ----
+
+namespace {
+
+// A store file is written whole beside its place, flushed to the disk and renamed over it, and
+// its folder flushed: a crash leaves the file as it was before or after, never half of it.
+bool writeWhole(const QString &path, const QByteArray &bytes, QString *why)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray temporary = name + ".tmp";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    bool ok = true;
+    for (qint64 at = 0; ok && at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            at += n;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    if (!ok)
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+    if (::close(fd) != 0 && ok) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        ok = false;
+    }
+    if (ok && ::rename(temporary.constData(), name.constData()) != 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+QString uploadFileName(quint64 key)
+{
+    return QStringLiteral("%1.json").arg(key, 20, 10, QLatin1Char('0'));
+}
+
+// The name a project's head gave it, if its head came.
+QString projectNameOf(const QList<kws::UploadedRow> &rows)
+{
+    for (const kws::UploadedRow &row : rows) {
+        const QString table = row.table.toLower();
+        const char *key = table == QLatin1String("tb_qtyproj") ? "description"
+                          : table == QLatin1String("tb_mcisingleproj") || table == QLatin1String("krbproj") || table.isEmpty()
+                              ? "name"
+                              : nullptr;
+        if (key && row.row.value(QLatin1String(key)).isString() && !row.row.value(QLatin1String(key)).toString().isEmpty())
+            return row.row.value(QLatin1String(key)).toString();
+    }
+    return QString();
+}
+
+// An account's settings and the projects that went are kept at most this many.
+constexpr int kMaxGone = 2000;
+
+} // namespace
+
+qint64 KWsCore::residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
+}
+
+bool KWsCore::ownsEveryProject(const QList<kws::UploadedRow> &rows, const QString &tenant) const
+{
+    QMutexLocker locker(&m_lock);
+    return ownsEveryProjectLocked(rows, tenant);
+}
+
+bool KWsCore::ownsEveryProjectLocked(const QList<kws::UploadedRow> &rows, const QString &tenant) const
+{
+    QSet<QString> seen;
+    for (const kws::UploadedRow &row : rows)
+        for (const QString &id : row.projectIds) {
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            const QString owner = ownerOfLocked(id);
+            // Rows naming no account add to a project of no account only.
+            if (!owner.isEmpty() && owner != tenant && !(tenant.isEmpty() && !accountTenantLocked(owner)))
+                return false;
+        }
+    return true;
+}
+
+QString KWsCore::ownerOfLocked(const QString &projectId) const
+{
+    const auto it = m_projects.constFind(projectId);
+    return it == m_projects.constEnd() ? QString() : it->owner;
+}
+
+QString KWsCore::ownerOf(const QString &projectId) const
+{
+    QMutexLocker locker(&m_lock);
+    return ownerOfLocked(projectId);
+}
+
+QStringList KWsCore::projectIdsOf(const QString &tenant) const
+{
+    QStringList own;
+    if (tenant.isEmpty())
+        return own;
+    QMutexLocker locker(&m_lock);
+    QList<QPair<quint64, QString>> found;
+    for (auto it = m_projects.constBegin(); it != m_projects.constEnd(); ++it)
+        if (it->owner == tenant)
+            found.append(qMakePair(it->first, it.key()));
+    std::sort(found.begin(), found.end());
+    for (const auto &f : qAsConst(found))
+        own << f.second;
+    return own;
+}
+
+bool KWsCore::visibleTo(const QString &tenant, const QString &projectId) const
+{
+    const QString owner = ownerOf(projectId);
+    return owner.isEmpty() || owner == tenant;
+}
+
+QStringList KWsCore::projectIds() const
+{
+    QMutexLocker locker(&m_lock);
+    QList<QPair<quint64, QString>> found;
+    for (auto it = m_projects.constBegin(); it != m_projects.constEnd(); ++it)
+        found.append(qMakePair(it->first, it.key()));
+    std::sort(found.begin(), found.end());
+    QStringList ids;
+    for (const auto &f : qAsConst(found))
+        ids << f.second;
+    return ids;
+}
+
+QList<KWsCore::Upload> KWsCore::uploads(const QString &projectId) const
+{
+    QMutexLocker locker(&m_lock);
+    QList<Upload> found;
+    const auto it = m_projects.constFind(projectId);
+    if (it != m_projects.constEnd())
+        for (const auto &part : it->rows)
+            found.append(m_kept.at(part.first).upload);
+    return found;
+}
+
+QList<kws::UploadedRow> KWsCore::rowsOf(const QString &projectId, QDateTime *received) const
+{
+    QMutexLocker locker(&m_lock);
+    QList<kws::UploadedRow> rows;
+    const auto it = m_projects.constFind(projectId);
+    if (it == m_projects.constEnd())
+        return rows;
+    for (const auto &part : it->rows) {
+        const Upload &upload = m_kept.at(part.first).upload;
+        if (received && !received->isValid())
+            *received = upload.received;
+        for (int i : part.second)
+            rows.append(upload.rows[i]);
+    }
+    return rows;
+}
+
+void KWsCore::insertUploadLocked(quint64 key, const Upload &upload)
+{
+    KeptUpload &kept = m_kept[key];
+    kept.upload = upload;
+    kept.size = uploadSize(upload);
+    m_uploadBytes += kept.size;
+    m_tenantBytes[upload.tenant] += kept.size;
+    if (!accountTenantLocked(upload.tenant))
+        m_anonymousUploadBytes += kept.size;
+    for (int i = 0; i < upload.rows.size(); ++i) {
+        for (const QString &id : upload.rows[i].projectIds) {
+            ProjectEntry &entry = m_projects[id];
+            if (entry.rows.isEmpty())
+                entry.first = key;
+            if (entry.rows.isEmpty() || entry.rows.last().first != key)
+                entry.rows.append(qMakePair(key, QVector<int>()));
+            entry.rows.last().second.append(i);
+            if (entry.owner.isEmpty())
+                entry.owner = upload.tenant;
+        }
+    }
+    if (upload.tenant.isEmpty())
+        return;
+    // Sent again, a project that went is there again.
+    for (int i = m_gone.size() - 1; i >= 0; --i)
+        if (m_gone[i].tenant == upload.tenant && m_projects.contains(m_gone[i].projectId))
+            m_gone.removeAt(i);
+    // An account that saves automatically sends its project's head with projstatus 2: the
+    // project is in that account's library at once, with no save of its own.
+    for (const kws::UploadedRow &row : upload.rows) {
+        if (row.row.value(QLatin1String("projstatus")).toInt() != 2)
+            continue;
+        for (const QString &id : row.projectIds)
+            if (!m_indexLibrary.contains(qMakePair(upload.tenant, id)))
+                m_indexLibrary.append(qMakePair(upload.tenant, id));
+    }
+}
+
+void KWsCore::dropUploadLocked(quint64 key, bool tell, QList<Upload> *out)
+{
+    // A project goes whole: every upload of each project the upload holds goes with it.
+    QVector<quint64> work{key};
+    QSet<quint64> doomed{key};
+    QStringList projects;
+    QSet<QString> seen;
+    while (!work.isEmpty()) {
+        const auto it = m_kept.find(work.takeLast());
+        if (it == m_kept.end())
+            continue;
+        for (const kws::UploadedRow &row : it->second.upload.rows)
+            for (const QString &id : row.projectIds) {
+                if (seen.contains(id))
+                    continue;
+                seen.insert(id);
+                projects << id;
+                for (const auto &part : m_projects.value(id).rows)
+                    if (!doomed.contains(part.first)) {
+                        doomed.insert(part.first);
+                        work.append(part.first);
+                    }
+            }
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QString &id : qAsConst(projects)) {
+        const ProjectEntry entry = m_projects.take(id);
+        if (!tell || entry.owner.isEmpty())
+            continue;
+        QList<kws::UploadedRow> rows;
+        QDateTime received;
+        for (const auto &part : entry.rows) {
+            const Upload &u = m_kept.at(part.first).upload;
+            if (!received.isValid())
+                received = u.received;
+            for (int i : part.second)
+                rows.append(u.rows[i]);
+        }
+        m_gone.append(Gone{entry.owner, id, projectNameOf(rows), received, now});
+    }
+    while (m_gone.size() > kMaxGone)
+        m_gone.removeFirst();
+    for (quint64 k : qAsConst(doomed)) {
+        const auto it = m_kept.find(k);
+        if (it == m_kept.end())
+            continue;
+        m_uploadBytes -= it->second.size;
+        m_tenantBytes[it->second.upload.tenant] -= it->second.size;
+        if (!accountTenantLocked(it->second.upload.tenant))
+            m_anonymousUploadBytes -= it->second.size;
+        removeStoredUpload(k);
+        if (out)
+            out->append(it->second.upload);
+        m_kept.erase(it);
+    }
+}
+
+bool KWsCore::keepUpload(KWsRecordedRequest &record, const QString &tenant, QString *refusal)
+{
+    Upload upload;
+    upload.sequence = record.sequence;
+    upload.path = record.path;
+    upload.encoding = KWsDecodedBody::kindName(record.body.kind);
+    upload.zipEntryName = record.body.zipEntryName;
+    upload.document = record.body.json;
+    upload.rows = kws::projectRows(record.body.json);
+    upload.received = QDateTime::currentDateTime();
+    upload.tenant = tenant;
+    upload.bytes = record.body.bytes.size();
+    quint64 key = 0;
+    {
+        QMutexLocker locker(&m_lock);
+        if (!ownsEveryProjectLocked(upload.rows, tenant))
+            return false;
+        key = ++m_lastUploadKey;
+    }
+    // In the store before it is answered: what the service said it took survives a crash.
+    QString why;
+    if (!storeUpload(key, upload, &why)) {
+        *refusal = QStringLiteral("服务没能保存收到的数据（%1）").arg(why);
+        return false;
+    }
+    QList<Upload> freed;
+    QByteArray state;
+    quint64 version = 0;
+    {
+        QMutexLocker locker(&m_lock);
+        // Two uploads of one new project under two tenants were checked at once: the first
+        // taken in owns it.
+        if (!ownsEveryProjectLocked(upload.rows, tenant)) {
+            removeStoredUpload(key);
+            return false;
+        }
+        insertUploadLocked(key, upload);
+        if (!accountTenantLocked(upload.tenant)) {
+            // Anyone may write for no account: what is kept so stays within the cap, oldest
+            // first, the newest whatever its size.
+            for (auto it = m_kept.begin(); it != m_kept.end() && it->first != key && m_anonymousUploadBytes > m_options.maxKeptBytes;) {
+                const quint64 at = it->first;
+                ++it;
+                if (!accountTenantLocked(m_kept.at(at).upload.tenant)) {
+                    dropUploadLocked(at, false, &freed);
+                    it = m_kept.upper_bound(at);
+                }
+            }
+        }
+        state = stateLocked(&version);
+    }
+    freed.clear();
+    writeState(state, version);
+    return true;
+}
+
+void KWsCore::clearUploads()
+{
+    QList<Upload> freed;
+    QByteArray state;
+    quint64 version = 0;
+    {
+        QMutexLocker locker(&m_lock);
+        for (const auto &kept : m_kept) {
+            removeStoredUpload(kept.first);
+            freed.append(kept.second.upload);
+        }
+        m_kept.clear();
+        m_projects.clear();
+        m_tenantBytes.clear();
+        m_uploadBytes = 0;
+        m_anonymousUploadBytes = 0;
+        m_gone.clear();
+        state = stateLocked(&version);
+    }
+    freed.clear();
+    writeState(state, version);
+}
+
+std::optional<KWsCore::Gone> KWsCore::gone(const QString &tenant, const QString &projectId) const
+{
+    if (tenant.isEmpty())
+        return std::nullopt;
+    QMutexLocker locker(&m_lock);
+    for (int i = m_gone.size() - 1; i >= 0; --i)
+        if (m_gone[i].tenant == tenant && m_gone[i].projectId == projectId)
+            return m_gone[i];
+    return std::nullopt;
+}
+
+QList<KWsCore::Gone> KWsCore::goneOf(const QString &tenant) const
+{
+    QList<Gone> out;
+    if (tenant.isEmpty())
+        return out;
+    QMutexLocker locker(&m_lock);
+    for (const Gone &g : m_gone)
+        if (g.tenant == tenant)
+            out.append(g);
+    return out;
+}
+
+QStringList KWsCore::storeProblems() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_storeProblems;
+}
+
+void KWsCore::holdWithinMemory()
+{
+    const qint64 maxResident = m_options.maxResidentBytes;
+    const qint64 maxAccount = m_options.maxAccountBytes;
+    if (maxResident <= 0 && maxAccount <= 0)
+        return;
+    // Each round drops what the measure asks for as the stand-in counts it, lets the freed
+    // memory go back to the system and measures again: what the counts miss, the measure sees.
+    for (int round = 0; round < 16; ++round) {
+        const qint64 resident = residentBytes();
+        if (resident <= 0)
+            return;
+        QList<Upload> freed;
+        QList<KWsRecordedRequest> freedRecords;
+        QByteArray state;
+        quint64 version = 0;
+        {
+            QMutexLocker locker(&m_lock);
+            const qint64 held = qMax<qint64>(0, resident - m_baseResident);
+            const qint64 counted = m_uploadBytes + m_keptBytes;
+            // What a byte counted holds as measured.
+            const double scale = counted > 0 ? qMax(1.0, double(held) / double(counted)) : 1.0;
+            bool dropped = false;
+            if (maxAccount > 0) {
+                for (const Account &a : qAsConst(m_accounts)) {
+                    const QString tenant = a.profile.value(QLatin1String("tenantid")).toString();
+                    while (double(m_tenantBytes.value(tenant)) * scale > double(maxAccount)) {
+                        auto it = std::find_if(m_kept.begin(), m_kept.end(),
+                                               [&](const std::pair<const quint64, KeptUpload> &k) { return k.second.upload.tenant == tenant; });
+                        if (it == m_kept.end())
+                            break;
+                        dropUploadLocked(it->first, true, &freed);
+                        dropped = true;
+                    }
+                }
+            }
+            if (maxResident > 0 && resident > maxResident) {
+                // The oldest first, records and uploads alike; the newest record stays.
+                qint64 toFree = qint64(double(resident - maxResident) / scale) + 1;
+                while (toFree > 0 && (!m_kept.empty() || m_requests.size() > 1)) {
+                    const bool recordFirst = m_requests.size() > 1 &&
+                                             (m_kept.empty() || m_requests.first().sequence <= m_kept.begin()->second.upload.sequence);
+                    if (recordFirst) {
+                        const qint64 size = keptSize(m_requests.first());
+                        m_keptBytes -= size;
+                        freedRecords.append(m_requests.takeFirst());
+                        toFree -= size;
+                    } else {
+                        const qint64 before = m_uploadBytes;
+                        dropUploadLocked(m_kept.begin()->first, true, &freed);
+                        toFree -= before - m_uploadBytes;
+                    }
+                    dropped = true;
+                }
+            }
+            if (!dropped)
+                return;
+            state = stateLocked(&version);
+        }
+        freed.clear();
+        freedRecords.clear();
+        writeState(state, version);
+        ::malloc_trim(0);
+    }
+}
+
+bool KWsCore::storeUpload(quint64 key, const Upload &upload, QString *why)
+{
+    if (m_options.storeDir.isEmpty())
+        return true;
+    const QJsonObject head{{"sequence", upload.sequence},
+                           {"path", upload.path},
+                           {"encoding", upload.encoding},
+                           {"zipEntryName", upload.zipEntryName},
+                           {"received", upload.received.toString(Qt::ISODateWithMs)},
+                           {"tenant", upload.tenant},
+                           {"bytes", double(upload.bytes)}};
+    // Its facts on the first line, the document as it came after it.
+    const QByteArray bytes = QJsonDocument(head).toJson(QJsonDocument::Compact) + '\n' + upload.document.toJson(QJsonDocument::Compact);
+    return writeWhole(m_options.storeDir + QStringLiteral("/uploads/") + uploadFileName(key), bytes, why);
+}
+
+void KWsCore::removeStoredUpload(quint64 key)
+{
+    if (!m_options.storeDir.isEmpty())
+        QFile::remove(m_options.storeDir + QStringLiteral("/uploads/") + uploadFileName(key));
+}
+
+QByteArray KWsCore::stateLocked(quint64 *version)
+{
+    *version = ++m_stateVersion;
+    if (m_options.storeDir.isEmpty())
+        return QByteArray();
+    QJsonArray library, comparisons, gone, settings;
+    for (const auto &entry : qAsConst(m_indexLibrary))
+        library.append(QJsonObject{{"tenant", entry.first}, {"project", entry.second}});
+    for (auto it = m_comparisons.constBegin(); it != m_comparisons.constEnd(); ++it)
+        comparisons.append(QJsonObject{{"tenant", it.key().first}, {"id", it.key().second},
+                                       {"projects", QJsonArray::fromStringList(it.value())}});
+    for (const Gone &g : qAsConst(m_gone))
+        gone.append(QJsonObject{{"tenant", g.tenant}, {"project", g.projectId}, {"name", g.name},
+                                {"received", g.received.toString(Qt::ISODateWithMs)}, {"dropped", g.dropped.toString(Qt::ISODateWithMs)}});
+    for (auto it = m_settings.constBegin(); it != m_settings.constEnd(); ++it) {
+        QJsonObject fields;
+        for (const auto &f : it.value())
+            fields.insert(f.first, f.second);
+        settings.append(QJsonObject{{"tenant", it.key()}, {"fields", fields}});
+    }
+    return QJsonDocument(QJsonObject{{"indexLibrary", library}, {"comparisons", comparisons}, {"gone", gone}, {"settings", settings}})
+        .toJson(QJsonDocument::Indented);
+}
+
+bool KWsCore::writeState(const QByteArray &state, quint64 version)
+{
+    if (m_options.storeDir.isEmpty())
+        return true;
+    std::lock_guard<std::mutex> lock(m_storeLock);
+    // A later state already written holds this one's change too.
+    if (version <= m_stateWritten)
+        return m_stateWriteOk;
+    QString why;
+    m_stateWriteOk = writeWhole(m_options.storeDir + QStringLiteral("/state.json"), state, &why);
+    m_stateWritten = version;
+    if (!m_stateWriteOk)
+        reportStoreProblem(QStringLiteral("state.json: cannot be written (%1)").arg(why));
+    return m_stateWriteOk;
+}
+
+void KWsCore::reportStoreProblem(const QString &problem)
+{
+    const QString line = QStringLiteral("store %1: %2").arg(m_options.storeDir, problem);
+    {
+        QMutexLocker locker(&m_lock);
+        m_storeProblems.append(line);
+        m_log.append(line);
+    }
+    if (m_options.logToStderr) {
+        std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+        std::fflush(stderr);
+    }
+}
+
+bool KWsCore::loadStore(QString *error)
+{
+    if (m_options.storeDir.isEmpty())
+        return true;
+    const QString folder = m_options.storeDir + QStringLiteral("/uploads");
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("cannot make the store folder %1").arg(folder);
+        return false;
+    }
+    // A file that cannot be read is set aside, named so, and said at every start; never dropped.
+    auto setAside = [this](const QString &path, const QString &why) {
+        QString aside = path + QStringLiteral(".damaged");
+        for (int n = 2; QFileInfo::exists(aside); ++n)
+            aside = path + QStringLiteral(".damaged-%1").arg(n);
+        QFile::rename(path, aside);
+        reportStoreProblem(QStringLiteral("%1 cannot be read (%2); kept as %3").arg(QFileInfo(path).fileName(), why,
+                                                                                    QFileInfo(aside).fileName()));
+    };
+    for (const QString &dir : {m_options.storeDir, folder}) {
+        for (const QFileInfo &f : QDir(dir).entryInfoList({QStringLiteral("*.damaged*")}, QDir::Files, QDir::Name))
+            reportStoreProblem(QStringLiteral("%1 was set aside at an earlier start as it could not be read").arg(f.fileName()));
+        // A write a crash broke off: its request was never answered.
+        for (const QFileInfo &f : QDir(dir).entryInfoList({QStringLiteral("*.tmp")}, QDir::Files))
+            QFile::remove(f.filePath());
+    }
+
+    const QString statePath = m_options.storeDir + QStringLiteral("/state.json");
+    QJsonObject state;
+    if (QFileInfo::exists(statePath)) {
+        QFile file(statePath);
+        QJsonParseError parse{};
+        const QJsonDocument doc = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &parse) : QJsonDocument();
+        file.close();
+        if (!doc.isObject())
+            setAside(statePath, parse.error != QJsonParseError::NoError ? parse.errorString() : QStringLiteral("not a JSON object"));
+        else
+            state = doc.object();
+    }
+    int sequence = 0;
+    QList<QPair<quint64, Upload>> loaded;
+    for (const QFileInfo &f : QDir(folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        bool numbered = false;
+        const quint64 key = f.completeBaseName().toULongLong(&numbered);
+        QFile file(f.filePath());
+        if (!numbered || !file.open(QIODevice::ReadOnly)) {
+            setAside(f.filePath(), numbered ? file.errorString() : QStringLiteral("not an upload's file name"));
+            continue;
+        }
+        const QByteArray bytes = file.readAll();
+        file.close();
+        const int line = bytes.indexOf('\n');
+        QJsonParseError parse{};
+        const QJsonDocument head = QJsonDocument::fromJson(bytes.left(qMax(0, line)), &parse);
+        QJsonDocument document;
+        if (line >= 0 && head.isObject())
+            document = QJsonDocument::fromJson(bytes.mid(line + 1), &parse);
+        if (!head.isObject() || document.isNull()) {
+            setAside(f.filePath(), parse.error != QJsonParseError::NoError ? parse.errorString() : QStringLiteral("no upload in it"));
+            continue;
+        }
+        const QJsonObject h = head.object();
+        Upload u;
+        u.sequence = h.value(QLatin1String("sequence")).toInt();
+        u.path = h.value(QLatin1String("path")).toString();
+        u.encoding = h.value(QLatin1String("encoding")).toString();
+        u.zipEntryName = h.value(QLatin1String("zipEntryName")).toString();
+        u.received = QDateTime::fromString(h.value(QLatin1String("received")).toString(), Qt::ISODateWithMs);
+        u.tenant = h.value(QLatin1String("tenant")).toString();
+        u.bytes = qint64(h.value(QLatin1String("bytes")).toDouble());
+        u.document = document;
+        u.rows = kws::projectRows(document);
+        sequence = qMax(sequence, u.sequence);
+        loaded.append(qMakePair(key, u));
+    }
+    {
+        QMutexLocker locker(&m_lock);
+        for (const auto &l : qAsConst(loaded)) {
+            insertUploadLocked(l.first, l.second);
+            m_lastUploadKey = qMax(m_lastUploadKey, l.first);
+        }
+        m_sequence = qMax(m_sequence, sequence);
+        for (const QJsonValue &v : state.value(QLatin1String("indexLibrary")).toArray()) {
+            const auto entry = qMakePair(v.toObject().value(QLatin1String("tenant")).toString(),
+                                         v.toObject().value(QLatin1String("project")).toString());
+            if (!m_indexLibrary.contains(entry))
+                m_indexLibrary.append(entry);
+        }
+        for (const QJsonValue &v : state.value(QLatin1String("comparisons")).toArray()) {
+            const QJsonObject o = v.toObject();
+            QStringList ids;
+            for (const QJsonValue &id : o.value(QLatin1String("projects")).toArray())
+                ids << id.toString();
+            m_comparisons.insert(qMakePair(o.value(QLatin1String("tenant")).toString(), o.value(QLatin1String("id")).toString()), ids);
+        }
+        for (const QJsonValue &v : state.value(QLatin1String("gone")).toArray()) {
+            const QJsonObject o = v.toObject();
+            const Gone g{o.value(QLatin1String("tenant")).toString(), o.value(QLatin1String("project")).toString(),
+                         o.value(QLatin1String("name")).toString(),
+                         QDateTime::fromString(o.value(QLatin1String("received")).toString(), Qt::ISODateWithMs),
+                         QDateTime::fromString(o.value(QLatin1String("dropped")).toString(), Qt::ISODateWithMs)};
+            if (!m_projects.contains(g.projectId))
+                m_gone.append(g);
+        }
+    }
+    for (const QJsonValue &v : state.value(QLatin1String("settings")).toArray()) {
+        const QJsonObject o = v.toObject();
+        QList<QPair<QString, QString>> fields;
+        const QJsonObject f = o.value(QLatin1String("fields")).toObject();
+        for (auto it = f.begin(); it != f.end(); ++it)
+            fields.append(qMakePair(it.key(), it.value().toString()));
+        applyProfile(o.value(QLatin1String("tenant")).toString(), fields);
+    }
+    return true;
+}
+
+bool KWsCore::applyProfile(const QString &tenant, const QList<QPair<QString, QString>> &form)
+{
+    QMutexLocker locker(&m_lock);
+    bool known = false;
+    for (Account &a : m_accounts) {
+        if (a.profile.value(QLatin1String("tenantid")).toString() != tenant)
+            continue;
+        known = true;
+        for (const auto &field : form) {
+            if (field.first == QLatin1String("tenantid") || !a.profile.contains(field.first))
+                continue;
+            // Numbers stay numbers, as the login replies give them.
+            bool isNumber = false;
+            const double number = field.second.toDouble(&isNumber);
+            if (a.profile.value(field.first).isDouble() && isNumber)
+                a.profile.insert(field.first, number);
+            else
+                a.profile.insert(field.first, field.second);
+            auto &kept = m_settings[tenant];
+            for (int i = kept.size() - 1; i >= 0; --i)
+                if (kept[i].first == field.first)
+                    kept.removeAt(i);
+            kept.append(field);
+        }
+    }
+    return known;
+}
+
+bool KWsCore::updateProfile(const QString &tenant, const QList<QPair<QString, QString>> &form)
+{
+    if (!applyProfile(tenant, form))
+        return false;
+    QByteArray state;
+    quint64 version = 0;
+    {
+        QMutexLocker locker(&m_lock);
+        state = stateLocked(&version);
+    }
+    return writeState(state, version);
+}
+
+bool KWsCore::setComparison(const QString &tenant, const QString &id, const QStringList &projectIds)
+{
+    QByteArray state;
+    quint64 version = 0;
+    {
+        QMutexLocker locker(&m_lock);
+        m_comparisons.insert(qMakePair(tenant, id), projectIds);
+        state = stateLocked(&version);
+    }
+    return writeState(state, version);
+}
+
+bool KWsCore::addToIndexLibrary(const QString &tenant, const QString &projectId)
+{
+    QByteArray state;
+    quint64 version = 0;
+    {
+        QMutexLocker lock(&m_lock);
+        if (!m_indexLibrary.contains(qMakePair(tenant, projectId)))
+            m_indexLibrary.append(qMakePair(tenant, projectId));
+        state = stateLocked(&version);
+    }
+    return writeState(state, version);
 }

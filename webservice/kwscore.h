@@ -3,10 +3,14 @@
 // member that holds state is guarded by one lock; handlers run without it.
 #include "kwebservicestandin.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QVector>
 #include <QMutex>
 #include <QWaitCondition>
 
+#include <map>
+#include <mutex>
 #include <optional>
 
 class KWsCore {
@@ -25,6 +29,7 @@ public:
         bool keepsUploads = false;
         KWsBodyExpectation upload = KWsBodyExpectation::Any;
         bool prefix = false;   // also answers path + "/..."
+        bool serialised = false;   // a test's handler: run one at a time, as they always were
         Handler handler;
     };
 
@@ -68,7 +73,23 @@ public:
     qint64 keptBytes() const;
     QStringList projectIds() const;
     QList<Upload> uploads(const QString &projectId) const;
+    // The rows of the project's uploads, in order, and when its first upload arrived.
+    QList<kws::UploadedRow> rowsOf(const QString &projectId, QDateTime *received = nullptr) const;
     void clearUploads();
+    // A project of the tenant whose uploads were dropped to keep the stand-in within its memory:
+    // its name when its head had come, when it had come and when it went.
+    struct Gone {
+        QString tenant;
+        QString projectId;
+        QString name;
+        QDateTime received;
+        QDateTime dropped;
+    };
+    std::optional<Gone> gone(const QString &tenant, const QString &projectId) const;
+    QList<Gone> goneOf(const QString &tenant) const;
+    // What the stand-in holds as the kernel counts it, and what it found wrong in its store.
+    static qint64 residentBytes();
+    QStringList storeProblems() const;
     void scriptFault(KWsService service, const QString &path, Fault fault, int times, int delayMs);
     void clearFaults();
 
@@ -83,7 +104,7 @@ public:
     std::optional<Account> account(const QString &user) const;   // empty user: the demo account
     std::optional<Account> accountByGlobalId(const QString &globalId) const;
     // The form's fields that the tenant's profile holds take the form's values; false when no
-    // account has that tenant.
+    // account has that tenant or the store could not keep them.
     bool updateProfile(const QString &tenant, const QList<QPair<QString, QString>> &form);
     bool clientCredentialsMatch(const QByteArray &authorization) const;
     QPair<QString, QString> issueTokens(const QString &user);   // access, refresh
@@ -103,7 +124,8 @@ public:
     QString avatarUrl(const Account &account) const;
 
     // Registered comparisons: the tenant's id to project ids; another tenant's id is none.
-    void setComparison(const QString &tenant, const QString &id, const QStringList &projectIds);
+    // False when the store could not keep it.
+    bool setComparison(const QString &tenant, const QString &id, const QStringList &projectIds);
     QStringList comparison(const QString &tenant, const QString &id) const;
 
     // Whose data a request asks for: the tenant of the account whose valid bearer token it
@@ -142,7 +164,7 @@ public:
     bool sessionsEnded(const QString &tenant) const;
 
     // The index libraries: projects saved from a result page, per tenant, in order of arrival.
-    void addToIndexLibrary(const QString &tenant, const QString &projectId);
+    bool addToIndexLibrary(const QString &tenant, const QString &projectId);
     QStringList indexLibrary() const;                       // every tenant's
     QStringList indexLibrary(const QString &tenant) const;
 
@@ -164,10 +186,40 @@ private:
     bool resolve(const QByteArray &rawPath, KWsService &service, QString &path) const;
     const Route *findRoute(KWsService service, const QString &path, const QByteArray &method, bool &pathKnown) const;
     Outcome handleControl(const KWsHttpRequest &http, const QString &path);
-    // Kept under the tenant its writer was found to be.
-    void keepUpload(KWsRecordedRequest &record, const QString &tenant);
+    KWsReply runHandler(const Route &route, const KWsRecordedRequest &request);
+    // The literal prefix of the service's paths ("/kmx/").
+    QString prefixOf(KWsService service) const;
+    // Drops the oldest of what is kept until the process's resident memory is within its bound,
+    // and each account's share of it within the account's.
+    void holdWithinMemory();
+    // Under the lock: the upload goes, with every other upload of the projects it holds; they
+    // are noted as gone for their tenants when `tell`. The uploads dropped are moved to `out`,
+    // to be freed outside the lock.
+    void dropUploadLocked(quint64 key, bool tell, QList<Upload> *out);
+    // The store in the run folder (Options::storeDir): each upload a file of its own, the rest
+    // one state file, each written whole beside its place and renamed over it.
+    bool loadStore(QString *error);
+    bool storeUpload(quint64 key, const Upload &upload, QString *why);
+    void removeStoredUpload(quint64 key);
+    // The state file's text as it is now, under the lock, and its writing after the lock is let
+    // go: a later state is never overwritten by an earlier one.
+    QByteArray stateLocked(quint64 *version);
+    // False when the store could not take it.
+    bool writeState(const QByteArray &state, quint64 version);
+    // The settings' fields the tenant's profile holds take the form's values; false when no
+    // account has that tenant.
+    bool applyProfile(const QString &tenant, const QList<QPair<QString, QString>> &form);
+    void reportStoreProblem(const QString &problem);
+    // Kept under the tenant its writer was found to be, and in the store when there is one;
+    // false when another tenant's upload of the same project came first (refusal empty) or the
+    // store could not take it (refusal says why).
+    bool keepUpload(KWsRecordedRequest &record, const QString &tenant, QString *refusal);
+    // Takes the upload in under its key; under the lock.
+    void insertUploadLocked(quint64 key, const Upload &upload);
     // No project of the upload's rows came under another tenant than the writer's before.
     bool ownsEveryProject(const QList<kws::UploadedRow> &rows, const QString &tenant) const;
+    bool ownsEveryProjectLocked(const QList<kws::UploadedRow> &rows, const QString &tenant) const;
+    QString ownerOfLocked(const QString &projectId) const;
     void log(const KWsRecordedRequest &record);
     // Appends the record and drops the oldest beyond the caps; under the lock.
     void keepRecord(const KWsRecordedRequest &record, bool countsForWaits);
@@ -197,7 +249,30 @@ private:
     QHash<QString, int> m_answered;         // "service path" of known paths: requests answered
     int m_sequence = 0;
     QStringList m_log;
-    QList<Upload> m_uploads;
+    // The uploads by arrival (their keys grow), and per project the rows each upload holds of it.
+    struct KeptUpload {
+        Upload upload;
+        qint64 size = 0;            // as the stand-in counts it (uploadSize)
+    };
+    std::map<quint64, KeptUpload> m_kept;
+    quint64 m_lastUploadKey = 0;
+    struct ProjectEntry {
+        quint64 first = 0;          // the key of its first upload: the projects' order
+        QString owner;              // the tenant of its first upload that named one
+        QVector<QPair<quint64, QVector<int>>> rows;   // per upload, its rows of the project
+    };
+    QHash<QString, ProjectEntry> m_projects;
+    QHash<QString, qint64> m_tenantBytes;   // of each tenant's uploads, as uploadSize counts
+    qint64 m_uploadBytes = 0;               // of all uploads
+    QList<Gone> m_gone;
+    qint64 m_baseResident = 0;              // measured once loaded: what it holds with nothing kept
+    QStringList m_storeProblems;
+    std::recursive_mutex m_testHandlers;
+    quint64 m_stateVersion = 0;
+    std::mutex m_storeLock;                 // the state file's writing
+    quint64 m_stateWritten = 0;
+    bool m_stateWriteOk = true;
+    QHash<QString, QList<QPair<QString, QString>>> m_settings;   // the settings each tenant sent
     QHash<QString, Token> m_accessTokens;
     QHash<QString, Token> m_refreshTokens;
     QHash<QString, Token> m_loginTokens;

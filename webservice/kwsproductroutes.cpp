@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QSet>
 #include <QUrl>
 
 
@@ -60,23 +61,6 @@ QString jumpPath(const QString &jump, const QString &own, const QString &folder)
     return text;
 }
 
-QList<kws::UploadedRow> rowsOf(const KWsCore &core, const QString &projectId, QDateTime *received = nullptr)
-{
-    QList<kws::UploadedRow> rows;
-    if (projectId.isEmpty())
-        return rows;
-    for (const KWsCore::Upload &u : core.uploads(projectId)) {
-        bool any = false;
-        for (const kws::UploadedRow &r : u.rows)
-            if (r.projectIds.contains(projectId)) {
-                rows.append(r);
-                any = true;
-            }
-        if (any && received && !received->isValid())
-            *received = u.received;
-    }
-    return rows;
-}
 
 // A number of another path's reply for the project, as the asker's account would read it there.
 int numberFrom(KWsCore &core, const KWsRecordedRequest &asker, const char *path, const char *key,
@@ -94,11 +78,26 @@ kwsview::Project viewOf(KWsCore &core, const KWsRecordedRequest &asker, const QS
     if (!core.visibleTo(core.readerTenant(asker), projectId))
         return kwsview::Project();
     QDateTime received;
-    const QList<kws::UploadedRow> rows = rowsOf(core, projectId, &received);
+    const QList<kws::UploadedRow> rows = projectId.isEmpty() ? QList<kws::UploadedRow>() : core.rowsOf(projectId, &received);
     if (rows.isEmpty())
         return kwsview::Project();
     const KWsReply categories = core.routeReply(KWsService::Product, QStringLiteral("api/ndb!categorylist.do"), "GET", {});
     return kwsview::project(rows, kwsview::categories(categories.body), received);
+}
+
+// What a page of a project shows when there is nothing to show: that its data went, to the
+// account whose project it was (dropped to keep the service within its memory), else that none
+// arrived.
+QString emptyHtml(const KWsCore &core, const KWsRecordedRequest &asker, const QString &projectId)
+{
+    const std::optional<KWsCore::Gone> gone = core.gone(core.readerTenant(asker), projectId);
+    if (!gone)
+        return kwspage::nothingUploadedHtml();
+    return QStringLiteral("<p class=\"kws-empty kws-gone\">") +
+           (gone->name.isEmpty() ? QStringLiteral("这个工程") : QStringLiteral("工程“") + kwspage::html(gone->name) + QStringLiteral("”")) +
+           QStringLiteral("的指标数据已不在服务上：服务为每个账号保留的数据有限，最早收到的先清理，本工程的数据已于 ") +
+           gone->dropped.toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
+           QStringLiteral(" 清理。请在客户端重新计算，上传完成后再打开本页。</p>");
 }
 
 KWsReply pageReply(const Page &page)
@@ -284,7 +283,7 @@ void kwsAddProductRoutes(KWsCore &core)
         Page page;
         page.title = QStringLiteral("指标结果");
         if (project.isEmpty()) {
-            page.bodyHtml = kwspage::nothingUploadedHtml();
+            page.bodyHtml = emptyHtml(*c, r, id);
         } else {
             page.bodyHtml = kwsview::headHtml(project) +
                             QStringLiteral("<p>综合单价体检得分<span id=\"kws-score\">%1</span>分</p>").arg(score) +
@@ -314,7 +313,7 @@ void kwsAddProductRoutes(KWsCore &core)
         Page page;
         page.title = QStringLiteral("问题指标");
         if (project.isEmpty()) {
-            page.bodyHtml = kwspage::nothingUploadedHtml();
+            page.bodyHtml = emptyHtml(*c, r, id);
             return pageReply(page);
         }
         page.bodyHtml = kwsview::headHtml(project) +
@@ -344,7 +343,7 @@ void kwsAddProductRoutes(KWsCore &core)
         Page page;
         page.title = QStringLiteral("综合单价体检");
         if (project.isEmpty()) {
-            page.bodyHtml = kwspage::nothingUploadedHtml();
+            page.bodyHtml = emptyHtml(*c, r, id);
             return pageReply(page);
         }
         page.bodyHtml = kwsview::headHtml(project) + QStringLiteral("<p>体检得分<span id=\"kws-score\">%1</span>分").arg(score);
@@ -366,7 +365,7 @@ void kwsAddProductRoutes(KWsCore &core)
         // The program lays its own 40-pixel title strip over the top of this frame.
         page.topInset = 40;
         if (project.isEmpty()) {
-            page.bodyHtml = kwspage::nothingUploadedHtml();
+            page.bodyHtml = emptyHtml(*c, r, id);
         } else {
             page.bodyHtml = kwsview::headHtml(project);
             if (!project.keyIndices.isEmpty())
@@ -396,7 +395,7 @@ void kwsAddProductRoutes(KWsCore &core)
             const kwsview::Project project = viewOf(*c, r, id);
             Page page;
         page.title = key == QLatin1String("qtyprojid") ? QStringLiteral("土建指标") : QStringLiteral("钢筋指标");
-            page.bodyHtml = project.isEmpty() ? kwspage::nothingUploadedHtml() : kwsview::headHtml(project) + tablesHtml(project.indices);
+            page.bodyHtml = project.isEmpty() ? emptyHtml(*c, r, id) : kwsview::headHtml(project) + tablesHtml(project.indices);
             // saveProjectForKMXClient(id) stores the project through the service, and the page
             // reports what the service answered.
             page.saveUrl = c->url(KWsService::Product, QStringLiteral("api/ndb!saveIndexLibrary.do"));
@@ -420,7 +419,8 @@ void kwsAddProductRoutes(KWsCore &core)
         if (writer.verdict == KWsCore::Writer::Verdict::Foreign || c->uploads(id).isEmpty() || !c->visibleTo(reader, id))
             return KWsReply::json(QJsonObject{{"result", "fail"}, {"msg", "no such project"}});
         const QString owner = c->ownerOf(id);
-        c->addToIndexLibrary(owner.isEmpty() ? reader : owner, id);
+        if (!c->addToIndexLibrary(owner.isEmpty() ? reader : owner, id))
+            return KWsReply::json(QJsonObject{{"result", "fail"}, {"msg", "the service could not keep it"}});
         return KWsReply::json(QJsonObject{{"result", "success"}});
     }, KWsBodyExpectation::Form));
 
@@ -444,16 +444,20 @@ void kwsAddProductRoutes(KWsCore &core)
                 t->headings = QStringList{QStringLiteral("工程名称"), QStringLiteral("工程类别"), QStringLiteral("面积"),
                                           QStringLiteral("日期"), QStringLiteral("主要指标")};
             QStringList ids = library;
+            QSet<QString> listed(library.begin(), library.end());
             for (const QString &id : c->projectIdsOf(tenant))
-                if (!ids.contains(id))
+                if (!listed.contains(id)) {
+                    listed.insert(id);
                     ids.append(id);
+                }
+            const QSet<QString> savedIds(library.begin(), library.end());
             for (const QString &id : ids) {
                 const kwsview::Project project = viewOf(*c, r, id);
                 // A part of a project whose head never came (its name, category and area) is
                 // no row of its own.
                 if (project.isEmpty() || project.name.isEmpty() || project.category.isEmpty() || project.area.isEmpty())
                     continue;
-                const bool isSaved = library.contains(id);
+                const bool isSaved = savedIds.contains(id);
                 (isSaved ? saved : recent).rows << QList<kwspage::Cell>{
                     kwspage::textCell(project.name), kwspage::textCell(project.category),
                     kwspage::textCell(project.area.isEmpty() ? QString() : project.areaLabel + QLatin1Char(' ') + project.area),
@@ -475,6 +479,18 @@ void kwsAddProductRoutes(KWsCore &core)
                 page.bodyHtml += kwspage::tableHtml(saved);
             if (!recent.rows.isEmpty())
                 page.bodyHtml += kwspage::tableHtml(recent);
+            // The account is told of its projects whose data the service let go, newest first.
+            kwspage::Table went;
+            went.title = QStringLiteral("已清理的工程");
+            went.note = QStringLiteral("服务为每个账号保留的数据有限，最早收到的先清理。这些工程的指标数据已不在服务上，请在客户端重新计算并上传。");
+            went.headings = QStringList{QStringLiteral("工程名称"), QStringLiteral("收到日期"), QStringLiteral("清理时间")};
+            const QList<KWsCore::Gone> gone = c->goneOf(tenant);
+            for (int i = gone.size() - 1; i >= 0; --i)
+                went.rows << QList<kwspage::Cell>{kwspage::textCell(gone[i].name.isEmpty() ? QStringLiteral("未命名工程") : gone[i].name),
+                                                  kwspage::textCell(gone[i].received.toString(QStringLiteral("yyyy-MM-dd"))),
+                                                  kwspage::textCell(gone[i].dropped.toString(QStringLiteral("yyyy-MM-dd HH:mm")))};
+            if (!went.rows.isEmpty())
+                page.bodyHtml += kwspage::tableHtml(went);
             return pageReply(page);
         };
     };
@@ -563,7 +579,8 @@ void kwsAddProductRoutes(KWsCore &core)
         if (compare.isEmpty() || ids.size() < 2)
             return KWsReply::json(QJsonObject{{"result", "fail"}, {"url", ""}, {"msg", "a comparison needs an id and two projects"}});
         // Another's comparison of the same id is none.
-        c->setComparison(tenant, compare, ids);
+        if (!c->setComparison(tenant, compare, ids))
+            return KWsReply::json(QJsonObject{{"result", "fail"}, {"url", ""}, {"msg", "the service could not keep it"}});
         return KWsReply::json(QJsonObject{{"result", "success"}, {"url", "mci/mci-compare!compareResult.do?"}, {"msg", ""}});
     }, KWsBodyExpectation::Form));
     core.addCodeRoute(projectRoute("mci/mci-compare!compareResult.do", "GET", [c](const KWsRecordedRequest &r) {
@@ -575,11 +592,15 @@ void kwsAddProductRoutes(KWsCore &core)
             page.bodyHtml = QStringLiteral("<p class=\"kws-empty\">没有找到这次对比，请在客户端重新发起对比。</p>");
             return pageReply(page);
         }
+        // A project named again is read once.
+        QHash<QString, kwsview::Project> read;
         for (const QString &id : ids) {
-            const kwsview::Project project = viewOf(*c, r, id);
+            if (!read.contains(id))
+                read.insert(id, viewOf(*c, r, id));
+            const kwsview::Project &project = read[id];
             page.bodyHtml += QStringLiteral("<h2 class=\"kws-compared\">") +
                              kwspage::html(project.name.isEmpty() ? QStringLiteral("未命名工程") : project.name) + QStringLiteral("</h2>");
-            page.bodyHtml += project.isEmpty() ? kwspage::nothingUploadedHtml() : tablesHtml(project.indices);
+            page.bodyHtml += project.isEmpty() ? emptyHtml(*c, r, id) : tablesHtml(project.indices);
         }
         return pageReply(page);
     }));

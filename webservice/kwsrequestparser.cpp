@@ -106,6 +106,14 @@ bool KWsRequestParser::takeRequest(KWsHttpRequest &out)
     return true;
 }
 
+qint64 KWsRequestParser::heldBytes() const
+{
+    qint64 held = m_buffer.capacity() + m_current.body.capacity();
+    for (const KWsHttpRequest &r : m_ready)
+        held += r.body.capacity();
+    return held;
+}
+
 bool KWsRequestParser::takeContinueRequest()
 {
     const bool due = m_continueDue;
@@ -125,9 +133,16 @@ void KWsRequestParser::fail(int status, const char *why)
 
 void KWsRequestParser::compact()
 {
-    if (m_pos > 0 && (m_pos == m_buffer.size() || m_pos > 65536)) {
+    // A buffer read through lets its memory go: a connection kept alive after a large body
+    // holds no more than its next request.
+    if (m_pos > 0 && m_pos == m_buffer.size()) {
+        m_buffer.clear();
+        m_pos = 0;
+    } else if (m_pos > 65536) {
         m_buffer.remove(0, int(m_pos));
         m_pos = 0;
+        if (m_buffer.capacity() > 2 * m_buffer.size() + 65536)
+            m_buffer.squeeze();
     }
 }
 
@@ -145,6 +160,9 @@ bool KWsRequestParser::takeBody(qint64 available)
 
 void KWsRequestParser::finishRequest()
 {
+    // Grown a piece at a time, the body may hold twice its size.
+    if (m_current.body.capacity() > m_current.body.size() + m_current.body.size() / 4 + 4096)
+        m_current.body.squeeze();
     m_ready.append(m_current);
     m_current = KWsHttpRequest();
     m_phase = Phase::Head;

@@ -53,6 +53,9 @@ public:
 
     // Bytes held for a request that is not complete yet.
     qint64 pendingBytes() const { return m_buffer.size() - m_pos; }
+    // Memory the parser holds for this connection: its buffer, the body being read and the whole
+    // requests not taken yet.
+    qint64 heldBytes() const;
     // Some of a request has arrived, not all of it.
     bool midRequest() const { return m_phase != Phase::Head || m_buffer.size() > m_pos; }
 

@@ -6,8 +6,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
+#include <QVector>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 
@@ -63,20 +66,26 @@ const QStringList kIndexHeadings{QStringLiteral("指标名称"), QStringLiteral(
                                  QStringLiteral("合计"), QStringLiteral("占比"), QStringLiteral("计算口径"),
                                  QStringLiteral("参考区间")};
 
+// Every read of an uploaded row's field and every step past a code, in all.
+std::atomic<qint64> g_reads{0};
+
 bool has(const QJsonObject &o, const char *key)
 {
+    g_reads.fetch_add(1, std::memory_order_relaxed);
     const QJsonValue v = o.value(QLatin1String(key));
     return v.isDouble() || (v.isString() && !v.toString().isEmpty());
 }
 
 double num(const QJsonObject &o, const char *key)
 {
+    g_reads.fetch_add(1, std::memory_order_relaxed);
     const QJsonValue v = o.value(QLatin1String(key));
     return v.isString() ? v.toString().toDouble() : v.toDouble();
 }
 
 QString str(const QJsonObject &o, const char *key)
 {
+    g_reads.fetch_add(1, std::memory_order_relaxed);
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isDouble())
         return kwspage::numberText(v.toDouble());
@@ -129,29 +138,97 @@ void dropEmptyColumns(Table &t)
     }
 }
 
-// The nearest earlier row whose code begins the row's own: the index it is a part of; -1 for a
-// top row. Rows are in code order.
-int parentOf(const QList<IndexRow> &rows, int at)
+// The codes above each code of a walk in code order: those before it that begin it. In code
+// order they are one chain (each begins the next), held as a stack whose top is the nearest, so
+// a walk of n codes takes n steps and no row is looked at again. Equal codes share an entry.
+class CodeChain {
+public:
+    struct Entry {
+        QString code;
+        QList<int> rows;        // the rows of this code, in the walk's order
+        int below = 0;          // rows of the entries under this one
+        int marked = 0;         // rows of this entry and those under it that were marked
+    };
+
+    // Steps to the next code: the entries left under it are the codes that begin it.
+    void step(const QString &code)
+    {
+        g_reads.fetch_add(1, std::memory_order_relaxed);
+        while (!m_stack.isEmpty() && !begins(m_stack.last().code, code) && m_stack.last().code != code) {
+            g_reads.fetch_add(1, std::memory_order_relaxed);
+            m_stack.removeLast();
+        }
+        m_code = code;
+    }
+    // The rows whose codes begin the present one, and how many of them were marked.
+    int depth() const { return aboveEnd() > 0 ? m_stack[aboveEnd() - 1].below + m_stack[aboveEnd() - 1].rows.size() : 0; }
+    bool anyMarked() const { return aboveEnd() > 0 && m_stack[aboveEnd() - 1].marked > 0; }
+    // The nearest row whose code begins the present one; -1 when none does.
+    int nearest() const { return aboveEnd() > 0 ? m_stack[aboveEnd() - 1].rows.last() : -1; }
+    // Every row whose code begins the present one, from the top.
+    QList<int> above() const
+    {
+        QList<int> out;
+        for (int i = 0; i < aboveEnd(); ++i)
+            out += m_stack[i].rows;
+        return out;
+    }
+    // The present code's row joins the chain; an empty code begins nothing.
+    void add(int row, bool marked = false)
+    {
+        if (m_code.isEmpty())
+            return;
+        if (m_stack.isEmpty() || m_stack.last().code != m_code) {
+            Entry e;
+            e.code = m_code;
+            e.below = depth();
+            e.marked = anyMarked() ? 1 : 0;
+            m_stack.append(e);
+        }
+        m_stack.last().rows.append(row);
+        if (marked)
+            ++m_stack.last().marked;
+    }
+
+    static bool begins(const QString &above, const QString &code)
+    {
+        return !above.isEmpty() && code.size() > above.size() && code.startsWith(above);
+    }
+
+private:
+    int aboveEnd() const { return !m_stack.isEmpty() && m_stack.last().code == m_code ? m_stack.size() - 1 : m_stack.size(); }
+
+    QVector<Entry> m_stack;
+    QString m_code;
+};
+
+// Whether any of the codes, sorted, begins with `code` and is longer: those follow the codes
+// equal to it, so the first code past it tells.
+bool anyLongerBeginningWith(const QStringList &sortedCodes, const QString &code)
 {
-    for (int k = at - 1; k >= 0; --k)
-        if (!rows[k].code.isEmpty() && rows[at].code.size() > rows[k].code.size() && rows[at].code.startsWith(rows[k].code))
-            return k;
-    return -1;
+    const auto next = std::upper_bound(sortedCodes.begin(), sortedCodes.end(), code);
+    return next != sortedCodes.end() && CodeChain::begins(code, *next);
 }
 
 // A parent whose parts in its own unit do not make up its figure gets the rest as a part of its
 // own, "其他…" after its last part: on every page a parent is the sum of the rows under it.
 void addRemainders(QList<IndexRow> &rows)
 {
+    // Each row's parts: the rows whose nearest row above is it, found in one walk.
+    QVector<QList<int>> partsOf(rows.size());
+    CodeChain chain;
+    for (int r = 0; r < rows.size(); ++r) {
+        chain.step(rows[r].code);
+        if (chain.nearest() >= 0)
+            partsOf[chain.nearest()] << r;
+        chain.add(r);
+    }
     QList<IndexRow> out;
     for (int p = 0; p < rows.size(); ++p) {
         const IndexRow &parent = rows[p];
         if (parent.heading || !parent.hasValue || parent.value <= 0)
             continue;
-        QList<int> parts;
-        for (int c = p + 1; c < rows.size(); ++c)
-            if (parentOf(rows, c) == p)
-                parts << c;
+        const QList<int> &parts = partsOf[p];
         if (parts.isEmpty())
             continue;
         FigureTotal value(parent.value), per(parent.per);
@@ -197,19 +274,14 @@ Table indexTable(const QString &title, QList<IndexRow> rows, QList<Problem> *pro
     Table t;
     t.title = title;
     t.headings = kIndexHeadings;
-    QStringList codes, names;
     QList<std::pair<int, int>> problemRows;     // problem, row
-    for (const IndexRow &r : rows) {
-        // A row below an earlier one whose code begins its own.
-        int indent = 0;
-        QStringList parents;
-        for (int k = 0; k < codes.size(); ++k)
-            if (!codes[k].isEmpty() && r.code.size() > codes[k].size() && r.code.startsWith(codes[k])) {
-                ++indent;
-                parents << names[k];
-            }
-        codes << r.code;
-        names << r.name;
+    CodeChain chain;
+    for (int at = 0; at < rows.size(); ++at) {
+        const IndexRow &r = rows[at];
+        // A row below the earlier ones whose codes begin its own.
+        chain.step(r.code);
+        const int indent = chain.depth();
+        chain.add(at);
         const bool amount = isAmount(r.unit);
         QList<Cell> cells;
         cells << kwspage::textCell(r.name, indent);
@@ -234,7 +306,10 @@ Table indexTable(const QString &title, QList<IndexRow> rows, QList<Problem> *pro
                 if (problems) {
                     Problem p;
                     p.group = title;
-                    p.name = (parents + QStringList{r.name}).join(QStringLiteral(" / "));
+                    QStringList names;
+                    for (int above : chain.above())
+                        names << rows[above].name;
+                    p.name = (names + QStringList{r.name}).join(QStringLiteral(" / "));
                     p.unit = r.unit;
                     p.value = per;
                     p.value.flagged = false;
@@ -288,6 +363,7 @@ void markProblem(QList<Cell> &row, const QString &problem)
 QList<QJsonObject> rowsOf(const QList<kws::UploadedRow> &rows, const char *table)
 {
     QList<QJsonObject> out;
+    g_reads.fetch_add(rows.size(), std::memory_order_relaxed);
     for (const kws::UploadedRow &r : rows)
         if (r.table.compare(QLatin1String(table), Qt::CaseInsensitive) == 0)
             out << r.row;
@@ -382,36 +458,44 @@ void pricing(Project &p, const QList<kws::UploadedRow> &rows, const Categories &
     // Quantities of different things do not add up: a quantity index with others below it is
     // their title (the calculation gives it a 0 in place of a figure), unless it measured
     // bill items of its own.
-    for (auto &parent : indices) {
-        if (parent.first != kQuantityModel || parent.second.value != 0)
-            continue;
-        for (const auto &child : qAsConst(indices))
-            if (child.first == kQuantityModel && child.second.code.size() > parent.second.code.size() &&
-                child.second.code.startsWith(parent.second.code))
-                parent.second.heading = true;
-    }
+    QStringList quantityCodes;
+    for (const auto &index : qAsConst(indices))
+        if (index.first == kQuantityModel)
+            quantityCodes << index.second.code;
+    std::sort(quantityCodes.begin(), quantityCodes.end());
+    for (auto &parent : indices)
+        if (parent.first == kQuantityModel && parent.second.value == 0 && anyLongerBeginningWith(quantityCodes, parent.second.code))
+            parent.second.heading = true;
     addGroups(p, indices, kPricingGroups);
 
     // The bill items, per unit project, and the measure items: what the unit-price check read.
     QHash<QString, QString> units;
     QStringList unitOrder;
+    QSet<QString> ordered;
     for (const QJsonObject &n : rowsOf(rows, "user_kcestructnode")) {
         units.insert(str(n, "kcestructnodeid"), str(n, "nodename"));
         unitOrder << str(n, "kcestructnodeid");
+        ordered.insert(unitOrder.last());
     }
+    // Each unit's items, in the order they came.
     const QList<QJsonObject> items = rowsOf(rows, "user_kcebqitem");
-    for (const QJsonObject &i : items)
-        if (!unitOrder.contains(str(i, "kcestructnodeid")))
-            unitOrder << str(i, "kcestructnodeid");
+    QHash<QString, QList<int>> itemsOf;
+    for (int at = 0; at < items.size(); ++at) {
+        const QString unit = str(items[at], "kcestructnodeid");
+        itemsOf[unit] << at;
+        if (!ordered.contains(unit)) {
+            ordered.insert(unit);
+            unitOrder << unit;
+        }
+    }
     std::sort(unitOrder.begin(), unitOrder.end(), [&units](const QString &a, const QString &b) { return units.value(a) < units.value(b); });
     for (const QString &unit : unitOrder) {
         Table t;
         t.title = units.value(unit).isEmpty() ? QStringLiteral("分部分项清单") : QStringLiteral("分部分项清单 · ") + units.value(unit);
         t.headings = QStringList{QStringLiteral("项目编码"), QStringLiteral("项目名称"), QStringLiteral("项目特征"), QStringLiteral("单位"),
                                  QStringLiteral("工程量"), QStringLiteral("综合单价"), QStringLiteral("合价"), QStringLiteral("体检结果")};
-        for (const QJsonObject &i : items) {
-            if (str(i, "kcestructnodeid") != unit)
-                continue;
+        for (int at : itemsOf.value(unit)) {
+            const QJsonObject &i = items[at];
             QList<Cell> row{kwspage::textCell(str(i, "code")), kwspage::textCell(str(i, "description")),
                             kwspage::textCell(str(i, "spec")), kwspage::textCell(str(i, "unit")),
                             kwspage::numberCell(num(i, "quantity")), kwspage::amountCell(num(i, "rate")),
@@ -438,14 +522,15 @@ void pricing(Project &p, const QList<kws::UploadedRow> &rows, const Categories &
     m.title = QStringLiteral("措施项目");
     m.headings = QStringList{QStringLiteral("项目编码"), QStringLiteral("项目名称"), QStringLiteral("单位"), QStringLiteral("工程量"),
                              QStringLiteral("综合单价"), QStringLiteral("合价"), QStringLiteral("体检结果")};
-    QStringList codes, priced;
-    for (const QJsonObject &i : measures) {
+    // Marked in the chain: the priced measures, whose parts are in their amounts.
+    CodeChain chain;
+    for (int at = 0; at < measures.size(); ++at) {
+        const QJsonObject &i = measures[at];
         const QString code = str(i, "elementcode");
-        const int indent = int(std::count_if(codes.begin(), codes.end(), [&code](const QString &c) {
-            return !c.isEmpty() && code.size() > c.size() && code.startsWith(c);
-        }));
-        codes << code;
+        chain.step(code);
+        const int indent = chain.depth();
         if (str(i, "code").isEmpty() && num(i, "amount") == 0) {
+            chain.add(at);
             m.rows << QList<Cell>{Cell(), kwspage::textCell(str(i, "description"), indent)};
             continue;
         }
@@ -453,10 +538,8 @@ void pricing(Project &p, const QList<kws::UploadedRow> &rows, const Categories &
                         kwspage::textCell(str(i, "unit")), kwspage::numberCell(num(i, "quantity")),
                         kwspage::amountCell(num(i, "rate")), kwspage::amountCell(num(i, "amount"))};
         // A measure inside a priced one is part of its amount: checked, not counted again.
-        const bool inside = std::any_of(priced.begin(), priced.end(), [&code](const QString &c) {
-            return code.size() > c.size() && code.startsWith(c);
-        });
-        priced << code;
+        const bool inside = chain.anyMarked();
+        chain.add(at, true);
         const QString problem = priceProblem(i, false);
         if (!inside)
             p.checkedAmount = figureSum(p.checkedAmount, num(i, "amount"));
@@ -527,12 +610,16 @@ void civil(Project &p, const QList<kws::UploadedRow> &rows, const Categories &ca
 
     // The floor table: its first row holds the headings.
     const QList<QJsonObject> cells = rowsOf(rows, "tb_pivottablecell");
+    QHash<QString, QList<int>> cellsOf;
+    for (int at = 0; at < cells.size(); ++at)
+        cellsOf[str(cells[at], "pivottableid")] << at;
     for (const QJsonObject &pivot : rowsOf(rows, "tb_pivottable")) {
         const QString id = str(pivot, "pivottableid");
         QMap<int, QMap<int, QString>> grid;
-        for (const QJsonObject &c : cells)
-            if (str(c, "pivottableid") == id)
-                grid[int(num(c, "row"))][int(num(c, "col"))] = str(c, "value");
+        for (int at : cellsOf.value(id)) {
+            const QJsonObject &c = cells[at];
+            grid[int(num(c, "row"))][int(num(c, "col"))] = str(c, "value");
+        }
         if (grid.isEmpty())
             continue;
         Table t;
@@ -577,14 +664,15 @@ void rebar(Project &p, const QList<kws::UploadedRow> &rows, const Categories &ca
     }
     // The member categories carry each one's share of the one above; a top category is the
     // whole of its table.
-    for (auto &top : indices) {
-        if (top.first != kCategoryModel || top.second.share != 0 || top.second.code.size() > 3)
-            continue;
-        for (const auto &child : qAsConst(indices))
-            if (child.first == kCategoryModel && child.second.code.size() > top.second.code.size() &&
-                child.second.code.startsWith(top.second.code))
-                top.second.share = 1;
-    }
+    QStringList categoryCodes;
+    for (const auto &index : qAsConst(indices))
+        if (index.first == kCategoryModel)
+            categoryCodes << index.second.code;
+    std::sort(categoryCodes.begin(), categoryCodes.end());
+    for (auto &top : indices)
+        if (top.first == kCategoryModel && top.second.share == 0 && top.second.code.size() <= 3 &&
+            anyLongerBeginningWith(categoryCodes, top.second.code))
+            top.second.share = 1;
     addGroups(p, indices, kRebarGroups);
 }
 
@@ -659,6 +747,11 @@ int Project::checkScore() const
     }
     // Figures beyond 34 digits: no cent of them decides a point.
     return int(roundShortestDecimal(100 * (1 - problemAmount / checkedAmount), 0));
+}
+
+qint64 rowReads()
+{
+    return g_reads.load();
 }
 
 Categories categories(const QByteArray &categoryListReply)

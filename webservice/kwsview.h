@@ -49,6 +49,9 @@ using Categories = QHash<QString, QString>;
 Categories categories(const QByteArray &categoryListReply);
 
 Project project(const QList<kws::UploadedRow> &rows, const Categories &categories, const QDateTime &received);
+// The work of the pages in all, so far: every read of an uploaded row's field and every step
+// past a row's code. A page's share grows with its own project's rows alone.
+qint64 rowReads();
 
 // The head block: name, category, area and date.
 kwspage::Table headTable(const Project &project);

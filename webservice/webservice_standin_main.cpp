@@ -16,6 +16,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -100,6 +101,11 @@ int main(int argc, char **argv)
 {
     closeInheritedFiles();
     raiseDescriptorLimit();
+    // Large buffers (bodies, documents, pages) come from the system and go back to it when freed,
+    // and the handler threads share few heaps: what the process holds as the kernel counts it is
+    // what it keeps, not what it once needed.
+    ::mallopt(M_MMAP_THRESHOLD, 256 << 10);
+    ::mallopt(M_ARENA_MAX, 2);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("webservice-standin"));
 
@@ -129,8 +135,21 @@ int main(int argc, char **argv)
     const QCommandLineOption requestTimeoutOption(QStringLiteral("request-timeout-ms"),
                                                   QStringLiteral("Time a request begun has to arrive whole (default 30000)."),
                                                   QStringLiteral("ms"));
+    const QCommandLineOption residentOption(QStringLiteral("resident-bytes"),
+                                            QStringLiteral("Resident memory it holds at most, the oldest projects dropped first "
+                                                           "(default 1 GiB)."),
+                                            QStringLiteral("bytes"));
+    const QCommandLineOption accountBytesOption(QStringLiteral("account-bytes"),
+                                                QStringLiteral("Memory an account's uploads hold at most (default 384 MiB)."),
+                                                QStringLiteral("bytes"));
+    const QCommandLineOption readingBytesOption(QStringLiteral("reading-bytes"),
+                                                QStringLiteral("Bodies being read held at most in all (default 256 MiB)."),
+                                                QStringLiteral("bytes"));
+    const QCommandLineOption storeOption(QStringLiteral("store"),
+                                         QStringLiteral("Folder where it keeps what it received across a restart."),
+                                         QStringLiteral("folder"));
     parser.addOptions({portOption, fixturesOption, accountOption, quietOption, configOption, exitWithOption, controlFileOption,
-                       keepBytesOption, requestTimeoutOption});
+                       keepBytesOption, requestTimeoutOption, residentOption, accountBytesOption, readingBytesOption, storeOption});
     parser.process(app);
 
     KWebServiceStandin::Options options;
@@ -151,6 +170,25 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    options.maxResidentBytes = qint64(1) << 30;
+    options.maxAccountBytes = qint64(384) << 20;
+    const struct {
+        const QCommandLineOption &option;
+        qint64 &value;
+    } sizes[] = {{residentOption, options.maxResidentBytes}, {accountBytesOption, options.maxAccountBytes},
+                 {readingBytesOption, options.maxReadingBytes}};
+    for (const auto &size : sizes) {
+        if (!parser.isSet(size.option))
+            continue;
+        bool ok = false;
+        size.value = parser.value(size.option).toLongLong(&ok);
+        if (!ok || size.value <= 0) {
+            std::fprintf(stderr, "webservice-standin: bad --%s %s\n", qPrintable(size.option.names().constFirst()),
+                         qPrintable(parser.value(size.option)));
+            return 2;
+        }
+    }
+    options.storeDir = parser.value(storeOption);
     if (parser.isSet(requestTimeoutOption)) {
         bool ok = false;
         options.requestTimeoutMs = parser.value(requestTimeoutOption).toInt(&ok);
@@ -241,6 +279,12 @@ int main(int argc, char **argv)
         std::printf("control credential: %s\n", qPrintable(standin.controlCredential()));
     else
         std::printf("control credential in %s (readable by its owner alone)\n", qPrintable(controlFile));
+    // What the store held that could not be read is said where the user sees it, not only in the
+    // log; the store's own line ends what the program says as it starts.
+    for (const QString &problem : standin.storeProblems())
+        std::printf("%s\n", qPrintable(problem));
+    if (!options.storeDir.isEmpty())
+        std::printf("store:            %s (%d projects kept)\n", qPrintable(options.storeDir), int(standin.projectIds().size()));
     std::fflush(stdout);
 
     const int rc = app.exec();

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -368,6 +369,248 @@ TEST(StandinHoldsUnderLoad, BodiesWithoutACredentialAndHalfSentRequestsLeaveItsM
     const qint64 peak = standin.memory("VmHWM");
     EXPECT_GT(peak, 0);
     EXPECT_LE(peak, bound) << "peak " << peak / kMiB << " MiB, at the start " << resident / kMiB << " MiB";
+}
+
+// An account's sign-on token from the program.
+QByteArray signOn(const Program &standin, const QByteArray &user, const QByteArray &password)
+{
+    QFile accounts(QStringLiteral(KWS_FIXTURE_DIR "/accounts.json"));
+    if (!accounts.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QJsonObject client = QJsonDocument::fromJson(accounts.readAll()).object().value("client").toObject();
+    const QByteArray basic = (client.value("key").toString() + ':' + client.value("secret").toString()).toLatin1().toBase64();
+    const kwstest::Reply token = kwstest::post("http://" + standin.address + "/sso/oauth/token", "username=" + user + "&password=" + password,
+                                               {{"Authorization", "Basic " + basic}});
+    return QJsonDocument::fromJson(token.body).object().value("access_token").toString().toLatin1();
+}
+
+// A pricing project of `indices` index rows under the tenant, named by its number.
+QByteArray pricingProjectOf(const QString &id, const QString &tenant, int number, int indices)
+{
+    QByteArray text = R"([{"tbname":"tb_mcisingleproj","data":[{"mcisingleprojid":")" + id.toUtf8() + R"(","name":"工程)" +
+                      QByteArray::number(number) + R"(","tenantid":")" + tenant.toUtf8() +
+                      R"(","categorycode1":"101","floorarea":1200}]},{"tbname":"tb_mciprojpbselement","data":[)";
+    for (int i = 0; i < indices; ++i)
+        text += (i ? ",{" : "{") + QByteArray(R"("mcisingleprojid":")") + id.toUtf8() + R"(","pbselementcode":"01)" +
+                QByteArray::number(i) + R"(","pbselementname":"土石方工程","unit":"元/m2","unitindex":120.5})";
+    return kwstest::zlibCompress(text + "]}]");
+}
+
+// Pushes each connection's bytes as far as it takes them, all at once, until every one is sent
+// (or, with `untilSent` false, until none takes more at once); the connections that failed.
+int pushAll(std::vector<std::pair<int, QByteArray>> &sends, bool untilSent)
+{
+    std::vector<qint64> at(sends.size(), 0);
+    int failed = 0;
+    for (;;) {
+        std::vector<pollfd> polled;
+        std::vector<size_t> which;
+        for (size_t i = 0; i < sends.size(); ++i)
+            if (sends[i].first >= 0 && at[i] < sends[i].second.size()) {
+                polled.push_back(pollfd{sends[i].first, POLLOUT, 0});
+                which.push_back(i);
+            }
+        if (polled.empty())
+            return failed;
+        // A guard against a stand-in that reads nothing more; with untilSent false, the end of
+        // what the system takes at once.
+        const int rc = ::poll(polled.data(), nfds_t(polled.size()), untilSent ? 120000 : 0); // no time bound: as said
+        if (rc <= 0)
+            return untilSent ? failed + int(polled.size()) : failed;
+        for (size_t k = 0; k < polled.size(); ++k) {
+            if (!polled[k].revents)
+                continue;
+            const size_t i = which[k];
+            const QByteArray &bytes = sends[i].second;
+            const ssize_t n = ::send(sends[i].first, bytes.constData() + at[i], size_t(qMin<qint64>(bytes.size() - at[i], 1 << 20)),
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                at[i] += n;
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                ++failed;
+                at[i] = bytes.size();
+            }
+        }
+    }
+}
+
+// Many clients send large bodies, hold half-sent ones and both accounts upload project after
+// project: the stand-in's resident memory stays under the bound named here, each account's
+// oldest projects go first, and the account is told: 我的指标 lists them as gone, and their pages
+// say so; the other account's pages show nothing of it.
+TEST(StandinHoldsUnderLoad, ResidentMemoryStaysUnderItsBoundWhileClientsSendBodiesAndBothAccountsUpload)
+{
+    kwstest::ensureApplication();
+    const DescriptorRoom room;
+    // The caps the stand-in is given, and the bound on its memory this test holds it to: the
+    // cap of all it holds, the bodies being read and one body read whole beyond them (the one
+    // whose request began first is read whatever the others hold).
+    const qint64 residentCap = 160 * kMiB, accountCap = 32 * kMiB, readingCap = 32 * kMiB;
+    const qint64 bound = residentCap + readingCap + 64 * kMiB;
+    QTemporaryDir store;
+    ASSERT_TRUE(store.isValid());
+    Program standin;
+    ASSERT_TRUE(standin.start({"--resident-bytes", QString::number(residentCap), "--account-bytes", QString::number(accountCap),
+                               "--reading-bytes", QString::number(readingCap), "--keep-bytes", QString::number(8 * kMiB), "--store",
+                               store.path()}));
+    const QByteArray demo = signOn(standin, "demo", "demo-pass-1");
+    const QByteArray firm = signOn(standin, "firm", "firm-pass-2");
+    ASSERT_FALSE(demo.isEmpty());
+    ASSERT_FALSE(firm.isEmpty());
+
+    // Twelve bodies of 48 MiB at once to a path no route answers: read one after another within
+    // the cap, each answered.
+    {
+        const QByteArray request = post("/kmx/api/ndb!noSuchRoute.do", QByteArray(int(48 * kMiB), 'x'));
+        std::vector<std::pair<int, QByteArray>> sends;
+        for (int i = 0; i < 12; ++i) {
+            const int fd = connectTo(standin.port);
+            ASSERT_GE(fd, 0);
+            sends.emplace_back(fd, request);
+        }
+        EXPECT_EQ(pushAll(sends, true), 0);
+        for (auto &s : sends) {
+            QByteArray buffer;
+            EXPECT_EQ(readReply(s.first, buffer), 404);
+            ::close(s.first);
+        }
+    }
+
+    // Forty bodies begun and held half-sent while the accounts upload.
+    std::vector<std::pair<int, QByteArray>> held;
+    const QByteArray halfSent = "POST /kmx/api/ndb!insertZlibObjs.do HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                QByteArray::number(48 * kMiB) + "\r\n\r\n" + QByteArray(int(4 * kMiB), 'y');
+    for (int i = 0; i < 40; ++i) {
+        const int fd = connectTo(standin.port);
+        ASSERT_GE(fd, 0);
+        held.emplace_back(fd, halfSent);
+    }
+    pushAll(held, false);
+
+    // Thirty projects of each account, each some MiB once opened.
+    const int projects = 30;
+    for (int i = 0; i < projects; ++i)
+        for (const auto &account : {std::make_pair(demo, QStringLiteral("t-2001")), std::make_pair(firm, QStringLiteral("t-3001"))}) {
+            const QString id = QStringLiteral("p-%1-%2").arg(account.second).arg(i);
+            const kwstest::Reply reply = kwstest::post("http://" + standin.address + "/kmx/api/ndb!insertZlibObjs.do",
+                                                       pricingProjectOf(id, account.second, i, 6000), {{"Authorization", "Bearer " + account.first}});
+            ASSERT_EQ(reply.status, 200) << id.toStdString() << ": " << reply.body.constData();
+        }
+    const qint64 residentWhileHeld = standin.memory("VmRSS");
+    for (auto &h : held)
+        ::close(h.first);
+
+    // Each account's newest project is there, its oldest has gone and it is told so; neither
+    // account reads the other's.
+    const QString product = "http://" + standin.address + "/kmx/";
+    auto page = [&](const QString &path, const QByteArray &token) {
+        return QString::fromUtf8(kwstest::get(product + path, {{"Authorization", "Bearer " + token}}).body);
+    };
+    for (const auto &account : {std::make_pair(demo, QStringLiteral("t-2001")), std::make_pair(firm, QStringLiteral("t-3001"))}) {
+        const QString other = account.second == QLatin1String("t-2001") ? QStringLiteral("t-3001") : QStringLiteral("t-2001");
+        const QString newest = page("mci/mci-examine!examine.do?mcisingleprojid=p-" + account.second + "-" + QString::number(projects - 1), account.first);
+        EXPECT_TRUE(newest.contains(QStringLiteral("<b id=\"kws-name\">工程%1</b>").arg(projects - 1))) << account.second.toStdString();
+        if (ktest::underSanitizer())
+            continue;   // their allocators hold what was freed: what goes depends on them
+        const QString oldest = page("mci/mci-examine!examine.do?mcisingleprojid=p-" + account.second + "-0", account.first);
+        EXPECT_TRUE(oldest.contains(QStringLiteral("kws-gone"))) << account.second.toStdString() << oldest.toStdString();
+        EXPECT_TRUE(oldest.contains(QStringLiteral("工程“工程0”的指标数据已不在服务上"))) << oldest.toStdString();
+        const QString mine = page("personal/personal!querypages.do", account.first);
+        EXPECT_TRUE(mine.contains(QStringLiteral("已清理的工程"))) << account.second.toStdString();
+        EXPECT_TRUE(mine.contains(QStringLiteral("<td>工程0</td>"))) << account.second.toStdString();
+        // The other's project that went reads as one that never arrived.
+        const QString othersGone = page("mci/mci-examine!examine.do?mcisingleprojid=p-" + other + "-0", account.first);
+        EXPECT_FALSE(othersGone.contains(QStringLiteral("kws-gone"))) << othersGone.toStdString();
+        EXPECT_TRUE(othersGone.contains(QStringLiteral("kws-empty"))) << othersGone.toStdString();
+    }
+    if (ktest::underSanitizer())
+        return;
+    const qint64 peak = standin.memory("VmHWM");
+    EXPECT_LE(residentWhileHeld, residentCap + readingCap) << residentWhileHeld / kMiB << " MiB";
+    EXPECT_LE(peak, bound) << "peak " << peak / kMiB << " MiB";
+}
+
+// Every byte until the server closes the connection.
+QByteArray readToTheEnd(int fd)
+{
+    QByteArray received;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return received;
+        received.append(chunk, int(n));
+    }
+}
+
+// The bodies of the whole replies (by their lengths) in what arrived, in order.
+QList<QByteArray> replyBodies(const QByteArray &received)
+{
+    QList<QByteArray> bodies;
+    for (int at = 0;;) {
+        const int end = received.indexOf("\r\n\r\n", at);
+        if (end < 0)
+            return bodies;
+        qint64 length = -1;
+        for (const QByteArray &line : received.mid(at, end - at).split('\n'))
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        if (length < 0 || end + 4 + length > received.size())
+            return bodies;
+        bodies.append(received.mid(end + 4, int(length)));
+        at = int(end + 4 + length);
+    }
+}
+
+// A client that shuts its sending side once it has asked gets every reply it asked in full:
+// replies larger than the stand-in queues for a client at once, several asked together, one held
+// back by a delay; only a reply held without end is not waited for.
+TEST(StandinHoldsUnderLoad, AClientThatShutsItsSendingSideGetsEveryReplyItAskedInFull)
+{
+    kwstest::ensureApplication();
+    QByteArray big(8 << 20, '\0');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char('a' + (i * 7 + i / 4096) % 26);
+    KWebServiceStandin standin;
+    standin.addRoute(KWsService::Product, "big.do", "GET", [big](const KWsRecordedRequest &) {
+        KWsReply reply;
+        reply.contentType = "application/octet-stream";
+        reply.body = big;
+        return reply;
+    });
+    ASSERT_TRUE(standin.start());
+    const QByteArray get = "GET /kmx/big.do HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const struct {
+        const char *what;
+        int asked;
+        std::function<void()> script;
+        int whole;
+    } cases[] = {
+        {"one reply of 8 MiB", 1, [] {}, 1},
+        {"three replies asked together", 3, [] {}, 3},
+        {"a reply held back by a delay", 1, [&] { standin.scriptFault("big.do", KWsFault::Delay, 1, 300); }, 1},
+        {"a reply held back, then two more", 3, [&] { standin.scriptFault("big.do", KWsFault::Delay, 1, 300); }, 3},
+        {"a reply held without end", 1, [&] { standin.scriptFault("big.do", KWsFault::Never, 1); }, 0},
+    };
+    for (const auto &c : cases) {
+        c.script();
+        const int fd = connectTo(standin.port());
+        ASSERT_GE(fd, 0) << c.what;
+        QByteArray asked;
+        for (int i = 0; i < c.asked; ++i)
+            asked += get;
+        ASSERT_TRUE(sendAll(fd, asked)) << c.what;
+        ASSERT_EQ(::shutdown(fd, SHUT_WR), 0) << c.what;
+        const QByteArray received = readToTheEnd(fd);
+        ::close(fd);
+        const QList<QByteArray> bodies = replyBodies(received);
+        EXPECT_EQ(bodies.size(), c.whole) << c.what << ": " << received.size() << " bytes arrived";
+        for (const QByteArray &body : bodies)
+            EXPECT_TRUE(body == big) << c.what << ": a body of " << body.size() << " bytes";
+        standin.clearFaults();
+    }
 }
 
 // The records of a one-entry zip, each of which may say its own method, check sum and sizes.

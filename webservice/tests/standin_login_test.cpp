@@ -10,6 +10,8 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <csignal>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
@@ -263,6 +265,57 @@ TEST_F(SecretsHiddenInEveryFormOfTheStandin, ItsLogAndRequestViewMaskEverySecret
                              "api_key=***", "passwd=***", "note=a+b", "sessionid=***"})
         EXPECT_TRUE(log.contains(QLatin1String(kept))) << kept << "\n" << log.toStdString();
     EXPECT_TRUE(shown.contains(QLatin1String("/account/logintoken%2F***"))) << shown.toStdString();
+}
+
+// A path in a form no route has (a doubled "/" inside the route's path, an encoded byte, a dot
+// segment) is refused, whatever it would read as once decoded; the base's own "/" before a path
+// that begins with one is how the programs join them and is answered. In every form the token
+// stays out of the log and the requests' view.
+TEST_F(SecretsHiddenInEveryFormOfTheStandin, APathFormNoRouteHasIsRefusedAndItsTokenMaskedInEveryForm)
+{
+    QString access;
+    ASSERT_NO_FATAL_FAILURE(signOnDemo(&access));
+    const QByteArray token = access.toLatin1();
+    const QByteArray base = QUrl(standin.accountUrl()).path().toLatin1();
+    const struct {
+        const char *what;
+        QByteArray path;
+        int status;
+    } cases[] = {
+        {"the route's own form", "/account/logintoken/" + token, 200},
+        {"the base's \"/\" before the path's", "//account/logintoken/" + token, 200},
+        {"a doubled \"/\" before the token", "/account/logintoken//" + token, 400},
+        {"three of them", "/account/logintoken///" + token, 400},
+        {"a dot segment", "/account/logintoken/./" + token, 400},
+        {"a dot-dot segment", "/account/x/../logintoken/" + token, 400},
+        {"an encoded \"/\"", "/account/logintoken%2F" + token, 400},
+        {"an encoded \"/\" in small letters, doubled", "/account/logintoken%2f%2f" + token, 400},
+        {"an encoded \"/\" encoded again", "/account/logintoken%252F" + token, 400},
+        {"an encoded letter", "/account/logint%6Fken/" + token, 400},
+        {"an encoded dot segment", "/account/logintoken/%2E/" + token, 400},
+        {"a backslash", "/account/logintoken\\" + token, 400},
+    };
+    for (const auto &c : cases) {
+        const kwstest::RawResult reply =
+            kwstest::raw(standin.port(), "GET " + base + c.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        EXPECT_TRUE(reply.received.startsWith("HTTP/1.1 " + QByteArray::number(c.status) + ' '))
+            << c.what << ": " << reply.received.left(80).constData();
+    }
+    // A control path in another form than its own is refused too, and changes nothing.
+    EXPECT_TRUE(kwstest::raw(standin.port(), "POST /_standin//revoke HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                                                 standin.controlCredential().toLatin1() +
+                                                 "\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}")
+                    .received.startsWith("HTTP/1.1 400 "));
+    EXPECT_TRUE(standin.isValidAccessToken(access));
+
+    const QString log = standin.logLines().join('\n');
+    const kwstest::Reply view = kwstest::get("http://" + standin.address() + "/_standin/requests", bearer(standin.controlCredential()));
+    ASSERT_EQ(view.status, 200) << view.body.constData();
+    EXPECT_FALSE(log.contains(access)) << log.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(view.body).contains(access)) << view.body.constData();
+    // Every request is there to be seen, its path readable up to the secret.
+    EXPECT_EQ(log.count(QStringLiteral("logintoken")) + log.count(QStringLiteral("logint%6Fken")), int(std::size(cases)))
+        << log.toStdString();
 }
 
 TEST_F(StandinLoginChain, ProgramPrintsItsAddressAndAnswersTheChain)

@@ -19,6 +19,9 @@
 // 下一步's upload was refused: the step goes again on the area typed and reaches the result.
 // ...CivilWorksScreens: the same after the extraction library's upload was refused: the
 // extraction goes again with the name typed and reaches the indices.
+// ...RestartScreens: the same save after the stand-in started again (it keeps what it received, as
+// make run starts it) in place of the tokens revoked: the save page again shows the project, and
+// its 保存 keeps it in the account's library.
 // SessionEndsWholeScreens: 退出登录 while the comparison's upload is on its way (the service
 // holds it), and the firm's account at once: every job of demo's session has ended by the time the
 // login comes, and nothing reaches the service under the firm. ...WaitScreens: a job that is in the
@@ -186,9 +189,13 @@ qint64 startStandinProcess(const QString &config, quint16 port)
     QFile::remove(out);
     const QString standin = QFileInfo(QStringLiteral(KMX_MAIN_PROGRAM)).path() + QStringLiteral("/webservice-standin");
     const QString portArg = port ? QStringLiteral(" --port %1").arg(port) : QString();
-    const QString command = QStringLiteral("('%1'%2 --write-config '%3' --quiet --exit-with %6 > '%4' 2>/dev/null & echo $! > '%5')")
-                                .arg(standin, portArg, config, out, pidFile)
-                                .arg(qint64(::getpid()));
+    // As make run starts it: on a store of what it received, which a start again serves.
+    const QString store = g_root + QStringLiteral("/standin-store");
+    const QString command =
+        QStringLiteral("('%1'%2 --write-config '%3' --quiet --store '%7' --exit-with %6 > '%4' 2>/dev/null & echo $! > '%5')")
+            .arg(standin, portArg, config, out, pidFile)
+            .arg(qint64(::getpid()))
+            .arg(store);
     if (std::system(command.toLocal8Bit().constData()) != 0)
         return -1;
     QByteArray said;
@@ -244,6 +251,8 @@ int runTheProgram(const std::function<void(int &)> &road, KWebServiceStandin *in
         EXPECT_TRUE(shelltest::writeStandinConfig(config, *inProcess));
         shelltest::stopWithTheApplication(inProcess);
     } else {
+        // Each road's service begins with nothing kept.
+        QDir(g_root + QStringLiteral("/standin-store")).removeRecursively();
         g_standinPid = startStandinProcess(config, 0);
         EXPECT_GT(g_standinPid, 0);
         if (g_standinPid <= 0)
@@ -851,6 +860,114 @@ std::function<void(int &)> expiredSaveKeepsTheResultRoad()
     };
 }
 
+// The index library the stand-in program keeps in its store for the tenant.
+QStringList keptLibrary(const QString &tenant)
+{
+    QFile state(g_root + QStringLiteral("/standin-store/state.json"));
+    QStringList ids;
+    if (!state.open(QIODevice::ReadOnly))
+        return ids;
+    for (const QJsonValue &v : QJsonDocument::fromJson(state.readAll()).object().value(QStringLiteral("indexLibrary")).toArray())
+        if (v.toObject().value(QStringLiteral("tenant")).toString() == tenant)
+            ids << v.toObject().value(QStringLiteral("project")).toString();
+    return ids;
+}
+
+// The pricing sample's result, its save page open, then the stand-in started again (an expired
+// login): 保存 leads to the box and the login again over the pricing window, and the save page
+// again, which the service started again serves from what it kept: its 保存 keeps the project the
+// window computed in the account's library.
+std::function<void(int &)> expiredByRestartSaveKeepsTheResultRoad()
+{
+    return [](int &step) {
+        KMXValuaWidget *flow = visibleTopLevel<KMXValuaWidget>();
+        QWidget *modal = QApplication::activeModalWidget();
+        const auto savePage = [flow] {
+            return flow && flow->saveDialog() && flow->saveDialog()->isVisible()
+                   && flow->saveDialog()->m_webFrame->page()->mainFrame()->toHtml().contains(QStringLiteral("saveMciOk1"));
+        };
+        if (step >= 1 && step <= 4 && pricingToConfirmation(step, 1, step == 1 ? mainWindowAlone() : visibleTopLevel<KMXMain>()))
+            return;
+        switch (step) {
+        case 0:
+            if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
+                step = 1;
+            return;
+        case 5:
+            step = 6;
+            QTest::mouseClick(flow->confirmPage()->nextButton(), Qt::LeftButton);
+            return;
+        case 6:
+            if (flow && flow->resultsShown() && !modal) {
+                shot(QStringLiteral("01-result"));
+                step = 7;
+                later([flow] { QTest::mouseClick(flow->loadedTitle()->m_saveBtn, Qt::LeftButton); });
+            }
+            return;
+        case 7: // the save page: the service is started again, then 保存
+            if (savePage()) {
+                const quint16 port = g_standinPort;
+                stopStandinProcess();
+                g_standinPid = startStandinProcess(g_root + QStringLiteral("/config.ini"), port);
+                EXPECT_GT(g_standinPid, 0);
+                EXPECT_EQ(g_standinPort, port);
+                say(QStringLiteral("stand-in started again on its port and its store"));
+                step = 8;
+                later([flow] { clickPageButton(flow->saveDialog()->m_webFrame, QStringLiteral("保存")); });
+            }
+            return;
+        case 8: // the box over the pricing window
+            if (KMXBrokenNetWidget *box = shownBox(); box && box->m_popTitleLabel->text() == QStringLiteral("登录已过期")) {
+                shot(QStringLiteral("02-login-expired-box"));
+                EXPECT_TRUE(flow && flow->resultsShown());
+                EXPECT_FALSE(flow && flow->isSaved()) << "a refused save is shown as saved";
+                step = 9;
+                later([box] { box->m_firstBtn->click(); });
+            }
+            return;
+        case 9:
+        case 10:
+            logInAgain(step, 9, QStringLiteral("03"));
+            return;
+        case 11: // logged in again: the same window and its result; the save page again, from what the service kept
+            if (!modal && savePage() && !reLoginDialog()) {
+                const QString page = flow->saveDialog()->m_webFrame->page()->mainFrame()->toPlainText();
+                EXPECT_FALSE(page.contains(QStringLiteral("还没有收到这个工程"))) << qPrintable(page);
+                EXPECT_TRUE(flow->resultsShown());
+                EXPECT_TRUE(isLoginSuccess());
+                EXPECT_TRUE(keptLibrary(QStringLiteral("t-2001")).isEmpty());
+                shot(QStringLiteral("04-save-page-again"));
+                step = 12;
+                later([flow] { clickPageButton(flow->saveDialog()->m_webFrame, QStringLiteral("保存")); });
+            }
+            return;
+        case 12: // 保存成功: the project the window computed is in the account's library the service keeps
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                shot(QStringLiteral("05-saved"));
+                EXPECT_EQ(box->m_popTitleLabel->text(), QStringLiteral("保存成功")) << qPrintable(boxText(box));
+                EXPECT_EQ(keptLibrary(QStringLiteral("t-2001")), QStringList{flow->uuid()});
+                step = 13;
+                later([box] { box->m_firstBtn->click(); });
+            }
+            return;
+        case 13: // saved: closing asks nothing
+            if (flow && flow->isSaved() && !modal) {
+                step = 14;
+                later([flow] { QTest::mouseClick(flow->m_closeBtn, Qt::LeftButton); });
+            }
+            return;
+        case 14:
+            if (KMXMain *main = mainWindowAlone(); main && !flow) {
+                step = 15;
+                closeLast(main->m_closeButton);
+            }
+            return;
+        default:
+            return;
+        }
+    };
+}
+
 // The pricing sample's confirmation; the tokens are revoked, then 下一步: the upload is refused,
 // the box comes over the pricing window and the login again, and once logged in the step goes
 // again with the area as typed and reaches the result.
@@ -1379,6 +1496,14 @@ TEST(ExpiredLoginKeepsTheResultScreens, TheSaveAfterTheLoginAgainKeepsTheProject
     if (!onDisplay())
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     walkWithStandin(expiredSaveKeepsTheResultRoad());
+}
+
+TEST(ExpiredLoginKeepsTheResultRestartScreens, TheSaveAfterTheServiceStartedAgainKeepsTheProjectTheWindowComputed)
+{
+    SHELLTEST_PLAY_ALONE();
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    checkTheEnd(runTheProgram(expiredByRestartSaveKeepsTheResultRoad(), nullptr));
 }
 
 TEST(ExpiredLoginKeepsTheResultUploadScreens, TheStepGoesAgainOnceLoggedInAndReachesTheResult)
