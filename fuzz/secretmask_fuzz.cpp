@@ -1,6 +1,7 @@
 // Passes the fuzzer's bytes through the log's mask: nothing may crash, a masked text passes the
-// mask unchanged, and a secret written after a secret's name between two pieces of the input is
-// gone from the result, whatever stands around it.
+// mask unchanged, a secret written after a secret's name between two pieces of the input is gone
+// from the result, whatever stands around it, and the input repeated sixteen times as often costs
+// the mask about sixteen times the work, not the square of it.
 #include "text/ksecretmask.h"
 
 #include <QByteArray>
@@ -36,12 +37,36 @@ void expectIdempotent(const QString &masked)
         abort();
 }
 
+qint64 looksAt(const QString &unit, int count)
+{
+    const QString text = unit.repeated(count);
+    const qint64 before = ksecret::charactersExamined();
+    ksecret::mask(text);
+    return ksecret::charactersExamined() - before;
+}
+
+// The work of 2 KiB of repeats and of sixteen times as many: a walk that grows with the square of
+// the text's length shows as 256 times the work. A text may need more passes than its shorter
+// self (three times at most), so 64 times passes.
+void expectLinear(const QString &unit)
+{
+    const int count = (2048 + unit.size() - 1) / unit.size();
+    const qint64 shorter = looksAt(unit, count);
+    const qint64 longer = looksAt(unit, 16 * count);
+    if (longer > 64 * shorter + 4096)
+        abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
-    expectIdempotent(ksecret::mask(QString::fromUtf8(bytes)));
+    const QString text = QString::fromUtf8(bytes);
+    expectIdempotent(ksecret::mask(text));
+    // One input in eight, as a repeated text costs its length many times over.
+    if (!text.isEmpty() && text.size() <= 256 && data[0] % 8 == 0)
+        expectLinear(text);
 
     // First byte: the form; eight more: the secret; the rest: what stands before and after it.
     const int forms = int(sizeof kForms / sizeof kForms[0]);

@@ -305,4 +305,174 @@ TEST(SecretsHiddenInEveryForm, ARecordOfManyLinesIsMaskedWhole)
     expectMasks(cases, sizeof cases / sizeof cases[0]);
 }
 
+// Shapes that logs print a secret in: user information without a scheme, private keys' blocks,
+// Qt's debug prints, option lists, YAML block scalars, namespaced XML, header names ending in
+// "-Key", Windows' options.
+TEST(SecretsHiddenInEveryForm, ShapesOfPrintsKeysAndLists)
+{
+    const MaskCase cases[] = {
+        {"proxy=user:PW-1@proxy.example:3128", "proxy=user:***@proxy.example:3128"},
+        {"http_proxy=demo:PW-2@10.0.0.1:8080 next", "http_proxy=demo:***@10.0.0.1:8080 next"},
+        // Every private key's block, whatever its name and line ends; its lines of dashes stay.
+        {"-----BEGIN RSA PRIVATE KEY-----\nMIIEpAIBAAKCAQEA3Tz2\nbm9ib2R5PW3=\n-----END RSA PRIVATE KEY-----",
+         "-----BEGIN RSA PRIVATE KEY-----\n***\n-----END RSA PRIVATE KEY-----"},
+        {"-----BEGIN OPENSSH PRIVATE KEY-----\r\nb3BlbnNzaC1rZXktdjEAAAAA\r\nQUJDRA==\r\n-----END OPENSSH PRIVATE KEY-----\r\nnext",
+         "-----BEGIN OPENSSH PRIVATE KEY-----\r\n***\r\n-----END OPENSSH PRIVATE KEY-----\r\nnext"},
+        {"key -----BEGIN ENCRYPTED PRIVATE KEY----- MIIFHzBJBgkqhkiG9w0BBQ0w -----END ENCRYPTED PRIVATE KEY----- loaded",
+         "key -----BEGIN ENCRYPTED PRIVATE KEY----- *** -----END ENCRYPTED PRIVATE KEY----- loaded"},
+        {"-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: AES-128-CBC,3F17F5316E2BAC89\n\nQUJDREVG\n-----END RSA PRIVATE KEY-----",
+         "-----BEGIN RSA PRIVATE KEY-----\n***\n-----END RSA PRIVATE KEY-----"},
+        {"key=-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBg\nkqhkiG9w0B\n-----END PRIVATE KEY-----", "key=-----BEGIN PRIVATE KEY-----\n***\n-----END PRIVATE KEY-----"},
+        {"{\"pem\":\"-----BEGIN EC PRIVATE KEY-----\\nMHcCAQEEIB\\n-----END EC PRIVATE KEY-----\\n\"}",
+         "{\"pem\":\"-----BEGIN EC PRIVATE KEY-----\\n***\\n-----END EC PRIVATE KEY-----\\n\"}"},
+        {"{\"private_key\":\"-----BEGIN PRIVATE KEY-----\\nMIIEvQ\\n-----END PRIVATE KEY-----\\n\"}", "{\"private_key\":\"***\"}"},
+        {"---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\nP2/56wAAA+4AAAA3aWYt\n---- END SSH2 ENCRYPTED PRIVATE KEY ----",
+         "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\n***\n---- END SSH2 ENCRYPTED PRIVATE KEY ----"},
+        // A block cut before its end: the rest of the text.
+        {"-----BEGIN PRIVATE KEY-----\nMIIEvQIBADAN\nkqhkiG9w", "-----BEGIN PRIVATE KEY-----\n***"},
+        // A value continued past its line's end.
+        {"password=PW-3\\\ncontinued next", "password=***"},
+        // Qt's debug prints of maps, hashes, pairs and lists.
+        {"QMap((\"password\", QVariant(QString, \"PW-4\"))(\"user\", QVariant(QString, \"demo\")))",
+         "QMap((\"password\", QVariant(QString, \"***\"))(\"user\", QVariant(QString, \"demo\")))"},
+        {"QHash((\"token\", \"TK-5\")(\"n\", \"1\"))", "QHash((\"token\", \"***\")(\"n\", \"1\"))"},
+        {"QPair(\"password\",\"PW-6\")", "QPair(\"password\",\"***\")"},
+        {"QMap((\"pwd\", QVariant(int, 123456)))", "QMap((\"pwd\", QVariant(int, ***)))"},
+        {"QMap((\"secret\", QVariant(QVariantMap, QMap((\"a\", QVariant(int, 1))))))", "QMap((\"secret\", QVariant(QVariantMap, ***)))"},
+        // Option lists: a password option one item, its value the next.
+        {"(\"--password\", \"PW-7\", \"--user\", \"demo\")", "(\"--password\", \"***\", \"--user\", \"demo\")"},
+        {"(\"-p\", \"x\", \"/password\", \"PW-8\")", "(\"-p\", \"x\", \"/password\", \"***\")"},
+        {"arguments: [\"--token\", \"TK-9\", \"--verbose\"]", "arguments: [\"--token\", \"***\", \"--verbose\"]"},
+        {"\"--password\" \"PW-10\" \"--user\"", "\"--password\" \"***\" \"--user\""},
+        {"args [--password, PW-11, --user, demo]", "args [--password, ***, --user, demo]"},
+        // YAML block scalars: the indented lines below.
+        {"password: |\n  PW-12 line one\n  line two\nuser: demo", "password: |\n  ***\nuser: demo"},
+        {"db:\n  password: >-\n    PW-13\n\n    more\n  host: h", "db:\n  password: >-\n    ***\n  host: h"},
+        {"jwt=eyJhbGciOiJIUzI1NiJ9.e30.c2ln&x=1", "jwt=***&x=1"},
+        {"credentials=demo:PW-14", "credentials=***"},
+        // Namespaced XML, a SOAP header's password among them.
+        {"<ns:password>PW-15</ns:password><ns:user>demo</ns:user>", "<ns:password>***</ns:password><ns:user>demo</ns:user>"},
+        {"<wsse:Password Type=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0#PasswordText\">PW-16</wsse:Password>",
+         "<wsse:Password Type=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0#PasswordText\">***</wsse:Password>"},
+        {"Ocp-Apim-Subscription-Key: K-17\r\nHost: h", "Ocp-Apim-Subscription-Key: ***\r\nHost: h"},
+        {"X-Functions-Key=K-18 Session-Token: TK-19", "X-Functions-Key=*** Session-Token: ***"},
+        {"setup.exe /password PW-20 /quiet", "setup.exe /password *** /quiet"},
+    };
+    expectMasks(cases, sizeof cases / sizeof cases[0]);
+}
+
+// A token in a path is hidden in every form the path can take: slashes doubled, dot segments,
+// percent-encoded once or twice.
+TEST(SecretsHiddenInEveryForm, ATokenInEveryFormOfItsPath)
+{
+    const MaskCase cases[] = {
+        {"GET /sso/account/logintoken//TK-1 HTTP/1.1", "GET /sso/account/logintoken/*** HTTP/1.1"},
+        {"GET /sso/account/logintoken///TK-2?x=1", "GET /sso/account/logintoken/***?x=1"},
+        {"GET /sso/account/logintoken/./TK-3 HTTP/1.1", "GET /sso/account/logintoken/*** HTTP/1.1"},
+        {"GET /sso/account/logintoken/x/../TK-4 -> 404", "GET /sso/account/logintoken/*** -> 404"},
+        {"GET /sso/account/LoginToken/%2E/TK-5", "GET /sso/account/LoginToken/***"},
+        {"GET /sso/account/logintoken%2F%2FTK-6 HTTP/1.1", "GET /sso/account/logintoken%2F*** HTTP/1.1"},
+        {"GET /sso/account/logintoken%2f.%2fTK-7", "GET /sso/account/logintoken%2f***"},
+        {"GET /sso/account/logintoken%252F%252FTK-8", "GET /sso/account/logintoken%252F***"},
+        {"{\"rawPath\":\"/sso/account/logintoken//TK-9\",\"n\":1}", "{\"rawPath\":\"/sso/account/logintoken/***\",\"n\":1}"},
+        {"GET /sso/./account//logintoken/TK-10", "GET /sso/./account//logintoken/***"},
+    };
+    expectMasks(cases, sizeof cases / sizeof cases[0]);
+}
+
+// Names that only look like a secret's, and prose about credentials, keep their text.
+TEST(SecretsHiddenInEveryForm, WhatOnlyLooksLikeASecretKeepsItsText)
+{
+    const char *kept[] = {
+        "bypass=true",
+        "proxy_bypass=localhost,127.0.0.1 compass=north",
+        "Bearer token expired",
+        "refused: Bearer tokens are refreshed hourly",
+        "POST /oauth/token HTTP/1.1",
+        "GET /password HTTP/1.1",
+        "-----BEGIN CERTIFICATE-----\nMIIDdzCCAl+g\n-----END CERTIFICATE-----",
+        "-----BEGIN PUBLIC KEY-----\nMFkwEwYHKoZI\n-----END PUBLIC KEY-----",
+        "password: |",
+        "(\"password\")",
+    };
+    for (const char *line : kept)
+        EXPECT_EQ(ksecret::mask(QString::fromUtf8(line)).toStdString(), std::string(line));
+}
+
+// A masked text passes the mask unchanged, also where the readings of a text disagree on where a
+// value ends (a quote escaped in one and not in another) or hiding one value changes how the
+// next reads.
+TEST(SecretsHiddenInEveryForm, MaskingTwiceChangesNothing)
+{
+    const MaskCase cases[] = {
+        {"{\\\"token=2\"}\"}\"}", "{\\\"token=***"},
+        {"{\\\"pass=}\"}\"}\"", "{\\\"pass=***"},
+        {"{\"\\\"pass=}\"}\"}\"", "{\"\\\"pass=***"},
+        // Read with its escapes undone the value has no quote to end at: the line's end.
+        {"{\\\"msg\\\":\\\"login password=PW-1 failed\\\"}", "{\\\"msg\\\":\\\"login password=***"},
+        // Each "Bearer" a value ("key: Bearer"), whose credentials would be on its line.
+        {"Bearer\n: Bearer\n: Bearer\n: Bearer\nTK-2", "Bearer\n: Bearer\n: Bearer\n: Bearer\nTK-2"},
+    };
+    expectMasks(cases, sizeof cases / sizeof cases[0]);
+}
+
+// Each shape repeated to 8 MiB (a form a client sends, a record of many lines, one long value) is
+// masked with work that grows with its length alone: the mask looks at each character at most a
+// bounded number of times (a plain copy looks once), however the shape repeats. Each result is
+// the shape's masked form written out: its first part, then its repeated part as often.
+TEST(MaskInLinearTime, EveryShapeOfEightMebibytes)
+{
+    const int size = 8 * 1024 * 1024;
+    const qint64 mostLooksPerCharacter = 64;
+    struct Shape {
+        const char *first;
+        const char *repeated;
+        const char *maskedFirst;
+        const char *maskedRepeated; // null: as it was
+    };
+    const Shape shapes[] = {
+        {"", "a=b&", "", nullptr},
+        {"", "&lt;b&gt;&amp;", "", nullptr},
+        {"", "&lt;password&gt;pw&lt;/password&gt; ", "", "&lt;password&gt;***&lt;/password&gt; "},
+        {"", "\"x\" ", "", nullptr},
+        {"", "{\"token\":\"v\"},", "", "{\"token\":\"***\"},"},
+        {"", "{\\\"token\\\":\\\"v\\\"}", "", "{\\\"token\\\":\\\"***\\\"}"},
+        {"", "x\n", "", nullptr},
+        {"", "password:\nv\n", "", "password:\n***\n"},
+        {"password=", "x", "password=***", ""},
+        {"token=\"", "x ", "token=\"***", ""},
+        {"", "password=", "password=***", ""},
+        {"", "token: ", "token: *** ", ""},
+        {"", "<password ", "", nullptr},
+        {"", "<password>", "<password>***", ""},
+        {"", "name=password ", "", nullptr},
+        {"", "Authorization: Bearer x\n", "", "Authorization: Bearer ***\n"},
+        {"", "x://a:b ", "", nullptr},
+        {"", "a:", "", nullptr},
+        {"", "u:pw@h ", "", "u:***@h "},
+        {"", "Bearer ", "", nullptr},
+        {"", "/logintoken/", "/logintoken/***", ""},
+        {"", "%70assword=x&", "", "%70assword=***&"},
+        {"", "%2570assword%253D", "%2570assword%253D***", ""},
+        {"", "-----BEGIN PRIVATE KEY-----\nQUJD\n-----END PRIVATE KEY-----\n", "", "-----BEGIN PRIVATE KEY-----\n***\n-----END PRIVATE KEY-----\n"},
+        {"", "(\"--password\", \"x\") ", "", "(\"--password\", \"***\") "},
+        {"", "password: |\n  x\n", "", "password: |\n  ***\n"},
+    };
+    for (const Shape &shape : shapes) {
+        const QString first = QString::fromUtf8(shape.first);
+        const QString repeated = QString::fromUtf8(shape.repeated);
+        const int count = (size - first.size() + repeated.size() - 1) / repeated.size();
+        const QString text = first + repeated.repeated(count);
+        const QString expected = QString::fromUtf8(shape.maskedFirst) +
+                                 (shape.maskedRepeated ? QString::fromUtf8(shape.maskedRepeated) : repeated).repeated(count);
+        const qint64 before = ksecret::charactersExamined();
+        const QString out = ksecret::mask(text);
+        const qint64 looks = ksecret::charactersExamined() - before;
+        const std::string what = std::string(shape.first) + shape.repeated;
+        EXPECT_LE(looks, mostLooksPerCharacter * text.size()) << what << ": " << looks / text.size() << " looks a character";
+        EXPECT_GE(looks, text.size()) << what;
+        EXPECT_TRUE(out == expected) << what << ": " << out.left(200).toStdString();
+    }
+}
+
 } // namespace ksecretmask_test

@@ -29,6 +29,25 @@ struct Range {
     int to;
 };
 
+// A text as a scan reads it, every character it looks at counted: the mask's work, which grows
+// with the text's length alone (charactersExamined).
+class Text {
+public:
+    Text(const QString &s, qint64 &examined) : m_data(s.constData()), m_n(s.size()), m_examined(&examined) {}
+    QChar at(int i) const
+    {
+        ++*m_examined;
+        return m_data[i];
+    }
+    int size() const { return m_n; }
+    qint64 examined() const { return *m_examined; }
+
+private:
+    const QChar *m_data;
+    int m_n;
+    qint64 *m_examined;
+};
+
 bool isAsciiLetter(QChar c)
 {
     const ushort u = c.unicode();
@@ -89,7 +108,7 @@ struct Letters {
     }
 };
 
-Letters lettersOf(const QString &t, int from, int to)
+Letters lettersOf(const Text &t, int from, int to)
 {
     Letters l;
     char16_t reversed[Letters::Held];
@@ -116,8 +135,14 @@ const std::u16string_view kSecretEnds[] = {
     u"token"sv, u"password"sv, u"passwd"sv, u"pwd"sv, u"pass"sv, u"passphrase"sv, u"passcode"sv, u"secret"sv,
     u"sessionid"sv, u"sessid"sv, u"apikey"sv, u"accesskey"sv, u"secretkey"sv, u"privatekey"sv, u"clientkey"sv,
     u"appkey"sv, u"authkey"sv, u"signkey"sv, u"signingkey"sv, u"sessionkey"sv, u"encryptionkey"sv,
-    u"licensekey"sv, u"licencekey"sv, u"密码"sv, u"口令"sv, u"密钥"sv, u"秘钥"sv, u"令牌"sv};
+    u"licensekey"sv, u"licencekey"sv, u"jwt"sv, u"credential"sv, u"credentials"sv, u"密码"sv, u"口令"sv, u"密钥"sv,
+    u"秘钥"sv, u"令牌"sv};
 const std::u16string_view kSecretNames[] = {u"sid"sv, u"session"sv};
+// Words that end in "pass" and name no password: "bypass=true" keeps its value.
+const std::u16string_view kPassWords[] = {u"bypass"sv,    u"compass"sv,    u"encompass"sv, u"overpass"sv,
+                                          u"underpass"sv, u"surpass"sv,    u"trespass"sv,  u"multipass"sv,
+                                          u"renderpass"sv, u"subpass"sv,   u"onepass"sv,   u"twopass"sv,
+                                          u"firstpass"sv, u"secondpass"sv, u"singlepass"sv};
 // A member that names another one's meaning: {"name":"password","value":"..."}.
 const std::u16string_view kNamingMembers[] = {u"name"sv, u"key"sv, u"field"sv, u"param"sv, u"parameter"sv,
                                               u"type"sv, u"prop"sv, u"property"sv, u"attribute"sv, u"attr"sv,
@@ -141,7 +166,7 @@ Kind kindOf(const Letters &l)
         return Kind::Authorization;
     if (l.endsWith(u"cookie"sv))
         return Kind::Cookie;
-    if (l.endsWithOneOf(kSecretEnds) || l.isOneOf(kSecretNames))
+    if ((l.endsWithOneOf(kSecretEnds) && !l.endsWithOneOf(kPassWords)) || l.isOneOf(kSecretNames))
         return Kind::Value;
     // A bare "key" is a lookup's key in most texts; in an address's query it is an API key.
     if (l.is(u"key"sv))
@@ -154,30 +179,39 @@ bool isValueMember(const Letters &l) { return l.size > 0 && l.isOneOf(kValueMemb
 bool isNoUser(const Letters &l) { return l.size > 0 && l.isOneOf(kNoUsers); }
 
 // Text as the scan reads it: the text itself, or it with one more layer of percent-encoding, XML
-// entities or JSON string escapes undone. Each character knows the span of the text it came from,
-// so what is hidden in a decoded reading is hidden in the text.
+// entities or JSON string escapes undone. Each character knows where in the text it starts; it
+// ends where the next one from another encoded unit starts, as a reading covers the text whole.
 struct View {
     QString text;
     std::vector<int> start; // empty for the text itself
-    std::vector<int> end;
+    int originalSize = 0;
     int depth = 0;
 
     int originalStart(int i) const { return start.empty() ? i : start[size_t(i)]; }
-    int originalEnd(int i) const { return end.empty() ? i + 1 : end[size_t(i)]; }
+    int originalEnd(int i) const
+    {
+        if (start.empty())
+            return i + 1;
+        // The characters of one unit ("%E5%AF%86" as two of a surrogate pair) share their start.
+        for (size_t k = size_t(i) + 1; k < start.size(); ++k)
+            if (start[k] != start[size_t(i)])
+                return start[k];
+        return originalSize;
+    }
 };
 
 // Builds a decoded reading of `parent`; `decodeAt` reads one encoded unit at a position, appending
 // what it stands for and returning its length, or 0 where none starts.
 template <typename DecodeAt>
-View decoded(const View &parent, DecodeAt decodeAt)
+View decoded(const View &parent, DecodeAt decodeAt, qint64 &examined)
 {
     View v;
     v.depth = parent.depth + 1;
-    const QString &t = parent.text;
+    v.originalSize = parent.originalSize;
+    const Text t(parent.text, examined);
     const int n = t.size();
     v.text.reserve(n);
     v.start.reserve(size_t(n));
-    v.end.reserve(size_t(n));
     QString unit;
     for (int i = 0; i < n;) {
         unit.clear();
@@ -185,21 +219,19 @@ View decoded(const View &parent, DecodeAt decodeAt)
         if (length == 0) {
             v.text += t.at(i);
             v.start.push_back(parent.originalStart(i));
-            v.end.push_back(parent.originalEnd(i));
             ++i;
             continue;
         }
         for (const QChar c : qAsConst(unit)) {
             v.text += c;
             v.start.push_back(parent.originalStart(i));
-            v.end.push_back(parent.originalEnd(i + length - 1));
         }
         i += length;
     }
     return v;
 }
 
-int percentByte(const QString &t, int i)
+int percentByte(const Text &t, int i)
 {
     if (i + 2 >= t.size() || t.at(i) != QLatin1Char('%'))
         return -1;
@@ -209,7 +241,7 @@ int percentByte(const QString &t, int i)
 }
 
 // "%70" is "p"; the bytes of one UTF-8 character ("%E5%AF%86") are read together.
-int percentAt(const QString &t, int i, QString &unit)
+int percentAt(const Text &t, int i, QString &unit)
 {
     const int lead = percentByte(t, i);
     if (lead < 0)
@@ -241,15 +273,25 @@ int percentAt(const QString &t, int i, QString &unit)
     return 3;
 }
 
-// "&lt;", "&quot;", "&#112;", "&#x70;".
-int entityAt(const QString &t, int i, QString &unit)
+// "&lt;", "&quot;", "&#112;", "&#x70;": an entity's name is short, so its ";" is looked for that
+// far and no further.
+int entityAt(const Text &t, int i, QString &unit)
 {
+    const int longest = 10;
     if (t.at(i) != QLatin1Char('&'))
         return 0;
-    const int semicolon = t.indexOf(QLatin1Char(';'), i + 1);
-    if (semicolon < 0 || semicolon - i > 10)
+    int semicolon = -1;
+    for (int k = i + 1; k < t.size() && k - i <= longest; ++k) {
+        if (t.at(k) == QLatin1Char(';')) {
+            semicolon = k;
+            break;
+        }
+    }
+    if (semicolon < 0)
         return 0;
-    const QStringRef name = t.midRef(i + 1, semicolon - i - 1);
+    QString name;
+    for (int k = i + 1; k < semicolon; ++k)
+        name += t.at(k);
     static const struct {
         const char *name;
         char c;
@@ -279,7 +321,7 @@ int entityAt(const QString &t, int i, QString &unit)
     return semicolon - i + 1;
 }
 
-int hex4(const QString &t, int i)
+int hex4(const Text &t, int i)
 {
     if (i + 4 > t.size())
         return -1;
@@ -294,7 +336,7 @@ int hex4(const QString &t, int i)
 }
 
 // A JSON string's escapes: "\"", "\\", "\/", "\u0070", "\n".
-int escapeAt(const QString &t, int i, QString &unit)
+int escapeAt(const Text &t, int i, QString &unit)
 {
     if (t.at(i) != QLatin1Char('\\') || i + 1 >= t.size())
         return 0;
@@ -333,27 +375,51 @@ int escapeAt(const QString &t, int i, QString &unit)
 }
 
 // "\u0070" alone: a string's other escapes stay, so that its quotes still end where they did.
-int unicodeEscapeAt(const QString &t, int i, QString &unit)
+int unicodeEscapeAt(const Text &t, int i, QString &unit)
 {
     if (i + 1 >= t.size() || t.at(i + 1) != QLatin1Char('u'))
         return 0;
     return escapeAt(t, i, unit);
 }
 
+// Whether a reading would differ from the text: an encoded unit of its kind starts somewhere.
 template <typename DecodeAt>
-bool decodes(const QString &t, QChar lead, DecodeAt decodeAt)
+bool decodes(const QString &text, QChar lead, DecodeAt decodeAt, qint64 &examined)
 {
+    const Text t(text, examined);
     QString unit;
-    for (int i = t.indexOf(lead); i >= 0; i = t.indexOf(lead, i + 1))
-        if (decodeAt(t, i, unit) > 0)
+    for (int i = 0; i < t.size(); ++i)
+        if (t.at(i) == lead && decodeAt(t, i, unit) > 0)
             return true;
     return false;
 }
 
+bool isOneOf(QChar c, const char *set)
+{
+    for (; *set; ++set)
+        if (c == QLatin1Char(*set))
+            return true;
+    return false;
+}
+
+// What closes a quote or bracket: its character, escaped or not (\" closes \").
+struct Closer {
+    QChar c;
+    bool escaped = false;
+};
+
 // One reading's scan: the ranges of secrets it finds, in the text's own positions.
+//
+// Every walk is either over what it hides or remembered where it ended, so that the next name's
+// walk of the same kind goes on from there: the scan's work grows with the text's length alone,
+// whatever the text repeats ("a=b&" a million times, "<password " or "name=password " on one line).
 class Scan {
 public:
-    Scan(const View &view, std::vector<Range> &hidden) : m_view(view), t(view.text), n(view.text.size()), m_hidden(hidden) {}
+    Scan(const View &view, std::vector<Range> &hidden, qint64 &examined)
+        : m_view(view), t(view.text, examined), n(view.text.size()), m_hidden(hidden), m_firstExamined(examined),
+          m_budget(16 * qint64(n) + 4096)
+    {
+    }
 
     void run()
     {
@@ -367,10 +433,11 @@ public:
             while (e < n && isNameChar(t.at(e)))
                 ++e;
             const int next = atName(i, e);
+            m_previousName = {i, e};
             // The names inside what was hidden are read too, as a value may hold another
             // secret's name ("Authorization: B --password X"); past a bound of work, as in a
             // text of values nested in values, the scan goes on after what was hidden.
-            i = next > e && m_work <= m_budget ? e : qMax(next, e);
+            i = next > e && t.examined() - m_firstExamined <= m_budget ? e : qMax(next, e);
         }
     }
 
@@ -378,30 +445,109 @@ private:
     // Option: after a command line's option ("--token=x"), whose value the next option ends.
     enum class Context { Plain, Option, Query, Json, Argument };
 
+    // The first position at or after a point where a kind of character stands: no such character
+    // stands in [from, found), and found holds one or is the text's end.
+    struct Ahead {
+        int from = -1;
+        int found = -1;
+    };
+    // The last position before a point where a kind of character stands, walked up to upTo.
+    struct Behind {
+        int upTo = 0;
+        int last = -1;
+    };
+    // The last "@" in [from, end) for an end asked before.
+    struct LastAt {
+        int end = -1;
+        int from = -1;
+        int at = -1;
+    };
+
     const View &m_view;
-    const QString &t;
+    const Text t;
     const int n;
     std::vector<Range> &m_hidden;
-    // The characters hidden so far, each found by a walk over it.
-    qint64 m_work = 0;
+    const qint64 m_firstExamined;
+    const qint64 m_budget;
+    Range m_previousName{-1, -1};
     // enclosure's walk: how far it went, and the closers of what is open there.
     int m_walked = 0;
-    std::vector<QChar> m_open;
-    const qint64 m_budget = 8 * qint64(n) + 4096;
+    std::vector<Closer> m_open;
+    Ahead m_lineEndAhead, m_lineOrDoubleQuote, m_lineOrSingleQuote, m_addressEnd, m_atSigns, m_colons, m_nonDigits,
+        m_atOrAddress, m_hostEnd, m_userWordEnd, m_queryMarks, m_bracketAhead, m_angleAhead;
+    Behind m_lineEndBehind, m_bracketBehind;
+    LastAt m_addressAt, m_hostAt, m_userAt;
+    // pairStartsAt's last answer.
+    int m_pairAt = -1;
+    bool m_pairStarts = false;
+    // namedMember's scopes: walked up to m_scopeDone, the last value member found at.
+    int m_scopeDone = 0;
+    int m_lastValueMember = -1;
+    int m_contentHiddenAt = -1;
+
+    template <typename Hit>
+    int ahead(Ahead &a, int p, Hit hit) const
+    {
+        int k = p;
+        if (p >= a.from && p <= a.found)
+            k = a.found;
+        else
+            a.from = p;
+        while (k < n && !hit(k))
+            ++k;
+        a.found = k;
+        return k;
+    }
+    template <typename Hit>
+    int behind(Behind &b, int p, Hit hit) const
+    {
+        if (p >= b.upTo) {
+            for (int k = b.upTo; k < p; ++k)
+                if (hit(k))
+                    b.last = k;
+            b.upTo = p;
+            return b.last;
+        }
+        if (b.last < p)
+            return b.last;
+        for (int k = p - 1; k >= 0; --k)
+            if (hit(k))
+                return k;
+        return -1;
+    }
+    // The last "@" in [from, end), -1 if none; walked back from the end once for each end.
+    int lastAtBefore(LastAt &memo, int end, int from) const
+    {
+        if (memo.end != end || from < memo.from) {
+            memo.end = end;
+            memo.from = from;
+            memo.at = -1;
+            for (int k = end - 1; k >= from; --k) {
+                if (t.at(k) == QLatin1Char('@')) {
+                    memo.at = k;
+                    break;
+                }
+            }
+        }
+        return memo.at >= from ? memo.at : -1;
+    }
 
     bool at(int i, char c) const { return i >= 0 && i < n && t.at(i) == QLatin1Char(c); }
     bool startsAt(int i, const char *what) const
     {
         const int length = int(qstrlen(what));
-        return i >= 0 && i + length <= n && t.midRef(i, length) == QLatin1String(what);
+        if (i < 0 || i + length > n)
+            return false;
+        for (int k = 0; k < length; ++k)
+            if (t.at(i + k) != QLatin1Char(what[k]))
+                return false;
+        return true;
     }
 
     void hide(int from, int to)
     {
-        if (to > from) {
+        if (to > from)
             m_hidden.push_back({m_view.originalStart(from), m_view.originalEnd(to - 1)});
-            m_work += to - from;
-        }
     }
     // Hidden without the blanks around it, so that lines and indents stay.
     void hideTrimmed(int from, int to)
@@ -425,17 +571,26 @@ private:
             ++i;
         return i;
     }
-    int lineEnd(int i) const
+    int lineEnd(int i)
     {
-        while (i < n && !isLineEnd(t.at(i)))
-            ++i;
-        return i;
+        return ahead(m_lineEndAhead, i, [this](int k) { return isLineEnd(t.at(k)); });
     }
-    int lineStart(int i) const
+    int lineStart(int i)
     {
-        while (i > 0 && !isLineEnd(t.at(i - 1)))
-            --i;
-        return i;
+        return behind(m_lineEndBehind, i, [this](int k) { return isLineEnd(t.at(k)); }) + 1;
+    }
+    // The first `quote` at or after i on its line, else the line's end.
+    int quoteOnLine(int i, QChar quote)
+    {
+        if (quote == QLatin1Char('"'))
+            return ahead(m_lineOrDoubleQuote, i, [this](int k) {
+                const QChar c = t.at(k);
+                return c == QLatin1Char('"') || isLineEnd(c);
+            });
+        return ahead(m_lineOrSingleQuote, i, [this](int k) {
+            const QChar c = t.at(k);
+            return c == QLatin1Char('\'') || isLineEnd(c);
+        });
     }
 
     // A quote at i: " or ', or one of them escaped as inside a JSON string; its length, 0 if none.
@@ -498,8 +653,16 @@ private:
     }
 
     // Whether another "name=" or "name:" begins after the separators at i: the end of the value
-    // before them.
-    bool pairStartsAt(int i) const
+    // before them. Values nested in values ask it of the same separators: its last answer is kept.
+    bool pairStartsAt(int i)
+    {
+        if (i != m_pairAt) {
+            m_pairAt = i;
+            m_pairStarts = pairStartsAfter(i);
+        }
+        return m_pairStarts;
+    }
+    bool pairStartsAfter(int i) const
     {
         int a = i;
         while (a < n && isPairSeparator(t.at(a)))
@@ -525,9 +688,10 @@ private:
     bool inQuery(int nameStart) const { return at(nameStart - 1, '?') || at(nameStart - 1, '&'); }
 
     // What a position stands inside on its line, innermost: a quote ("msg='login password=x
-    // failed'") or a bracket ("edit[password=x]"), as the character that closes it; else none.
-    // Walked on from where it was last asked, as the scan asks in the text's order.
-    QChar enclosure(int at)
+    // failed'"), a quote escaped as in a JSON text inside a string ({\"msg\":\"password=x\"}) or
+    // a bracket ("edit[password=x]"), as what closes it; else none. Walked on from where it was
+    // last asked, as the scan asks in the text's order.
+    Closer enclosure(int at)
     {
         if (at < m_walked) {
             m_walked = lineStart(at);
@@ -535,40 +699,68 @@ private:
         }
         while (m_walked < at) {
             const QChar c = t.at(m_walked);
+            const bool inQuote = !m_open.empty() && isQuote(m_open.back().c);
             if (c == QLatin1Char('\\')) {
                 // An escape is passed whole, once both its characters are before `at`.
                 if (m_walked + 1 >= at)
                     break;
+                const QChar escaped = t.at(m_walked + 1);
+                if (isQuote(escaped) && !inQuote) {
+                    if (!m_open.empty() && m_open.back().escaped && m_open.back().c == escaped)
+                        m_open.pop_back();
+                    else if (m_open.empty() || !m_open.back().escaped)
+                        m_open.push_back({escaped, true});
+                }
                 m_walked += 2;
                 continue;
             }
-            const bool inQuote = !m_open.empty() && isQuote(m_open.back());
+            const bool inEscapedQuote = !m_open.empty() && m_open.back().escaped;
             if (isLineEnd(c)) {
                 m_open.clear();
             } else if (isQuote(c)) {
-                if (inQuote && m_open.back() == c)
+                if (inQuote && m_open.back().c == c)
                     m_open.pop_back();
                 else if (!inQuote)
-                    m_open.push_back(c);
-            } else if (!inQuote) {
-                const int opening = QStringLiteral("([{").indexOf(c);
-                if (opening >= 0)
-                    m_open.push_back(QStringLiteral(")]}").at(opening));
-                else if (!m_open.empty() && c == m_open.back())
+                    m_open.push_back({c, false});
+            } else if (!inQuote && !inEscapedQuote) {
+                if (c == QLatin1Char('('))
+                    m_open.push_back({QLatin1Char(')'), false});
+                else if (c == QLatin1Char('['))
+                    m_open.push_back({QLatin1Char(']'), false});
+                else if (c == QLatin1Char('{'))
+                    m_open.push_back({QLatin1Char('}'), false});
+                else if (!m_open.empty() && c == m_open.back().c)
                     m_open.pop_back();
             }
             ++m_walked;
         }
-        return m_open.empty() ? QChar() : m_open.back();
+        return m_open.empty() ? Closer() : m_open.back();
     }
 
-    int unquotedEnd(int from, Context context, QChar enclosing = QChar()) const
+    // Whether the closer of what a value stood inside is at i.
+    bool closesAt(int i, Closer closer) const
+    {
+        if (closer.c.isNull())
+            return false;
+        if (closer.escaped)
+            return t.at(i) == QLatin1Char('\\') && at(i + 1, char(closer.c.unicode())) && (i + 2 >= n || !isNameChar(t.at(i + 2)));
+        return t.at(i) == closer.c && (i + 1 >= n || !isNameChar(t.at(i + 1)));
+    }
+
+    int unquotedEnd(int from, Context context, Closer enclosing = Closer())
     {
         int i = from;
         for (; i < n; ++i) {
             const QChar c = t.at(i);
-            if (isLineEnd(c))
+            if (isLineEnd(c)) {
+                // A value continued past its line's end by a backslash.
+                if (context == Context::Plain && i > from && t.at(i - 1) == QLatin1Char('\\')) {
+                    if (c == QLatin1Char('\r') && at(i + 1, '\n'))
+                        ++i;
+                    continue;
+                }
                 break;
+            }
             if (context == Context::Argument) {
                 // A shell's word: its quoted parts hold blanks.
                 if (c.isSpace())
@@ -581,7 +773,7 @@ private:
                 continue;
             }
             // The quote or bracket the name stood inside ends its value.
-            if (!enclosing.isNull() && c == enclosing && (i + 1 >= n || !isNameChar(t.at(i + 1))))
+            if (closesAt(i, enclosing))
                 break;
             if (context == Context::Query) {
                 // A query's value holds no blank, "&" or "#" of its own; a quote after it closes
@@ -618,6 +810,27 @@ private:
         return true;
     }
 
+    // A word as prose writes it ("token", "Expired"): letters, at most the first a capital.
+    bool isPlainWord(int from, int to) const
+    {
+        if (to - from > 15)
+            return false;
+        for (int i = from; i < to; ++i) {
+            const QChar c = t.at(i);
+            if (!isAsciiLetter(c) || (i > from && c.unicode() < 'a'))
+                return false;
+        }
+        return true;
+    }
+
+    bool holdsLetterOrDigit(int from, int to) const
+    {
+        for (int i = from; i < to; ++i)
+            if (t.at(i).isLetterOrNumber())
+                return true;
+        return false;
+    }
+
     // Where an Authorization value's credentials begin: past its scheme word ("Bearer ",
     // "Basic "), on the next line where the scheme ends its own.
     int credentialsStart(int from, int end) const
@@ -635,11 +848,8 @@ private:
     {
         const int credentials = credentialsStart(from, n);
         int end = lineEnd(credentials);
-        if (openQuote >= 0) {
-            const int close = t.indexOf(t.at(openQuote), credentials);
-            if (close >= 0 && close < end)
-                end = close;
-        }
+        if (openQuote >= 0)
+            end = qMin(end, quoteOnLine(credentials, t.at(openQuote)));
         int word = credentials;
         while (word < end && !t.at(word).isSpace())
             ++word;
@@ -650,7 +860,7 @@ private:
     }
 
     // The value that begins at `from`, after a secret's name; where the scan goes on.
-    int hideValue(int from, Kind kind, Context context, int openQuote, QChar enclosing = QChar())
+    int hideValue(int from, Kind kind, Context context, int openQuote, Closer enclosing = Closer())
     {
         const int quote = quoteAt(from);
         if (context == Context::Argument) {
@@ -680,11 +890,8 @@ private:
         int end;
         if (kind == Kind::Cookie) {
             end = lineEnd(from);
-            if (openQuote >= 0) {
-                const int close = t.indexOf(t.at(openQuote), from);
-                if (close >= 0 && close < end)
-                    end = close;
-            }
+            if (openQuote >= 0)
+                end = qMin(end, quoteOnLine(from, t.at(openQuote)));
         } else {
             end = unquotedEnd(from, context, enclosing);
         }
@@ -717,31 +924,136 @@ private:
         return s;
     }
 
-    // <password>...</password>, <token type="x">...</token>: the element's content.
+    // Where "</name" starts at or after `from`, any case; the text's end without one.
+    int closingTag(int from, int nameStart, int nameEnd) const
+    {
+        const int length = nameEnd - nameStart;
+        for (int k = from; k + 1 < n; ++k) {
+            if (t.at(k) != QLatin1Char('<') || t.at(k + 1) != QLatin1Char('/'))
+                continue;
+            int m = 0;
+            while (m < length && k + 2 + m < n &&
+                   t.at(k + 2 + m).toCaseFolded() == t.at(nameStart + m).toCaseFolded())
+                ++m;
+            if (m == length)
+                return k;
+        }
+        return n;
+    }
+
+    // <password>...</password>, <token type="x">...</token>, <wsse:Password>...: the element's
+    // content. Its tag ends at its ">"; a "<" before that makes it no tag, as attribute values
+    // hold none, so that no tag is walked twice.
     int hideElement(int nameStart, int nameEnd)
     {
         int gt = nameEnd;
         while (gt < n && t.at(gt) != QLatin1Char('>')) {
-            if (isQuote(t.at(gt)))
-                gt = closingQuote(gt + 1, 1, t.at(gt));
+            const QChar c = t.at(gt);
+            if (c == QLatin1Char('<'))
+                return nameEnd;
+            if (isQuote(c)) {
+                ++gt;
+                while (gt < n && t.at(gt) != c && t.at(gt) != QLatin1Char('<'))
+                    ++gt;
+                if (gt >= n || t.at(gt) != c)
+                    return nameEnd;
+            }
             ++gt;
         }
         if (gt >= n || t.at(gt - 1) == QLatin1Char('/'))
             return nameEnd;
-        const QString closing = QLatin1String("</") + t.midRef(nameStart, nameEnd - nameStart);
-        int close = t.indexOf(closing, gt + 1, Qt::CaseInsensitive);
-        if (close < 0)
-            close = n;
+        const int close = closingTag(gt + 1, nameStart, nameEnd);
         hideTrimmed(gt + 1, close);
         return close;
+    }
+
+    // "|" or ">" with its indicators ("|-", ">+2") and nothing after them on the line but a
+    // comment: a YAML block scalar, whose value is the lines below.
+    bool isBlockScalar(int from) const
+    {
+        if (!at(from, '|') && !at(from, '>'))
+            return false;
+        int k = from + 1;
+        while (k < n && k - from <= 2 && (at(k, '+') || at(k, '-') || isDigit(t.at(k))))
+            ++k;
+        k = skipBlanks(k);
+        return k >= n || isLineEnd(t.at(k)) || at(k, '#');
+    }
+
+    // A block scalar's lines: those after its own indented further than the name's line, with
+    // the blank lines among them.
+    int hideBlockScalar(int nameStart, int from)
+    {
+        const int lineBegin = lineStart(nameStart);
+        const int indent = skipBlanks(lineBegin) - lineBegin;
+        int first = -1;
+        int last = -1;
+        for (int k = lineEnd(from); k < n;) {
+            const int lineFrom = t.at(k) == QLatin1Char('\r') && at(k + 1, '\n') ? k + 2 : k + 1;
+            const int content = skipBlanks(lineFrom);
+            if (content >= n)
+                break;
+            if (isLineEnd(t.at(content))) {
+                k = content;
+                continue;
+            }
+            if (content - lineFrom <= indent)
+                break;
+            if (first < 0)
+                first = content;
+            k = last = lineEnd(content);
+        }
+        if (first < 0)
+            return from;
+        hideTrimmed(first, last);
+        return last;
+    }
+
+    // A list's item that is the value of the one before it: a quoted text, the value of
+    // QVariant(Type, value), or what stands up to the next "," or closing bracket.
+    int hideItem(int p)
+    {
+        while (startsAt(p, "QVariant(")) {
+            int k = p + 9;
+            while (k < n && k - p < 64 && !at(k, ',') && !at(k, ')') && !isLineEnd(t.at(k)))
+                ++k;
+            if (!at(k, ','))
+                return k;
+            p = skipBlanks(k + 1);
+        }
+        if (p >= n)
+            return n;
+        const int quote = quoteAt(p);
+        if (quote > 0) {
+            const int end = closingQuote(p + quote, quote, t.at(p + quote - 1));
+            hide(p + quote, end);
+            return qMin(end + quote, n);
+        }
+        int end = p;
+        for (int depth = 0; end < n && !isLineEnd(t.at(end)); ++end) {
+            const QChar c = t.at(end);
+            if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{')) {
+                ++depth;
+            } else if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}')) {
+                if (depth-- == 0)
+                    break;
+            } else if (c == QLatin1Char(',') && depth == 0) {
+                break;
+            }
+        }
+        hideTrimmed(p, end);
+        return end;
     }
 
     // The name at [i, e) is a secret's: its value, in whichever form it follows.
     int valueOf(int i, int e, Kind kind)
     {
-        // An element: "<password>", not "</password>" nor "<password=".
-        if (at(i - 1, '<') && (e >= n || t.at(e).isSpace() || at(e, '>') || at(e, '/')))
+        // An element: "<password>", "<ns:password>", not "</password>" nor "<password=".
+        const bool tagEnds = e >= n || t.at(e).isSpace() || at(e, '>') || at(e, '/');
+        if (tagEnds && at(i - 1, '<'))
             return hideElement(i, e);
+        if (tagEnds && at(i - 1, ':') && m_previousName.to == i - 1 && at(m_previousName.from - 1, '<'))
+            return hideElement(m_previousName.from, e);
         const int quote = quoteBefore(i);
         int a = e;
         bool quotedName = false;
@@ -749,27 +1061,57 @@ private:
             a += quote;
             quotedName = true;
         }
+        // "/password" as Windows' programs take their options.
+        const bool slashOption = at(i - 1, '/') && (i == 1 || t.at(i - 2).isSpace() || quoteBefore(i - 1) > 0);
+        const bool option = t.at(i) == QLatin1Char('-') || slashOption;
         const int b = skipBlanks(a);
         if (isSeparator(b)) {
             const int from = valueStartAfter(b);
             if (from >= n)
                 return n;
-            const bool option = t.at(i) == QLatin1Char('-') || (at(i - 1, '/') && (i == 1 || t.at(i - 2).isSpace()));
             const Context context = quotedName && t.at(b) == QLatin1Char(':') ? Context::Json
                                     : inQuery(i)                            ? Context::Query
                                     : option                                ? Context::Option
                                                                             : Context::Plain;
+            if (context == Context::Plain && isBlockScalar(from))
+                return hideBlockScalar(i - quote, from);
+            // What a value stands inside is read in the text itself: a decoded reading that
+            // makes quotes of escaped ones would end the value elsewhere each pass.
             return hideValue(from, kind, context, quote > 0 && !quotedName ? i - 1 : -1,
-                             enclosure(quotedName ? i - quote : i));
+                             m_view.depth == 0 ? enclosure(quotedName ? i - quote : i) : Closer());
         }
-        // A command line's option and its argument: "--password X".
-        if (t.at(i) == QLatin1Char('-') && b > a && b < n && !isLineEnd(t.at(b)) && t.at(b) != QLatin1Char('-'))
+        if (kind == Kind::Value) {
+            // An item of a list, or the first of a pair as Qt prints them: ("--password", "..."),
+            // QMap(("password", QVariant(QString, "..."))), QPair("password","...").
+            const int slashQuote = at(i - 1, '/') ? quoteBefore(i - 1) : 0;
+            const bool quotedSlash = slashQuote > 0 && quoteAt(e) == slashQuote && t.at(e + slashQuote - 1) == t.at(i - 2);
+            if (quotedName || quotedSlash) {
+                const int itemStart = quotedSlash ? i - 1 - slashQuote : i - quote;
+                const int itemEnd = quotedSlash ? e + slashQuote : a;
+                int next = skipBlanks(itemEnd);
+                const bool comma = at(next, ',');
+                if (comma)
+                    next = skipBlanks(next + 1);
+                if (next < n && !isLineEnd(t.at(next)) &&
+                    ((comma && (option || at(itemStart - 1, '('))) || (option && next > itemEnd && quoteAt(next) > 0)))
+                    return hideItem(next);
+            } else if (t.at(i) == QLatin1Char('-') && at(b, ',')) {
+                // An unquoted list: [--password, ...].
+                const int next = skipBlanks(b + 1);
+                if (next < n && !isLineEnd(t.at(next)) && t.at(next) != QLatin1Char('-'))
+                    return hideItem(next);
+            }
+        }
+        // A command line's option and its argument: "--password X", "/password X" (not a request
+        // line's "GET /token HTTP/1.1").
+        if (option && b > a && b < n && !isLineEnd(t.at(b)) && t.at(b) != QLatin1Char('-') &&
+            !(slashOption && startsAt(b, "HTTP/")))
             return hideValue(b, kind, Context::Argument, -1);
-        // A path's segment after the secret's: "/logintoken/<token>".
+        // A path's segments after the secret's: "/logintoken/<token>", and in every form the
+        // path may take, "//<token>", "/./<token>", "/x/../<token>".
         if (at(i - 1, '/') && a == e && at(e, '/') && e + 1 < n) {
             int end = e + 1;
-            while (end < n && !t.at(end).isSpace() && !isQuote(t.at(end)) &&
-                   QStringLiteral("/?#&<>\\").indexOf(t.at(end)) < 0)
+            while (end < n && !t.at(end).isSpace() && !isQuote(t.at(end)) && !isOneOf(t.at(end), "?#&<>\\"))
                 ++end;
             hide(e + 1, end);
             return end;
@@ -804,9 +1146,10 @@ private:
             from = skipSpace(from);
         }
         int end = from;
-        while (end < n && !t.at(end).isSpace() && !isQuote(t.at(end)) && QStringLiteral(",;)]}<>&\\").indexOf(t.at(end)) < 0)
+        while (end < n && !t.at(end).isSpace() && !isQuote(t.at(end)) && !isOneOf(t.at(end), ",;)]}<>&\\"))
             ++end;
-        if (end == from || !isOneWord(from, end))
+        // "Bearer token expired": prose about credentials, not credentials; nor is ":" alone.
+        if (end == from || !isOneWord(from, end) || isPlainWord(from, end) || !holdsLetterOrDigit(from, end))
             return e;
         if (kind == Kind::Basic && !isBasicCredentials(from, end))
             return e;
@@ -830,6 +1173,12 @@ private:
         return decodedBytes.decodingStatus == QByteArray::Base64DecodingStatus::Ok && decodedBytes.decoded.contains(':');
     }
 
+    bool isBracket(int k) const
+    {
+        const QChar c = t.at(k);
+        return c == QLatin1Char('{') || c == QLatin1Char('<') || c == QLatin1Char('}') || c == QLatin1Char('>');
+    }
+
     // A name whose value names a secret's member: the value members around it are hidden.
     // Returns false when the name's value names no secret.
     bool namedMember(int i, int e)
@@ -848,33 +1197,22 @@ private:
         while (nameTo < n && isNameChar(t.at(nameTo)))
             ++nameTo;
         if (nameTo == nameFrom || (valueQuote > 0 && quoteAt(nameTo) != valueQuote) ||
-            (valueQuote == 0 && nameTo < n && !t.at(nameTo).isSpace() && !QStringLiteral(",;&>/}").contains(t.at(nameTo))))
+            (valueQuote == 0 && nameTo < n && !t.at(nameTo).isSpace() && !isOneOf(t.at(nameTo), ",;&>/}")))
             return false;
         if (kindOf(lettersOf(t, nameFrom, nameTo)) == Kind::None)
             return false;
-        // The object or element around it, else its line.
-        int low = i;
+        // The object or element around it, else its line, within a reach; each found from where
+        // the last name's was, and what lies in it walked once for all the names in it.
         const int lowest = qMax(0, i - kScopeReach);
-        while (low > lowest && !at(low - 1, '{') && !at(low - 1, '<') && !at(low - 1, '}') && !at(low - 1, '>'))
-            --low;
-        const bool opened = at(low - 1, '{') || at(low - 1, '<');
-        if (!opened) {
-            low = i;
-            while (low > lowest && !isLineEnd(t.at(low - 1)))
-                --low;
-        }
-        int high = nameTo;
+        const int opener = behind(m_bracketBehind, i, [this](int k) { return isBracket(k); });
+        const bool opened = opener >= lowest - 1 && opener >= 0 && (at(opener, '{') || at(opener, '<'));
+        const int low = opened ? opener + 1 : qMax(lowest, lineStart(i));
         const int highest = qMin(n, nameTo + kScopeReach);
-        while (high < highest && !at(high, '}') && !at(high, '>') && !at(high, '{') && !at(high, '<'))
-            ++high;
-        const bool closed = at(high, '}') || at(high, '>');
-        if (!closed) {
-            high = nameTo;
-            while (high < highest && !isLineEnd(t.at(high)))
-                ++high;
-        }
-        bool found = false;
-        for (int k = low; k < high;) {
+        const int closer = ahead(m_bracketAhead, nameTo, [this](int k) { return isBracket(k); });
+        const bool closed = closer <= highest && (at(closer, '}') || at(closer, '>'));
+        const int high = closed ? closer : qMin(highest, lineEnd(nameTo));
+        bool found = m_lastValueMember >= low && m_lastValueMember < high;
+        for (int k = qMax(low, m_scopeDone); k < high;) {
             if (!isNameChar(t.at(k))) {
                 ++k;
                 continue;
@@ -893,16 +1231,20 @@ private:
                     if (valueFrom < n) {
                         end = qMax(end, hideValue(valueFrom, Kind::Value, q > 0 ? Context::Json : Context::Plain, -1));
                         found = true;
+                        m_lastValueMember = k;
                     }
                 }
             }
             k = end;
+            m_scopeDone = qMax(m_scopeDone, k);
         }
-        if (!found) {
+        m_scopeDone = qMax(m_scopeDone, high);
+        if (!found && high != m_contentHiddenAt) {
+            m_contentHiddenAt = high;
             if (at(high, '>') && !at(high - 1, '/')) {
                 // <property name="password">...</property>
-                int close = t.indexOf(QLatin1Char('<'), high + 1);
-                hideTrimmed(high + 1, close < 0 ? n : close);
+                const int close = ahead(m_angleAhead, high + 1, [this](int k) { return t.at(k) == QLatin1Char('<'); });
+                hideTrimmed(high + 1, close);
             } else if (!opened && !closed) {
                 // A multipart body's part: its headers, an empty line, its value.
                 int next = high;
@@ -918,18 +1260,15 @@ private:
     // "https://user:password@host": the password; where the scan goes on.
     int userInformation(int from)
     {
-        int end = from;
-        while (end < n && !t.at(end).isSpace() && !isQuote(t.at(end)) && QStringLiteral("/?#<>\\").indexOf(t.at(end)) < 0)
-            ++end;
-        int atSign = -1;
-        int colon = -1;
-        for (int k = from; k < end; ++k) {
-            if (t.at(k) == QLatin1Char('@'))
-                atSign = k;
-            else if (t.at(k) == QLatin1Char(':') && colon < 0 && atSign < 0)
-                colon = k;
-        }
-        if (atSign >= 0) {
+        const int end = ahead(m_addressEnd, from, [this](int k) {
+            const QChar c = t.at(k);
+            return c.isSpace() || isQuote(c) || isOneOf(c, "/?#<>\\");
+        });
+        const int firstAt = ahead(m_atSigns, from, [this](int k) { return t.at(k) == QLatin1Char('@'); });
+        const int firstColon = ahead(m_colons, from, [this](int k) { return t.at(k) == QLatin1Char(':'); });
+        const int colon = firstColon < qMin(firstAt, end) ? firstColon : -1;
+        if (firstAt < end) {
+            const int atSign = lastAtBefore(m_addressAt, end, from);
             if (colon >= 0 && colon < atSign)
                 hide(colon + 1, atSign);
             return atSign;
@@ -937,21 +1276,20 @@ private:
         if (colon < 0)
             return from;
         // A password with a blank or a "/" in it: never a port.
-        bool port = true;
-        for (int k = colon + 1; k < end; ++k)
-            port = port && isDigit(t.at(k));
-        if (port)
+        if (ahead(m_nonDigits, colon + 1, [this](int k) { return !isDigit(t.at(k)); }) >= end)
             return from;
         // The "@" on the same line, before any other address.
-        int first = end;
-        while (first < n && !isLineEnd(t.at(first)) && t.at(first) != QLatin1Char('@') && !startsAt(first, "://"))
-            ++first;
+        const int first = ahead(m_atOrAddress, end, [this](int k) {
+            const QChar c = t.at(k);
+            return isLineEnd(c) || c == QLatin1Char('@') || (c == QLatin1Char(':') && startsAt(k, "://"));
+        });
         if (!at(first, '@'))
             return from;
-        int last = first;
-        for (int k = first; k < n && !t.at(k).isSpace() && QStringLiteral("/?#").indexOf(t.at(k)) < 0; ++k)
-            if (t.at(k) == QLatin1Char('@'))
-                last = k;
+        const int hostEnd = ahead(m_hostEnd, first, [this](int k) {
+            const QChar c = t.at(k);
+            return c.isSpace() || isOneOf(c, "/?#");
+        });
+        const int last = lastAtBefore(m_hostAt, hostEnd, first);
         hide(colon + 1, last);
         return last;
     }
@@ -961,27 +1299,84 @@ private:
     {
         if (at(i - 1, '/') || at(i - 1, '@') || at(i - 1, ':') || at(i - 1, '.'))
             return e;
-        if (isNoUser(lettersOf(t, i, e)))
+        // "user:alice@example.com" names whom an address is, unless it is a value: "proxy=user:pw@host".
+        if (!at(i - 1, '=') && isNoUser(lettersOf(t, i, e)))
             return e;
         const int from = e + 1;
         if (from >= n || t.at(from).isSpace() || at(from, '/') || at(from, '\\'))
             return e;
-        int word = from;
-        while (word < n && !t.at(word).isSpace() && !isQuote(t.at(word)) && !at(word, '<') && !at(word, '>'))
-            ++word;
-        int first = from;
-        while (first < word && t.at(first) != QLatin1Char('@'))
-            ++first;
+        const int word = ahead(m_userWordEnd, from, [this](int k) {
+            const QChar c = t.at(k);
+            return c.isSpace() || isQuote(c) || c == QLatin1Char('<') || c == QLatin1Char('>');
+        });
+        const int first = ahead(m_atSigns, from, [this](int k) { return t.at(k) == QLatin1Char('@'); });
         if (first >= word)
             return e;
-        int last = first;
-        for (int k = first; k < word && QStringLiteral("/?#").indexOf(t.at(k)) < 0; ++k)
-            if (t.at(k) == QLatin1Char('@'))
-                last = k;
+        const int stop = qMin(word, ahead(m_queryMarks, first, [this](int k) { return isOneOf(t.at(k), "/?#"); }));
+        const int last = lastAtBefore(m_userAt, stop, first);
         if (last + 1 >= n || !(isAsciiLetter(t.at(last + 1)) || isDigit(t.at(last + 1)) || at(last + 1, '[')))
             return e;
         hide(from, last);
         return last;
+    }
+
+    // "-----BEGIN RSA PRIVATE KEY-----" and its kin (OPENSSH, EC, ENCRYPTED; "---- BEGIN SSH2
+    // ENCRYPTED PRIVATE KEY ----"), whose name token ends at "BEGIN".
+    bool isBlockBegin(int i, int e) const
+    {
+        return (e - i >= 10 && startsAt(e - 10, "-----BEGIN")) || (e - i == 5 && startsAt(i - 5, "---- BEGIN"));
+    }
+
+    // A private key's block: everything between its BEGIN and END lines (its headers too), on one
+    // line or many; without an END, the rest of the text.
+    int privateKeyBlock(int e)
+    {
+        const int longestLabel = 64;
+        int k = e;
+        while (k < n && k - e < longestLabel && t.at(k) != QLatin1Char('-') && !isLineEnd(t.at(k)))
+            ++k;
+        if (!at(k, '-'))
+            return e;
+        bool privateKey = false;
+        for (int m = e; m + 11 <= k && !privateKey; ++m)
+            privateKey = startsAt(m, "PRIVATE KEY");
+        if (!privateKey)
+            return e;
+        while (k < n && t.at(k) == QLatin1Char('-'))
+            ++k;
+        const int from = k;
+        int end = from;
+        while (end < n && !(t.at(end) == QLatin1Char('E') && startsAt(end, "END") &&
+                            (startsAt(end - 5, "-----") || startsAt(end - 5, "---- "))))
+            ++end;
+        end = end < n ? end - 5 : n;
+        // Line breaks written as escapes ("\n" in a JSON string) stay, as real ones do.
+        int bodyFrom = from;
+        int bodyTo = end;
+        for (bool trimmed = true; trimmed;) {
+            trimmed = false;
+            while (bodyFrom < bodyTo && t.at(bodyFrom).isSpace())
+                ++bodyFrom;
+            while (bodyTo > bodyFrom && t.at(bodyTo - 1).isSpace())
+                --bodyTo;
+            if (bodyFrom + 1 < bodyTo && t.at(bodyFrom) == QLatin1Char('\\') && isOneOf(t.at(bodyFrom + 1), "nrt")) {
+                bodyFrom += 2;
+                trimmed = true;
+            }
+            if (bodyTo - 2 >= bodyFrom && t.at(bodyTo - 2) == QLatin1Char('\\') && isOneOf(t.at(bodyTo - 1), "nrt")) {
+                bodyTo -= 2;
+                trimmed = true;
+            }
+        }
+        hide(bodyFrom, bodyTo);
+        return end;
+    }
+
+    // A header's name that ends in "-Key": "Ocp-Apim-Subscription-Key", "X-Functions-Key".
+    bool endsInDashKey(int i, int e) const
+    {
+        return e - i > 4 && t.at(e - 4) == QLatin1Char('-') && t.at(e - 3).toLower() == QLatin1Char('k') &&
+               t.at(e - 2).toLower() == QLatin1Char('e') && t.at(e - 1).toLower() == QLatin1Char('y');
     }
 
     // The name at [i, e); where the scan goes on.
@@ -989,6 +1384,8 @@ private:
     {
         if (startsAt(e, "://"))
             return userInformation(e + 3);
+        if (isBlockBegin(i, e))
+            return privateKeyBlock(e);
         const Letters letters = lettersOf(t, i, e);
         // In a query "key=..." is an API key, whatever it spells.
         if (namesAMember(letters) && !inQuery(i) && namedMember(i, e))
@@ -996,6 +1393,8 @@ private:
         Kind kind = kindOf(letters);
         if (kind == Kind::QueryKey)
             kind = inQuery(i) ? Kind::Value : Kind::None;
+        if (kind == Kind::None && endsInDashKey(i, e))
+            kind = Kind::Value;
         switch (kind) {
         case Kind::Bearer:
         case Kind::Basic:
@@ -1008,44 +1407,44 @@ private:
     }
 };
 
-// The decoded readings of a view, in the order they are added: what its text holds for the
-// reading to be tried, the character an encoded unit starts with, and the unit's reader.
+// The decoded readings of a view, in the order they are added: the character an encoded unit
+// starts with, and the unit's reader.
 struct Reading {
-    const char *holds;
     char lead;
-    int (*decodeAt)(const QString &, int, QString &);
+    int (*decodeAt)(const Text &, int, QString &);
 };
 const Reading kReadings[] = {
-    {"%", '%', percentAt},
-    {"\\", '\\', escapeAt},
-    {"\\u", '\\', unicodeEscapeAt},
-    {"&", '&', entityAt},
+    {'%', percentAt},
+    {'\\', escapeAt},
+    {'\\', unicodeEscapeAt},
+    {'&', entityAt},
 };
 
 // One pass over the text and its decoded readings; `changed` tells whether anything new was hidden.
-QString maskOnce(const QString &text, bool *changed)
+QString maskOnce(const QString &text, bool *changed, qint64 &examined)
 {
     std::vector<View> views;
     views.reserve(kMostViews);
     views.emplace_back();
     views.front().text = text;
+    views.front().originalSize = text.size();
     std::vector<Range> hidden;
     for (size_t k = 0; k < views.size(); ++k) {
-        Scan(views[k], hidden).run();
-        if (views[k].depth >= kDeepestView)
-            continue;
-        // Copies: a view added below may move the vector's elements.
-        for (const Reading &reading : kReadings)
-            if (int(views.size()) < kMostViews && views[k].text.contains(QLatin1String(reading.holds)) &&
-                decodes(views[k].text, QLatin1Char(reading.lead), reading.decodeAt)) {
-                View v = decoded(views[k], reading.decodeAt);
-                views.push_back(std::move(v));
-            }
+        Scan(views[k], hidden, examined).run();
+        if (views[k].depth < kDeepestView) {
+            for (const Reading &reading : kReadings)
+                if (int(views.size()) < kMostViews && decodes(views[k].text, QLatin1Char(reading.lead), reading.decodeAt, examined))
+                    views.push_back(decoded(views[k], reading.decodeAt, examined));
+        }
+        // Its readings are made: what it held is no longer needed.
+        views[k] = View();
     }
     *changed = false;
     if (hidden.empty())
         return text;
-    std::sort(hidden.begin(), hidden.end(), [](const Range &a, const Range &b) { return a.from < b.from; });
+    const auto byStart = [](const Range &a, const Range &b) { return a.from < b.from; };
+    if (!std::is_sorted(hidden.begin(), hidden.end(), byStart))
+        std::sort(hidden.begin(), hidden.end(), byStart);
     QString out;
     out.reserve(text.size());
     int copied = 0;
@@ -1065,17 +1464,48 @@ QString maskOnce(const QString &text, bool *changed)
     return *changed ? out : text;
 }
 
+thread_local qint64 t_examined = 0;
+
 } // namespace
 
 QString mask(const QString &text)
 {
     // Hiding a value can change how what follows reads ("a=b" becoming "***"): the scan runs
-    // again until nothing more is hidden, so a masked text passes the scan unchanged.
+    // again until nothing more is hidden, so that a masked text passes the scan unchanged.
+    const int mostPasses = 4;
+    qint64 examined = 0;
     bool changed = false;
-    QString out = maskOnce(text, &changed);
-    for (int pass = 0; changed && pass < 4; ++pass)
-        out = maskOnce(out, &changed);
-    return out;
+    QString before;
+    QString out = maskOnce(text, &changed, examined);
+    for (int pass = 1; changed && pass < mostPasses; ++pass) {
+        before = out;
+        out = maskOnce(before, &changed, examined);
+    }
+    // Readings that still disagree on where a value ends (quotes escaped in one and not in the
+    // other) hide a little more each pass: the rest of the line where the last pass changed the
+    // text is hidden, and where even that does not stand, the whole text.
+    for (int round = 0; changed && round < 2; ++round) {
+        int from = 0;
+        while (from < out.size() && from < before.size() && out.at(from) == before.at(from))
+            ++from;
+        while (from > 0 && out.at(from - 1) == QLatin1Char('*'))
+            --from;
+        int to = from;
+        while (to < out.size() && !isLineEnd(out.at(to)))
+            ++to;
+        examined += out.size();
+        before = out.left(from) + kHidden + out.midRef(to);
+        out = maskOnce(before, &changed, examined);
+        if (!changed)
+            out = before;
+    }
+    t_examined += examined;
+    return changed ? QString(kHidden) : out;
+}
+
+qint64 charactersExamined()
+{
+    return t_examined;
 }
 
 } // namespace ksecret
