@@ -25,9 +25,11 @@ inline bool fuzzFigureDoubled(double value, double sum)
     const long double distance = std::fabs(std::strtold(text, nullptr) - (long double)value);
     const long double bound = 0x1p-51L * std::fabs((long double)value);
     const bool read = magnitude < 0x1p49;
-    if (read && distance < bound * (1 - 0x1p-40L))
+    // The figure's text read in 64 bits is within 2^-64 of the value of it, which is 2^-13 of the
+    // bound: nearer the bound than that, this arithmetic cannot tell the sides apart.
+    if (read && distance < bound * (1 - 0x1p-11L))
         return sum == 2 * figure;
-    if (read && distance <= bound * (1 + 0x1p-40L))
+    if (read && distance <= bound * (1 + 0x1p-11L))
         return sum == 2 * figure || sum == 2 * value;
     return sum == 2 * value;
 }

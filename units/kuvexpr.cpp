@@ -1,4 +1,5 @@
 #include "kuvexpr.h"
+#include "kvncommon/kvnfiguretext.h"
 #include "kuvdigitgroup.h"
 #include "kuvfuncmgr.h"
 #include "kuvmgr.h"
@@ -380,14 +381,14 @@ double KUVParser::evaluate(KUVNode *node)
             fail(QStringLiteral("imperial number can not add with const!"));
             return 0;
         }
-        return l + r;
+        return figureSum(l, r);
     }
     if (t == QLatin1String("-")) {
         if (li != ri) {
             fail(QStringLiteral("imperial number can not sub with const!"));
             return 0;
         }
-        return l - r;
+        return figureDifference(l, r);
     }
     if (t == QLatin1String("*")) {
         if (li && ri) {
@@ -868,8 +869,8 @@ QString KUVParser::editFormOfNumber(const QString &valueText)
     double h1 = 1, h2 = 0, k1 = 0, k2 = 1;
     for (int i = 0; i < 40 && rest > 0; ++i) {
         const double a = std::floor(rest);
-        const double h = a * h1 + h2;
-        const double k = a * k1 + k2;
+        const double h = a * h1 + h2; // no figure summed: a continued fraction's convergent
+        const double k = a * k1 + k2; // no figure summed: a continued fraction's convergent
         if (k > 999999999999999.0 || h > 999999999999999.0)
             break;
         if (h > 0) {
@@ -881,7 +882,7 @@ QString KUVParser::editFormOfNumber(const QString &valueText)
         h1 = h;
         k2 = k1;
         k1 = k;
-        const double left = rest - a;
+        const double left = rest - a; // no figure summed: a continued fraction's remainder
         if (left < 1e-18)
             break;
         rest = 1 / left;

@@ -344,7 +344,7 @@ QString priceProblem(const QJsonObject &item, bool bill)
     if (amount != 0 && rate == 0)
         return QStringLiteral("未组价：有合价而没有综合单价");
     // The price carries two decimals: half a cent per unit of quantity is its rounding.
-    if (quantity != 0 && std::abs(rate * quantity - amount) > std::max(0.01, 0.005 * std::abs(quantity)))
+    if (quantity != 0 && std::abs(figureDifference(rate * quantity, amount)) > std::max(0.01, 0.005 * std::abs(quantity)))
         return QStringLiteral("综合单价×工程量与合价不符");
     return QString();
 }
@@ -501,11 +501,11 @@ void pricing(Project &p, const QList<kws::UploadedRow> &rows, const Categories &
                             kwspage::numberCell(num(i, "quantity")), kwspage::amountCell(num(i, "rate")),
                             kwspage::amountCell(num(i, "amount"))};
             const QString problem = priceProblem(i, true);
-            p.checkedAmount = figureSum(p.checkedAmount, num(i, "amount"));
+            p.checkedAmount += num(i, "amount");
             if (!problem.isEmpty()) {
                 markProblem(row, problem);
                 ++p.checkProblems;
-                p.problemAmount = figureSum(p.problemAmount, num(i, "amount"));
+                p.problemAmount += num(i, "amount");
             }
             t.rows << row;
         }
@@ -542,12 +542,12 @@ void pricing(Project &p, const QList<kws::UploadedRow> &rows, const Categories &
         chain.add(at, true);
         const QString problem = priceProblem(i, false);
         if (!inside)
-            p.checkedAmount = figureSum(p.checkedAmount, num(i, "amount"));
+            p.checkedAmount += num(i, "amount");
         if (!problem.isEmpty()) {
             markProblem(row, problem);
             ++p.checkProblems;
             if (!inside)
-                p.problemAmount = figureSum(p.problemAmount, num(i, "amount"));
+                p.problemAmount += num(i, "amount");
         }
         m.rows << row;
     }
@@ -723,14 +723,14 @@ __int128 tenTo(int n)
 
 int Project::checkScore() const
 {
-    if (!(checkedAmount > 0))
+    if (!(checkedAmount.value() > 0))
         return 100;
     // 100 x (checked - problem) / checked on the amounts' decimal digits, rounded once, half away
     // from zero: 1.87 of 2.00 with a problem is 6.5 points exactly, 7, where the binary quotient
     // took 6.499999999999995 and gave 6.
     __int128 checked = 0, problem = 0;
     int checkedDecimals = 0, problemDecimals = 0;
-    if (decimalUnits(checkedAmount, &checked, &checkedDecimals) && decimalUnits(problemAmount, &problem, &problemDecimals)) {
+    if (decimalUnits(checkedAmount.value(), &checked, &checkedDecimals) && decimalUnits(problemAmount.value(), &problem, &problemDecimals)) {
         const int decimals = std::max(checkedDecimals, problemDecimals);
         // Both on the same decimals, each below 10^35, so 100 x their difference stays in 128 bits.
         const __int128 limit = tenTo(35);
@@ -746,7 +746,7 @@ int Project::checkScore() const
         }
     }
     // Figures beyond 34 digits: no cent of them decides a point.
-    return int(roundShortestDecimal(100 * (1 - problemAmount / checkedAmount), 0));
+    return int(roundShortestDecimal(100 * (1 - problemAmount.value() / checkedAmount.value()), 0));
 }
 
 qint64 rowReads()

@@ -1,4 +1,5 @@
 #pragma once
+#include "kvncommon/kvnfiguretext.h"
 // What the result pages show of a project: its facts and its indices, named as a cost engineer
 // knows them, read from the rows the flows uploaded. Names come from the reference data the
 // stand-in serves (categories) and from the stand-in's own table of group names and reference
@@ -37,8 +38,8 @@ struct Project {
     // The unit-price check: the items it marked, and its score, the share of the checked
     // amount (each item once, a measure not again under its parent) that has no problem.
     int checkProblems = 0;
-    double checkedAmount = 0;
-    double problemAmount = 0;
+    FigureTotal checkedAmount;
+    FigureTotal problemAmount;
     int checkScore() const;
     QStringList keyIndices;             // "工程造价 1250.00 元/m2"
     bool isEmpty() const { return kind == Kind::None; }

@@ -41,7 +41,7 @@ IKRBDiamDict *TKRBDiamDicts::ItemByID(int32_t id)
 bool TKRBDiamDicts::SameDiameter(float a, float b)
 {
     const float tolerance = std::max(std::min(std::fabs(a), std::fabs(b)) * 0.0001f, 0.0001f);
-    return std::fabs(a - b) <= tolerance;
+    return std::fabs(a - b) <= tolerance; // no figure summed: a tolerance comparison
 }
 
 int32_t TKRBDiamDicts::IDByDiameter(float diameter)

@@ -35,7 +35,7 @@ const TBarField kBarFields[] = {
 bool sameNumber(double a, double b)
 {
     const double tolerance = std::max(std::min(std::fabs(a), std::fabs(b)) * 1e-12, 1e-12);
-    return std::fabs(a - b) <= tolerance;
+    return std::fabs(a - b) <= tolerance; // no figure summed: a tolerance comparison
 }
 
 } // namespace

@@ -180,7 +180,7 @@ double KATCommonLocator::centreDistance(const QRect &a, const QRect &o)
     const qint64 ax = (qint64(a.left()) + a.right()) / 2, ay = (qint64(a.top()) + a.bottom()) / 2;
     const qint64 ox = (qint64(o.left()) + o.right()) / 2, oy = (qint64(o.top()) + o.bottom()) / 2;
     const double dx = double(ax - ox), dy = double(ay - oy);
-    return std::sqrt(dx * dx + dy * dy);
+    return std::sqrt(dx * dx + dy * dy); // no figure summed: a distance in pixels
 }
 
 KATCommonLocator *KATCommonLocator::nearest(const QString &op, const QString &rest)

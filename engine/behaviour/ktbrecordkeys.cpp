@@ -14,7 +14,7 @@ template <class T> int sign3(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 int floatCompare(double a, double b)
 {
-    if (std::fabs(a - b) < 1e-12)
+    if (std::fabs(a - b) < 1e-12) // no figure summed: a tolerance comparison
         return 0;
     return a < b ? -1 : 1;
 }

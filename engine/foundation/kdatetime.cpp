@@ -21,7 +21,7 @@ bool splitDayNumber(double value, QDate &date, int &ms)
     if (!std::isfinite(value) || std::fabs(value) >= kMaxDays)
         return false;
     const double whole = std::trunc(value);
-    qint64 msOfDay = iround(std::fabs(value - whole) * double(kMsPerDay));
+    qint64 msOfDay = iround(std::fabs(value - whole) * double(kMsPerDay)); // no figure summed: the time of a day
     qint64 days = static_cast<qint64>(whole);
     date = kEpoch.addDays(days);
     if (msOfDay >= kMsPerDay) {
@@ -178,12 +178,12 @@ bool chsStrToDateTimeChecked(const QString &text, double &value)
 
 bool sameDateTime(double a, double b)
 {
-    return std::fabs(a - b) < kOneMs;
+    return std::fabs(a - b) < kOneMs; // no figure summed: a tolerance comparison
 }
 
 int compareDateTime(double a, double b)
 {
-    if (std::fabs(a - b) < kOneMs)
+    if (std::fabs(a - b) < kOneMs) // no figure summed: a tolerance comparison
         return 0;
     return a < b ? -1 : 1;
 }

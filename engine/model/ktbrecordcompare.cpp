@@ -20,7 +20,7 @@ int signOf(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 int floatCompare(double a, double b)
 {
-    if (std::fabs(a - b) < 1e-12)
+    if (std::fabs(a - b) < 1e-12) // no figure summed: a tolerance comparison
         return 0;
     return a < b ? -1 : 1;
 }

@@ -1,4 +1,5 @@
 #include "tasks/kmxtasks.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include "civil/kvqdatauploader.h"
 #include "civil/kvqetlexecutor.h"
@@ -218,7 +219,7 @@ double TExtractor::UnderArea()
 double TExtractor::AboveArea()
 {
     QMutexLocker lock(&m_lock);
-    return m_facts.FloorArea - m_facts.UnderArea;
+    return figureDifference(m_facts.FloorArea, m_facts.UnderArea);
 }
 
 double TExtractor::AreaOfFloor(int floorId) { return m_facts.AreaOfFloor(floorId); }

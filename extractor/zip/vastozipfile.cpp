@@ -282,7 +282,7 @@ QDateTime fromDayNumber(double day)
 {
     static const QDate epoch(1899, 12, 30);
     double whole = std::floor(day);
-    qint64 ms = qRound64((day - whole) * 86400000.0);
+    qint64 ms = qRound64((day - whole) * 86400000.0); // no figure summed: the time of a day
     if (ms >= 86400000) {
         whole += 1;
         ms -= 86400000;

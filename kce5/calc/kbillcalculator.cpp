@@ -189,22 +189,22 @@ int KBillCalculator::calcKind6Indices()
         // Items of the group already taken from `remaining`, so later matches skip the hash.
         std::vector<char> taken(size_t(group->size()), 0);
         for (KPbElementRecord *e : qAsConst(t.value()->elements)) {
-            double sum = 0;
+            FigureTotal sum;
             const QStringList keys = keysOf(e);
             if (e->dimname == kOtherCode) {
                 (e->dimoptionvalue.isEmpty() ? withoutKeys : withKeys).append(e);
             } else if (e->dimname == kProjectInfo) {
                 for (const QString &key : keys)
                     for (const KIndexInfo *info : infos.value(model + QLatin1Char('-') + key))
-                        sum = figureSum(sum, indexValue(info->value));
-                addElementResult(e, sum, 1);
-                totals.insert(e->pbselementcode, sum);
+                        sum += indexValue(info->value);
+                addElementResult(e, sum.value(), 1);
+                totals.insert(e->pbselementcode, sum.value());
             } else if (e->dimname == kBillCode) {
                 const bool detail = e->hasDetail();
                 for (const QString &key : keys)
                     for (int at : index.matches(key)) {
                         KBQItemRecord *item = group->at(at);
-                        sum = figureSum(sum, item->amount);
+                        sum += item->amount;
                         if (!taken[size_t(at)]) {
                             remaining.remove(item->uuid);
                             taken[size_t(at)] = 1;
@@ -212,16 +212,16 @@ int KBillCalculator::calcKind6Indices()
                         if (detail)
                             addBillRelation(item, e);
                     }
-                if (sum > 0) {
-                    addElementResult(e, sum, 1);
-                    totals.insert(e->pbselementcode, sum);
+                if (sum.value() > 0) {
+                    addElementResult(e, sum.value(), 1);
+                    totals.insert(e->pbselementcode, sum.value());
                 }
             } else if (e->dimname == kFeeItem) {
                 for (const QString &key : keys)
                     for (const KSummaryRecord *s : summaries.value(model + QLatin1Char('-') + key))
-                        sum = figureSum(sum, s->amount);
-                addElementResult(e, sum, 1);
-                totals.insert(e->pbselementcode, sum);
+                        sum += s->amount;
+                addElementResult(e, sum.value(), 1);
+                totals.insert(e->pbselementcode, sum.value());
             }
         }
         addOtherCodeResults(withKeys, &totals, &remaining);
@@ -243,7 +243,7 @@ void KBillCalculator::addOtherCodeResults(const QList<KPbElementRecord *> &eleme
     for (KPbElementRecord *e : elements) {
         if (!e->hasDetail())
             continue;
-        double value = 0;
+        FigureTotal value;
         if (!e->dimoptionvalue.isEmpty()) {
             if (!index) {
                 inOrder = remaining->values();
@@ -256,13 +256,13 @@ void KBillCalculator::addOtherCodeResults(const QList<KPbElementRecord *> &eleme
             });
         } else {
             for (KBQItemRecord *item : qAsConst(*remaining)) {
-                value = figureSum(value, item->amount);
+                value += item->amount;
                 addBillRelation(item, e);
             }
         }
         if (!remaining->isEmpty()) {
-            addElementResult(e, value, 1);
-            totals->insert(e->pbselementcode, value);
+            addElementResult(e, value.value(), 1);
+            totals->insert(e->pbselementcode, value.value());
         }
     }
     for (const QString &uuid : qAsConst(noted))
@@ -310,13 +310,13 @@ int KBillCalculator::calcKind5Indices()
                     continue;
                 Factors factors(items, unitHead(e->unit));
                 const bool detail = e->hasDetail();
-                double sum = 0;
+                FigureTotal sum;
                 items.index.forEachByCode(keysOf(e), [&](int at, int) {
                     const double factor = factors.at(at);
                     if (factor == 0)
                         return;
                     KBQItemRecord *item = group->at(at);
-                    sum = figureSum(sum, factor * item->quantity);
+                    sum += factor * item->quantity;
                     char &matched = matchedItem[size_t(fileIndex[size_t(at)])];
                     if (!matched) {
                         matched = 1;
@@ -325,8 +325,8 @@ int KBillCalculator::calcKind5Indices()
                     if (detail)
                         addBillRelation(item, e);
                 });
-                if (sum > 0) {
-                    addElementResult(e, sum, 2);
+                if (sum.value() > 0) {
+                    addElementResult(e, sum.value(), 2);
                     const QString parent = kce5::parentCode(e->pbselementcode);
                     if (!parents.contains(parent))
                         parents.append(parent);
@@ -413,13 +413,14 @@ int KBillCalculator::calcLabourIndices()
         if (model != m_modelIds6.constEnd())
             items[model.value()].append(item);
     }
-    QHash<QString, QPair<double, double>> labour;
+    KLabourTotals labourTotals;
     for (const KLMMDetailRecord *d : q->lmmDetails)
         if (d->isLabour) {
-            auto &p = labour[d->normItemUuid];
-            p.first = figureSum(p.first, d->quantity);
-            p.second = figureSum(p.second, d->labourRate * d->quantity);
+            auto &p = labourTotals[d->normItemUuid];
+            p.first += d->quantity;
+            p.second += d->labourRate * d->quantity;
         }
+    const QHash<QString, QPair<double, double>> labour = labourFigures(labourTotals);
     // Per bill item, the labour pairs of its norm items in their order. Only norms with labour
     // are kept: the others add nothing, and most norms of a large job have none.
     QHash<QString, std::vector<QPair<double, double>>> pairsOfItem;
@@ -436,7 +437,8 @@ int KBillCalculator::calcLabourIndices()
         if (group == items.constEnd())
             continue;
         QHash<QString, double> totals;
-        QHash<QString, QPair<double, double>> levelTwo, labourOfCode;
+        QHash<QString, QPair<double, double>> labourOfCode;
+        KLabourTotals levelTwo;
         kce5::KCodePrefixIndex &index = m_groups->of(*group).index;
         // Per item of the group, its labour pairs, found once.
         std::vector<const std::vector<QPair<double, double>> *> pairsOf(size_t(group->size()), nullptr);
@@ -449,28 +451,28 @@ int KBillCalculator::calcLabourIndices()
         for (KPbElementRecord *e : qAsConst(t.value()->elements)) {
             if (e->dimname != kBillCode)
                 continue;
-            double days = 0, cost = 0;
+            FigureTotal days, cost;
             index.forEachAny(keysOf(e), [&](int at) {
                 if (!pairsOf[size_t(at)])
                     return;
                 for (const QPair<double, double> &p : *pairsOf[size_t(at)]) {
-                    days = figureSum(days, p.first);
-                    cost = figureSum(cost, p.second);
+                    days += p.first;
+                    cost += p.second;
                 }
             });
-            if (days > 0 || cost > 0) {
-                addLabourResult(e, days, cost);
+            if (days.value() > 0 || cost.value() > 0) {
+                addLabourResult(e, days.value(), cost.value());
                 const QString key = e->pbselementcode.mid(3);
-                totals.insert(key, days);
-                labourOfCode.insert(key, qMakePair(days, cost));
+                totals.insert(key, days.value());
+                labourOfCode.insert(key, qMakePair(days.value(), cost.value()));
                 if (key.size() == 9) {
                     auto &p = levelTwo[key.left(6)];
-                    p.first = figureSum(p.first, days);
-                    p.second = figureSum(p.second, cost);
+                    p.first += days.value();
+                    p.second += cost.value();
                 }
             }
         }
-        addLabourResults(t.value(), levelTwo, &totals, labourOfCode);
+        addLabourResults(t.value(), labourFigures(levelTwo), &totals, labourOfCode);
         computePercents(totals, 4);
     }
     return 0;
@@ -495,12 +497,12 @@ int KBillCalculator::calcKind7Indices()
             if (group == byBillTrade.constEnd())
                 continue;
             const QStringList ids = databaseIds(e->otherdim);
-            double sum = 0;
+            FigureTotal sum;
             for (const KBidnodeRecord *node : *group)
                 if (ids.contains(QString::number(node->normDbId)))
-                    sum = figureSum(sum, node->amount);
-            if (sum > 0)
-                addElementResult(e, sum, 0);
+                    sum += node->amount;
+            if (sum.value() > 0)
+                addElementResult(e, sum.value(), 0);
             levelOne.insert(e->pbselementcode, e);
         }
         for (KPbElementRecord *e : qAsConst(t.value()->elements)) {
@@ -511,13 +513,13 @@ int KBillCalculator::calcKind7Indices()
                 continue;
             const QStringList ids = databaseIds(e->otherdim);
             const KPbElementRecord *top = levelOne.value(e->pbselementcode.left(3));
-            double sum = 0;
+            FigureTotal sum;
             for (const KBidnodeRecord *node : *group)
                 if (top && ids.contains(QString::number(node->normDbId)) &&
                     top->dimoptionvalue == QString::number(node->bqTradeId))
-                    sum = figureSum(sum, node->amount);
-            if (sum > 0)
-                addElementResult(e, sum, 0);
+                    sum += node->amount;
+            if (sum.value() > 0)
+                addElementResult(e, sum.value(), 0);
         }
     }
     return 0;
@@ -575,16 +577,16 @@ void KBillCalculator::addTitleItemCosts(const QString &titleUuid, const QString 
     for (const KPbElementRecord *e : qAsConst(t.value()->elements)) {
         if (e->pbselementcode.size() != 15 || e->dimname != kBillCode)
             continue;
-        double sum = 0;
+        FigureTotal sum;
         for (const QString &key : keysOf(e))
             for (const QString &uuid : itemUuids) {
                 const KBQItemRecord *item = q->billItems.value(uuid);
                 if (item && item->bidNodeUuid == bidNodeUuid && item->code.startsWith(key))
-                    sum = figureSum(sum, item->amount);
+                    sum += item->amount;
             }
-        if (sum > 0)
-            addCostResult(code + e->pbselementcode.right(3), sum, e->pbselementname,
-                          titleAmount > 0 ? sum / titleAmount : 0.0);
+        if (sum.value() > 0)
+            addCostResult(code + e->pbselementcode.right(3), sum.value(), e->pbselementname,
+                          titleAmount > 0 ? sum.value() / titleAmount : 0.0);
     }
 }
 
@@ -633,20 +635,20 @@ int KBillCalculator::calcKind9Indices()
             if (e->dimoptionvalue.isEmpty())
                 continue;
             const QStringList keys = e->dimoptionvalue.simplified().split(QLatin1Char(','));
-            double sum = 0;
+            FigureTotal sum;
             if (e->measurecode == QStringLiteral("工程量")) {
                 Factors factors(indexed, unitHead(e->unit));
-                indexed.index.forEachByCode(keys, [&](int at, int) { sum = figureSum(sum, factors.at(at) * group.at(at)->quantity); });
+                indexed.index.forEachByCode(keys, [&](int at, int) { sum += factors.at(at) * group.at(at)->quantity; });
             } else if (e->dimname == kBillCode) {
-                indexed.index.forEachByCode(keys, [&](int at, int) { sum = figureSum(sum, group.at(at)->amount); });
+                indexed.index.forEachByCode(keys, [&](int at, int) { sum += group.at(at)->amount; });
             } else if (e->dimname == kFeeItem) {
                 for (const KSummaryRecord *s : sums)
                     for (const QString &key : keys)
                         if (key == s->grossRateTypeId)
-                            sum = figureSum(sum, s->amount);
+                            sum += s->amount;
             }
-            if (sum > 0)
-                addElementResult(e, sum, 6);
+            if (sum.value() > 0)
+                addElementResult(e, sum.value(), 6);
         }
     }
     return 0;

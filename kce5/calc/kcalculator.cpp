@@ -196,18 +196,18 @@ void KCalculator::addLabourResults(KSingleTemplateData *templ, QHash<QString, QP
     // contains. With the labour read from the template's leaves (the level-two pairs) that is
     // their sum; a template whose labour elements sit higher up is not left at 0, and no item's
     // labour counts twice.
-    double first = 0, second = 0;
+    FigureTotal first, second;
     for (auto it = labour.cbegin(); it != labour.cend(); ++it) {
         bool inner = false;
         for (int n = 3; n < it.key().size() && !inner; n += 3)
             inner = labour.contains(it.key().left(n));
         if (inner || it.key().isEmpty())
             continue;
-        first = figureSum(first, it->first);
-        second = figureSum(second, it->second);
+        first += it->first;
+        second += it->second;
     }
-    addLabourResult(&total, first, second);
-    output->insert(QStringLiteral("001"), first);
+    addLabourResult(&total, first.value(), second.value());
+    output->insert(QStringLiteral("001"), first.value());
 }
 
 void KCalculator::addLevelResults(KSingleTemplateData *templ, QHash<QString, double> values, QHash<QString, double> *output,
@@ -247,7 +247,7 @@ int KCalculator::calcKind8Indices()
             const auto details = templ->modelDetails.constFind(e->dimoptionvalue);
             if (details == templ->modelDetails.constEnd())
                 continue;
-            double sum = 0;
+            FigureTotal sum;
             QSet<QString> keys;
             for (const KKMXModelDetailRecord *d : *details) {
                 const QString key = t.key() + QLatin1Char('-') + d->matchmasterkey + QLatin1Char('-') + d->matchslavekey;
@@ -260,11 +260,11 @@ int KCalculator::calcKind8Indices()
                     const double factor = unit == e->unit
                                               ? 1.0
                                               : g_mapUnitConversion.value(unit + QLatin1Char('-') + e->unit.toLower(), 0.0);
-                    sum = figureSum(sum, factor * res->detailQuantity);
+                    sum += factor * res->detailQuantity;
                 }
             }
-            if (sum > 0)
-                addElementResult(e, sum, 3);
+            if (sum.value() > 0)
+                addElementResult(e, sum.value(), 3);
         }
     }
     return 0;
@@ -282,11 +282,11 @@ int KCalculator::fillProjectSummary()
         m_matchResult->modelid5 = m_modelIds5.cbegin().value();
     if (!m_modelIds6.isEmpty())
         m_matchResult->modelid6 = m_modelIds6.cbegin().value();
-    double price = 0;
+    FigureTotal price;
     for (const KMatchResultChildRecord *r : qAsConst(m_matchResult->results))
         if (r->modeltype == 1 && r->pbselementcode == QLatin1String("001"))
-            price = figureSum(price, r->unitindex);
-    m_matchResult->unitprice = price;
+            price += r->unitindex;
+    m_matchResult->unitprice = price.value();
     return 0;
 }
 

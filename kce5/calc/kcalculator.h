@@ -4,12 +4,24 @@
 // by the job's valuation type.
 #include "kdokce5file_global.h"
 #include "global/ktemplatetable.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPair>
 #include <QString>
 #include <QStringList>
+
+// Pairs of (days, cost) of labour gathered per key as totals, and read out as figures once
+// gathered.
+using KLabourTotals = QHash<QString, QPair<FigureTotal, FigureTotal>>;
+inline QHash<QString, QPair<double, double>> labourFigures(const KLabourTotals &totals)
+{
+    QHash<QString, QPair<double, double>> figures;
+    for (auto it = totals.cbegin(); it != totals.cend(); ++it)
+        figures.insert(it.key(), qMakePair(it.value().first.value(), it.value().second.value()));
+    return figures;
+}
 
 class KThreadData;
 class KMatchResult;

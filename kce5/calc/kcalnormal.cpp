@@ -114,12 +114,12 @@ void KCalNormal::addParentResult(const Elements &elements, Values &map, const QS
     KPbElementRecord *e = elements.value(parent);
     if (!e)
         return;
-    double sum = 0;
+    FigureTotal sum;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         if (it.key().startsWith(parent))
-            sum = figureSum(sum, it.value());
-    addResult(e, nullptr, sum, type);
-    map.insert(parent, sum);
+            sum += it.value();
+    addResult(e, nullptr, sum.value(), type);
+    map.insert(parent, sum.value());
 }
 
 void KCalNormal::addZeroParentResult(const Elements &elements, Values &map, const QString &parent)
@@ -174,25 +174,25 @@ int KCalNormal::calcKind6Indices()
         Values values;
         Elements elements;
         for (KPbElementRecord *e : qAsConst(t.value()->elements)) {
-            double sum = 0;
+            FigureTotal sum;
             bool fee = false;
             for (const KKMXModelDetailRecord *d : detailsOf(t.value(), e)) {
                 if (e->measurecode == QStringLiteral("定额编号")) {
                     for (const KNormalItemRecord *n : qAsConst(q->normItems))
                         if (n->ownerKind == 1 && nodes.contains(n->bidNodeUuid) && n->dbId == d->matchmasterkey &&
                             n->dbItemId == d->matchslavekey)
-                            sum = figureSum(sum, n->amount);
+                            sum += n->amount;
                 } else if (e->measurecode == QStringLiteral("费用项")) {
                     fee = true;
                     for (const KSummaryRecord *s : qAsConst(q->summaries))
                         if (nodes.contains(s->bidNodeUuid) && s->grossRateTypeId == d->matchslavekey)
-                            sum = figureSum(sum, s->amount);
+                            sum += s->amount;
                 }
             }
             if (!elements.contains(e->pbselementcode))
                 elements.insert(e->pbselementcode, e);
-            if (sum > 0 || fee)
-                addResult(e, &values, sum, 1);
+            if (sum.value() > 0 || fee)
+                addResult(e, &values, sum.value(), 1);
         }
         const QStringList codes = values.keys();
         for (const QString &code : codes) {
@@ -219,20 +219,20 @@ int KCalNormal::calcKind5Indices()
         Elements elements;
         for (KPbElementRecord *e : qAsConst(t.value()->elements)) {
             const QString target = kce5::unitBeforeLastSlash(e->unit);
-            double sum = 0;
+            FigureTotal sum;
             for (const KKMXModelDetailRecord *d : detailsOf(t.value(), e))
                 for (const KNormalItemRecord *n : qAsConst(q->normItems)) {
                     if (!nodes.contains(n->bidNodeUuid) || n->dbId != d->matchmasterkey || n->dbItemId != d->matchslavekey)
                         continue;
                     if (n->unit == target)
-                        sum = figureSum(sum, n->quantity);
+                        sum += n->quantity;
                     else
-                        sum = figureSum(sum, g_mapUnitConversion.value((n->unit + QLatin1Char('-') + target).toLower(), 0.0) * n->quantity);
+                        sum += g_mapUnitConversion.value((n->unit + QLatin1Char('-') + target).toLower(), 0.0) * n->quantity;
                 }
             if (!elements.contains(e->pbselementcode))
                 elements.insert(e->pbselementcode, e);
-            if (sum > 0)
-                addResult(e, &values, sum, 2);
+            if (sum.value() > 0)
+                addResult(e, &values, sum.value(), 2);
         }
         const QStringList codes = values.keys();
         for (const QString &code : codes) {
@@ -253,20 +253,21 @@ int KCalNormal::calcLabourIndices()
     const KQueryKCEData *q = m_threadData->queryData;
     if (!q || !m_threadData->templates.contains(6))
         return 0;
-    QHash<QString, QPair<double, double>> labour;
+    KLabourTotals labourTotals;
     for (const KLMMDetailRecord *d : qAsConst(q->lmmDetails))
         if (d->isLabour) {
-            auto &p = labour[d->normItemUuid];
-            p.first = figureSum(p.first, d->quantity);
-            p.second = figureSum(p.second, d->labourRate * d->quantity);
+            auto &p = labourTotals[d->normItemUuid];
+            p.first += d->quantity;
+            p.second += d->labourRate * d->quantity;
         }
+    const QHash<QString, QPair<double, double>> labour = labourFigures(labourTotals);
     const double area = m_matchResult->floorarea;
     const auto templates = m_threadData->templates.value(6);
     for (auto t = templates.cbegin(); t != templates.cend(); ++t) {
         const QStringList nodes = nodeList(6, t.key());
         Values days, costs;
         Elements elements;
-        double totalDays = 0, totalCost = 0;
+        FigureTotal totalDays, totalCost;
         auto append = [&](const QString &code, const KPbElementRecord *e, double d, double c) {
             auto *r = new KMatchResultChildRecord;
             r->measurevalue = d;
@@ -288,7 +289,7 @@ int KCalNormal::calcLabourIndices()
             m_matchResult->results.append(r);
         };
         for (KPbElementRecord *e : qAsConst(t.value()->elements)) {
-            double d = 0, c = 0;
+            FigureTotal d, c;
             if (e->measurecode == QStringLiteral("定额编号"))
                 for (const KKMXModelDetailRecord *detail : detailsOf(t.value(), e))
                     for (const KNormalItemRecord *n : qAsConst(q->normItems)) {
@@ -297,23 +298,23 @@ int KCalNormal::calcLabourIndices()
                             continue;
                         const auto p = labour.constFind(n->uuid);
                         if (p != labour.constEnd()) {
-                            d = figureSum(d, p->first);
-                            c = figureSum(c, p->second);
+                            d += p->first;
+                            c += p->second;
                         }
                     }
             if (!elements.contains(e->pbselementcode))
                 elements.insert(e->pbselementcode, e);
-            if (d <= 0)
+            if (d.value() <= 0)
                 continue;
             const QString code = e->pbselementcode.mid(3);
             if (code.size() == 9) {
-                totalDays = figureSum(totalDays, d);
-                totalCost = figureSum(totalCost, c);
+                totalDays += d.value();
+                totalCost += c.value();
             }
-            append(code, e, d, c);
+            append(code, e, d.value(), c.value());
             if (!days.contains(e->pbselementcode)) {
-                days.insert(e->pbselementcode, d);
-                costs.insert(e->pbselementcode, c);
+                days.insert(e->pbselementcode, d.value());
+                costs.insert(e->pbselementcode, c.value());
             }
         }
         const QStringList codes = days.keys();
@@ -324,22 +325,22 @@ int KCalNormal::calcLabourIndices()
             const KPbElementRecord *e = elements.value(parent);
             if (!e)
                 continue;
-            double d = 0, c = 0;
+            FigureTotal d, c;
             for (auto it = days.cbegin(); it != days.cend(); ++it)
                 if (it.key().startsWith(parent)) {
-                    d = figureSum(d, it.value());
-                    c = figureSum(c, costs.value(it.key()));
+                    d += it.value();
+                    c += costs.value(it.key());
                 }
-            append(parent.mid(3), e, d, c);
-            days.insert(parent, d);
-            costs.insert(parent, c);
+            append(parent.mid(3), e, d.value(), c.value());
+            days.insert(parent, d.value());
+            costs.insert(parent, c.value());
         }
-        if (totalDays > 0) {
+        if (totalDays.value() > 0) {
             KPbElementRecord total;
             total.pbselementname = QStringLiteral("总计");
             total.measurecode = QStringLiteral("综合合价");
-            append(QStringLiteral("001"), &total, totalDays, totalCost);
-            days.insert(QStringLiteral("001"), totalDays);
+            append(QStringLiteral("001"), &total, totalDays.value(), totalCost.value());
+            days.insert(QStringLiteral("001"), totalDays.value());
         }
         computeDayPercents(days);
     }
@@ -387,13 +388,13 @@ int KCalNormal::calcKind7Indices()
                 continue;
             const int colon = e->otherdim.lastIndexOf(QLatin1Char(':'));
             const QStringList ids = e->otherdim.mid(colon + 1).split(QLatin1Char(','));
-            double sum = 0;
+            FigureTotal sum;
             for (const KBidnodeRecord *node : qAsConst(q->bidNodeRecords))
                 if (node->modelId7 == e->commonpbsmodelid && QString::number(node->tradeId) == e->dimoptionvalue &&
                     ids.contains(QString::number(node->normDbId)))
-                    sum = figureSum(sum, node->amount);
-            if (sum > 0)
-                addResult(e, &values, sum, 0);
+                    sum += node->amount;
+            if (sum.value() > 0)
+                addResult(e, &values, sum.value(), 0);
         }
         computeCodePercents(values, 0);
     }
@@ -451,11 +452,11 @@ int KCalNormal::calcKind8Indices()
                 quantity[key] = figureSum(quantity.value(key), value);
         }
         for (const QString &option : qAsConst(options)) {
-            double sum = 0;
+            FigureTotal sum;
             for (const QString &key : keysOfOption.value(option))
-                sum = figureSum(sum, quantity.value(key));
-            if (sum > 0)
-                addResult(firstOfOption.value(option), nullptr, sum, 3);
+                sum += quantity.value(key);
+            if (sum.value() > 0)
+                addResult(firstOfOption.value(option), nullptr, sum.value(), 3);
         }
     }
     return 0;
@@ -489,8 +490,10 @@ int KCalNormal::fillProjectSummary()
         }
         m_matchResult->bqversion = texts.join(QLatin1Char(','));
     }
+    FigureTotal unitprice(m_matchResult->unitprice);
     for (const KMatchResultChildRecord *r : qAsConst(m_matchResult->results))
         if (r->modeltype == 1 && r->pbselementcode == QLatin1String("001"))
-            m_matchResult->unitprice = figureSum(m_matchResult->unitprice, r->unitindex);
+            unitprice += r->unitindex;
+    m_matchResult->unitprice = unitprice.value();
     return 0;
 }

@@ -177,7 +177,7 @@ int KCompareSteps::calcKind5Indices()
                 continue;
             e->dimoptionvalue = e->dimoptionvalue.simplified();
             const QString target = unitBeforeLastSlash(e->unit);
-            double sum = 0;
+            FigureTotal sum;
             for (const QString &part : parts(e->dimoptionvalue))
                 for (const KBQItemRecord *item : qAsConst(bills))
                     if (item->code.startsWith(part)) {
@@ -185,12 +185,12 @@ int KCompareSteps::calcKind5Indices()
                         // the other-code elements.
                         if (!convertsTo(item->unit, target))
                             continue;
-                        sum = figureSum(sum, convertQuantity(item->quantity, item->unit, target));
+                        sum += convertQuantity(item->quantity, item->unit, target);
                         measured.insert(item->uuid);
                     }
-            if (sum > 0) {
+            if (sum.value() > 0) {
                 joinGroup(e->pbselementcode);
-                appendResult(e, sum, 2, totals);
+                appendResult(e, sum.value(), 2, totals);
             }
         }
         calcPercent(totals, 2);
@@ -271,25 +271,25 @@ void KCompareSteps::addOtherQuantityRow(const KBQItemRecord *item, const QString
 
 double KCompareSteps::sumBillAmount(KPbElementRecord *e, const QStringList &nodes, QSet<QString> *taken) const
 {
-    double sum = 0;
+    FigureTotal sum;
     for (const QString &part : parts(e->dimoptionvalue))
         for (const KBQItemRecord *item : qAsConst(m_query->billItems))
             if (nodes.contains(item->bidNodeUuid) && item->code.startsWith(part)) {
-                sum = figureSum(sum, item->amount);
+                sum += item->amount;
                 if (taken)
                     taken->remove(item->uuid);
             }
-    return sum;
+    return sum.value();
 }
 
 double KCompareSteps::sumFeeAmount(KPbElementRecord *e, const QStringList &nodes) const
 {
-    double sum = 0;
+    FigureTotal sum;
     for (const QString &part : parts(e->dimoptionvalue))
         for (const KSummaryRecord *s : qAsConst(m_query->summaries))
             if (nodes.contains(s->bidNodeUuid) && s->grossRateTypeId == part)
-                sum = figureSum(sum, s->amount);
-    return sum;
+                sum += s->amount;
+    return sum.value();
 }
 
 int KCompareSteps::calcKind9Indices()
@@ -309,13 +309,13 @@ int KCompareSteps::calcKind9Indices()
                 if (e->dimoptionvalue.isEmpty())
                     continue;
                 e->dimoptionvalue = e->dimoptionvalue.simplified();
-                double sum = 0;
+                FigureTotal sum;
                 for (const QString &part : parts(e->dimoptionvalue))
                     for (const KBQItemRecord *item : qAsConst(m_query->billItems))
                         if (nodes.contains(item->bidNodeUuid) && item->code.startsWith(part))
-                            sum = figureSum(sum, convertQuantity(item->quantity, item->unit, e->unit));
-                if (sum > 0)
-                    appendResult(e, sum, 6, totals);
+                            sum += convertQuantity(item->quantity, item->unit, e->unit);
+                if (sum.value() > 0)
+                    appendResult(e, sum.value(), 6, totals);
             } else if (e->dimname == kBillCode) {
                 const double sum = sumBillAmount(e, nodes);
                 if (sum > 0)
@@ -356,7 +356,7 @@ int KCompareSteps::calcKind6Indices()
             } else if (e->dimname == kFeeItem) {
                 appendResult(e, sumFeeAmount(e, nodes), 1, totals);
             } else if (e->dimname == kProjectInfo) {
-                double sum = 0;
+                FigureTotal sum;
                 for (const KIndexInfo *info : qAsConst(m_query->indexInfos)) {
                     if (!nodes.contains(info->bidNodeUuid))
                         continue;
@@ -364,10 +364,10 @@ int KCompareSteps::calcKind6Indices()
                         if (part == QString::number(info->indexInfoId)) {
                             bool ok = false;
                             const double v = QString(info->value).remove(QLatin1Char(',')).trimmed().toDouble(&ok);
-                            sum = figureSum(sum, ok ? v : 0.0);
+                            sum += ok ? v : 0.0;
                         }
                 }
-                appendResult(e, sum, 1, totals);
+                appendResult(e, sum.value(), 1, totals);
             }
         }
         addOtherCodeResults(withKeys, totals, remaining);
@@ -386,7 +386,7 @@ void KCompareSteps::addOtherCodeResults(const QList<KPbElementRecord *> &element
     for (KPbElementRecord *e : elements) {
         if (!e->hasDetail())
             continue;
-        double value = 0;
+        FigureTotal value;
         if (!e->dimoptionvalue.isEmpty()) {
             const QStringList keys = parts(e->dimoptionvalue);
             for (const QString &uuid : qAsConst(remaining)) {
@@ -397,10 +397,10 @@ void KCompareSteps::addOtherCodeResults(const QList<KPbElementRecord *> &element
         } else {
             for (const KBQItemRecord *item : qAsConst(m_query->billItems))
                 if (remaining.contains(item->uuid))
-                    value = figureSum(value, item->amount);
+                    value += item->amount;
         }
         if (!remaining.isEmpty())
-            appendResult(e, value, 1, totals);
+            appendResult(e, value.value(), 1, totals);
     }
     remaining -= claimed;
 }
@@ -424,13 +424,13 @@ int KCompareSteps::calcKind7Indices()
         for (KPbElementRecord *e : qAsConst(t.value()->elements)) {
             if (e->pbselementcode.size() >= 4)
                 continue;
-            double sum = 0;
+            FigureTotal sum;
             for (const KBidnodeRecord *node : qAsConst(m_query->bidNodeRecords))
                 if (node->modelId7 == e->commonpbsmodelid && QString::number(node->bqTradeId) == e->dimoptionvalue &&
                     admits(e, node))
-                    sum = figureSum(sum, node->amount);
-            if (sum > 0)
-                appendResult(e, sum, 0, totals);
+                    sum += node->amount;
+            if (sum.value() > 0)
+                appendResult(e, sum.value(), 0, totals);
             if (!parents.contains(e->pbselementcode))
                 parents.insert(e->pbselementcode, e);
         }
@@ -438,13 +438,13 @@ int KCompareSteps::calcKind7Indices()
             if (e->pbselementcode.size() <= 3)
                 continue;
             const KPbElementRecord *parent = parents.value(e->pbselementcode.left(e->pbselementcode.size() - 3));
-            double sum = 0;
+            FigureTotal sum;
             for (const KBidnodeRecord *node : qAsConst(m_query->bidNodeRecords))
                 if (node->modelId7 == e->commonpbsmodelid && QString::number(node->tradeId) == e->dimoptionvalue &&
                     admits(e, node) && parent && parent->dimoptionvalue == QString::number(node->bqTradeId))
-                    sum = figureSum(sum, node->amount);
-            if (sum > 0)
-                appendResult(e, sum, 0, totals);
+                    sum += node->amount;
+            if (sum.value() > 0)
+                appendResult(e, sum.value(), 0, totals);
         }
         calcPercent(totals, 0);
     }
@@ -512,22 +512,22 @@ int KCompareSteps::calMainMaterial()
         }
         log({QStringLiteral("calculate Quantity.")});
         for (const QString &option : qAsConst(options)) {
-            double sum = 0;
+            FigureTotal sum;
             for (const QString &key : keysByOption.value(option))
-                sum = figureSum(sum, quantity.value(key));
-            if (sum <= 0)
+                sum += quantity.value(key);
+            if (sum.value() <= 0)
                 continue;
             const KPbElementRecord *e = byOption.value(option);
             auto *r = new KMatchResultChildRecord;
             r->pbselementcode = e->pbselementcode;
             r->pbselementname = e->pbselementname;
             r->measurecode = e->measurecode;
-            r->measurevalue = sum;
+            r->measurevalue = sum.value();
             r->denominator = categoryName;
             r->unit = e->unit + categoryUnit;
             r->denominatorvalue = m_match->floorarea;
             if (m_match->floorarea > 0)
-                r->unitindex = sum / m_match->floorarea;
+                r->unitindex = sum.value() / m_match->floorarea;
             r->mciprojpbselementid = setCommonUuid();
             r->modeltype = 3;
             r->mcisingleprojid = m_source.projectId();
@@ -562,7 +562,7 @@ int KCompareSteps::calRGGR()
         log({QStringLiteral("find bidNode.")});
         const QStringList nodes = nodeList(6, t.key());
         Totals totals;
-        double dayTotal = 0, amountTotal = 0;
+        FigureTotal dayTotal, amountTotal;
         log({QStringLiteral("find SingleTemplateData.")});
         const QList<KPbElementRecord *> &elements = t.value()->elements;
         for (int i = 0; i < elements.size(); ++i) {
@@ -572,57 +572,57 @@ int KCompareSteps::calRGGR()
             log({QStringLiteral("getMatchResultChildData_RGGR，No:") + QString::number(i) + QStringLiteral("........Sum:") +
                  QString::number(elements.size())});
             log({QStringLiteral("find KBQItemRecord...")});
-            double d = 0, a = 0;
+            FigureTotal d, a;
             for (const QString &part : parts(e->dimoptionvalue))
                 for (const KBQItemRecord *item : qAsConst(m_query->billItems)) {
                     if (!nodes.contains(item->bidNodeUuid) || !item->code.startsWith(part))
                         continue;
                     for (const KNormalItemRecord *n : normsOfItem.value(item->uuid)) {
-                        d = figureSum(d, days.value(n->uuid));
-                        a = figureSum(a, amounts.value(n->uuid));
+                        d += days.value(n->uuid);
+                        a += amounts.value(n->uuid);
                     }
                 }
             log({QStringLiteral("set Value_RGGR...")});
-            if (d <= 0)
+            if (d.value() <= 0)
                 continue;
             auto *r = new KMatchResultChildRecord;
             r->pbselementcode = e->pbselementcode.mid(3);
             if (r->pbselementcode.size() == 6) {
-                dayTotal = figureSum(dayTotal, d);
-                amountTotal = figureSum(amountTotal, a);
+                dayTotal += d.value();
+                amountTotal += a.value();
             }
             r->pbselementname = e->pbselementname;
             r->measurecode = e->measurecode;
             r->unit = e->unit;
-            r->measurevalue = d;
-            r->othervalue1 = a;
-            r->othervalue2 = a / d;
+            r->measurevalue = d.value();
+            r->othervalue1 = a.value();
+            r->othervalue2 = a.value() / d.value();
             r->denominator = kDenominator;
             r->denominatorvalue = m_match->floorarea;
             if (m_match->floorarea > 0)
-                r->unitindex = d / m_match->floorarea;
+                r->unitindex = d.value() / m_match->floorarea;
             if (!totals.contains(r->pbselementcode))
-                totals.insert(r->pbselementcode, d);
+                totals.insert(r->pbselementcode, d.value());
             r->mciprojpbselementid = setCommonUuid();
             r->modeltype = 4;
             r->mcisingleprojid = m_source.projectId();
             m_match->results.append(r);
         }
         log({QStringLiteral("append SumItem.")});
-        if (dayTotal > 0) {
+        if (dayTotal.value() > 0) {
             auto *r = new KMatchResultChildRecord;
             r->pbselementcode = QStringLiteral("001");
             r->pbselementname = QStringLiteral("总计");
             r->measurecode = QStringLiteral("综合合价");
-            r->measurevalue = dayTotal;
-            r->othervalue1 = amountTotal;
-            r->othervalue2 = amountTotal / dayTotal;
+            r->measurevalue = dayTotal.value();
+            r->othervalue1 = amountTotal.value();
+            r->othervalue2 = amountTotal.value() / dayTotal.value();
             r->denominator = kDenominator;
             r->denominatorvalue = m_match->floorarea;
             if (m_match->floorarea > 0)
-                r->unitindex = dayTotal / m_match->floorarea;
+                r->unitindex = dayTotal.value() / m_match->floorarea;
             if (!totals.contains(r->pbselementcode))
-                totals.insert(r->pbselementcode, dayTotal);
+                totals.insert(r->pbselementcode, dayTotal.value());
             r->mciprojpbselementid = setCommonUuid();
             r->modeltype = 4;
             r->mcisingleprojid = m_source.projectId();
@@ -659,9 +659,11 @@ int KCompareSteps::fillProjectSummary(int valuationFlag, const QString &province
         if (!styles.isEmpty())
             m_match->bqEstiStyle = styles.first();
     }
+    FigureTotal unitprice(m_match->unitprice);
     for (const KMatchResultChildRecord *r : qAsConst(m_match->results))
         if (r->modeltype == 1 && r->pbselementcode == QLatin1String("001"))
-            m_match->unitprice = figureSum(m_match->unitprice, r->unitindex);
+            unitprice += r->unitindex;
+    m_match->unitprice = unitprice.value();
     return 0;
 }
 

@@ -64,22 +64,22 @@ int KNormCalculator::calcKind6Indices()
             const auto details = templ->modelDetails.constFind(e->dimoptionvalue);
             if (details == templ->modelDetails.constEnd())
                 continue;
-            double sum = 0;
+            FigureTotal sum;
             if (e->measurecode == QStringLiteral("定额编号")) {
                 for (const KKMXModelDetailRecord *d : *details)
                     for (const KNormalItemRecord *n : norms.value(normKey(model, d->matchmasterkey, d->matchslavekey)))
-                        sum = figureSum(sum, n->amount);
-                if (sum > 0) {
-                    parents[kce5::parentCode(e->pbselementcode)] = figureSum(parents.value(kce5::parentCode(e->pbselementcode)), sum);
-                    values.insert(e->pbselementcode, sum);
-                    addElementResult(e, sum, 1);
+                        sum += n->amount;
+                if (sum.value() > 0) {
+                    parents[kce5::parentCode(e->pbselementcode)] = figureSum(parents.value(kce5::parentCode(e->pbselementcode)), sum.value());
+                    values.insert(e->pbselementcode, sum.value());
+                    addElementResult(e, sum.value(), 1);
                 }
             } else if (e->measurecode == QStringLiteral("费用项")) {
                 for (const KKMXModelDetailRecord *d : *details)
                     for (const KSummaryRecord *s : summaries.value(model + QLatin1Char('-') + d->matchslavekey))
-                        sum = figureSum(sum, s->amount);
-                values.insert(e->pbselementcode, sum);
-                addElementResult(e, sum, 1);
+                        sum += s->amount;
+                values.insert(e->pbselementcode, sum.value());
+                addElementResult(e, sum.value(), 1);
             }
         }
         addLevelResults(templ, parents, &values, 3, 1);
@@ -105,17 +105,17 @@ int KNormCalculator::calcKind5Indices()
                     unmatched.insert(e->pbselementcode, e);
                 continue;
             }
-            double sum = 0;
+            FigureTotal sum;
             for (const KKMXModelDetailRecord *d : *details)
                 for (const KNormalItemRecord *n : norms.value(normKey(t.key(), d->matchmasterkey, d->matchslavekey))) {
                     const double factor =
                         n->unit == e->unit
                             ? 1.0
                             : g_mapUnitConversion.value((n->unit + QLatin1Char('-') + e->unit).toLower(), 0.0);
-                    sum = figureSum(sum, factor * n->quantity);
+                    sum += factor * n->quantity;
                 }
-            if (sum > 0) {
-                addElementResult(e, sum, 2);
+            if (sum.value() > 0) {
+                addElementResult(e, sum.value(), 2);
                 const QString parent = kce5::parentCode(e->pbselementcode);
                 if (!parents.contains(parent))
                     parents.append(parent);
@@ -133,13 +133,14 @@ int KNormCalculator::calcLabourIndices()
     if (!hasTemplates(6) || !m_threadData->queryData)
         return 0;
     const KQueryKCEData *q = m_threadData->queryData;
-    QHash<QString, QPair<double, double>> labour;
+    KLabourTotals labourTotals;
     for (const KLMMDetailRecord *d : q->lmmDetails)
         if (d->isLabour) {
-            auto &p = labour[d->normItemUuid];
-            p.first = figureSum(p.first, d->quantity);
-            p.second = figureSum(p.second, d->labourRate * d->quantity);
+            auto &p = labourTotals[d->normItemUuid];
+            p.first += d->quantity;
+            p.second += d->labourRate * d->quantity;
         }
+    const QHash<QString, QPair<double, double>> labour = labourFigures(labourTotals);
     QHash<QString, QStringList> normsByKey;
     for (const KNormalItemRecord *n : q->normItems) {
         if (n->ownerKind != 1)
@@ -152,36 +153,37 @@ int KNormCalculator::calcLabourIndices()
     for (auto t = templates.cbegin(); t != templates.cend(); ++t) {
         KSingleTemplateData *templ = t.value();
         QHash<QString, double> days;
-        QHash<QString, QPair<double, double>> levelTwo, labourOfCode;
+        QHash<QString, QPair<double, double>> labourOfCode;
+        KLabourTotals levelTwo;
         for (KPbElementRecord *e : qAsConst(templ->elements)) {
             if (e->measurecode != QStringLiteral("定额编号"))
                 continue;
             const auto details = templ->modelDetails.constFind(e->dimoptionvalue);
             if (details == templ->modelDetails.constEnd())
                 continue;
-            double d = 0, cost = 0;
+            FigureTotal d, cost;
             for (const KKMXModelDetailRecord *detail : *details)
                 for (const QString &uuid :
                      normsByKey.value(QStringLiteral("%1-%2-%3").arg(t.key(), detail->matchmasterkey, detail->matchslavekey))) {
                     const auto p = labour.constFind(uuid);
                     if (p != labour.constEnd()) {
-                        d = figureSum(d, p->first);
-                        cost = figureSum(cost, p->second);
+                        d += p->first;
+                        cost += p->second;
                     }
                 }
-            if (d > 0 || cost > 0) {
-                addLabourResult(e, d, cost);
+            if (d.value() > 0 || cost.value() > 0) {
+                addLabourResult(e, d.value(), cost.value());
                 const QString key = e->pbselementcode.mid(3);
-                days.insert(key, d);
-                labourOfCode.insert(key, qMakePair(d, cost));
+                days.insert(key, d.value());
+                labourOfCode.insert(key, qMakePair(d.value(), cost.value()));
                 if (key.size() == 9) {
                     auto &p = levelTwo[key.left(6)];
-                    p.first = figureSum(p.first, d);
-                    p.second = figureSum(p.second, cost);
+                    p.first += d.value();
+                    p.second += cost.value();
                 }
             }
         }
-        addLabourResults(templ, levelTwo, &days, labourOfCode);
+        addLabourResults(templ, labourFigures(levelTwo), &days, labourOfCode);
         computePercents(days, 4);
     }
     return 0;
@@ -204,12 +206,12 @@ int KNormCalculator::calcKind7Indices()
             const QString &other = e->otherdim;
             const int take = other.size() - other.lastIndexOf(QLatin1String("DBID:")) - 5;
             const QStringList ids = take > 0 ? other.right(take).split(QLatin1Char(',')) : QStringList{QString()};
-            double sum = 0;
+            FigureTotal sum;
             for (const KBidnodeRecord *node : byTrade.value(t.key() + QLatin1Char('-') + e->dimoptionvalue))
                 if (ids.contains(QString::number(node->normDbId)))
-                    sum = figureSum(sum, node->amount);
-            if (sum > 0)
-                addElementResult(e, sum, 0);
+                    sum += node->amount;
+            if (sum.value() > 0)
+                addElementResult(e, sum.value(), 0);
         }
     }
     return 0;
@@ -255,17 +257,17 @@ void KNormTitleSteps::run(const KQueryKCEData *query)
     for (KNormalItemTitleRecord *title : order)
         if (title->parentId != -1)
             m_children[childKey(title->bidNodeId, QString::number(title->parentId))].append(title);
-    double total = 0;
+    FigureTotal total;
     int counter = 1;
     for (KNormalItemTitleRecord *title : order) {
         if (title->parentId != -1)
             continue;
-        total = figureSum(total, title->normAmount);
+        total += title->normAmount;
         const QString code = threeDigits(counter++);
         addTitleResult(title, code);
         numberChildTitles(title->normItemTitleId, title->bidNodeId, code, 1);
     }
-    computeTitlePercents(total);
+    computeTitlePercents(total.value());
 }
 
 void KNormTitleSteps::numberChildTitles(const QString &parentId, const QString &bidNodeId, const QString &prefix, int depth)

@@ -300,7 +300,7 @@ int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFile
                 }
                 report((i + 0.5) * step + 0.15);
                 if (file->buildArea == 0.0 && node->nodeType == 1) {
-                    file->buildArea = figureSum(file->buildArea, node->floorArea);
+                    file->buildArea = node->floorArea; // the first unit with an area: nothing to add it to
                     if (node->floorArea == 0.0 && zeroUnits.isEmpty())
                         zeroUnits << qMakePair(node->recordId, node->bidNodeId);
                 }
@@ -317,6 +317,7 @@ int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFile
                 }
                 report((i + 1) * step + 0.15);
             }
+            FigureTotal area(file->buildArea);
             for (const auto &zero : qAsConst(zeroUnits)) {
                 bool ok = false;
                 const int parent = zero.second.toInt(&ok, 10);
@@ -331,8 +332,9 @@ int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFile
                         any = true;
                     }
                 if (any)
-                    file->buildArea = figureSum(file->buildArea, largest);
+                    area += largest;
             }
+            file->buildArea = area.value();
         } else if (file->fileKind == 1) {
             const KTBTable attributes = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("ProjectAttr"));
             if (!attributes.isNull() && attributes.recordCount() > 0) {

@@ -506,8 +506,9 @@ int KPricingTableReader::readDetailTable(const KTBTable &t, const QString &bidNo
         const double quantity = detail->quantity;
         const QString resource = detail->resourceUuid;
         if (insertIfAbsent(m_container->lmmDetails, std::move(detailOwned)) && quantity > 0) {
-            double &sum = m_container->detailQuantityByResource[resource];
-            sum = figureSum(sum, quantity);
+            FigureTotal &sum = m_detailQuantities[resource];
+            sum += quantity;
+            m_container->detailQuantityByResource[resource] = sum.value();
         }
     }
     return 0;

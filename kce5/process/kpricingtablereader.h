@@ -8,6 +8,7 @@
 // there is no container. A table that has records but lacks a field read for each raises
 // KMissingData (kfilefaults.h); an exception of the engine while reading passes through. Nothing is sized from what the model claims: records are read one at a time.
 #include "kdokce5file_global.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include <QHash>
 #include <QString>
@@ -55,7 +56,11 @@ class KDOKCE5FILE_EXPORT KPricingTableReader {
 public:
     KPricingTableReader(KQueryKCEData *container, const KReadRules &rules);
 
-    void setContainer(KQueryKCEData *container) { m_container = container; }
+    void setContainer(KQueryKCEData *container)
+    {
+        m_container = container;
+        m_detailQuantities.clear();
+    }
     KQueryKCEData *container() const { return m_container; }
 
     // "FBFX:BQItemTitle" (optional). Top titles take the node name and the next titleSeq; the
@@ -101,6 +106,9 @@ private:
     KTBTable take(const KTBModel &model, const char *name);
 
     KQueryKCEData *m_container;
+    // The container's quantities of details per resource, each gathered as one total over the
+    // units read into it.
+    QHash<QString, FigureTotal> m_detailQuantities;
     KReadRules m_rules;
     QString m_table;
     // The code9 of each bill item ID beside billItemIds, and of each bill norm ID beside

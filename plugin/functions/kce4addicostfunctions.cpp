@@ -1,4 +1,5 @@
 #include "functions/kce4addicostfunctions.h"
+#include "kfiguretext.h"
 
 #include "knumeric.h"
 #include "ktbdatabaseinterfaces.h"
@@ -236,24 +237,24 @@ TKCE4AddiCostRec CalcAddiCostByRule(int32_t ruleID, const TKCE4AddiCostRule &rul
                                     const TKCE4AddiCostBaseAmounts &base, double x, double y, double z)
 {
     TKCE4AddiCostRec rec{ruleID, 0, 0, 0};
-    const double labor = base.LaborAmount + x;
-    const double material = base.MaterialAmount + y;
-    const double machine = base.MachineAmount + z;
+    const double labor = figureSum(base.LaborAmount, x);
+    const double material = figureSum(base.MaterialAmount, y);
+    const double machine = figureSum(base.MachineAmount, z);
     if (rule.CostRuleType == 1) {
         double b = 0;
         switch (rule.BaseAmountTypeID) {
         case 1: b = labor; break;
         case 2: b = material; break;
         case 3: b = machine; break;
-        case 12: b = labor + material; break;
-        case 13: b = labor + machine; break;
-        case 23: b = material + machine; break;
-        case 123: b = labor + material + machine; break;
-        case 12345: b = labor + material + machine + base.EquipmentAmount + base.PrimaryMaterialAmount; break;
+        case 12: b = figureSum(labor, material); break;
+        case 13: b = figureSum(labor, machine); break;
+        case 23: b = figureSum(material, machine); break;
+        case 123: b = figureTotal(labor, material, machine); break;
+        case 12345: b = figureTotal(labor, material, machine, base.EquipmentAmount, base.PrimaryMaterialAmount); break;
         default: break;
         }
         const double a = rule.RatioIsNull ? b : b * rule.CostRatio / 100;
-        const double p = rule.LaborPercent + rule.MaterialPercent + rule.MachinePercent;
+        const double p = figureTotal(rule.LaborPercent, rule.MaterialPercent, rule.MachinePercent);
         rec.LaborAmount = DivideChecked(rule.LaborPercent * a, p);
         rec.MaterialAmount = DivideChecked(rule.MaterialPercent * a, p);
         rec.MachineAmount = DivideChecked(rule.MachinePercent * a, p);

@@ -120,18 +120,17 @@ private:
         TIntf<IKTBRecordList> lines =
             OwnCQ(mix->createRecordList(QStringLiteral("MasterResID=%1").arg(R->id()), nullptr));
         const int resIdx = FieldIndexOf(mix.get(), QStringLiteral("ResID"));
-        double sum = 0.0;
+        FigureTotal sum;
         for (int32_t i = 0, n = lines ? lines->count() : 0; i < n; ++i) {
             TIntf<IKTBRecord> line = OwnCQ(lines->records(i));
             TIntf<IKTBRecord> component = RefRecordOf(line.get(), resIdx);
             if (!component)
                 continue;
             if (allComponents || IsManDay(component->asString(QStringLiteral("Unit"))))
-                sum = figureSum(sum, RoundValue(Digits, 1e-12,
-                                                line->asFloat(QStringLiteral("Usage")) *
-                                                    component->asFloat(QStringLiteral("AdjustBudgetRate"))));
+                sum += RoundValue(Digits, 1e-12,
+                                  line->asFloat(QStringLiteral("Usage")) * component->asFloat(QStringLiteral("AdjustBudgetRate")));
         }
-        return RoundValue(GetModelParamInt(Model.get(), QStringLiteral("prcMixResRate"), 2), 1e-12, sum);
+        return RoundValue(GetModelParamInt(Model.get(), QStringLiteral("prcMixResRate"), 2), 1e-12, sum.value());
     }
 
     IKTBRecord *D;

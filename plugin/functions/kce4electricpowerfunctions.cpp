@@ -1,4 +1,5 @@
 #include "functions/kce4electricpowerfunctions.h"
+#include "kfiguretext.h"
 #include "kdecimalsum.h"
 
 #include "ktbdatabaseinterfaces.h"
@@ -119,7 +120,7 @@ void TKEZ9LMMUsageAmountFunc::AfterCalcUsage(IKTBRecord *detail, IKTBRecord *res
         if (ratio == 0 || quantity == 0)
             return;
         const double rate = resource->asFloat(estiByMarketRate ? QStringLiteral("MarketRate") : QStringLiteral("BudgetRate"));
-        items.push_back(TCostItem{c1, round((rate * quantity + e1) * ratio / 100)});
+        items.push_back(TCostItem{c1, round(figureSum(rate * quantity, e1) * ratio / 100)});
         const int supply = resource->asInteger(QStringLiteral("SupplyTypeID"));
         if (supply == 3) {
             const QString expr = estiByMarketRate
@@ -129,7 +130,7 @@ void TKEZ9LMMUsageAmountFunc::AfterCalcUsage(IKTBRecord *detail, IKTBRecord *res
             items.push_back(TCostItem{c2, round(((owned ? owned->asFloat() : 0.0) + e2) * ratio / 100)});
         } else {
             // Other supply types get the second item too, equal to the first.
-            items.push_back(TCostItem{c2, round((rate * quantity + e2) * ratio / 100)});
+            items.push_back(TCostItem{c2, round(figureSum(rate * quantity, e2) * ratio / 100)});
         }
     };
     ratioStep(4, 10004, 10005, QStringLiteral("EquipmentTrafficRatio"), 0, 0);

@@ -235,7 +235,7 @@ void TKCE4LMMUsageAmountFunc_GS::AfterCalcUsage(IKTBRecord *detail, IKTBRecord *
     TKCE4LMMUsageAmountFunc::AfterCalcUsage(detail, resource, estiByMarketRate, digits, items);
     if (resource->asInteger(QStringLiteral("CostTypeID")) != 2)
         return;
-    double v = 0;
+    FigureTotal v;
     if (!resource->asBoolean(QStringLiteral("IsProvisional"))) {
         const double u = detail->asFloat(QStringLiteral("Usage"));
         if (resource->asBoolean(QStringLiteral("RateBySum"))) {
@@ -247,11 +247,11 @@ void TKCE4LMMUsageAmountFunc_GS::AfterCalcUsage(IKTBRecord *detail, IKTBRecord *
             for (const TIntf<IKTBRecord> &s : RecordsWhere(mix.get(), QStringLiteral("MasterResID"), QVariant(resource->id()))) {
                 TIntf<IKTBRecord> sr = RefRecordOf(s.get(), resIdx);
                 if (sr && !sr->asBoolean(QStringLiteral("IsProvisional")) && isZero(sr->asFloat(QStringLiteral("Balance"))))
-                    v = figureSum(v, sr->asFloat(QStringLiteral("BudgetRate")) * s->asFloat(QStringLiteral("Usage")) * u);
+                    v += sr->asFloat(QStringLiteral("BudgetRate")) * s->asFloat(QStringLiteral("Usage")) * u;
             }
         } else if (isZero(resource->asFloat(QStringLiteral("Balance")))) {
-            v = resource->asFloat(QStringLiteral("BudgetRate")) * u;
+            v = FigureTotal(resource->asFloat(QStringLiteral("BudgetRate")) * u);
         }
     }
-    items.push_back({10001, RoundValue(digits, 1e-12, v)});
+    items.push_back({10001, RoundValue(digits, 1e-12, v.value())});
 }

@@ -93,7 +93,7 @@ double MachineAdjustBalanceOf(const TKCE4AddiCostRule &rule, double x)
         const int t = rule.BaseAmountTypeID;
         const double base = t == 3 || t == 13 || t == 23 || t == 123 || t == 12345 ? x : 0.0;
         const double a = rule.RatioIsNull ? base : base * rule.CostRatio / 100;
-        return CheckedRatio(rule.MachinePercent * a, rule.LaborPercent + rule.MaterialPercent + rule.MachinePercent);
+        return CheckedRatio(rule.MachinePercent * a, figureTotal(rule.LaborPercent, rule.MaterialPercent, rule.MachinePercent));
     }
     if (rule.CostRuleType == 2)
         return rule.MachinePercent * x / 100;
@@ -269,10 +269,10 @@ void TKCE4GetAddiCostMachineAdjustBalanceByRuleIDFunc::Execute(int32_t count, IK
     if (!cost)
         return;
     const QString stored = QStringLiteral("AddiCostMachineAdjustBalance");
-    double sum = 0;
+    FigureTotal sum;
     const auto add = [&](IKTBRecord *item) {
         if (IsAddiCostEligible(item))
-            sum = figureSum(sum, RuleAmountOf(StoredCostText(item, stored), ruleID));
+            sum += RuleAmountOf(StoredCostText(item, stored), ruleID);
     };
     const auto addAll = [&] {
         const int bqField = FieldIndexOf(normItems.get(), QStringLiteral("BQItemID"));
@@ -315,7 +315,7 @@ void TKCE4GetAddiCostMachineAdjustBalanceByRuleIDFunc::Execute(int32_t count, IK
         case 2: addAll(); break;
         default: return;
         }
-        result->setAsFloat(sum);
+        result->setAsFloat(sum.value());
     } catch (const EKCE4InputNotReady &) {
         result->setIsInvalid(true);
     }

@@ -223,7 +223,7 @@ void TKCE4GetAddiNormMandayAmoutFunc::Execute(int32_t count, IKXPNodeList *param
         }
         // The lower set is complete before any carrier is summed: a lower rule found on one
         // carrier counts on every carrier.
-        double sum = 0;
+        FigureTotal sum;
         for (const auto &c : carriers) {
             TIntf<IKTBTable> carrierRules = DbTableHN(c.first.get(), QStringLiteral("AddiCostRuleDict"));
             TIntf<IKTBTable> usages = DbTableHN(c.first.get(), QStringLiteral("AddiCostNormMandayUsage"));
@@ -238,10 +238,10 @@ void TKCE4GetAddiNormMandayAmoutFunc::Execute(int32_t count, IKXPNodeList *param
                 TIntf<IKTBRecord> usage =
                     OwnHN(usages->locate(QStringLiteral("Code"), QVariant(x->asString(QStringLiteral("CostCode")))));
                 if (usage)
-                    sum = figureSum(sum, RoundValue(4, 1e-12, usage->asFloat(QStringLiteral("NormMandayUsage")) * e.Value));
+                    sum += RoundValue(4, 1e-12, usage->asFloat(QStringLiteral("NormMandayUsage")) * e.Value);
             }
         }
-        result->setAsFloat(sum);
+        result->setAsFloat(sum.value());
     } catch (const EKCE4InputNotReady &) {
         result->setIsInvalid(true);
     }

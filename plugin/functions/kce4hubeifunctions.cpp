@@ -94,14 +94,14 @@ double SupplyRateMachineRate(IKTBRecord *resource)
     TIntf<IKTBRecordList> lines =
         OwnHuB(mix->createRecordList(QStringLiteral("MasterResID=%1").arg(resource->id()), nullptr));
     const int resIdx = FieldIndexOf(mix.get(), QStringLiteral("ResID"));
-    double sum = 0.0;
+    FigureTotal sum;
     for (int32_t i = 0, n = lines ? lines->count() : 0; i < n; ++i) {
         TIntf<IKTBRecord> line = OwnHuB(lines->records(i));
         TIntf<IKTBRecord> component = RefRecordOf(line.get(), resIdx);
         const bool labour = component && IsLabourCodeHuB(component->asString(QStringLiteral("Code")), false);
-        sum = figureSum(sum, line->asFloat(labour ? QStringLiteral("BudgetUsageAmount") : QStringLiteral("MarketUsageAmount")));
+        sum += line->asFloat(labour ? QStringLiteral("BudgetUsageAmount") : QStringLiteral("MarketUsageAmount"));
     }
-    return MixRateHuB(resource, sum);
+    return MixRateHuB(resource, sum.value());
 }
 
 // The machine rate of the HuBei function: which components count at budget depends on the
@@ -114,7 +114,7 @@ double HuBeiMachineRate(IKTBRecord *detail, IKTBRecord *resource, bool estiByMar
     TIntf<IKTBModel> model = ModelOf(detail);
     const bool before = BusinessOptionTrueOrAbsent(model.get(), QStringLiteral("UpdateBeforeVersion4636"));
     const int resIdx = FieldIndexOf(mix.get(), QStringLiteral("ResID"));
-    double sum = 0.0;
+    FigureTotal sum;
     for (const TIntf<IKTBRecord> &line : RecordsWhere(mix.get(), QStringLiteral("MasterResID"), resource->id())) {
         TIntf<IKTBRecord> component = RefRecordOf(line.get(), resIdx);
         bool atBudget = true;
@@ -123,9 +123,9 @@ double HuBeiMachineRate(IKTBRecord *detail, IKTBRecord *resource, bool estiByMar
         else if (estiByMarketRate)
             atBudget = component && component->asInteger(QStringLiteral("CostTypeID")) == 3 &&
                        component->asString(QStringLiteral("Unit")) == QStringLiteral("工日");
-        sum = figureSum(sum, line->asFloat(atBudget ? QStringLiteral("BudgetUsageAmount") : QStringLiteral("MarketUsageAmount")));
+        sum += line->asFloat(atBudget ? QStringLiteral("BudgetUsageAmount") : QStringLiteral("MarketUsageAmount"));
     }
-    return MixRateHuB(resource, sum);
+    return MixRateHuB(resource, sum.value());
 }
 
 void WithMachineLabourCode(TKCE4Codes &codes)

@@ -1,4 +1,5 @@
 #include "functions/kce4petrochemicalfunctions.h"
+#include "kfiguretext.h"
 
 #include "ktbrecordinterfaces.h"
 #include "model/kce4modelutils.h"
@@ -55,10 +56,10 @@ double KCE4CycleValue(double base, double rate, int n, double tol)
     double x = 0;
     double g = base;
     for (int i = 0; i < n; ++i) {
-        if (g * rate - x < tol)
+        if (figureDifference(g * rate, x) < tol)
             break;
         x = g * rate;
-        g = g * rate + base;
+        g = figureSum(g * rate, base);
     }
     return x;
 }

@@ -50,7 +50,7 @@ bool BusinessOptionTrueOrAbsent(IKTBModel *model, const QString &name)
 bool SameFigure(double a, double b)
 {
     const double epsilon = std::max(std::min(std::fabs(a), std::fabs(b)) * 1e-12, 1e-12);
-    return std::fabs(a - b) <= epsilon;
+    return std::fabs(a - b) <= epsilon; // no figure summed: a tolerance comparison
 }
 
 TIntf<IKTBRecord> FirstWhere(IKTBTable *table, const QString &condition)

@@ -57,13 +57,13 @@ double ComponentRate(IKTBModel *model, IKTBRecord *resource, bool esti, int asse
     TIntf<IKTBTable> mixLines = ProjectTable(model, QStringLiteral("MixResLMMDetail"));
     if (!mixLines)
         VastoAssertionFailure(kShaanxiUnit, assertionLine);
-    double sum = 0;
+    FigureTotal sum;
     for (const TIntf<IKTBRecord> &line : ComponentLines(mixLines.get(), resource)) {
         TIntf<IKTBRecord> component = OwnSX(line->recordByPath(QStringLiteral("~ResID")));
         const bool manDay = component && IsManDaySX(component->asString(QStringLiteral("Unit")));
-        sum = figureSum(sum, line->asFloat(manDay || !esti ? QStringLiteral("BudgetUsageAmount") : QStringLiteral("MarketUsageAmount")));
+        sum += line->asFloat(manDay || !esti ? QStringLiteral("BudgetUsageAmount") : QStringLiteral("MarketUsageAmount"));
     }
-    return RoundValue(GetModelParamInt(model, QStringLiteral("prcMixResRate"), 2), 1e-12, sum);
+    return RoundValue(GetModelParamInt(model, QStringLiteral("prcMixResRate"), 2), 1e-12, sum.value());
 }
 
 double MachineRepriceRate(IKTBModel *model, IKTBRecord *resource)
@@ -150,7 +150,7 @@ void TKCE4ShaanXiGrossRateByBQItemFunc::Execute(int32_t count, IKXPNodeList *par
         return;
     TIntf<IKXPNode> extra = ParamNode(params, 3);
     extra->calc();
-    items[size_t(pos)].Value = extra->asFloat() + a600 + a700 + a1000;
+    items[size_t(pos)].Value = figureTotal(extra->asFloat(), a600, a700, a1000);
     result->setAsString(CostTextString(TKCE4CostItemArrayUtils::CostItemsToStr(items)));
 }
 
@@ -188,18 +188,18 @@ void TKCE4LMMUsageAmountWithSWCFunc::AfterCalcUsage(IKTBRecord *detail, IKTBReco
             return;
         const double factor = BaseFactorSX(detail, QLatin1String(baseField));
         const auto part = [&](double x) { return RoundValue(precision, 1e-12, usage * x * factor); };
-        double value = 0.0;
+        FigureTotal value;
         if (resource->asBoolean(QStringLiteral("RateBySum"))) {
             if (mixLines)
                 for (const TIntf<IKTBRecord> &line : ComponentLines(mixLines.get(), resource)) {
                     TIntf<IKTBRecord> component = OwnSX(line->recordByPath(QStringLiteral("~ResID")));
                     if (component && component->asInteger(QStringLiteral("SWCID")) > 0)
-                        value = figureSum(value, part(line->asFloat(QLatin1String(amountField))));
+                        value += part(line->asFloat(QLatin1String(amountField)));
                 }
         } else if (resource->asInteger(QStringLiteral("SWCID")) > 0) {
-            value = part(rate);
+            value = FigureTotal(part(rate));
         }
-        items.push_back({code, value});
+        items.push_back({code, value.value()});
     };
     swc(10801, "BudgetUsageAmount", "BudgetRate", "BudgetBaseQuantity");
     swc(10802, "MarketUsageAmount", "MarketRate", "MarketBaseQuantity");

@@ -1,4 +1,5 @@
 #include "functions/kce4shanxifunctions.h"
+#include "kfiguretext.h"
 #include "kdecimalsum.h"
 
 #include "ktbfieldinterfaces.h"
@@ -35,7 +36,7 @@ double CounterpartDifference(IKTBRecord *detail, const char *name, const QString
 {
     const double market = EvalOnLine(detail, QStringLiteral("SCJ_%1").arg(QLatin1String(name)));
     const double own = EvalOnLine(detail, expression);
-    return (market - own) * detail->asFloat(QStringLiteral("Usage"));
+    return figureDifference(market, own) * detail->asFloat(QStringLiteral("Usage"));
 }
 
 void SortedWithDifferences(TKCE4Codes &codes)

@@ -42,7 +42,7 @@ public:
 
     double CostTypeAmount(int k) const
     {
-        double sum = 0;
+        FigureTotal sum;
         for (const TTianjinLine &d : m_lines) {
             if (d.Supplement || (d.CostType != k && d.CostType != -1))
                 continue;
@@ -50,72 +50,72 @@ public:
             TKCE4CostItemArrayUtils::StrToCostItems(StoredCostText(d.Detail.get(), m_usageArrayIdx), items);
             double v = 0;
             if (TKCE4CostItemArrayUtils::TryGetCostItemValue(items, (m_byMarket ? 200 : 100) + k, v))
-                sum = heldSum(sum, v);
+                sum += v;
         }
-        return sum;
+        return sum.value();
     }
 
     double LaborDays(bool useRate) const
     {
-        double sum = 0;
+        FigureTotal sum;
         for (const TTianjinLine &d : m_lines) {
             if (d.Supplement)
                 continue;
             const double usage = d.Detail->asFloat(QStringLiteral("Usage"));
             if (d.Labor && d.ManDayUnit)
-                sum = heldSum(sum, usage);
+                sum += usage;
             else if (d.Labor && useRate)
-                sum = figureSum(sum, d.Resource->asFloat(QStringLiteral("BudgetRate")) * usage / 77);
+                sum += d.Resource->asFloat(QStringLiteral("BudgetRate")) * usage / 77;
             else if (!d.Labor)
-                sum = figureSum(sum, d.Resource->asFloat(QStringLiteral("ManDayUsage")) * usage);
+                sum += d.Resource->asFloat(QStringLiteral("ManDayUsage")) * usage;
         }
-        return sum;
+        return sum.value();
     }
 
     double LaborAmount() const
     {
-        double sum = 0;
+        FigureTotal sum;
         for (const TTianjinLine &d : m_lines) {
             if (d.Supplement)
                 continue;
             const double usage = d.Detail->asFloat(QStringLiteral("Usage"));
             const double rate = d.Resource->asFloat(QStringLiteral("BudgetRate"));
             if (d.Labor && d.ManDayUnit)
-                sum = heldSum(sum, rate * usage);
+                sum += rate * usage;
             else if (!d.Labor)
-                sum = figureSum(sum, d.Resource->asFloat(QStringLiteral("ManDayUsage")) * usage * rate);
+                sum += d.Resource->asFloat(QStringLiteral("ManDayUsage")) * usage * rate;
         }
-        return sum;
+        return sum.value();
     }
 
     double UsageChange() const
     {
-        double sum = 0;
+        FigureTotal sum;
         for (const TTianjinLine &d : m_lines) {
             if (!d.HasOriginal)
                 continue;
             const double change =
                 d.Detail->asFloat(QStringLiteral("Usage")) - d.Detail->asFloat(QStringLiteral("OriginalUsage"));
             if (d.Labor && d.ManDayUnit)
-                sum = heldSum(sum, change);
+                sum += change;
             else if (!d.Labor)
-                sum = figureSum(sum, change * d.Resource->asFloat(QStringLiteral("ManDayUsage")));
+                sum += change * d.Resource->asFloat(QStringLiteral("ManDayUsage"));
         }
-        return sum;
+        return sum.value();
     }
 
     double BackupChange() const
     {
-        double sum = 0;
+        FigureTotal sum;
         for (const TTianjinLine &d : m_lines) {
             if (!d.HasOriginal)
                 continue;
             const double change =
                 d.Detail->asFloat(QStringLiteral("BackupUsage")) - d.Detail->asFloat(QStringLiteral("OriginalUsage"));
             const double rate = d.Resource->asFloat(QStringLiteral("BudgetRate"));
-            sum = figureSum(sum, d.Labor ? change * rate : change * d.Resource->asFloat(QStringLiteral("ManDayUsage")) * rate);
+            sum += d.Labor ? change * rate : change * d.Resource->asFloat(QStringLiteral("ManDayUsage")) * rate;
         }
-        return sum;
+        return sum.value();
     }
 
 private:
@@ -133,10 +133,10 @@ double LaborAdjusted(const std::vector<TTianjinLine> &lines, const TTianjinSums 
                      int k)
 {
     const auto rate = [supplementType](const char *name) { return supplementType->asFloat(QLatin1String(name)); };
-    double x = 1.17;
+    FigureTotal x(1.17);
     for (const TTianjinLine &d : lines)
         if (d.Labor && !d.Supplement && d.HasOriginal) {
-            x = figureSum(x, d.Resource->asFloat(QStringLiteral("BudgetRate")));
+            x += d.Resource->asFloat(QStringLiteral("BudgetRate"));
             break;
         }
     bool changed = false;
@@ -161,13 +161,13 @@ double LaborAdjusted(const std::vector<TTianjinLine> &lines, const TTianjinSums 
         if (noFactor && k == 6)
             return sums.UsageChange() * rate("LaborCostRate");
         if (!noFactor && k == 6)
-            return sums.UsageChange() * x * factor;
+            return sums.UsageChange() * x.value() * factor;
         return 0.0;
     }
     if (noFactor && k == 1)
-        return sums.BackupChange() / x * rate("LaborRate");
+        return sums.BackupChange() / x.value() * rate("LaborRate");
     if (noFactor && k == 6)
-        return sums.BackupChange() / x * rate("LaborCostRate");
+        return sums.BackupChange() / x.value() * rate("LaborCostRate");
     if (!noFactor && k == 6)
         return sums.BackupChange() * factor;
     return 0.0;
@@ -297,7 +297,7 @@ double BandedHSEValue(double value, double low, double high, double rate)
         return 0.0;
     if (value <= high * 10000)
         return rate * (value - low * 10000) / 100;
-    return rate * ((high - low) * 10000) / 100;
+    return rate * (figureDifference(high, low) * 10000) / 100;
 }
 
 QString TKCE4SumKeyHSEValueArrayFunc::GetDescription()
@@ -363,15 +363,15 @@ void TKCE4SumKeyHSEValueArrayFunc_2::DoExecute(int32_t, IKXPNodeList *params, IK
     TIntf<IKTBRecord> r = FirstWhere(measures.get(), condition);
     if (!r)
         return;
-    double value = 0.0;
+    FigureTotal value;
     for (const char *name : {"LaborAmount", "MaterialAmount", "MachineAmount", "PrimaryMaterialAmount",
                              "EquipmentAmount"})
-        value = figureSum(value, r->asFloat(QLatin1String(name)));
+        value += r->asFloat(QLatin1String(name));
     TIntf<IKTBField> normDB = BusinessOptionField(model.get(), QStringLiteral("NormDBID"));
     TIntf<IKTBField> low = BusinessOptionField(model.get(), QStringLiteral("ProjLow5671"));
     const int db = normDB ? normDB->asInteger() : 0;
     const bool withoutOverhead = (db == 1198 || db == 2092 || db == 932) && low && !low->asBoolean();
     if (!withoutOverhead)
-        value = figureSum(value, r->asFloat(QStringLiteral("OverheadAmount")));
-    result->setAsFloat(value);
+        value += r->asFloat(QStringLiteral("OverheadAmount"));
+    result->setAsFloat(value.value());
 }

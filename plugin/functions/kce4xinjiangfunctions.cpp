@@ -126,7 +126,7 @@ public:
         TIntf<IKTBTable> resources = ProjectTable(model.get(), QStringLiteral("Resource"));
         if (!mixLines || !mains || !resources)
             return;
-        double budget = 0.0, market = 0.0;
+        FigureTotal budget, market;
         for (const TIntf<IKTBRecord> &c :
              RecordsWhere(mixLines.get(), QStringLiteral("MasterResID"), QVariant(R->asInteger(QStringLiteral("ResID"))))) {
             const QVariant resID(c->asInteger(QStringLiteral("ResID")));
@@ -136,11 +136,11 @@ public:
             if (!component)
                 continue;
             const double usage = c->asFloat(QStringLiteral("Usage"));
-            budget = figureSum(budget, r(component->asFloat(QStringLiteral("BudgetRate")) * usage * u * nq));
-            market = figureSum(market, r(component->asFloat(QStringLiteral("MarketRate")) * usage * u * nq));
+            budget += r(component->asFloat(QStringLiteral("BudgetRate")) * usage * u * nq);
+            market += r(component->asFloat(QStringLiteral("MarketRate")) * usage * u * nq);
         }
-        add(441, budget);
-        add(442, market);
+        add(441, budget.value());
+        add(442, market.value());
     }
 
     void Balance() { add(500, L->asFloat(QStringLiteral("Quantity")) * f("Balance")); }

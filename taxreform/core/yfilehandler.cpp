@@ -91,7 +91,9 @@ void YFileHandler::reportProgress(double value)
     m_progress->setValue(int(value));
 }
 
-void YFileHandler::stepProgress(double local) { reportProgress(m_stepBase + m_stepWidth * local / 100); }
+void YFileHandler::stepProgress(double local) {
+    reportProgress(m_stepBase + m_stepWidth * local / 100); // no figure summed: a progress step
+}
 
 // The reasons as the user reads them: what the file is, not how the reader failed.
 QString YFileHandler::unreadableMissing() { return QStringLiteral("文件不存在"); }

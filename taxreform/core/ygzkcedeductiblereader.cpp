@@ -49,7 +49,7 @@ uint qHash(const MaterialKey &k, uint seed = 0)
 // (so each sum adds the same values in the same order as a filtered sum would), in one pass
 // instead of one scan of the whole table per material.
 struct DetailSums {
-    QHash<MaterialKey, double> byMaterial;
+    QHash<MaterialKey, FigureTotal> byMaterial;
     QHash<QString, double> byDescription;
 
     // The per-description sums only for the pass that falls back to them.
@@ -69,8 +69,8 @@ struct DetailSums {
                 byDescription[description] = figureSum(byDescription.value(description), amount);
             if (row.isNull(dbidName) || row.isNull(itemName) || row.isNull(codeName))
                 continue;
-            double &sum = byMaterial[MaterialKey{row.asInteger(dbidName), row.asInteger(itemName), row.asString(codeName), description}];
-            sum = figureSum(sum, amount);
+            FigureTotal &sum = byMaterial[MaterialKey{row.asInteger(dbidName), row.asInteger(itemName), row.asString(codeName), description}];
+            sum += amount;
         }
     }
 };
@@ -98,7 +98,7 @@ void YGZKCEDeductibleReader::readDetails(const QString &table, int origin, bool 
         rates.lookup(dbid, dbItemID, code, &rate, &deductible, description);
         if (deductible)
             continue;
-        double amount = sums.byMaterial.value(MaterialKey{dbid, dbItemID, code, description});
+        double amount = sums.byMaterial.value(MaterialKey{dbid, dbItemID, code, description}).value();
         if (amount == 0 && byDescription)
             amount = sums.byDescription.value(description);
         // The rate is read in single precision, and enters by the float's own digits: 3 % is 0.03,

@@ -427,15 +427,15 @@ double YGZKCEYYSReaderQC::resourceMarketAmount(const QString &costTypes)
                                                  "IsSysDeltaRes)"),
                                   costTypes, {}),
         false);
-    double bills = 0;
-    double measures = 0;
+    FigureTotal bills;
+    FigureTotal measures;
     const int count = rows.isNull() ? 0 : rows.recordCount();
     for (int i = 0; i < count; ++i) {
         const KTBRecord row = rows.records(i);
-        bills = figureSum(bills, row.asFloat(QStringLiteral("BQMarketAmount")));
-        measures = figureSum(measures, row.asFloat(QStringLiteral("MeasureMarketAmount")));
+        bills += row.asFloat(QStringLiteral("BQMarketAmount"));
+        measures += row.asFloat(QStringLiteral("MeasureMarketAmount"));
     }
-    return figureSum(bills, measures);
+    return figureSum(bills.value(), measures.value());
 }
 
 double YGZKCEYYSReaderQC::resourceFieldSum(const QString &field)

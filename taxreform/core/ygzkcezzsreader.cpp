@@ -25,7 +25,7 @@ double CSXMF_BASE::materialAmounts(double *deductible, double *nonDeductible)
 {
     *deductible = m_deductible;
     *nonDeductible = m_nonDeductible;
-    return m_deductible + m_nonDeductible;
+    return figureSum(m_deductible, m_nonDeductible);
 }
 
 double CSXMF_QDZJF::calculate()
@@ -51,31 +51,31 @@ double CSXMF_QDZJF::calcLabor()
 
 double CSXMF_QDZJF::calcMaterials(double *deductible, double *nonDeductible)
 {
-    double sumDeductible = 0;
-    double sumNonDeductible = 0;
+    FigureTotal sumDeductible;
+    FigureTotal sumNonDeductible;
     ygzkce::eachDetail(m_reader, QStringLiteral("CSXM_LMMDetail"), QStringLiteral("2,4,5"), [&](const ygzkce::DetailRow &d) {
         double rate = 0.17;
         bool isDeductible = true;
         m_reader->lookupRate(d.dbid, d.dbItemID, d.code, &rate, &isDeductible, d.description);
-        double &into = isDeductible ? sumDeductible : sumNonDeductible;
-        into = figureSum(into, ygzkce::taxExcluded(d.marketAmount, rate));
+        FigureTotal &into = isDeductible ? sumDeductible : sumNonDeductible;
+        into += ygzkce::taxExcluded(d.marketAmount, rate);
     });
-    *deductible = m_deductible = sumDeductible;
-    *nonDeductible = m_nonDeductible = sumNonDeductible;
-    return sumDeductible + sumNonDeductible;
+    *deductible = m_deductible = sumDeductible.value();
+    *nonDeductible = m_nonDeductible = sumNonDeductible.value();
+    return figureSum(sumDeductible.value(), sumNonDeductible.value());
 }
 
 double CSXMF_QDZJF::calcMachine()
 {
-    double sum = 0;
+    FigureTotal sum;
     ygzkce::eachDetail(m_reader, QStringLiteral("CSXM_LMMDetail"), QStringLiteral("3"), [&](const ygzkce::DetailRow &d) {
         double rate = 0.17;
         bool isDeductible = true;
         m_reader->lookupRate(d.dbid, d.dbItemID, d.code, &rate, &isDeductible, d.description);
-        sum = figureSum(sum, ygzkce::taxExcluded(d.marketAmount, rate));
+        sum += ygzkce::taxExcluded(d.marketAmount, rate);
     });
-    m_machine = sum;
-    return sum;
+    m_machine = sum.value();
+    return sum.value();
 }
 
 double CSXMF_JJZJF::calculate()
@@ -142,12 +142,12 @@ void YGZKCEZZSReader::readFbfx()
 
 void YGZKCEZZSReader::readFbfxLabor()
 {
-    double sum = 0;
+    FigureTotal sum;
     if (const QVector<ygzkce::UnitDetail> *details = unitDetails(QStringLiteral("FBFX_LMMDetail"))) {
         for (const ygzkce::UnitDetail &d : *details)
             if (!d.costTypeNull && d.row.costTypeID == 1)
-                sum = figureSum(sum, d.row.marketAmount);
-        m_currentRow.setAsFloat(QStringLiteral("LaborAmount_Fbfx"), sum);
+                sum += d.row.marketAmount;
+        m_currentRow.setAsFloat(QStringLiteral("LaborAmount_Fbfx"), sum.value());
         return;
     }
     const KTBTable rows = m_ygzModel.executeSQL(
@@ -156,38 +156,38 @@ void YGZKCEZZSReader::readFbfxLabor()
         false);
     const int count = rows.isNull() ? 0 : rows.recordCount();
     for (int i = 0; i < count; ++i)
-        sum = figureSum(sum, rows.records(i).asFloat(QStringLiteral("MarketAmount")));
-    m_currentRow.setAsFloat(QStringLiteral("LaborAmount_Fbfx"), sum);
+        sum += rows.records(i).asFloat(QStringLiteral("MarketAmount"));
+    m_currentRow.setAsFloat(QStringLiteral("LaborAmount_Fbfx"), sum.value());
 }
 
 void YGZKCEZZSReader::readFbfxMaterial()
 {
-    double deductible = 0;
-    double nonDeductible = 0;
+    FigureTotal deductible;
+    FigureTotal nonDeductible;
     ygzkce::eachDetail(this, QStringLiteral("FBFX_LMMDetail"), QStringLiteral("2,4,5"), [&](const ygzkce::DetailRow &d) {
         double rate = 0.17;
         bool isDeductible = true;
         lookupRate(d.dbid, d.dbItemID, d.code, &rate, &isDeductible, d.description);
-        double &into = isDeductible ? deductible : nonDeductible;
-        into = figureSum(into, ygzkce::taxExcluded(d.marketAmount, rate));
+        FigureTotal &into = isDeductible ? deductible : nonDeductible;
+        into += ygzkce::taxExcluded(d.marketAmount, rate);
     });
-    m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Fbfx_Deductible"), deductible);
-    m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Fbfx_NoDeductible"), nonDeductible);
+    m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Fbfx_Deductible"), deductible.value());
+    m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Fbfx_NoDeductible"), nonDeductible.value());
     // The result pages read the whole material amount; without it a unit without machines would
     // have no material and machine cost at all under VAT.
-    m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Fbfx"), deductible + nonDeductible);
+    m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Fbfx"), figureSum(deductible.value(), nonDeductible.value()));
 }
 
 void YGZKCEZZSReader::readFbfxMachine()
 {
-    double sum = 0;
+    FigureTotal sum;
     ygzkce::eachDetail(this, QStringLiteral("FBFX_LMMDetail"), QStringLiteral("3"), [&](const ygzkce::DetailRow &d) {
         double rate = 0.17;
         bool isDeductible = true;
         lookupRate(d.dbid, d.dbItemID, d.code, &rate, &isDeductible, d.description);
-        sum = figureSum(sum, ygzkce::taxExcluded(d.marketAmount, rate));
+        sum += ygzkce::taxExcluded(d.marketAmount, rate);
     });
-    m_currentRow.setAsFloat(QStringLiteral("MachineAmount_Fbfx"), sum);
+    m_currentRow.setAsFloat(QStringLiteral("MachineAmount_Fbfx"), sum.value());
 }
 
 double YGZKCEZZSReader::scalarAmount(const QString &statement)
@@ -244,7 +244,7 @@ void YGZKCEZZSReader::readCsxm()
         splitter->materialAmounts(&deductible, &nonDeductible);
         m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Csxm_Deductible"), deductible);
         m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Csxm_NoDeductible"), nonDeductible);
-        m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Csxm"), deductible + nonDeductible);
+        m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Csxm"), figureSum(deductible, nonDeductible));
         m_currentRow.setAsFloat(QStringLiteral("MachineAmount_Csxm"), splitter->machineAmount());
     }
 }
@@ -284,38 +284,36 @@ bool isMaterialOrMachine(int costType) { return costType >= 2 && costType <= 5; 
 void YGZKCEZZSReaderCQ::readCsrcj()
 {
     const KTBTable rows = m_ygzModel.findTable(QStringLiteral("DB"), QStringLiteral("FBFX_LMMDetail"));
-    double sum = 0;
+    FigureTotal sum;
     const int count = rows.recordCount();
     for (int i = 0; i < count; ++i) {
         const KTBRecord row = rows.records(i);
         if (row.asInteger(QStringLiteral("BidNodeID")) != m_bidNodeID)
             continue;
-        sum = figureSum(sum, isMaterialOrMachine(row.asInteger(QStringLiteral("CostTypeID")))
-                                 ? taxExcludedOf(row)
-                                 : row.asFloat(QStringLiteral("MarketAmount")));
+        sum += isMaterialOrMachine(row.asInteger(QStringLiteral("CostTypeID"))) ? taxExcludedOf(row)
+                                                                             : row.asFloat(QStringLiteral("MarketAmount"));
     }
-    m_currentRow.setAsFloat(QStringLiteral("CSRCJ"), sum);
+    m_currentRow.setAsFloat(QStringLiteral("CSRCJ"), sum.value());
 }
 
 void YGZKCEZZSReaderCQ::readCcsrcj()
 {
     const KTBTable rows = m_ygzModel.findTable(QStringLiteral("DB"), QStringLiteral("CSXM_LMMDetail"));
-    double sum = 0;
+    FigureTotal sum;
     const int count = rows.recordCount();
     for (int i = 0; i < count; ++i) {
         const KTBRecord row = rows.records(i);
         if (row.asInteger(QStringLiteral("BidNodeID")) != m_bidNodeID)
             continue;
-        sum = figureSum(sum, isMaterialOrMachine(row.asInteger(QStringLiteral("CostTypeID")))
-                                 ? taxExcludedOf(row)
-                                 : row.asFloat(QStringLiteral("MarketAmount")));
+        sum += isMaterialOrMachine(row.asInteger(QStringLiteral("CostTypeID"))) ? taxExcludedOf(row)
+                                                                             : row.asFloat(QStringLiteral("MarketAmount"));
     }
-    m_currentRow.setAsFloat(QStringLiteral("CCSRCJ"), sum);
+    m_currentRow.setAsFloat(QStringLiteral("CCSRCJ"), sum.value());
 }
 
 void YGZKCEZZSReaderCQ::readCljxhz()
 {
-    double sum = 0;
+    FigureTotal sum;
     for (const char *name : {"FBFX_LMMDetail", "CSXM_LMMDetail"}) {
         const KTBTable rows = m_ygzModel.findTable(QStringLiteral("DB"), QString::fromLatin1(name));
         const int count = rows.recordCount();
@@ -323,10 +321,10 @@ void YGZKCEZZSReaderCQ::readCljxhz()
             const KTBRecord row = rows.records(i);
             if (row.asInteger(QStringLiteral("BidNodeID")) == m_bidNodeID &&
                 isMaterialOrMachine(row.asInteger(QStringLiteral("CostTypeID"))))
-                sum = figureSum(sum, taxExcludedOf(row));
+                sum += taxExcludedOf(row);
         }
     }
-    m_currentRow.setAsFloat(QStringLiteral("CLJXHZ"), sum);
+    m_currentRow.setAsFloat(QStringLiteral("CLJXHZ"), sum.value());
 }
 
 void YGZKCEZZSReaderCQ::read()

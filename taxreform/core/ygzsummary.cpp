@@ -363,15 +363,15 @@ void YGZSummaryReader::bindVariables(ScriptSandbox &sandbox)
     const QVector<KTBRecord> lines = ownLines();
     QStringList names;
     QSet<QString> collected;
-    QHash<QString, double> sums;
+    QHash<QString, FigureTotal> sums;
     for (const KTBRecord &line : lines) {
         for (const QString &token : splitTokens(fieldText(line, "BaseAmount")))
             if (!collected.contains(token)) {
                 collected.insert(token);
                 names << token;
             }
-        double &sum = sums[fieldText(line, "CostCode")];
-        sum = figureSum(sum, line.asFloat(QStringLiteral("Amount")));
+        FigureTotal &sum = sums[fieldText(line, "CostCode")];
+        sum += line.asFloat(QStringLiteral("Amount"));
     }
     QHash<QString, double> macros;
     QString error;
@@ -379,7 +379,7 @@ void YGZSummaryReader::bindVariables(ScriptSandbox &sandbox)
         qDebug() << "macro values not read:" << error;
     for (const QString &name : names) {
         const auto macro = macros.constFind(name);
-        sandbox.bind(name, macro != macros.constEnd() ? macro.value() : sums.value(name, 0.0));
+        sandbox.bind(name, macro != macros.constEnd() ? macro.value() : sums.value(name).value());
     }
 }
 

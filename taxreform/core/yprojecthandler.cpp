@@ -209,7 +209,7 @@ void YProjectHandler::onStep(QString step)
 
 void YProjectHandler::onProgress(double value)
 {
-    reportProgress(m_stepBase + m_stepWidth * value / 100);
+    reportProgress(m_stepBase + m_stepWidth * value / 100); // no figure summed: a progress step
 }
 
 void YProjectHandler::reportProgress(double value)

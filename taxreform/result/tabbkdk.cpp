@@ -88,6 +88,7 @@ void TabBKDKDataSource::load(KTBModel &model)
     m_names.clear();
     m_rows.clear();
     m_totals = {-1, -1, 0, 0};
+    FigureTotal difference, perArea;
     m_floorArea = 0;
     QString name, province;
     readProjectInfo(model, m_floorArea, name, province);
@@ -120,10 +121,12 @@ void TabBKDKDataSource::load(KTBModel &model)
             row = {sales, added, figureDifference(sales, added), figureDifference(sales, added) / m_floorArea};
             break;
         }
-        m_totals[2] = figureSum(m_totals[2], row[2]);
-        m_totals[3] = figureSum(m_totals[3], row[3]);
+        difference += row[2];
+        perArea += row[3];
         m_rows << row;
     }
+    m_totals[2] = difference.value();
+    m_totals[3] = perArea.value();
     m_names << QStringLiteral("合计");
 }
 

@@ -148,8 +148,8 @@ TabZJHZDataSource::~TabZJHZDataSource() { delete m_calculator; }
 
 void TabZJHZDataSource::getUnitAmount(double &yys, double &zzs) const
 {
-    yys = m_yysUnitAmount;
-    zzs = m_zzsUnitAmount;
+    yys = m_yysUnitAmount.value();
+    zzs = m_zzsUnitAmount.value();
 }
 
 void TabZJHZDataSource::loadReport(YGZProject *project)
@@ -186,7 +186,7 @@ void TabZJHZDataSource::compute(YGZProject *project)
     // Every project starts from nothing: rows or amounts of an earlier one never stay.
     m_names.clear();
     m_calculator->clear();
-    m_yysUnitAmount = m_zzsUnitAmount = 0;
+    m_yysUnitAmount = m_zzsUnitAmount = FigureTotal();
     KTBModel model = project ? project->ygzModel() : KTBModel();
     if (model.isNull())
         return;
@@ -264,8 +264,8 @@ void TabZJHZDataSource::compute(YGZProject *project)
                 m_names << QStringLiteral("  ") + (node.isNull() ? QString() : node.asString(QStringLiteral("NodeName")));
                 m_calculator->addRow(a / area, b / area, c / area, d / area, e / area);
             }
-            m_yysUnitAmount = figureSum(m_yysUnitAmount, a / area);
-            m_zzsUnitAmount = figureSum(m_zzsUnitAmount, b / area);
+            m_yysUnitAmount += a / area;
+            m_zzsUnitAmount += b / area;
         }
         m_calculator->endGroup();
     }

@@ -4,6 +4,7 @@
 // provinces, the report definition's expressions for the others, or the demonstration table.
 #include "core/ygzproject.h"
 #include "ygzreportscript.h"
+#include "kvncommon/kvnfiguretext.h"
 #include <QAbstractTableModel>
 #include <QJsonObject>
 #include <QStringList>
@@ -64,8 +65,8 @@ private:
     YGZReportScript::SummaryLines m_lines;
     QStringList m_names;
     QVector<QString> m_expressions;
-    double m_yysUnitAmount = 0;
-    double m_zzsUnitAmount = 0;
+    FigureTotal m_yysUnitAmount;
+    FigureTotal m_zzsUnitAmount;
 };
 
 class TabZJHZ : public QWidget, public YGZProjectManagerBase {

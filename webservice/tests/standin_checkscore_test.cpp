@@ -60,8 +60,8 @@ TEST(CheckScoreAsByHand, EveryExactHalfOfTheTableGoesUp)
     int wrong = 0;
     for (const Half &h : halves) {
         kwsview::Project p;
-        p.checkedAmount = figure(h.checked);
-        p.problemAmount = figure(h.problem);
+        p.checkedAmount = FigureTotal(figure(h.checked));
+        p.problemAmount = FigureTotal(figure(h.problem));
         const QString got = QString::number(p.checkScore());
         if (got != h.score && ++wrong <= 20)
             ADD_FAILURE() << "checked " << centsText(h.checked).toStdString() << ", with a problem "
@@ -91,8 +91,8 @@ TEST(CheckScoreAsByHand, BesideTheHalvesAndAtTheEnds)
     };
     for (const Case &c : cases) {
         kwsview::Project p;
-        p.checkedAmount = figure(c.checked);
-        p.problemAmount = figure(c.problem);
+        p.checkedAmount = FigureTotal(figure(c.checked));
+        p.problemAmount = FigureTotal(figure(c.problem));
         // The expected score by hand, where there is a share to work out.
         if (c.checked > 0)
             EXPECT_EQ(kbyhand::ratio(false, __int128(100) * (c.checked - c.problem), c.checked, 0), QString::number(c.score));

@@ -16,7 +16,7 @@ const QString kLineStyle = QStringLiteral("background-color: rgb(229,232,237)");
 // no length leaves the column.
 int barLength(double v, double low, double high, int slot)
 {
-    const double divisor = high + low;
+    const double divisor = high + low; // no figure summed: the scale of bars drawn in pixels
     const int longest = qMax(40, slot - 10);
     if (!(divisor > 0))
         return 40;

@@ -113,12 +113,12 @@ QString KMXValuaConfirmFrame::computedAreaText() const
             }
         }
     }
-    double sum = 0;
+    FigureTotal sum;
     for (double a : qAsConst(areas))
-        sum = figureSum(sum, a);
+        sum += a;
     QString unit;
     categoryInfo(data && data->matchResult ? data->matchResult->categorycode1 : QString(), unit);
-    return figureText(sum, 2) + unit;
+    return figureText(sum.value(), 2) + unit;
 }
 
 QString KMXValuaConfirmFrame::userCategoryName() const

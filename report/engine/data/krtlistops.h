@@ -2,6 +2,7 @@
 // Record lists combined with a number entry by entry ("+", "-", "*", "/", "Div"), the number
 // re-read per entry when it is a field of a table, and absolute values of a record list.
 #include "krtreportfunc.h"
+#include "kvncommon/kvnfiguretext.h"
 #include "kxpengine/kxpbases.h"
 
 class CKRTRecordListBinaryOperator : public kxpx::CKXPCustomBinaryOperator {
@@ -41,10 +42,10 @@ double krtDivRounded(double x, double y);
         double calculate(double x, double y) override { return Expr; }                                                 \
     };
 
-KRT_LIST_OPERATOR(CKRTAddRecordF1Func, CKRTRecordListF1BinaryOperator, "+", 106, 40, x + y)
-KRT_LIST_OPERATOR(CKRTAddRecordF2Func, CKRTRecordListF2BinaryOperator, "+", 106, 40, x + y)
-KRT_LIST_OPERATOR(CKRTSubtractRecordF1Func, CKRTRecordListF1BinaryOperator, "-", 106, 40, x - y)
-KRT_LIST_OPERATOR(CKRTSubtractRecordF2Func, CKRTRecordListF2BinaryOperator, "-", 106, 40, x - y)
+KRT_LIST_OPERATOR(CKRTAddRecordF1Func, CKRTRecordListF1BinaryOperator, "+", 106, 40, figureSum(x, y))
+KRT_LIST_OPERATOR(CKRTAddRecordF2Func, CKRTRecordListF2BinaryOperator, "+", 106, 40, figureSum(x, y))
+KRT_LIST_OPERATOR(CKRTSubtractRecordF1Func, CKRTRecordListF1BinaryOperator, "-", 106, 40, figureDifference(x, y))
+KRT_LIST_OPERATOR(CKRTSubtractRecordF2Func, CKRTRecordListF2BinaryOperator, "-", 106, 40, figureDifference(x, y))
 KRT_LIST_OPERATOR(CKRTMultiplyRecordF1Func, CKRTRecordListF1BinaryOperator, "*", 106, 50, x * y)
 KRT_LIST_OPERATOR(CKRTMultiplyRecordF2Func, CKRTRecordListF2BinaryOperator, "*", 106, 50, x * y)
 KRT_LIST_OPERATOR(CKRTDivideRecordF1Func, CKRTRecordListF1BinaryOperator, "/", 106, 50, x / y)

@@ -12,7 +12,14 @@ as the figures' decimals combine. This lists, in the product's sources:
   member, a reference, or auto from a floating literal), or a container of them subscripted
   (sums[key] += e, v[i] -= e), or a member of that name (row.Amount += e);
   x = x + e, x = x - e and x = e + x on such an x, likewise;
-  std::accumulate with a floating starting value (0.0, 0.0f, double(...)), a loop of "+" itself.
+  std::accumulate with a floating starting value (0.0, 0.0f, double(...)), a loop of "+" itself;
+  x = figureSum(x, e) (or figureDifference, figureTotal) in a loop's body: a running total chained
+  through doubles is exact only while it keeps 15 digits, so it belongs in a FigureTotal (two lists
+  added element by element over the loop's own index, in no other loop, are one sum each);
+  p.second += e and p.first += e on a QPair or std::pair whose member is floating (declared so, or
+  an element of a container of such pairs walked by a range-for);
+  a + b and a - b anywhere, in one expression, where both operands are floating names as above
+  (a sum of figures outside the sums' helpers, in a loop or not).
 A line that adds no figures (pixels, a count or a step kept in a double) says why with a
 trailing comment:  y += rowHeight; // no figure summed: pixels
 An escape without its reason counts as none.
@@ -130,6 +137,16 @@ def loop_spans(code):
     return spans
 
 
+BUILTIN_TYPES = {'int', 'char', 'void', 'auto', 'bool', 'long', 'short', 'unsigned', 'signed', 'float', 'double',
+                 'qreal', 'qint64', 'quint64', 'qint32', 'quint32', 'qint16', 'quint16', 'qint8', 'quint8', 'uchar',
+                 'uint', 'ushort', 'ulong', 'wchar_t', 'const'}
+
+
+def looks_like_type(word):
+    """Whether a word before "*" names a type (so "T *name" declares a pointer) rather than a value."""
+    return word in BUILTIN_TYPES or word.endswith('_t') or word[:1].isupper() or '::' in word
+
+
 def declared_floating(code, name, before):
     """Whether the declaration of name nearest before offset `before` (or, with none before it,
     the first after it, as a member declared below its use) is of a floating type or a container of
@@ -144,6 +161,8 @@ def declared_floating(code, name, before):
         start = m.start(1)
         if word == '>' and code[max(0, start - 1)] == '-':
             continue  # a member reached through a pointer, not declared here
+        if pointer and word != '>' and not looks_like_type(word):
+            continue  # "weight * quantity)": a product, not a pointer declared
         if word == '>':
             # A template: the type from its name to its closing bracket.
             depth, k = 0, m.start(1)
@@ -211,6 +230,51 @@ def declared_floating(code, name, before):
 TARGET = re.compile(r'(?<![\w.>:])(\w+(?:\s*(?:\.|->)\s*\w+|\s*\[[^\]\[]*(?:\[[^\]\[]*\][^\]\[]*)*\])*)\s*([+-])=(?!=)')
 ASSIGN = re.compile(r'(?<![\w.>:])(\w+(?:\s*(?:\.|->)\s*\w+|\s*\[[^\]\[]*\])*)\s*=(?!=)\s*')
 ACCUMULATE = re.compile(r'\b(?:std::)?accumulate\s*\(')
+CHAIN = re.compile(r'(figureSum|figureDifference|figureTotal)\s*\(')
+OPERAND = r'[A-Za-z_]\w*(?:\s*(?:\.|->)\s*[A-Za-z_]\w*|\s*\[[^\[\]\n]*\])*'
+BARE = re.compile(r'(?<![\w.>:])(' + OPERAND + r')\s*([+-])(?![+=\->])\s*(' + OPERAND + r')(?!\s*[\w(:])')
+
+
+PAIR = re.compile(r'\b(?:QPair|std::pair)\s*<')
+
+
+def template_arguments(text, at):
+    """The top-level arguments of the template whose "<" is at `at`, and the offset past its ">"."""
+    depth, args, start = 0, [], at + 1
+    for i in range(at, len(text)):
+        c = text[i]
+        if c in '<([':
+            depth += 1
+        elif c in '>)]':
+            depth -= 1
+            if depth == 0:
+                args.append(text[start:i].strip())
+                return args, i + 1
+        elif c == ',' and depth == 1:
+            args.append(text[start:i].strip())
+            start = i + 1
+    return args, len(text)
+
+
+def pair_member_floating(texts, base, member):
+    """Whether base.member (first or second) is a floating member of a pair: base declared a QPair
+    or std::pair, or bound by a range-for over a container declared with such pairs."""
+    index = 0 if member == 'first' else 1
+    walked = re.compile(r'\bfor\s*\(\s*(?:const\s+)?auto\s*&{0,2}\s*' + re.escape(base) + r'\s*:\s*([\w.>-]+)\s*\)')
+    for text in texts:
+        names = [base]
+        for m in walked.finditer(text):
+            names.append(re.split(r'\.|->', m.group(1))[-1])
+        for name in names:
+            declared = re.compile(r'\s*[&*]*\s*\b' + re.escape(name) + r'\s*(?=[=;,(){\[:])')
+            for m in PAIR.finditer(text):
+                args, end = template_arguments(text, m.end() - 1)
+                # The pair itself or a container of them, up to the declared name.
+                rest = text[end:end + 200]
+                tail = re.match(r'(?:\s*>)*', rest).end()
+                if declared.match(rest[tail:]) and len(args) == 2 and re.fullmatch(FLOATING, args[index]):
+                    return True
+    return False
 
 
 def floating_target(code, header, target, at, included=()):
@@ -219,9 +283,18 @@ def floating_target(code, header, target, at, included=()):
     path = re.sub(r'\s+', '', target)
     subscripted = path.endswith(']')
     base = re.sub(r'(\[[^\]]*\])+$', '', path)
-    name = re.split(r'\.|->', base)[-1]
+    parts = re.split(r'\.|->', re.sub(r'\[[^\]]*\]', '[]', base))
+    name = parts[-1]
     if not re.fullmatch(r'[A-Za-z_]\w*', name):
         return False
+    if name in ('first', 'second') and len(parts) > 1 and not subscripted:
+        owner = re.sub(r'(\[[^\]]*\])+$', '', parts[-2])
+        if re.fullmatch(r'[A-Za-z_]\w*', owner):
+            # The owner's nearest declaration before the use decides, as for any name.
+            declared = list(re.finditer(r'(?:\w|>)\s*[&*]*\s*\b' + re.escape(owner) + r'\s*(?=[=;,(){\[:])', code[:at]))
+            texts = [code[max(0, declared[-1].start() - 200):declared[-1].end() + 200]] if declared else [header, *included]
+            if pair_member_floating(texts, owner, name):
+                return True
     verdict = declared_floating(code, name, at)
     if verdict is None and header:
         verdict = declared_floating(header, name, len(header))
@@ -253,6 +326,18 @@ def raw_findings(code, header='', included=()):
         target = re.sub(r'\s+', '', m.group(1))
         end = statement_end(code, m.end())
         rhs = re.sub(r'\s+', '', code[m.end():end]).rstrip(';')
+        chain = CHAIN.match(rhs)
+        if chain and rhs[chain.end():].startswith(target + ','):
+            # Two lists added element by element (sums[i] = figureSum(sums[i], values[i]) over the
+            # loop's own i): one sum per element, no running total.
+            element = re.fullmatch(r'\w+\[(\w+)\]', target)
+            heads = [h for h in LOOP_HEAD.finditer(code, 0, m.start())]
+            if element and heads and re.search(r'\b(?:int|qsizetype|size_t|auto)\s+' + element.group(1) + r'\s*=',
+                                               code[heads[-1].end():matching(code, heads[-1].end() - 1)]) and \
+                    not any(a <= m.start() < b for a, b in spans if a < heads[-1].start()):
+                continue
+            hits.append((m.start(), f"running total {target} = {chain.group(1)}({target}, ...)"))
+            continue
         if not (rhs.startswith(target + '+') or rhs.startswith(target + '-') or rhs.endswith('+' + target)):
             continue
         if floating_target(code, header, m.group(1), m.start(), included):
@@ -261,6 +346,18 @@ def raw_findings(code, header='', included=()):
         args = code[m.end():matching(code, m.end() - 1) - 1]
         if re.search(r'(?:^|,)\s*(?:' + FLOAT_LITERAL + r'|(?:double|float|qreal)\s*[({])', args):
             hits.append((m.start(), 'accumulate from a floating value'))
+    # A bare sum or difference of two figures in one expression, once a line, on a line no other
+    # form names.
+    lines = {code.count('\n', 0, at) for at, _ in hits}
+    for m in BARE.finditer(code):
+        line = code.count('\n', 0, m.start())
+        if line in lines or re.fullmatch(r'\d\w*', m.group(1)):
+            continue
+        if floating_target(code, header, m.group(1), m.start(1), included) and \
+                floating_target(code, header, m.group(3), m.start(3), included):
+            a, b = (re.sub(r'\s+', '', g) for g in (m.group(1), m.group(3)))
+            hits.append((m.start(), f"{'sum' if m.group(2) == '+' else 'difference'} of figures {a} {m.group(2)} {b}"))
+            lines.add(line)
     return hits
 
 
@@ -311,8 +408,8 @@ def header_of(path):
     return ''
 
 
-# A source with none of these holds no running total: the scan of the others is the slow part.
-MAY_SUM = re.compile(r'[-+]=|\baccumulate\b|\b(\w+)\s*=\s*(?:\1\s*[-+]|[^;=]*\+\s*\1\s*;)')
+# A source with none of these holds no sum of figures: the scan of the others is the slow part.
+MAY_SUM = re.compile(r'[-+]=|\baccumulate\b|\b(\w+)\s*=\s*(?:\1\s*[-+]|[^;=]*\+\s*\1\s*;)|\bfigure(?:Sum|Difference|Total)\b|\w\s*[-+]\s*\w')
 
 
 def check_tree(root):
@@ -341,9 +438,9 @@ def check_tree(root):
     for f in found:
         print(f)
     if found:
-        print(f'{len(found)} running total(s) of figures outside the one total: gather them in a FigureTotal '
-              '(total += x; total.value()) or through figureSum() (kfiguretext.h); a line that adds no figures '
-              'says "// no figure summed: <why>"')
+        print(f'{len(found)} sum(s) of figures outside the sums of figures: gather a running total in a FigureTotal '
+              '(total += x; total.value()), add a few through figureSum(), figureDifference() or figureTotal() '
+              '(kfiguretext.h); a line that adds no figures says "// no figure summed: <why>"')
         return 1
     return 0
 

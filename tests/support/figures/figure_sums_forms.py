@@ -58,13 +58,36 @@ CAUGHT = [
     ("const double all = std::accumulate(v.begin(), v.end(), 0.0);", "accumulate from a floating value"),
     ("const double all = std::accumulate(v.begin(), v.end(), double(0));", "accumulate from a floating value"),
     ("const float all = accumulate(v.begin(), v.end(), 0.f);", "accumulate from a floating value"),
+    # A running total chained through figureSum in a loop: exact only while it keeps 15 digits.
+    ("double total = 0;\nfor (const Row &r : rows)\n    total = figureSum(total, r.amount);",
+     "running total total = figureSum(total, ...)"),
+    ("double values[8];\nfor (const Row &r : rows)\n    for (int i = 0; i < 8; ++i)\n        values[i] = figureSum(values[i], r.parts[i]);",
+     "running total values[i] = figureSum(values[i], ...)"),
+    ("double values[8];\nfor (int i = 0; i < 8; ++i)\n    values[0] = figureSum(values[0], more[i]);",
+     "running total values[0] = figureSum(values[0], ...)"),
+    ("double balance = 0;\nwhile (next())\n    balance = figureDifference(balance, value());",
+     "running total balance = figureDifference(balance, ...)"),
+    ("double total = 0;\nfor (const Row &r : rows)\n    total = figureTotal(total, r.labour, r.amount);",
+     "running total total = figureTotal(total, ...)"),
+    # A floating member of a pair.
+    ("QPair<QString, double> entry;\nfor (const Row &r : rows)\n    entry.second += r.amount;", "running total entry.second +="),
+    ("std::pair<double, int> sum;\nfor (const Row &r : rows)\n    sum.first -= r.refund;", "running total sum.first -="),
+    ("QVector<QPair<QString, double>> rows;\nfor (auto &p : rows)\n    p.second += extra;", "running total p.second +="),
+    ("QHash<QString, QPair<QString, double>> sums;\nfor (const Row &r : rows)\n    sums[r.code].second += r.amount;",
+     "running total sums[r.code].second +="),
+    # A bare sum or difference of figures in one expression, in a loop or not.
+    ("double labour = 0, material = 0;\nconst double total = labour + material;", "sum of figures labour + material"),
+    ("double a = 0;\ndouble b = 0;\nreturn a - b;", "difference of figures a - b"),
+    ("struct Base {\n    double LaborAmount = 0;\n};\nBase base;\ndouble x = 0;\nconst double labor = base.LaborAmount + x;",
+     "sum of figures base.LaborAmount + x"),
+    ("double rate = 0, quantity = 0;\nvoid f(double e1)\n{\n    g(weight * quantity);\n    g((rate * quantity + e1) * 2);\n}",
+     "sum of figures quantity + e1"),
     ("double total = 0;\nfor (const Row &r : rows)\n    total += r.amount; // no figure summed", "names no reason"),
     ("double total = 0;\nfor (const Row &r : rows)\n    total += r.amount; // no figure summed:   ", "names no reason"),
 ]
 
 CLEAN = [
     "FigureTotal total;\nfor (const Row &r : rows)\n    total += r.amount;",
-    "double total = 0;\nfor (const Row &r : rows)\n    total = figureSum(total, r.amount);",
     "FigureTotal unitIndex(rest), percent(100);\nfor (const Row &r : rows) {\n    unitIndex -= r.unitIndex;\n"
     "    percent -= r.percent;\n}",
     "KDecimalSum total;\nfor (const Row &r : rows)\n    total += r.amount;",
@@ -83,7 +106,16 @@ CLEAN = [
     "const int all = std::accumulate(v.begin(), v.end(), 0);",
     "double total = 0;\nconst auto text = [](const Row &r) { return r.name + QLatin1Char(' '); };",
     "double *p = values;\nfor (int i = 0; i < n; ++i)\n    p += 1;",
+    "double total = 0;\nfor (const Row &r : rows)\n    total = figureSum(r.labour, r.amount);",
     "double values[8];\nfor (int i = 0; i < 8; ++i)\n    values[i] = figureSum(values[i], more[i]);",
+    "int count = 0, more = 0;\nconst int all = count + more;",
+    "double x = 0, width = 0;\nconst double right = x + width; // no figure summed: pixels",
+    "double *p = values;\nconst double *q = p + 1;",
+    "QPair<QString, int> entry;\nfor (const Row &r : rows)\n    entry.second += r.items;",
+    "QVector<QPair<QString, qint64>> rows;\nfor (auto &p : rows)\n    p.second += 1;",
+    "double weight = 0, quantity = 0;\nconst double w = weight * quantity;",
+    "const double e = 1e-5 + 2.5;",
+    "double total = 0;\nconst double rest = figureDifference(total, tax);",
     "QStringList lines;\nfor (const Row &r : rows)\n    lines[0] += r.name;",
 ]
 
@@ -100,7 +132,8 @@ class FigureSums(unittest.TestCase):
                 self.assertEqual(len(found), 1, found)
                 self.assertIn(form, found[0])
                 at = next(n for n, line in enumerate(sample.split('\n'), 1)
-                          if any(k in line for k in ('+=', '-=', 'accumulate', '= total', '+ total;')))
+                          if any(k in line for k in ('+=', '-=', 'accumulate', '= total', '+ total;', '= figure', ' + ',
+                                                     ' - ')))
                 self.assertTrue(found[0].startswith(f'main/sample.cpp:{at}: '), found)
 
     def test_clean_forms_pass(self):
