@@ -1,7 +1,6 @@
 #include "kopenprojfile.h"
 
 #include "kextractorbridge.h"
-#include "flows/valuation/kmxvaluawidget.h"
 #include "kshellwindows.h"
 
 #include "global/kglobalfuncs.h"
@@ -20,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLibrary>
@@ -348,9 +348,11 @@ void KOpenProjFile::slot_openKCE5File()
         open->showNormal();
         open->raise();
         open->activateWindow();
-        const QString names = QFileInfo(files.first()).fileName() + (files.size() > 1 ? QStringLiteral(" 等 %1 个文件").arg(files.size()) : QString());
+        const QString more = files.size() > 1 ? QStringLiteral(" 等 %1 个文件").arg(files.size()) : QString();
+        // The name shortened in the middle to the box's line: a long one would be cut.
+        const QString name = QFontMetrics(open->font()).elidedText(QFileInfo(files.first()).fileName(), Qt::ElideMiddle, 220);
         kshell::showMessage(open, QStringLiteral("科尔万造价罗盘"),
-                            {QStringLiteral("%1已在计价指标中打开").arg(names), QStringLiteral("已切换到它的窗口")});
+                            {QStringLiteral("所选的文件已在计价指标中打开"), name + more});
         return;
     }
     deleteFinishedJobs();
@@ -377,9 +379,8 @@ QWidget *KOpenProjFile::openPricingWindowOf(const QStringList &files) const
         if (it.value() != wanted)
             continue;
         for (QWidget *top : QApplication::topLevelWidgets()) {
-            auto *window = qobject_cast<KMXValuaWidget *>(top);
-            if (window && window->uuid() == it.key() && window->isVisible())
-                return window;
+            if (top->isVisible() && top->property(kflows::kPricingJobProperty).toString() == it.key())
+                return top;
         }
     }
     return nullptr;

@@ -28,6 +28,8 @@ struct JobWorker {
     QString id;
 };
 using PricingWorkerMaker = std::function<JobWorker(const QStringList &files)>;
+// The property naming the pricing job a window shows (its uuid).
+constexpr const char *kPricingJobProperty = "kmxPricingJob";
 using CompareWorkerMaker = std::function<JobWorker(const QStringList &files, const QString &windowId)>;
 // A data analysis for the thread id, handed its files and started; it reports
 // sig_finished(const QString&).

@@ -9,7 +9,9 @@
 #include "flows/kopenprojfile.h"
 #include "kmxreportreceiver.h"
 #include "kuserinput.h"
+#include "kshellwindows.h"
 #include "kwebservicestandin.h"
+#include "widgets/kmxbrokennetwidget.h"
 #include "shell/readconfigfile.h"
 
 #include "global/kglobalfuncs.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QPointer>
@@ -298,6 +301,70 @@ TEST(FlowsOpener, ThePricingDialogListsSuffixesInAnyCaseAndOpensOneJobForAllFile
     // A dialog job is not a handed-over file.
     EXPECT_TRUE(g_mapCurKCE5FileNames.isEmpty());
     EXPECT_EQ(kflows::storedFolder(0), QDir(dir.path()).absolutePath());
+}
+
+// The same files chosen again while their window is open: no second job or window; the open one
+// comes forward and a box over it says so. Other files open a job of their own.
+TEST(NothingCutOrOverlapping, TheSameFilesChosenAgainBringTheirPricingWindowForward)
+{
+    Opener opener;
+    QList<QPointer<KFlowsTestPricingWorker>> made;
+    usePricingWorkers(&made);
+    QTemporaryDir dir;
+    for (const char *n : {"a.KCE5", "b.KCE5"}) {
+        QFile f(dir.filePath(QLatin1String(n)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    kflows::setStoredFolder(0, dir.path());
+    // The shell shows a job's window as the job opens; a stand-in does here.
+    QWidget window;
+    QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_openKCE5FileOk, &window, [&window](const QString &uuid) {
+        if (window.property(kflows::kPricingJobProperty).isNull()) {
+            window.setProperty(kflows::kPricingJobProperty, uuid);
+            window.show();
+        }
+    });
+    QStringList boxes;
+    kshell::setModalAnswerer([&boxes](QWidget *shown) {
+        if (auto *box = qobject_cast<KMXBrokenNetWidget *>(shown))
+            boxes << box->m_markLabel->text() + QLatin1Char('|') + box->m_secondLabel->text();
+        return 0;
+    });
+    QSignalSpy opened(g_pNoticeBoard, &NoticeBoard::sig_openKCE5FileOk);
+    QSignalSpy read(g_pNoticeBoard, &NoticeBoard::sig_getFileDataOK);
+    {
+        DialogAnswer answer({QStringLiteral("a.KCE5")});
+        opener->slot_openKCE5File();
+        ASSERT_TRUE(answer.answered);
+    }
+    ASSERT_EQ(opened.count(), 1);
+    ASSERT_TRUE(window.isVisible());
+    {
+        DialogAnswer again({QStringLiteral("a.KCE5")});
+        opener->slot_openKCE5File();
+        ASSERT_TRUE(again.answered);
+    }
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(made.size(), 1);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("所选的文件已在计价指标中打开|a.KCE5")});
+    {
+        DialogAnswer other({QStringLiteral("b.KCE5")});
+        opener->slot_openKCE5File();
+        ASSERT_TRUE(other.answered);
+    }
+    EXPECT_EQ(opened.count(), 2);
+    EXPECT_EQ(boxes.size(), 1);
+    // Once the window is closed, the files open again.
+    window.hide();
+    {
+        DialogAnswer after({QStringLiteral("a.KCE5")});
+        opener->slot_openKCE5File();
+        ASSERT_TRUE(after.answered);
+    }
+    EXPECT_EQ(opened.count(), 3);
+    kshell::setModalAnswerer({});
+    // Each job's first report is in before the test ends: none reaches the next test.
+    EXPECT_TRUE(spinUntil([&] { return read.count() == opened.count(); }));
 }
 
 TEST(FlowsOpener, ThreeFilesInTheComparisonDialogGiveOneWindowWithThreeThreads)

@@ -1,6 +1,7 @@
 #include "kmxvaluawidget.h"
 
 #include "flows/kflowurl.h"
+#include "flows/kopenprojfile.h"
 #include "flows/valuation/kmxvalloadedtitle.h"
 #include "flows/valuation/kmxvaluaconfirmframe.h"
 #include "flows/valuation/kmxvaluaresulttitle.h"
@@ -96,6 +97,8 @@ KMXValuaWidget::KMXValuaWidget(const QString &uuid, QWidget *parent) : KMXValuat
 {
     setWindowTitle(QStringLiteral("造价罗盘-计价指标计算"));
     setWindowIcon(QIcon(QStringLiteral(":/images/Resources/kmxbig.ico")));
+    // The opener finds the window of a job by it, to bring it forward when its files are chosen again.
+    setProperty(kflows::kPricingJobProperty, uuid);
     buildWindow();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 }
