@@ -49,7 +49,7 @@ QString shownTyped(const QString &text)
 {
     // Room for the line in a message box: a pasted page is named by its start, in columns (a
     // Chinese character takes two).
-    constexpr int kShownColumns = 20;
+    constexpr int kShownColumns = 16;
     int columns = 0;
     for (int i = 0; i < text.size(); ++i) {
         columns += text.at(i).unicode() < 0x2E80 ? 1 : 2;

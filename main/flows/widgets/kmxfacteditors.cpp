@@ -445,8 +445,11 @@ void lineEditFrame::showFittedName(const QString &name, const QFontMetrics &metr
     const int w = metrics.horizontalAdvance(name);
     m_pEditor->setFixedWidth(kNameWidth);
     if (w >= kNameWidth)
-        m_pEditor->setText(metrics.elidedText(name, Qt::ElideRight, kNameWidth));
+        // Within the editor's text margin (10) and its frame: the ellipsis shows whole.
+        m_pEditor->setText(metrics.elidedText(name, Qt::ElideRight, kNameWidth - 14));
     fitEditorBesideStatus();
+    // From its first character: the editor would keep the end of a pasted name in sight.
+    m_pEditor->setCursorPosition(0);
 }
 
 void lineEditFrame::fitEditorBesideStatus()

@@ -107,11 +107,11 @@ TEST(FieldsKeepWhatIsTyped, TheReasonNamesTheFieldTheTextAndTheLimit)
     // A pasted page of text is named by its start, shortened visibly.
     const QString pasted = QString(500, QLatin1Char('x'));
     EXPECT_EQ(kfigureentry::faultText(kfigureentry::read(pasted, area), QStringLiteral("建筑面积"), area),
-              QStringLiteral("建筑面积“xxxxxxxxxxxxxxxxxxxx…”不是数字，请只填写数字和小数点"));
-    // Twenty columns, a Chinese character taking two: ten of them.
-    EXPECT_EQ(kfigureentry::faultLines(kfigureentry::read(QStringLiteral("约一千二百平方米，见图纸"), area), QStringLiteral("面积"), area)
+              QStringLiteral("建筑面积“xxxxxxxxxxxxxxxx…”不是数字，请只填写数字和小数点"));
+    // Sixteen columns, a Chinese character taking two: eight of them.
+    EXPECT_EQ(kfigureentry::faultLines(kfigureentry::read(QStringLiteral("约一千二百平方米，见图纸说明"), area), QStringLiteral("面积"), area)
                   .value(0),
-              QStringLiteral("面积“约一千二百平方米,见…”不是数字"));
+              QStringLiteral("面积“约一千二百平方米…”不是数字"));
     EXPECT_EQ(kfigureentry::largestText(kfigureentry::Rule{3, 0, true, false}), QStringLiteral("999"));
 }
 

@@ -126,7 +126,7 @@ TEST(FieldsKeepWhatIsTyped, ThePricingAreaTakesTheFigureOrSaysWhyAndKeepsTakingK
         {"1e15", "1e15", false, "1e15", "请不用指数", {"建筑面积“1e15”是带指数的写法", "请直接写出数字，只用数字和小数点"}},
         {"fifteen digits", "1000000000000000", false, "1000000000000000", "超出范围",
          {"建筑面积“1000000000000000”过大", "可计算的最大值为 999999999.999m2"}},
-        {"a pasted text", pasted, true, pasted, "不是数字", {"建筑面积“建筑面积约为一千二百…”不是数字", "请只填写数字和小数点"}},
+        {"a pasted text", pasted, true, pasted, "不是数字", {"建筑面积“建筑面积约为一千…”不是数字", "请只填写数字和小数点"}},
         {"thousands", "1,000", false, "1,000", "请不用逗号", {"建筑面积“1,000”中有逗号", "请不带千位分隔符填写，小数点用“.”"}},
         // The spec's way with zero: the field is missing again.
         {"0", "0", false, "点击填写建筑面积", "信息缺失", incomplete},
