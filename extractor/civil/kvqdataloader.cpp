@@ -93,26 +93,47 @@ void TKVQDataLoader::CollectPairs(const QByteArray &reply, const char *member, c
     }
 }
 
-void TKVQDataLoader::LoadQtyModel(IKTBModel *model)
+namespace {
+// The reply of a rules request, or empty when the service gave none it can be read as.
+QByteArray rulesReply(const char *path, int *status)
 {
-    const QByteArray reply = TKMXDataStorage::Instance()->ServerGet("api/read-table!readQtyModel.do", QByteArray());
+    int answered = 0;
+    const QByteArray reply = TKMXDataStorage::Instance()->ServerGet(path, QByteArray(), {}, &answered);
+    if (status)
+        *status = answered;
+    QJsonObject object;
+    return replyObject(reply, object) ? reply : QByteArray();
+}
+} // namespace
+
+bool TKVQDataLoader::LoadQtyModel(IKTBModel *model, int *status)
+{
+    const QByteArray reply = rulesReply("api/read-table!readQtyModel.do", status);
+    if (reply.isEmpty())
+        return false;
     CopyRows(reply, "group", model, "tb_elementtypedict");
     CopyRows(reply, "scope", model, "tb_etlcondition");
+    return true;
 }
 
-void TKVQDataLoader::LoadQtyElements(IKTBModel *model)
+bool TKVQDataLoader::LoadQtyElements(IKTBModel *model, int *status)
 {
-    const QByteArray reply = TKMXDataStorage::Instance()->ServerGet("api/read-table!readQtyElement.do", QByteArray());
+    const QByteArray reply = rulesReply("api/read-table!readQtyElement.do", status);
+    if (reply.isEmpty())
+        return false;
     CopyRows(reply, "qtymodel", model, "tb_qtymodel");
     CopyRows(reply, "qtyelement", model, "tb_qtyelement");
     CopyRows(reply, "floorqtycode", model, "tb_floorqtycode");
+    return true;
 }
 
-void TKVQDataLoader::LoadScopeConditions(const TKVQTextList &elementTypes, TKVQTextList &scopes,
-                                         TKVQTextList &conditions)
+bool TKVQDataLoader::LoadScopeConditions(const TKVQTextList &elementTypes, TKVQTextList &scopes,
+                                         TKVQTextList &conditions, int *status)
 {
-    const QByteArray reply =
-        TKMXDataStorage::Instance()->ServerGet("qty/qty-model!loadScopeCondition.do?", QByteArray());
+    const QByteArray reply = rulesReply("qty/qty-model!loadScopeCondition.do?", status);
+    if (reply.isEmpty())
+        return false;
     CollectPairs(reply, "Scope", elementTypes, scopes);
     CollectPairs(reply, "Condition", elementTypes, conditions);
+    return true;
 }

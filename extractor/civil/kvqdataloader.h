@@ -11,12 +11,16 @@ using TKVQTextList = QList<QByteArray>;
 
 class TKVQDataLoader {
 public:
+    // Each load is true when the service answered with its rules (a JSON object). Without them (no
+    // reply, a refusal, another kind of page) it changes nothing and is false, the reply's HTTP
+    // status in *status (0 without a reply): the caller's task has no rules to go on with.
     // "group" into tb_elementtypedict, then "scope" into tb_etlcondition.
-    static void LoadQtyModel(IKTBModel *model);
+    static bool LoadQtyModel(IKTBModel *model, int *status = nullptr);
     // "qtymodel", "qtyelement", "floorqtycode" into their tables.
-    static void LoadQtyElements(IKTBModel *model);
+    static bool LoadQtyElements(IKTBModel *model, int *status = nullptr);
     // The "Scope" and "Condition" pairs of the given element types (decimal texts).
-    static void LoadScopeConditions(const TKVQTextList &elementTypes, TKVQTextList &scopes, TKVQTextList &conditions);
+    static bool LoadScopeConditions(const TKVQTextList &elementTypes, TKVQTextList &scopes, TKVQTextList &conditions,
+                                    int *status = nullptr);
 
     // One member of a reply (GBK text of JSON) into the table "Business"/table of the model:
     // one record per row object, every non-key field from the row's lower-case member as text.

@@ -76,8 +76,13 @@ void TETLExcetuor::Run()
     CountFloors();
     Progress(67);
     m_projectId = m_task ? m_task->ProjectId() : QByteArray();
-    if (!Cancelled())
-        TKVQDataLoader::LoadQtyModel(m_result);
+    // Without the service's rules the indices would be computed on none, and told as computed.
+    int status = 0;
+    if (!Cancelled() && !TKVQDataLoader::LoadQtyModel(m_result, &status)) {
+        if (m_task)
+            m_task->FailAfter(status);
+        return;
+    }
     Progress(69);
     if (!Cancelled())
         GroupElements();

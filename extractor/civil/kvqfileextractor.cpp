@@ -172,7 +172,7 @@ TFilterQtyProp::TFilterQtyProp(IKTBModel *work) : m_work(work)
         throw EVastoError(QStringLiteral("工作模型缺少表 tb_kvqelement"));
 }
 
-void TFilterQtyProp::LoadFilters()
+bool TFilterQtyProp::LoadFilters()
 {
     Scopes.clear();
     Conditions.clear();
@@ -182,11 +182,13 @@ void TFilterQtyProp::LoadFilters()
     for (int i = 0; result && i < result->recordCount(); ++i)
         types.append(kgbk::encode(recordAt(result.get(), i)->asString(name("elementtypeid"))));
     try {
-        TKVQDataLoader::LoadScopeConditions(types, Scopes, Conditions);
+        if (TKVQDataLoader::LoadScopeConditions(types, Scopes, Conditions, &m_status))
+            return true;
     } catch (...) {
-        Scopes.clear();
-        Conditions.clear();
     }
+    Scopes.clear();
+    Conditions.clear();
+    return false;
 }
 
 int TFilterQtyProp::ElementTypeOf(const QByteArray &kvqelementid)
@@ -553,7 +555,12 @@ void TKVQFileExtractor::AddProperty(const QByteArray &target, const QString &cod
 // E: the properties of the geometry and attribute tables.
 void TKVQFileExtractor::WriteProperties()
 {
-    m_filter->LoadFilters();
+    // Without the service's filters every property would be kept, and the step told as done.
+    if (!m_filter->LoadFilters()) {
+        if (m_task)
+            m_task->FailAfter(m_filter->Status());
+        return;
+    }
     const QSet<int> drawn = DrawnElements();
     TIntf<IKTBTable> types = ProjectNeeded("ElementTypeDict");
     const TFieldNames tf(types.get());

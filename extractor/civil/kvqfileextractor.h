@@ -26,8 +26,9 @@ public:
     explicit TFilterQtyProp(IKTBModel *work);
 
     // The element types of the work model's elements, then both lists from the service; a
-    // failed request leaves them empty.
-    void LoadFilters();
+    // failed request leaves them empty and is false, its HTTP status in Status().
+    bool LoadFilters();
+    int Status() const { return m_status; }
     bool AcceptsProperty(const QByteArray &kvqelementid, const QByteArray &caption);
     bool AcceptsQuantity(const QByteArray &kvqelementid, const QByteArray &description);
     // The element type of the work model's element, -1 when there is none.
@@ -40,6 +41,7 @@ private:
     IKTBModel *m_work;
     TIntf<IKTBTable> m_elements;
     QHash<QByteArray, int> m_types; // elements already looked up
+    int m_status = 0;
 };
 
 // A property column: a field schema of a geometry or attribute table with its two flag texts.

@@ -160,7 +160,13 @@ void TKmxIndexCalculator::CopyModels(const QByteArray &list, const char *target,
 void TKmxIndexCalculator::CopyElements()
 {
     Progress("bb", 2);
-    TKVQDataLoader::LoadQtyElements(m_index);
+    // Without the service's index definitions there are no indices to compute.
+    int status = 0;
+    if (!TKVQDataLoader::LoadQtyElements(m_index, &status)) {
+        if (m_task)
+            m_task->FailAfter(status);
+        return;
+    }
     Progress("bb", 6);
     if (Cancelled())
         return;

@@ -116,31 +116,39 @@ TEST(ExtractorCivilServerData, FetchedFromTheService)
 
     // The stand-in's own replies: the four element types of the generated civil sample (wall,
     // column, beam, slab) and its five classification rules.
-    TKVQDataLoader::LoadQtyModel(etl.get());
+    EXPECT_TRUE(TKVQDataLoader::LoadQtyModel(etl.get()));
     EXPECT_EQ(rows(etl.get(), "tb_elementtypedict", {"elementtypeid", "description"}),
               QStringList({u8"1|墙", u8"2|柱", u8"4|梁", u8"5|板"}));
     EXPECT_EQ(rows(etl.get(), "tb_etlcondition", {"elementtypeid", "qtycode", "propvalues"}),
               QStringList({u8"2|体积|", u8"4|体积|", u8"5|体积|", u8"1|体积|砖", u8"1|面积|"}));
 
-    TKVQDataLoader::LoadQtyElements(index.get());
+    EXPECT_TRUE(TKVQDataLoader::LoadQtyElements(index.get()));
     EXPECT_EQ(rows(index.get(), "tb_qtymodel", {"qtymodelid"}), QStringList({"m1", "m2"}));
     EXPECT_EQ(rows(index.get(), "tb_qtyelement", {"qtymodelid", "qtyelementcode"}),
               QStringList({"m1|01", "m1|0101", "m1|02", "m1|03", "m2|01"}));
     EXPECT_EQ(rows(index.get(), "tb_floorqtycode", {"qtymodelid", "ord"}), QStringList({"m1|1", "m1|2"}));
 
     TKVQTextList scopes, conditions;
-    TKVQDataLoader::LoadScopeConditions(texts({"1"}), scopes, conditions);
+    EXPECT_TRUE(TKVQDataLoader::LoadScopeConditions(texts({"1"}), scopes, conditions));
     EXPECT_EQ(scopes, texts({u8"1体积", u8"1面积"}));
     EXPECT_EQ(conditions, texts({u8"1厚度", u8"1材质", u8"1房间"}));
     EXPECT_EQ(service.requests("qty/qty-model!loadScopeCondition.do").size(), 1);
 
-    // A refused request changes nothing.
+    // A refused request, an empty reply and a page of another kind change nothing, and say the
+    // rules did not come, with the reply's status.
+    int status = -1;
     service.scriptFault("api/read-table!readQtyModel.do", KWsFault::Http500);
-    TKVQDataLoader::LoadQtyModel(etl.get());
+    EXPECT_FALSE(TKVQDataLoader::LoadQtyModel(etl.get(), &status));
+    EXPECT_EQ(status, 500);
     EXPECT_EQ(rows(etl.get(), "tb_elementtypedict", {"elementtypeid"}).size(), 4);
+    service.scriptFault("api/read-table!readQtyElement.do", KWsFault::Empty);
+    EXPECT_FALSE(TKVQDataLoader::LoadQtyElements(index.get(), &status));
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(rows(index.get(), "tb_qtymodel", {"qtymodelid"}).size(), 2);
     service.scriptFault("qty/qty-model!loadScopeCondition.do", KWsFault::Html);
     TKVQTextList none, none2;
-    TKVQDataLoader::LoadScopeConditions(texts({"1"}), none, none2);
+    EXPECT_FALSE(TKVQDataLoader::LoadScopeConditions(texts({"1"}), none, none2, &status));
+    EXPECT_EQ(status, 200);
     EXPECT_TRUE(none.isEmpty() && none2.isEmpty());
 
     etl.reset();

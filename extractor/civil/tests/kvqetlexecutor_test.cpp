@@ -39,10 +39,12 @@ public:
     double AboveArea() override { return Floor - Under; }
     double AreaOfFloor(int) override { return 0; }
     int SaveMode() override { return 1; }
-    bool IsCancelled() override { return false; }
-    void Fail() override {}
+    // A failure stops the task, as it stops a task of the library.
+    bool IsCancelled() override { return Failures > 0; }
+    void Fail() override { ++Failures; }
     void ReportProgress(const QByteArray &, const QByteArray &, int percent) override { Percents.push_back(percent); }
     std::vector<int> Percents;
+    int Failures = 0;
 
 private:
     QMutex m_lock;
@@ -203,6 +205,17 @@ TEST_F(ExtractorCivilETL, WithoutAContextAreaTheParametersComeFromTheProject)
     EXPECT_EQ(rows(result.get(), "tb_qtyparam", {"paramname", "paramvalue"}, false),
               QStringList({u("建筑面积|1234"), u("首层建筑面积|500")}));
     EXPECT_EQ(rows(result.get(), "tb_qtyproj", {"projectsize"}), QStringList({"1234"}));
+}
+
+// Without the service's rules no quantity would be classified, and the step would go on as done:
+// a refused rules request stops the task as the service away does.
+TEST_F(ExtractorCivilETL, RefusedRulesStopTheTaskAsTheServiceAway)
+{
+    fillSource(source.get());
+    service.scriptFault("api/read-table!readQtyModel.do", KWsFault::Http500);
+    TETLExcetuor::Execute(source.get(), result.get(), &context);
+    EXPECT_EQ(context.Failures, 1);
+    EXPECT_TRUE(rows(result.get(), "tb_elementqty", {"quantity"}).isEmpty());
 }
 
 TEST_F(ExtractorCivilETL, TwoProjectRowsStopTheStep)

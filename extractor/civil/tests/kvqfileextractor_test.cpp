@@ -37,10 +37,12 @@ public:
     double AboveArea() override { return 0; }
     double AreaOfFloor(int floorId) override { return floorId * 100; }
     int SaveMode() override { return 1; }
-    bool IsCancelled() override { return false; }
-    void Fail() override {}
+    // A failure stops the task, as it stops a task of the library.
+    bool IsCancelled() override { return Failures > 0; }
+    void Fail() override { ++Failures; }
     void ReportProgress(const QByteArray &, const QByteArray &, int percent) override { Percents.push_back(percent); }
     std::vector<int> Percents;
+    int Failures = 0;
 
 private:
     QMutex m_lock;
@@ -207,13 +209,16 @@ TEST_F(ExtractorCivilModel, WithoutAFirstFloorEveryFloorIsAboveGround)
     EXPECT_EQ(out.rows("tb_kvqfloor", {"position", "firstfloorflag"}, false), QStringList({"0|", "0|", "0|", "0|"}));
 }
 
-TEST_F(ExtractorCivilModel, AFailedFilterRequestKeepsOnlyTheWallFlag)
+// Without the service's filters the step would keep every property and no quantity, and go on as
+// done: a refused filter request stops the task as the service away does, before a property or a
+// quantity is written.
+TEST_F(ExtractorCivilModel, AFailedFilterRequestStopsTheTaskAsTheServiceAway)
 {
     service.scriptFault("qty/qty-model!loadScopeCondition.do", KWsFault::Http500);
     run();
+    EXPECT_EQ(context.Failures, 1);
     const TWorkRows out(work.get());
-    EXPECT_EQ(out.rows("tb_kvqelementprop", {"element", "description"}),
-              QStringList({u("1|内/外墙标志"), u("7@5|内/外墙标志"), u("7@6|内/外墙标志"), u("7|内/外墙标志")}));
+    EXPECT_TRUE(out.rows("tb_kvqelementprop", {"element"}).isEmpty());
     EXPECT_TRUE(out.rows("tb_kvqelementqty", {"code"}).isEmpty());
 }
 

@@ -37,9 +37,11 @@ public:
     double AboveArea() override { return 0; }
     double AreaOfFloor(int) override { return 0; }
     int SaveMode() override { return 1; }
-    bool IsCancelled() override { return false; }
-    void Fail() override {}
+    // A failure stops the task, as it stops a task of the library.
+    bool IsCancelled() override { return Failures > 0; }
+    void Fail() override { ++Failures; }
     void ReportProgress(const QByteArray &, const QByteArray &, int) override {}
+    int Failures = 0;
 
 private:
     QMutex m_lock;
@@ -172,6 +174,16 @@ TEST_F(ExtractorCivilIndices, SummaryFormworkAndPivotTables)
         EXPECT_FALSE(cells.join(',').contains(u(c) + "|")) << c;
     for (const char *c : {"3|2|12.3457", "3|3|20.0000", "3|7|0.2000", "4|2|1.0000"})
         EXPECT_TRUE(billCells.contains(u(c))) << c;
+}
+
+// Without the service's index definitions there is nothing to compute the indices by, and the step
+// would go on as done: a refused request stops the task as the service away does.
+TEST_F(ExtractorCivilIndices, RefusedDefinitionsStopTheTaskAsTheServiceAway)
+{
+    service.scriptFault("api/read-table!readQtyElement.do", KWsFault::Http500);
+    TKmxIndexCalculator::Execute(etl.get(), index.get(), &context);
+    EXPECT_EQ(context.Failures, 1);
+    EXPECT_TRUE(rows(index.get(), "tb_projqtyelement", {"qtyelementcode"}).isEmpty());
 }
 
 TEST_F(ExtractorCivilIndices, TwoParametersOfOneNameStopTheStep)

@@ -4,7 +4,9 @@
 // window on the confirmation page with the entries, and 下一步 again says it again (it once showed
 // the wait page for ever: the library had forgotten the task the failure ended, and the start went
 // to nothing); closed with its own close, the service back on its address, 下一步 once more
-// computes the indices on the entries. NoRoadHangsAfterAFaultScreens walks the same for a person,
+// computes the indices on the entries. Then the service up but refusing the rules the extraction
+// reads first: the box says what failed (the civil road once computed on no rules and showed that
+// as the result), and 重试 computes on the entries. NoRoadHangsAfterAFaultScreens walks the same for a person,
 // with a picture of the screen at every step in build/screens/NoRoadHangsAfterAFaultScreens.
 #include "kbuildingtableuser.h"
 #include "kquantitytestsupport.h"
@@ -60,13 +62,16 @@ struct Road {
     const char *total;    // the building's area by hand, as the page writes it
     double area;          // the same, as uploaded
     const char *result;   // what the result page is titled
+    const char *rules;    // the service's rules the extraction reads first
 };
 
 // civil.KVQ9: 基础层 and 地下一层 600 m2 each, 首层 and 二层 900; 二层 typed as 1200: 600 + 600 + 900 +
 // 1200 = 3300. project.KRB: its two floors typed as 1280 and 1920: 3200.
 const Road kRoads[] = {
-    {"civil", false, KMX_EXTRACTOR_FIXTURES "/civil.KVQ9", "住宅楼", {{3, "1200"}}, "3300.000m2", 3300, "土建指标"},
-    {"rebar", true, KMX_EXTRACTOR_FIXTURES "/project.KRB", "住宅", {{0, "1280"}, {1, "1920"}}, "3200.000m2", 3200, "钢筋指标"},
+    {"civil", false, KMX_EXTRACTOR_FIXTURES "/civil.KVQ9", "住宅楼", {{3, "1200"}}, "3300.000m2", 3300, "土建指标",
+     "api/read-table!readQtyModel.do"},
+    {"rebar", true, KMX_EXTRACTOR_FIXTURES "/project.KRB", "住宅", {{0, "1280"}, {1, "1920"}}, "3200.000m2", 3200, "钢筋指标",
+     "krb/krb-proj!krbModelData.do"},
 };
 
 const QString kName = QStringLiteral("一号住宅楼");
@@ -114,20 +119,15 @@ void expectTheFailure(KMXIndexJobWidget *window, KMXBrokenNetWidget *box)
     EXPECT_EQ(window->currentPage(), 1);
 }
 
-void walk(const Road &road, const QString &pictures)
+// Logged in to the stand-in, the road's sample opened on the calculation page, the user's entries
+// typed: the window on its confirmation page.
+void enterTheEntries(const Road &road, KWebServiceStandin &standin, QPointer<KMXIndexJobWidget> &window, const QString &pictures)
 {
-    SCOPED_TRACE(road.name);
-    ensureApp();
-    KWebServiceStandin standin;
     ASSERT_NO_FATAL_FAILURE(startAndLogIn(standin));
     g_pUserInfo->m_bAutoSave = false;
-    const Categories categories;
-    QPointer<KMXIndexJobWidget> window =
-        qobject_cast<KMXIndexJobWidget *>(openThroughCalculationPage(road.rebar, QString::fromUtf8(road.file)));
+    window = qobject_cast<KMXIndexJobWidget *>(openThroughCalculationPage(road.rebar, QString::fromUtf8(road.file)));
     ASSERT_TRUE(window);
     ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; })) << boxText(lastBox());
-    const QString uuid = window->uuid();
-    const QString prefix = QString::fromLatin1(road.name) + QLatin1Char('-');
     window->raise();
     window->activateWindow();
     if (!pictures.isEmpty())
@@ -149,6 +149,33 @@ void walk(const Road &road, const QString &pictures)
     kbuildingtable::clickCell(table, road.floors.first().row == 0 ? 1 : 0);
     Q_EMIT g_pNoticeBoard->sig_selectProName(page->categoryFrame()->id(), QString::fromUtf8(road.category), QStringLiteral("居住建筑"));
     ASSERT_NO_FATAL_FAILURE(expectTheEntries(road, page));
+}
+
+// The indices the stand-in received were computed on the entries: the name and the building's
+// area as typed.
+void expectComputedOnTheEntries(const Road &road, KWebServiceStandin &standin, const QString &uuid)
+{
+    if (road.rebar) {
+        EXPECT_EQ(uploaded(standin, uuid, "KRBProj").value(0).value("name").toString(), kName);
+        EXPECT_EQ(uploaded(standin, uuid, "KRBProjInfo").value(0).value("floorarea").toDouble(), road.area);
+    } else {
+        const QJsonObject head = uploaded(standin, uuid, "tb_qtyproj").value(0);
+        EXPECT_EQ(head.value("description").toString(), kName);
+        EXPECT_EQ(head.value("projectsize").toDouble(), road.area);
+    }
+}
+
+void walk(const Road &road, const QString &pictures)
+{
+    SCOPED_TRACE(road.name);
+    ensureApp();
+    KWebServiceStandin standin;
+    const Categories categories;
+    QPointer<KMXIndexJobWidget> window;
+    ASSERT_NO_FATAL_FAILURE(enterTheEntries(road, standin, window, pictures));
+    const QString uuid = window->uuid();
+    const QString prefix = QString::fromLatin1(road.name) + QLatin1Char('-');
+    KMXIndexConfirmFrame *page = window->findChild<KMXIndexConfirmFrame *>();
     screenShot(pictures, prefix + QStringLiteral("01-entries"));
 
     // The service goes away; 下一步: the box says so.
@@ -192,18 +219,45 @@ void walk(const Road &road, const QString &pictures)
     ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QString::fromUtf8(road.result)); }));
     screenShot(pictures, prefix + QStringLiteral("05-indices"));
 
-    // Computed on the entries: the name and the building's area as typed.
-    if (road.rebar) {
-        EXPECT_EQ(uploaded(standin, uuid, "KRBProj").value(0).value("name").toString(), kName);
-        EXPECT_EQ(uploaded(standin, uuid, "KRBProjInfo").value(0).value("floorarea").toDouble(), road.area);
-    } else {
-        const QJsonObject head = uploaded(standin, uuid, "tb_qtyproj").value(0);
-        EXPECT_EQ(head.value("description").toString(), kName);
-        EXPECT_EQ(head.value("projectsize").toDouble(), road.area);
-    }
+    expectComputedOnTheEntries(road, standin, uuid);
     // Saved from the strip's button, the window closes without asking.
     ASSERT_NO_FATAL_FAILURE(closeJob(window, true));
     EXPECT_EQ(standin.indexLibrary(), QStringList{uuid});
+}
+
+// The service up, its rules refused once: 下一步 says what failed with 重试 (the indices were
+// once computed on no rules and shown as the result), and 重试 computes on the entries.
+void walkRulesRefused(const Road &road, const QString &pictures)
+{
+    SCOPED_TRACE(road.name);
+    ensureApp();
+    KWebServiceStandin standin;
+    const Categories categories;
+    QPointer<KMXIndexJobWidget> window;
+    ASSERT_NO_FATAL_FAILURE(enterTheEntries(road, standin, window, pictures));
+    const QString uuid = window->uuid();
+    const QString prefix = QString::fromLatin1(road.name) + QStringLiteral("-rules-refused-");
+    KMXIndexConfirmFrame *page = window->findChild<KMXIndexConfirmFrame *>();
+    standin.scriptFault(QString::fromLatin1(road.rules), KWsFault::Http500);
+    clearModals();
+    QTest::mouseClick(page->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr || !window || window->currentPage() == 2; }))
+        << window->waitFrame()->text();
+    ASSERT_TRUE(window);
+    ASSERT_NO_FATAL_FAILURE(expectTheFailure(window, lastBox()));
+    EXPECT_TRUE(uploaded(standin, uuid, road.rebar ? "KRBProj" : "tb_qtyproj").isEmpty());
+    ASSERT_NO_FATAL_FAILURE(expectTheEntries(road, page));
+    screenShot(pictures, prefix + QStringLiteral("01-box"));
+
+    QTest::mouseClick(lastBox()->m_firstBtn, Qt::LeftButton);
+    clearModals();
+    ASSERT_TRUE(spinUntil([&] { return !window || window->currentPage() == 2 || lastBox(); })) << window->waitFrame()->text();
+    ASSERT_TRUE(window);
+    ASSERT_EQ(lastBox(), nullptr) << qPrintable(boxText(lastBox()));
+    ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QString::fromUtf8(road.result)); }));
+    screenShot(pictures, prefix + QStringLiteral("02-indices-after-retry"));
+    expectComputedOnTheEntries(road, standin, uuid);
+    ASSERT_NO_FATAL_FAILURE(closeJob(window, true));
 }
 
 void walkBoth(const QString &pictures)
@@ -212,17 +266,20 @@ void walkBoth(const QString &pictures)
         walk(road, pictures);
         if (::testing::Test::HasFatalFailure())
             return;
+        walkRulesRefused(road, pictures);
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
 }
 
 } // namespace
 
-TEST(NoRoadHangsAfterAFault, CivilAndRebarSayTheFailureAgainAfterItsBoxWasClosedAndComputeOnceTheServiceIsBack)
+TEST(NoRoadHangsAfterAFault, CivilAndRebarSayWhatFailedAgainAfterItsBoxWasClosedAndComputeOnceTheServiceAnswers)
 {
     walkBoth(QString());
 }
 
-TEST(NoRoadHangsAfterAFaultScreens, CivilAndRebarSayTheFailureAgainAfterItsBoxWasClosedAndComputeOnceTheServiceIsBack)
+TEST(NoRoadHangsAfterAFaultScreens, CivilAndRebarSayWhatFailedAgainAfterItsBoxWasClosedAndComputeOnceTheServiceAnswers)
 {
     kservicepages::walkOnDisplay(walkBoth);
 }
