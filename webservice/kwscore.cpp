@@ -1497,10 +1497,12 @@ void KWsCore::dropUploadLocked(quint64 key, bool tell, QList<Upload> *out)
     }
     while (m_gone.size() > kMaxGone)
         m_gone.removeFirst();
+    QSet<int> sequences;
     for (quint64 k : qAsConst(doomed)) {
         const auto it = m_kept.find(k);
         if (it == m_kept.end())
             continue;
+        sequences.insert(it->second.upload.sequence);
         m_uploadBytes -= it->second.size;
         m_tenantBytes[it->second.upload.tenant] -= it->second.size;
         if (!accountTenantLocked(it->second.upload.tenant))
@@ -1509,6 +1511,16 @@ void KWsCore::dropUploadLocked(quint64 key, bool tell, QList<Upload> *out)
         if (out)
             out->append(it->second.upload);
         m_kept.erase(it);
+    }
+    // Gone to keep within the memory, a project goes with the records of the requests that
+    // brought it, which hold its document too: else its memory would stay.
+    if (!tell)
+        return;
+    for (int i = m_requests.size() - 1; i >= 0; --i) {
+        if (m_requests.size() > 1 && sequences.contains(m_requests[i].sequence)) {
+            m_keptBytes -= keptSize(m_requests[i]);
+            m_requests.removeAt(i);
+        }
     }
 }
 

@@ -508,8 +508,12 @@ TEST(StandinHoldsUnderLoad, ResidentMemoryStaysUnderItsBoundWhileClientsSendBodi
     };
     for (const auto &account : {std::make_pair(demo, QStringLiteral("t-2001")), std::make_pair(firm, QStringLiteral("t-3001"))}) {
         const QString other = account.second == QLatin1String("t-2001") ? QStringLiteral("t-3001") : QStringLiteral("t-2001");
-        const QString newest = page("mci/mci-examine!examine.do?mcisingleprojid=p-" + account.second + "-" + QString::number(projects - 1), account.first);
-        EXPECT_TRUE(newest.contains(QStringLiteral("<b id=\"kws-name\">工程%1</b>").arg(projects - 1))) << account.second.toStdString();
+        // What fits stays: no more goes than the bound asks for (an account's share here holds some
+        // of its projects).
+        for (int last = projects - 3; last < projects; ++last) {
+            const QString newest = page("mci/mci-examine!examine.do?mcisingleprojid=p-" + account.second + "-" + QString::number(last), account.first);
+            EXPECT_TRUE(newest.contains(QStringLiteral("<b id=\"kws-name\">工程%1</b>").arg(last))) << account.second.toStdString() << " " << last;
+        }
         if (ktest::underSanitizer())
             continue;   // their allocators hold what was freed: what goes depends on them
         const QString oldest = page("mci/mci-examine!examine.do?mcisingleprojid=p-" + account.second + "-0", account.first);
