@@ -644,9 +644,11 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
                   || out.action == Outcome::Action::CutWithoutLength)
                      ? out.reply.status
                      : 0;
+    // Masked before the lock is taken: however long a request's texts, the others' go on.
+    const QString line = logLine(rec);
     {
         QMutexLocker locker(&m_lock);
-        log(rec);
+        appendLogLocked(line);
         keepRecord(rec, pathKnown || faulted);
         m_handled.wakeAll();
     }
@@ -984,7 +986,7 @@ bool KWsCore::sessionsEnded(const QString &tenant) const
     return issued;
 }
 
-void KWsCore::log(const KWsRecordedRequest &r)
+QString KWsCore::logLine(const KWsRecordedRequest &r)
 {
     // The path may carry a secret too: the login-token address ends in the access token, also
     // percent-encoded ("logintoken%2F...").
@@ -1008,7 +1010,11 @@ void KWsCore::log(const KWsRecordedRequest &r)
         }
     }
     // The whole line passes the mask: what the request's parts hold, read together.
-    line = ksecret::mask(line);
+    return ksecret::mask(line);
+}
+
+void KWsCore::appendLogLocked(const QString &line)
+{
     m_log.append(line);
     if (m_options.logToStderr) {
         std::fprintf(stderr, "%s\n", line.toUtf8().constData());

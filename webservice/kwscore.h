@@ -220,7 +220,9 @@ private:
     bool ownsEveryProject(const QList<kws::UploadedRow> &rows, const QString &tenant) const;
     bool ownsEveryProjectLocked(const QList<kws::UploadedRow> &rows, const QString &tenant) const;
     QString ownerOfLocked(const QString &projectId) const;
-    void log(const KWsRecordedRequest &record);
+    // The request's line of the log, every secret masked; and its place in the log, under the lock.
+    static QString logLine(const KWsRecordedRequest &record);
+    void appendLogLocked(const QString &line);
     // Appends the record and drops the oldest beyond the caps; under the lock.
     void keepRecord(const KWsRecordedRequest &record, bool countsForWaits);
     static qint64 keptSize(const KWsRecordedRequest &record);
