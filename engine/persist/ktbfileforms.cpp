@@ -20,6 +20,8 @@
 #include "ktbtable.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
+#include "ktbrecord.h"
+#include "ktbmessages.h"
 #include "kvnexception.h"
 #include "kvnxml.h"
 #include "kxmldocument.h"
@@ -29,6 +31,7 @@
 #include "text/kgbkcodec.h"
 
 #include <QFile>
+#include <QSet>
 #include <QBuffer>
 #include <QFileInfo>
 #include <QVariant>
@@ -688,6 +691,88 @@ void ktbCheckReadFieldType(const QString &fieldName, int kind, int dataType)
 {
     if (dataType == dtTable && kind != fkNestedTable)
         throw KTBException(format(getKTBi18nStr(kKTBFieldTypeInvalid), QList<QVariant>{QString::number(dataType), fieldName}), -1);
+}
+
+namespace {
+thread_local bool t_simpleEndsOperating = false;
+}
+
+KTBSimpleLoadEndsOperating::KTBSimpleLoadEndsOperating(bool operating) : m_was(t_simpleEndsOperating)
+{
+    t_simpleEndsOperating = operating;
+}
+KTBSimpleLoadEndsOperating::~KTBSimpleLoadEndsOperating() { t_simpleEndsOperating = m_was; }
+
+void ktbCheckSimpleNullExpr(bool required, const QString &nullExpr)
+{
+    // The words of the schema's own check, which the other roads meet.
+    if (!t_simpleEndsOperating)
+        return;
+    if (required)
+        throw KTBException(getKTBi18nStr(kKTBNullExprRequired), 8014);
+    if (nullExpr.isEmpty())
+        throw KTBException(getKTBi18nStr(kKTBNullExprMissing), 8015);
+}
+
+void ktbCheckTableKeys(CKTBTable *table)
+{
+    CKTBTableSchema *schema = table ? table->schema() : nullptr;
+    if (!schema)
+        return;
+    CKTBFieldSchema *key = schema->primaryKeyFieldSchema();
+    std::vector<CKTBFieldSchema *> nested;
+    for (int f = 0; f < schema->fieldCount(); ++f)
+        if (schema->fieldSchemaAt(f)->fieldKind() == fkNestedTable)
+            nested.push_back(schema->fieldSchemaAt(f));
+    const int count = table->recordCount();
+    if (key && count > 1) {
+        const bool integer = dataTypeCategory(static_cast<KTBDataType>(key->dataType())) == dcInteger;
+        QSet<int32_t> numbers;
+        QSet<QString> texts;
+        for (int r = 0; r < count; ++r) {
+            CKTBRecord *record = table->recordAt(r);
+            bool again = false;
+            if (integer) {
+                const int32_t id = record->id();
+                again = numbers.contains(id);
+                numbers.insert(id);
+            } else {
+                const QString id = record->idValue().toString();
+                again = texts.contains(id);
+                texts.insert(id);
+            }
+            if (again)
+                throw KTBException(format(getKTBi18nStr(KTBMsg::RecordOfIDExists), record->idValue().toString(), QStringLiteral("%s")),
+                                   KTBCode::RecordOfIDExists);
+        }
+    }
+    for (int r = 0; r < count && !nested.empty(); ++r)
+        for (CKTBFieldSchema *fs : nested)
+            ktbCheckTableKeys(table->recordAt(r)->nestedTable(fs));
+}
+
+void ktbCheckLoadedKeys(CKTBModel *model)
+{
+    if (!model)
+        return;
+    for (CKTBDatabase *db : model->databaseList())
+        for (int t = 0; t < db->tableList()->count(); ++t)
+            ktbCheckTableKeys(db->tableList()->tableAt(t));
+}
+
+int16_t ktbReadStrLength(const QString &fieldName, qint64 length)
+{
+    if (length < 0 || length > 32767)
+        throw KTBException(format(getKTBi18nStr(kKTBFieldLengthInvalid), QList<QVariant>{QString::number(length), fieldName}), -1);
+    return int16_t(length);
+}
+
+uint8_t ktbReadPrecision(const QString &fieldName, qint64 precision)
+{
+    if (precision < 0 || precision > 8)
+        throw KTBException(format(getKTBi18nStr(kKTBFieldPrecisionInvalid), QList<QVariant>{QString::number(precision), fieldName}),
+                           -1);
+    return uint8_t(precision);
 }
 
 bool ktbSaysWhere(const QString &message)

@@ -25,6 +25,7 @@ enum class KTBNestingForm { Json, Xml, Binary };
 constexpr int kKTBTextNestingDepth = 32;
 int ktbNestedTableDepthLimit(KTBNestingForm form);
 class CKTBModel;
+class CKTBTable;
 class CKTBTableSchema;
 // The depth of the nested tables below a table's schema.
 int ktbNestedTableDepth(CKTBTableSchema *schema);
@@ -33,6 +34,40 @@ int ktbNestedTableDepth(CKTBTableSchema *schema);
 constexpr const char *kKTBNestedTooDeepToSave =
     "Table [%s] holds tables nested %s levels deep, and this form takes at most %s";
 void ktbCheckNestingForSave(CKTBModel *model, KTBNestingForm form);
+
+// A text field's length and a decimal's precision as a file gives them, before they are kept
+// in the field's narrower slots: a length below 0 or past 32767, which a cast would make another
+// length, and a precision past 8, at which every read of the field's value raises, are refused
+// naming the field.
+constexpr const char *kKTBFieldLengthInvalid = "Length [%s] of field [%s] is no length a text field has";
+constexpr const char *kKTBFieldPrecisionInvalid = "Precision [%s] of field [%s] is no precision a decimal field has";
+int16_t ktbReadStrLength(const QString &fieldName, qint64 length);
+uint8_t ktbReadPrecision(const QString &fieldName, qint64 precision);
+
+// A field of values and their null flags read as simple data, where it becomes a data field
+// and its companion: refused as every other road refuses it when its schema is built on
+// entering the operating period, required or without its null expression, so that one file is
+// read one way on every road. The check holds while a scope says the load ends in that period.
+constexpr const char *kKTBNullExprRequired = "Cannot be set as null";
+constexpr const char *kKTBNullExprMissing = "Null expression cannot be null";
+void ktbCheckSimpleNullExpr(bool required, const QString &nullExpr);
+class KTBSimpleLoadEndsOperating {
+public:
+    explicit KTBSimpleLoadEndsOperating(bool operating);
+    ~KTBSimpleLoadEndsOperating();
+    KTBSimpleLoadEndsOperating(const KTBSimpleLoadEndsOperating &) = delete;
+    KTBSimpleLoadEndsOperating &operator=(const KTBSimpleLoadEndsOperating &) = delete;
+
+private:
+    bool m_was;
+};
+
+// A key given twice in one table (or one record's nested table) is damage: every road that
+// ends in the operating period refuses it when it builds the keys, and a load that leaves the
+// model loading must refuse it too rather than hold two records of one key. Raises the words
+// of that refusal for the first such key.
+void ktbCheckTableKeys(CKTBTable *table);
+void ktbCheckLoadedKeys(CKTBModel *model);
 
 // The version text this engine writes into every form.
 constexpr const char *kKTBFormatVersionText = "2.5.12";

@@ -1036,7 +1036,10 @@ void CKTBModelJSONReader::loadModelObject(CKTBModel *model, const QJsonObject &o
         }
     }
 
-    readModel(model, object);
+    {
+        const KTBSimpleLoadEndsOperating ends(hasMode && fileMode == mOperating);
+        readModel(model, object);
+    }
     if (fileMode == mDesign)
         return;
     if (!hasMode) {
@@ -1071,6 +1074,8 @@ void CKTBModelJSONReader::loadModelObject(CKTBModel *model, const QJsonObject &o
                 if (pending == m_pending.end())
                     continue;
                 CKTBTableJSONReader(m_versionText, m_version, m_simpleDataIntf).readRecords(pending.value(), table);
+                // A key given twice, which the operating period refuses, in any period.
+                ktbCheckTableKeys(table);
                 m_pending.erase(pending);
             }
         }
@@ -1238,6 +1243,8 @@ void CKTBTableSchemaJSONReader::read(const QJsonObject &o, CKTBTableSchema *sche
         const bool computed = storedKind == fkExpr || storedKind == fkCalc || storedKind == fkNullExprData;
         CKTBFieldSchema *fs = fields->insertField(-1, m_simpleDataIntf && computed ? fkNormalData : storedKind);
         readFieldSchema(item, fs, storedKind);
+        if (m_simpleDataIntf && storedKind == fkNullExprData)
+            ktbCheckSimpleNullExpr(readBool(item, "a:Required", false), readStr(item, "a:NullExpr"));
     }
     if (!m_simpleDataIntf) {
         readMacros(o, "c:TableCustomMacroDefs", schema->customMacroDefsObject());
@@ -1284,12 +1291,12 @@ void CKTBTableSchemaJSONReader::readFieldSchema(const QJsonObject &o, CKTBFieldS
     ktbCheckReadFieldType(fs->fieldName(), kind, dataType);
     fs->setDataType(dataType);
     if (dataType == dtDecimal) {
-        fs->setPrecision(uint8_t(readInt(o, "a:Precision", 0)));
+        fs->setPrecision(ktbReadPrecision(fs->fieldName(), readInt(o, "a:Precision", 0)));
         fs->setIgnoreZero(readBool(o, "a:IgnoreZero", false));
     }
     if (dataType == dtString || dataType == dtText) {
         fs->setIsUniCode(readBool(o, "a:IsUniCode", false));
-        fs->setStrLength(int16_t(readInt(o, "a:StrLength", 0)));
+        fs->setStrLength(ktbReadStrLength(fs->fieldName(), readInt(o, "a:StrLength", 0)));
         fs->setTrimSpace(readBool(o, "a:TrimSpace", true));
         fs->setCaseSensitive(readBool(o, "a:CaseSensitive", false));
     }

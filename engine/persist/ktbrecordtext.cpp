@@ -12,6 +12,7 @@
 #include "ktbmodelenums.h"
 #include "ktbnames.h"
 #include "ktbrecord.h"
+#include "ktbvaluetexts.h"
 #include "ktbrecordproxy.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
@@ -213,7 +214,10 @@ void KTBRecordTextReader::applyValue(int fieldIndex, const QString &value)
     case dtString:
     case dtText: field->setAsString(dequotedStr(value, '\'')); break;
     case dtBlob: field->setBlob(base64Decode(value.toLatin1())); break;
-    case dtBoolean: field->setAsBoolean(value == QLatin1String("1")); break;
+    case dtBoolean:
+        ktbCheckBooleanText(value, field->schema()->fieldName());
+        field->setAsBoolean(value == QLatin1String("1"));
+        break;
     default: field->setAsString(value); break;
     }
 }

@@ -174,11 +174,11 @@ template <class Texts> void setFieldBase(CKTBFieldSchema *fs, int kind, const Te
     ktbCheckReadFieldType(fs->fieldName(), kind, type);
     fs->setDataType(type);
     if (type == dtDecimal) {
-        fs->setPrecision(uint8_t(t.number(Precision, 0)));
+        fs->setPrecision(ktbReadPrecision(fs->fieldName(), t.number(Precision, 0)));
         fs->setIgnoreZero(version < ktbFormatVersions().v1_3_8 ? true : t.flag(IgnoreZero, false));
     } else if (type == dtString || type == dtText) {
         fs->setIsUniCode(t.flag(IsUniCode, false));
-        fs->setStrLength(int16_t(t.number(StrLength, 0)));
+        fs->setStrLength(ktbReadStrLength(fs->fieldName(), t.number(StrLength, 0)));
         fs->setTrimSpace(t.flag(TrimSpace, true));
         fs->setCaseSensitive(t.flag(CaseSensitive, false));
     }

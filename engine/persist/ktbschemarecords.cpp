@@ -136,10 +136,11 @@ void readBase(QIODevice *d, CKTBFieldSchema *fs, bool u)
     // a table, and an enumeration's is its code's.
     if (fs->dataType() != dataType || (dataType == dtTable) != (fs->fieldKind() == fkNestedTable))
         typeNotOfField(fs, dataType);
-    fs->setPrecision(readByteFromStream(d));
+    const int precision = readByteFromStream(d);
+    fs->setPrecision(dataType == dtDecimal ? ktbReadPrecision(fs->fieldName(), precision) : uint8_t(precision));
     fs->setIgnoreZero(readBool(d));
     fs->setIsUniCode(readBool(d));
-    fs->setStrLength(int16_t(readWordFromStream(d)));
+    fs->setStrLength(ktbReadStrLength(fs->fieldName(), readWordFromStream(d)));
     fs->setTrimSpace(readBool(d));
     fs->setCaseSensitive(readBool(d));
 }
@@ -271,6 +272,8 @@ void readExpr(QIODevice *d, CKTBFieldSchema *fs, int32_t storedKind, bool u, boo
     const bool apply = readBool(d);
     const QString expr = readStrFromStream(d, u);
     const QString message = readStrFromStream(d, u);
+    if (simple && storedKind == fkNullExprData)
+        ktbCheckSimpleNullExpr(fs->required(), expr);
     if (simple)
         return;
     if (IKTBNullExprDataFieldSchema *x = facet<IKTBNullExprDataFieldSchema>(fs)) {

@@ -1,6 +1,8 @@
 #include "ktbvaluetexts.h"
 #include "kconvert.h"
 #include "kdatetime.h"
+#include "ki18n.h"
+#include "ktbexception.h"
 #include "ktbfield.h"
 #include "ktbfieldkinds.h"
 #include "ktbfieldschema.h"
@@ -130,6 +132,18 @@ int vtPlainBoolean(QStringView text)
         return 0;
     return -1;
 }
+
+} // namespace
+
+int ktbBooleanText(QStringView text) { return vtPlainBoolean(text); }
+
+void ktbCheckBooleanText(QStringView text, const QString &fieldName)
+{
+    if (!text.isEmpty() && vtPlainBoolean(text.trimmed()) < 0)
+        throw KTBException(format(getKTBi18nStr(kKTBNoTruthValue), QList<QVariant>{text.toString(), fieldName}), -1);
+}
+
+namespace {
 
 // The quotes of a line's string value taken off and doubled quotes made single, as
 // dequotedStr does.
@@ -272,6 +286,8 @@ void KTBValueTexts::setStringFallback(CKTBRecord *r, int index, QStringView text
 void KTBValueTexts::setString(CKTBRecord *r, int index, QStringView text)
 {
     const Column &c = m_columns.at(index);
+    if (c.fs->dataType() == dtBoolean)
+        ktbCheckBooleanText(text, c.fs->fieldName());
     if (c.op == Fallback || !unchecked(r))
         return setStringFallback(r, index, text);
     switch (c.op) {
@@ -375,6 +391,7 @@ void KTBValueTexts::setLineValue(CKTBRecord *r, int index, QStringView text)
         return;
     }
     case dtBoolean:
+        ktbCheckBooleanText(text, c.fs->fieldName());
         if (c.op == Boolean && unchecked(r))
             r->storeBoolean(c.fs, text == QLatin1String("1") ? 1 : 0);
         else

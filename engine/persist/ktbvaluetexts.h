@@ -56,6 +56,13 @@ private:
 // The field's own text form of a date ("yyyy-MM-dd" and an optional " hh:mm:ss") as a day
 // number, read without the general parser; false for any other text.
 bool ktbFastDateTime(QStringView text, double &value);
+// A truth value as a file gives it: 1, 0, T, F, True or False in any letter case, which the
+// writers write; -1 for any other text.
+int ktbBooleanText(QStringView text);
+// Refuses a value text of a truth-value field that is none, naming the field: read as false it
+// would be a value the file never held, one changed byte of a type making texts into flags.
+constexpr const char *kKTBNoTruthValue = "Value [%s] of field [%s] is no truth value";
+void ktbCheckBooleanText(QStringView text, const QString &fieldName);
 
 // The value-line pieces of a text split at the separator outside quotes, brackets and
 // parentheses, each trimmed, as splitOutsideBrackets gives them; parts point into text.

@@ -26,6 +26,7 @@
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
+#include "ktbvaluetexts.h"
 #include "ktbrecordinput.h"
 #include "ktbrecordproxy.h"
 #include "ktbrecordstreams.h"
@@ -335,6 +336,8 @@ void SchemaReader::readFieldSchema(const KVNXMLNode &e, CKTBTableSchema *schema)
     } else {
         fs = fields->insertField(-1, fkNormalData);
         readByKind(e, fs, fkNormalData);
+        if (kind == fkNullExprData)
+            ktbCheckSimpleNullExpr(fs->required(), text(e, KTBXml::NullExpr));
         addExtProp(fs, "_OriginFieldKind", QString::number(kind));
         if (kind != fkCalc) {
             fs->setDefaultExpr(QString());
@@ -952,6 +955,8 @@ void CKTBFormatVersion::readElementRecords(const KVNXMLNode &records, CKTBTable 
                     } else if (fs->dataType() == dtBlob) {
                         proxy->fieldAt(i)->setBlob(m_version < v.v1_14_25 ? kgbk::encode(content) : content.toUtf8());
                     } else {
+                        if (fs->dataType() == dtBoolean)
+                            ktbCheckBooleanText(content, fs->fieldName());
                         const KTBDecimalsAsRead asRead;
                         proxy->fieldAt(i)->setAsString(content);
                     }
@@ -1086,6 +1091,10 @@ void CKTBModelXMLReader::loadModel(const KVNXMLNode &root, CKTBModel *model, int
         return;
     try {
         loadModelChecked(root, model, requestedMode, delayBuildParser);
+        // The operating period builds the keys and refuses one given twice; the loading one
+        // must refuse it as well.
+        if (model->mode() == mLoading)
+            ktbCheckLoadedKeys(model);
     } catch (...) {
         m_pending.clear();
         m_masters.clear();
@@ -1105,7 +1114,11 @@ void CKTBModelXMLReader::loadModelChecked(const KVNXMLNode &root, CKTBModel *mod
     const bool hasMode = !child(root, Mode).isNull();
     const int fileMode = integer(root, Mode, mLoading);
     checkMode(fileMode, false);
-    readModelBody(root, model);
+    {
+        const int ends = requestedMode != -1 ? requestedMode : hasMode ? fileMode : previousMode;
+        const KTBSimpleLoadEndsOperating operating(fileMode != mDesign && ends == mOperating);
+        readModelBody(root, model);
+    }
     if (fileMode == mDesign) {
         if (requestedMode != -1)
             model->setMode(requestedMode);

@@ -1209,8 +1209,12 @@ void Reader::tableData(CKTBDatabase *db)
             }
         if (!found)
             return;
-        if (c.isStart())
+        if (c.isStart()) {
             records(t);
+            // A key given twice is refused here, where the reader stands, whatever period the
+            // load ends in.
+            ktbCheckTableKeys(t);
+        }
     }
 }
 

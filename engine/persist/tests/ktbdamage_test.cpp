@@ -143,7 +143,11 @@ void itemsOfSchema(CKTBTableSchema *schema, const QString &at, QStringList &out,
         QString names = fs->fieldName() + QLatin1Char('|') + fs->aliasName() + QLatin1Char('|') + fs->displayName();
         if (fs->fieldKind() == fkNestedTable && fs->nestedTableSchema()) {
             CKTBTableSchema *nested = fs->nestedTableSchema();
-            names += QStringLiteral("|%1|%2|%3").arg(nested->name(), nested->aliasName(), nested->displayName());
+            // A nested schema's name made of its owner's and its field's is no text of its own.
+            const QString name = nested->name() == schema->name() + QLatin1Char('.') + fs->fieldName()
+                                     ? QStringLiteral("<owner>.") + fs->fieldName()
+                                     : nested->name();
+            names += QStringLiteral("|%1|%2|%3").arg(name, nested->aliasName(), nested->displayName());
         }
         out << field + QStringLiteral(" name ") + names << field + QStringLiteral(" hint ") + fs->hint()
             << field + QStringLiteral(" remark ") + fs->remark() << field + QStringLiteral(" ext ") + fs->extData()
@@ -437,7 +441,8 @@ void directoryBlocks(const QString &path, const QByteArray &bytes, std::vector<B
 
 // What a sweep met.
 struct Tally {
-    int loads = 0, refused = 0, same = 0, oneChanged = 0, faults = 0;
+    int loads = 0, refused = 0, same = 0, oneChanged = 0, faults = 0, disagreements = 0;
+    int typeRead = 0; // a text form read with a field's type otherwise, every value fitting it
 };
 
 // Whether a file is an enciphered container.
@@ -525,8 +530,11 @@ struct ModelDamageNeverSilent : ktbtest::ModelFixture {
 class Sweep {
 public:
     // checked: the form holds a check of its bytes.
-    Sweep(ModelDamageNeverSilent &test, const std::string &form, const QString &path, bool checked)
-        : m_test(test), m_form(form), m_path(path), m_checked(checked)
+    // text: a text form, which holds no check either but whose readers check every value against
+    // its field: it may read a type otherwise where every value fits it, and must lose nothing
+    // and leave every field readable, none illegal.
+    Sweep(ModelDamageNeverSilent &test, const std::string &form, const QString &path, bool checked, bool text = false)
+        : m_test(test), m_form(form), m_path(path), m_checked(checked), m_text(text)
     {
         m_held = m_test.heldModel();
         m_heldDump = ktbtest::dumpModel(m_held);
@@ -556,19 +564,37 @@ public:
     // changes: how many texts and values a damage may change in a form with checks. A form
     // without them holds no text, value, type or order: it may read them otherwise, and must
     // lose nothing and leave every field readable or marked illegal.
-    void load(const LoadRoad &road, const std::function<std::string()> &what, int changes)
+    // Returns what the road made of the file: "refused", or the texts and values it read.
+    QString load(const LoadRoad &road, const std::function<std::string()> &what, int changes)
+    {
+        // What reads the loaded model may raise too where a load left it broken.
+        try {
+            return judge(road, what, changes);
+        } catch (const KVNException &e) {
+            fault(what, road, QStringLiteral("the model the load left raises: ") + e.message());
+        }
+        replaceHeld();
+        return QStringLiteral("broken");
+    }
+
+    QString judge(const LoadRoad &road, const std::function<std::string()> &what, int changes)
     {
         ++m_tally.loads;
         const QString error = raisedBy([&] { road.load(m_held, m_path); });
+        // The document reader over a whole tree is the reader itself, which keeps neither the
+        // model it refuses nor places; the model's entries keep both.
+        const bool keeps = road.what != std::string("document reader, whole tree");
         if (!error.isEmpty()) {
             ++m_tally.refused;
-            if (!saysWhere(error))
+            if (keeps && !saysWhere(error))
                 fault(what, road, QStringLiteral("refused without saying where: ") + error);
-            if (ktbtest::dumpModel(m_held) != m_heldDump) {
+            if (!keeps) {
+                replaceHeld();
+            } else if (ktbtest::dumpModel(m_held) != m_heldDump) {
                 fault(what, road, QStringLiteral("refused and the held model changed: ") + error);
                 replaceHeld();
             }
-            return;
+            return QStringLiteral("refused");
         }
         const QStringList items = itemsOf(m_held);
         const QStringList &expected = m_items[road.what];
@@ -581,18 +607,31 @@ public:
                 differences += QStringLiteral("; %1 for %2").arg(items[i], expected[i]);
         }
         const QString shape = m_checked ? shapeOf(m_held) : lossShapeOf(m_held);
-        const QString broken = unreadableField(m_held, !m_checked);
+        const QString broken = unreadableField(m_held, !m_checked && !m_text);
         if (shape != m_shape[road.what])
             fault(what, road, QStringLiteral("loads with success as ") + shape);
         else if (!broken.isEmpty())
             fault(what, road, QStringLiteral("loads with success, but ") + broken);
         else if (m_checked && changed > changes)
             fault(what, road, QStringLiteral("loads with success and %1 texts or values changed").arg(changed) + differences);
+        else if (m_text && changed > changes)
+            ++m_tally.typeRead;
         else if (changed == 0)
             ++m_tally.same;
         else
             ++m_tally.oneChanged;
         replaceHeld();
+        return items.join(QLatin1Char('\n'));
+    }
+
+    // Two roads that read the same records made two things of one damaged file.
+    void disagree(const std::function<std::string()> &what, const LoadRoad &one, const QString &first, const LoadRoad &other,
+                  const QString &second)
+    {
+        ++m_tally.disagreements;
+        if (++m_tally.faults <= 12)
+            ADD_FAILURE() << m_form << ", " << what() << ": " << one.what << " and " << other.what << " read it otherwise: "
+                          << first.left(200).toStdString() << " | " << second.left(200).toStdString();
     }
 
     const Tally &tally() const { return m_tally; }
@@ -614,6 +653,7 @@ private:
     std::string m_form;
     QString m_path;
     bool m_checked;
+    bool m_text;
     CKTBModel *m_held;
     QString m_heldDump;
     std::map<std::string, QString> m_shape;
@@ -789,6 +829,184 @@ TEST_F(ModelDamageNeverSilent, EveryValueOfEveryByteOfABinaryFormIsRefusedOrRead
                   << t.faults << " faults, " << timer.elapsed() << " ms" << std::endl;
         EXPECT_EQ(t.faults, 0) << form.what;
     }
+}
+
+namespace {
+
+// A model with a field of every type, in a table whose records hold nested tables two levels
+// deep, each of several types, and a property table; in the operating period.
+CKTBModel *everyTypeModel(ModelDamageNeverSilent &f)
+{
+    CKTBModel *m = f.makeModel(true);
+    m->setName(QStringLiteral("P"));
+    CKTBDatabase *db = ktbtest::ModelFixture::addDatabase(m, "Business");
+    CKTBTable *bill = ktbtest::ModelFixture::addTable(db, tkNormalTable, "Bill");
+    const struct {
+        const char *name;
+        int type;
+    } types[] = {{"S", dtString}, {"B", dtBoolean}, {"L", dtLongInt}, {"H", dtShortInt}, {"Y", dtByte},
+                 {"M", dtSmallInt}, {"W", dtWord}, {"D", dtDouble}, {"C", dtDecimal}, {"T", dtDateTime},
+                 {"X", dtText}, {"O", dtBlob}, {"I", dtInt64}, {"G", dtGUID}, {"U", dtUInt64}};
+    ktbtest::ModelFixture::field(bill, fkPrimaryKey, "ID", dtLongInt);
+    for (const auto &t : types) {
+        CKTBFieldSchema *fs = ktbtest::ModelFixture::field(bill, fkNormalData, t.name, t.type);
+        if (t.type == dtString)
+            fs->setStrLength(8);
+        if (t.type == dtDecimal)
+            fs->setPrecision(2);
+    }
+    CKTBFieldSchema *linesField = ktbtest::ModelFixture::field(bill, fkNestedTable, "Lines", dtTable);
+    CKTBTableSchema *lines = linesField->nestedTableSchema();
+    const auto add = [](CKTBTableSchema *schema, int kind, const char *name, int type) {
+        CKTBFieldSchema *fs = schema->fieldSchemaList()->insertField(-1, kind);
+        fs->setFieldName(QString::fromLatin1(name));
+        fs->setDataType(type);
+        return fs;
+    };
+    add(lines, fkPrimaryKey, "N", dtLongInt);
+    add(lines, fkNormalData, "Txt", dtString)->setStrLength(6);
+    add(lines, fkNormalData, "Amt", dtDecimal)->setPrecision(3);
+    add(lines, fkNormalData, "On", dtDateTime);
+    add(lines, fkNormalData, "Raw", dtBlob);
+    CKTBFieldSchema *partsField = add(lines, fkNestedTable, "Parts", dtTable);
+    add(partsField->nestedTableSchema(), fkPrimaryKey, "K", dtInt64);
+    add(partsField->nestedTableSchema(), fkNormalData, "Q", dtDouble);
+    CKTBTable *info = ktbtest::ModelFixture::addTable(db, tkPropTable, "Info");
+    ktbtest::ModelFixture::field(info, fkNormalData, "Title", dtString);
+    ktbtest::ModelFixture::field(info, fkNormalData, "Count", dtSmallInt);
+    m->setMode(mLoading);
+    // 2024-03-15 12:00 is day 45366.5.
+    ktbtest::ModelFixture::row(bill, {1, QString::fromUtf8("钢筋"), true, -7, 12, 200, -300, 65000, 1.25, 3.5, 45366.5,
+                                      QStringLiteral("two\nlines"), QByteArray("\x01\x02z", 3), qint64(1) << 40,
+                                      QStringLiteral("{00000000-0000-0000-0000-000000000007}"), quint64(1) << 63});
+    ktbtest::ModelFixture::row(bill, {2, QStringLiteral("Wood"), false, 0, 0, 0, 0, 0, -0.5, 0.25, 45367.25,
+                                      QStringLiteral("x"), QByteArray("y"), qint64(-5),
+                                      QStringLiteral("{00000000-0000-0000-0000-000000000009}"), quint64(9)});
+    for (int i = 0; i < 2; ++i) {
+        CKTBTable *nested = bill->recordAt(i)->nestedTable(linesField);
+        for (int n = 1; n <= 2 - i; ++n) {
+            ktbtest::ModelFixture::row(nested, {n, QStringLiteral("ln %1").arg(n), 0.125 * n, 45366.0 + n, QByteArray("b")});
+            CKTBTable *parts = nested->recordAt(n - 1)->nestedTable(lines->fieldSchemaAt(5));
+            ktbtest::ModelFixture::row(parts, {qint64(10 + n), 2.5 * n});
+        }
+    }
+    if (info->recordCount() == 0)
+        ktbtest::ModelFixture::row(info, {QString::fromUtf8("工地"), 3});
+    else {
+        info->recordAt(0)->storeVariant(info->schema()->fieldSchemaAt(0), QString::fromUtf8("工地"));
+        info->recordAt(0)->storeVariant(info->schema()->fieldSchemaAt(1), 3);
+    }
+    m->setMode(mOperating);
+    return m;
+}
+
+} // namespace
+
+// Every byte of the plain and the compressed text forms of a model with a field of every type
+// and nested tables is changed (as the binary forms' sweep changes them: in a test run to 0, to
+// its value with the lowest bit turned and to a value moving on from byte to byte, each on the
+// roads in turn; KTB_DAMAGE_REACH for every value and every road), and each file read on its
+// roads and on the next road beside it: each refuses saying where and keeps the model it loads
+// into, or reads the model's shape whole with every field readable and at most the one text or
+// value the byte stands in changed (counted apart); two roads never read one file otherwise.
+TEST_F(ModelDamageNeverSilent, EveryValueOfEveryByteOfATextFormIsRefusedOrReadAsWritten)
+{
+    CKTBModel *source = nullptr;
+    const QString made = raisedBy([&] { source = everyTypeModel(*this); });
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    const Reach how = reach();
+    const std::pair<int, int> share = part();
+    const bool sanitized = &__asan_init;
+    const auto as = [](int format) { return [format](CKTBModel *m, const QString &p) { m->saveAs(p, format); }; };
+    const struct {
+        const char *what;
+        ktbtest::SaveKind kind;
+        std::function<void(CKTBModel *, const QString &)> save;
+    } forms[] = {
+        {"saveJsonToFile", ktbtest::SaveJson, [](CKTBModel *m, const QString &p) { m->saveJsonToFile(p, false, false); }},
+        {"saveJsonToFile compressed", ktbtest::SaveJson, [](CKTBModel *m, const QString &p) { m->saveJsonToFile(p, true, false); }},
+        {"saveAs 8", ktbtest::SaveText, as(8)},
+        {"saveAs 4", ktbtest::SaveText, as(4)},
+        {"saveToFile compressed", ktbtest::SaveText, [](CKTBModel *m, const QString &p) { m->saveToFile(p, true, false); }},
+        {"saveXmlToStream compressed", ktbtest::SaveText,
+         ktbtest::savedThroughStream([](CKTBModel *m, IStream *s) { m->saveXmlToStream(s, true, false); })},
+    };
+    const QString only = qEnvironmentVariable("KTB_DAMAGE_FORMS");
+    const QString path = dir.filePath(QStringLiteral("damaged"));
+    int faults = 0;
+    for (const auto &form : forms) {
+        if (!only.isEmpty() && !QString::fromLatin1(form.what).contains(only))
+            continue;
+        const QString saved = raisedBy([&] { form.save(source, path); });
+        ASSERT_TRUE(saved.isEmpty()) << form.what << ": " << saved.toStdString();
+        const QByteArray bytes = readAll(path);
+        ASSERT_FALSE(bytes.isEmpty()) << form.what;
+        const std::vector<const LoadRoad *> roads = roadsOf(form.kind);
+        Sweep sweep(*this, form.what, path, false, true);
+        CKTBModel *schemas = makeModel(true);
+        if (form.kind == ktbtest::SaveText)
+            ASSERT_TRUE(raisedBy([&] { schemas->loadFromFileEx(path, mDesign, 0); }).isEmpty()) << form.what;
+        for (const LoadRoad *road : roads)
+            ASSERT_TRUE(sweep.expect(*road, road->schemasOnly ? schemas : source)) << form.what << " / " << road->what;
+        schemas->Release();
+        // The roads that read the records, which must read a file alike.
+        std::vector<const LoadRoad *> readers;
+        for (const LoadRoad *road : roads)
+            if (!road->schemasOnly)
+                readers.push_back(road);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QElapsedTimer timer;
+        timer.start();
+        size_t turn = 0;
+        // Under the sanitizers every fourth byte, the moving value alone.
+        const int stride = how == Reach::Sample && sanitized ? 4 : 1;
+        for (int at = share.first * stride; at < bytes.size(); at += share.second * stride) {
+            const char was = bytes.at(at);
+            for (const int value : changedValues(at, quint8(was), how)) {
+                ASSERT_TRUE(file.seek(at) && file.putChar(char(value)) && file.flush());
+                const auto what = [&] {
+                    return "byte " + std::to_string(at) + " of " + std::to_string(bytes.size()) + " from " +
+                           std::to_string(quint8(was)) + " to " + std::to_string(value);
+                };
+                if (how == Reach::EveryRoad) {
+                    QString first;
+                    const LoadRoad *firstRoad = nullptr;
+                    for (const LoadRoad *road : roads) {
+                        const QString read = sweep.load(*road, what, 1);
+                        if (road->schemasOnly)
+                            continue;
+                        if (!firstRoad) {
+                            firstRoad = road;
+                            first = read;
+                        } else if (read != first) {
+                            sweep.disagree(what, *firstRoad, first, *road, read);
+                        }
+                    }
+                    continue;
+                }
+                const size_t t = turn++;
+                const LoadRoad &one = *readers[t % readers.size()];
+                const LoadRoad &other = *readers[(t + 1) % readers.size()];
+                const QString first = sweep.load(one, what, 1);
+                const QString second = sweep.load(other, what, 1);
+                if (first != second)
+                    sweep.disagree(what, one, first, other, second);
+                if (t % 8 == 0)
+                    sweep.load(*roads[(t / 8) % roads.size()], what, 1);
+            }
+            ASSERT_TRUE(file.seek(at) && file.putChar(was) && file.flush());
+        }
+        const Tally &t = sweep.tally();
+        std::cout << form.what << ": " << bytes.size() << " bytes, " << t.loads << " loads on " << roads.size() << " roads, "
+                  << t.refused << " refused, " << t.same << " read as written, " << t.oneChanged
+                  << " with one text or value changed, " << t.typeRead << " with a type read otherwise that every value fits, "
+                  << t.disagreements << " read otherwise by two roads, " << t.faults
+                  << " faults, " << timer.elapsed() << " ms" << std::endl;
+        faults += t.faults;
+    }
+    EXPECT_EQ(faults, 0);
+    source->Release();
 }
 
 // The blocks of each binary form's file, as its writer writes them (databases, tables, records,

@@ -513,4 +513,121 @@ TEST_F(ModelFileOneReadingOfVersions, EveryRoadReadsAVersionOneWay)
     source->Release();
 }
 
+namespace {
+// A model whose nested table holds a double, a string and a text, for the cases of parts that
+// disagree: order 1 with lines 1 (2.5, 'ln 1') and 2 (3.25, 'ln 2').
+CKTBModel *partsModel(RealFilesOfEveryWriterLoad &f)
+{
+    CKTBModel *m = f.makeModel(true);
+    m->setName(QStringLiteral("P"));
+    CKTBTable *orders = ktbtest::ModelFixture::addTable(ktbtest::ModelFixture::addDatabase(m, "D"), tkNormalTable, "Orders");
+    ktbtest::ModelFixture::field(orders, fkPrimaryKey, "ID", dtLongInt);
+    ktbtest::ModelFixture::field(orders, fkNormalData, "Name", dtString)->setStrLength(10);
+    CKTBFieldSchema *linesField = ktbtest::ModelFixture::field(orders, fkNestedTable, "Lines", dtTable);
+    CKTBTableSchema *lines = linesField->nestedTableSchema();
+    const auto add = [&](int kind, const char *name, int type) {
+        CKTBFieldSchema *fs = lines->fieldSchemaList()->insertField(-1, kind);
+        fs->setFieldName(QString::fromLatin1(name));
+        fs->setDataType(type);
+        return fs;
+    };
+    add(fkPrimaryKey, "N", dtLongInt);
+    add(fkNormalData, "Qty", dtDouble);
+    add(fkNormalData, "Txt", dtString);
+    m->setMode(mLoading);
+    ktbtest::ModelFixture::row(orders, {1, QStringLiteral("first")});
+    ktbtest::ModelFixture::row(orders, {2, QStringLiteral("second")});
+    CKTBTable *nested = orders->recordAt(0)->nestedTable(linesField);
+    ktbtest::ModelFixture::row(nested, {1, 2.5, QStringLiteral("ln 1")});
+    ktbtest::ModelFixture::row(nested, {2, 3.25, QStringLiteral("ln 2")});
+    m->setMode(mOperating);
+    return m;
+}
+
+struct PartsCase {
+    const char *what;
+    int kind; // the forms it is made in
+    QByteArray from, to;
+    const char *refusal; // the words of every road's refusal; null: every road loads alike
+    bool records = false; // in the records, which a road of the schemas alone passes by
+};
+} // namespace
+
+struct ModelFileOneReadingOfParts : RealFilesOfEveryWriterLoad {};
+
+// Parts of a file that disagree with each other are read one way on every road, with the same
+// words and the place, or loaded alike on every road: a nested double's type changed to a word
+// (one digit), which its value 2.5 does not fit; a type given to a nested string field, whose
+// texts fit no truth value; a field's kind changed to one of values and their null flags,
+// whose companion field the simple-data roads would make up; a type that is no JSON number; a
+// negative length; a record's key given twice, which no table holds, in the loading mode too.
+TEST_F(ModelFileOneReadingOfParts, EveryRoadReadsThemOneWay)
+{
+    CKTBModel *source = partsModel(*this);
+    const QString path = dir.filePath(QStringLiteral("parts"));
+    const int text = ktbtest::SaveText, json = ktbtest::SaveJson;
+    const PartsCase cases[] = {
+        {"a nested double's type made a word", json, "\"a:DataType\": 7", "\"a:DataType\": 6", ""},
+        {"a nested double's type made a word", text, "<a:DataType>7</a:DataType>", "<a:DataType>6</a:DataType>", ""},
+        {"a nested string given a type", text, "<a:FieldName>Txt</a:FieldName>",
+         "<a:FieldName>Txt</a:FieldName><a:DataType>1</a:DataType>", ""},
+        {"a nested string given a type", json, "\"a:FieldName\": \"Txt\"", "\"a:FieldName\": \"Txt\", \"a:DataType\": 1", ""},
+        {"a field's kind made 6", text, "FieldKind=\"2\"", "FieldKind=\"6\"", "Null expression cannot be null"},
+        {"a field's kind made 6", json, "\"FieldKind\": 2", "\"FieldKind\": 6", "Null expression cannot be null"},
+        {"a type that is no JSON number", json, "\"a:DataType\": 7", "\"a:DataType\": .2", "(byte "},
+        {"a negative length", json, "\"a:StrLength\": 10", "\"a:StrLength\": -20", "-20"},
+        {"a negative length", text, "<a:StrLength>10</a:StrLength>", "<a:StrLength>-20</a:StrLength>", "-20"},
+        {"a key given twice", text, "<o:Record>2,", "<o:Record>1,", "Record of ID=1 has existed", true},
+        {"a key given twice", json, "\"2,'second'", "\"1,'second'", "Record of ID=1 has existed", true},
+    };
+    int refusals = 0;
+    std::map<const PartsCase *, int> made;
+    for (const TextForm &form : textForms()) {
+        form.save(source, path);
+        const QByteArray bytes = readAll(path);
+        for (const PartsCase &c : cases) {
+            if (!(c.kind & form.kind) || !bytes.contains(c.from))
+                continue;
+            ++made[&c];
+            QByteArray changed = bytes;
+            changed.replace(changed.indexOf(c.from), c.from.size(), c.to);
+            ASSERT_TRUE(writeAll(path, changed));
+            std::map<QString, std::vector<std::string>> readings;
+            for (const LoadRoad *road : roadsOf(form.kind)) {
+                CKTBModel *copy = held();
+                const QString before = textsOf(copy);
+                const QString error = raisedBy([&] { road->load(copy, path); });
+                const std::string where = std::string(form.what) + ", " + c.what + " / " + road->what;
+                const bool keeps = road->what != std::string("document reader, whole tree");
+                if (c.records && road->schemasOnly) {
+                    EXPECT_TRUE(error.isEmpty()) << where << ": " << error.toStdString();
+                } else if (c.refusal) {
+                    ++refusals;
+                    EXPECT_TRUE(!error.isEmpty() && error.contains(QString::fromUtf8(c.refusal))) << where << ": " << error.toStdString();
+                    if (keeps) {
+                        EXPECT_TRUE(saysWhere(error)) << where << ": " << error.toStdString();
+                        EXPECT_EQ(textsOf(copy), before) << where;
+                    }
+                } else {
+                    EXPECT_TRUE(error.isEmpty()) << where << ": " << error.toStdString();
+                }
+                if (!road->schemasOnly)
+                    readings[error.isEmpty() ? textsOf(copy) : reasonOf(error)].push_back(road->what);
+                copy->Release();
+            }
+            EXPECT_EQ(readings.size(), 1u) << form.what << ", " << c.what << ": " << [&] {
+                std::string out;
+                for (const auto &r : readings)
+                    out += "\n  " + r.first.left(300).toStdString() + " on " + r.second.front() + " and " +
+                           std::to_string(r.second.size() - 1) + " more";
+                return out;
+            }();
+        }
+    }
+    EXPECT_GT(refusals, 100);
+    for (const PartsCase &c : cases)
+        EXPECT_GT(made[&c], 0) << c.what << " is in no form";
+    source->Release();
+}
+
 } // namespace ktbrealfiles_test

@@ -133,7 +133,7 @@ TEST(RecordText, PiecesOfSingleFields)
         {":'a+b'", X, QVariant(), "a+b", false},
         {"", X, QVariant(), "", false},
         {"1", B, true, nullptr, false},
-        {"yes", B, false, nullptr, false},
+        {"0", B, false, nullptr, false},
         {"''", S, QVariant(), nullptr, false},
         {"'x'", S, QStringLiteral("x"), nullptr, false},
         {"", S, QVariant(), nullptr, false},
@@ -174,6 +174,8 @@ TEST(RecordText, RefusedTexts)
         {"1,,,,,5,,", "Table Bill 's Expr Field X has invalid storage content"},
         {"1,,,,,1:2:3,,", "Table Bill 's Expr Field X has invalid storage content"},
         {"1,,,,Mid,,,", "Invalid integer [Mid]"},
+        // A flag's text that is no truth value: never the false it would read as.
+        {"1,,yes,,,,,", "Value [yes] of field [B] is no truth value"},
         // An empty text is no record of eight fields (one with a key the table would make up).
         {"", "Table [Bill] 's record data and the number of fields does not match"},
         // A date no calendar has, a time of no day, a word: never the day 0 they would convert to.
