@@ -19,6 +19,7 @@
 #include "ktbtableschema.h"
 #include <QBuffer>
 #include <QIODevice>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -181,28 +182,35 @@ void ktbInstallTableImageStreams()
 
 void CKTBRecordBlocks::saveRecordChunks(QIODevice *device, CKTBTable *table, bool saveCalcValues, bool unicode)
 {
-    // The chunks are gathered first, so that the total comes before them without stepping back:
-    // a file's stream is written front to back, through its check.
-    KBlockMemoryStream packedChunks;
-    KBlockMemoryStream chunk;
-    qint64 total = 0;
+    // A file's stream is written front to back, through its check, and the total of the packed
+    // chunks comes before them: the chunks are packed once to learn it and again to write them,
+    // one chunk held at a time rather than the whole packed table (packing the same bytes gives
+    // the same bytes).
     const int count = table->recordCount();
-    for (int i = 0; i < count; ++i) {
-        table->recordAt(i)->saveToDevice(&chunk, saveCalcValues, unicode);
-        if (chunk.size() >= ChunkBytes || i == count - 1) {
-            chunk.seek(0);
-            std::unique_ptr<QIODevice> packed(compressStream(&chunk));
-            chunk.reset();
-            const qint64 length = packed->size();
-            writeIntToStream(&packedChunks, int(length));
-            packed->seek(0);
-            copyStreamData(&packedChunks, packed.get(), length);
-            total += length;
+    const auto eachChunk = [&](const std::function<void(QIODevice *, qint64)> &use) {
+        KBlockMemoryStream chunk;
+        for (int i = 0; i < count; ++i) {
+            table->recordAt(i)->saveToDevice(&chunk, saveCalcValues, unicode);
+            if (chunk.size() >= ChunkBytes || i == count - 1) {
+                chunk.seek(0);
+                std::unique_ptr<QIODevice> packed(compressStream(&chunk));
+                chunk.reset();
+                use(packed.get(), packed->size());
+            }
         }
-    }
+    };
+    qint64 total = 0;
+    eachChunk([&](QIODevice *, qint64 length) { total += length; });
     writeToStream(device, total);
-    packedChunks.seek(0);
-    copyStreamData(device, &packedChunks, packedChunks.size());
+    qint64 written = 0;
+    eachChunk([&](QIODevice *packed, qint64 length) {
+        writeIntToStream(device, int(length));
+        packed->seek(0);
+        copyStreamData(device, packed, length);
+        written += length;
+    });
+    if (written != total)
+        streamReadError(table);
 }
 
 void CKTBRecordBlocks::loadRecordChunks(QIODevice *device, CKTBTable *table, bool simpleDataIntf, bool unicode)

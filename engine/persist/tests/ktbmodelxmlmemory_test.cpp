@@ -15,6 +15,10 @@ struct ModelXmlMemoryBound : ktbtest::ModelFixture {
     QTemporaryDir dir;
 };
 
+struct ChunkedSaveMemoryBound : ktbtest::ModelFixture {
+    QTemporaryDir dir;
+};
+
 } // namespace
 
 // With either option too: the document reader forced (model option 2) and the simple-data flag,
@@ -52,6 +56,45 @@ TEST_F(ModelXmlMemoryBound, LoadXmlFileHoldsAtMostTenTimesTheFile)
             EXPECT_LE(run.peakGrowthBytes, 10 * fileBytes) << o.what << ": peak " << (run.peakGrowthBytes >> 20)
                                                            << " MB for a file of " << (fileBytes >> 20) << " MB";
     }
+}
+
+// A layout-1 save writes a large table in packed chunks of 4 MB of records: it holds one chunk
+// and its packed bytes at a time, not the whole packed table, whose total comes before the
+// chunks. 768 records of 64 KB of bytes that pack to no less (48 MB in all) save within 24 MB of
+// growth, and the file reopens with every record.
+TEST_F(ChunkedSaveMemoryBound, ALayoutOneSaveHoldsOneChunkAtATime)
+{
+    model->setMode(mDesign);
+    CKTBTable *table = addTable(addDatabase(model, "Big"), tkNormalTable, "Blobs");
+    field(table, fkPrimaryKey, "K", dtLongInt);
+    field(table, fkNormalData, "Raw", dtBlob);
+    model->setMode(mLoading);
+    quint32 state = 241;
+    const int records = 768;
+    for (int r = 0; r < records; ++r) {
+        QByteArray bytes(64 << 10, Qt::Uninitialized);
+        for (char &b : bytes) {
+            state = state * 1103515245u + 12345u;
+            b = char(state >> 24);
+        }
+        row(table, {r + 1, bytes});
+    }
+    model->setMode(mOperating);
+    const QString path = dir.filePath(QStringLiteral("big.ktb"));
+    const ktest::KChildRun run = ktest::runInChild([&] {
+        model->saveAs(path, 6);
+        return QByteArray("saved");
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.result, QByteArray("saved"));
+    // The packed table is no smaller than its records.
+    EXPECT_GT(QFileInfo(path).size(), qint64(records) << 16);
+    if (run.peakGrowthBytes >= 0)
+        EXPECT_LE(run.peakGrowthBytes, qint64(24) << 20) << "peak " << (run.peakGrowthBytes >> 20) << " MB";
+    CKTBModel *copy = makeModel();
+    copy->loadFromFile(path);
+    EXPECT_EQ(copy->databaseAt(copy->databaseCount() - 1)->tableList()->tableAt(0)->recordCount(), records);
+    copy->Release();
 }
 
 } // namespace ktbmodelxmlmemory_test
