@@ -175,6 +175,10 @@ void fitColumns(QTableView *table, QTableView *header, const QWidget *container,
     const bool overflow = rows * 30 > h - headerHeight;
     header->setVerticalScrollBarPolicy(overflow ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     header->verticalScrollBar()->setVisible(overflow);
+    // The header's rows all show: its band is no bar to drag, and it is blank, so one bar shows
+    // beside the tables, not two; it takes the look on itself, whatever its parents' sheets.
+    header->verticalScrollBar()->setEnabled(false);
+    header->verticalScrollBar()->setStyleSheet(blankBarStyle());
     const int columns = model->columnCount();
     if (columns < lead + trail + 1)
         return;
@@ -225,6 +229,16 @@ QString dataTableStyle()
 {
     return QStringLiteral("QTableView { border: none; font: 12px \"微软雅黑\"; color: rgb(51,51,51); selection-background-color: #3399FF; }") +
            scrollBars(QStringLiteral("rgb(245,245,245)"), QStringLiteral("rgb(213,213,213)"), true);
+}
+
+QString blankBarStyle()
+{
+    // The band of the table's bar over the header: no track, handle or arrows, the track's grey.
+    return QStringLiteral("QScrollBar:vertical { width: 15px; background: rgb(245,245,245); margin: 0px; border: none; }"
+                          "QScrollBar::handle:vertical { background: rgb(245,245,245); border: none; min-height: 0px; }"
+                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; border: none; background: none; }"
+                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"
+                          "QScrollBar::up-arrow:vertical, QScrollBar::down-arrow:vertical { image: none; width: 0px; height: 0px; }");
 }
 
 QString headerTableStyle(bool whiteBar)

@@ -86,6 +86,8 @@ QColor headerForeground();
 // table's, which only reserve the same width (white when whiteBar).
 QString dataTableStyle();
 QString headerTableStyle(bool whiteBar);
+// The header's band beside the table's bar: blank, one bar shows.
+QString blankBarStyle();
 
 // Fits the data table's columns into the width of its container: the rows' 30 pixels against the
 // container's height less the header table's decide whether the header table reserves a scroll

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -205,6 +206,32 @@ TEST(DiffResultDXGC, TenRowsInThreeHundredPixelsSwitchTheHeaderBarOn)
     QCoreApplication::processEvents();
     EXPECT_EQ(page.view.headerView()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(t->columnWidth(2), (1200 - t->columnWidth(0) - t->columnWidth(1)) / 4);
+}
+
+// With more rows than the page shows, the table's bar is the one bar beside the tables: the
+// header keeps a band of the bar's width (its columns stand over the table's) that is blank, with
+// no track, handle or arrows of a second bar.
+TEST(NothingCutOrOverlapping, TheComparisonTablesShowOneScrollBarNotTwo)
+{
+    Fixture fx;
+    const QString a = fx.addProject(QStringLiteral("甲")), b = fx.addProject(QStringLiteral("乙"));
+    fx.add(a, QStringLiteral("001"), QStringLiteral("单项"), 1);
+    for (int i = 1; i <= 8; ++i)
+        fx.add(b, QStringLiteral("0010%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("元素%1").arg(i), i);
+    Page page(fx, QSize(1200, 365 + 23 + 300));
+    page.view.adjustColumnWidths();
+    QScrollBar *band = page.view.headerView()->verticalScrollBar();
+    ASSERT_TRUE(band->isVisibleTo(page.view.headerView()));
+    EXPECT_FALSE(band->isEnabled());
+    EXPECT_EQ(band->width(), page.view.tableView()->verticalScrollBar()->width());
+    const QImage picture = band->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    const QColor blank = picture.pixelColor(0, 0);
+    int others = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            others += picture.pixelColor(x, y) != blank;
+    EXPECT_EQ(others, 0) << "the header's band draws a bar's parts";
 }
 
 TEST(DiffResultDXGC, OutsideRecordsNeverBreakThePage)
