@@ -2,6 +2,8 @@
 // pricing file of 20 unit projects with 5,000 resources each, timed by phase from the handler's
 // step hook, beside the same lookups and sums as indexed SQLite queries. The table-macro tool runs
 // once per unit as its own process; its time is reported apart ("engine:ledgertally", no peer).
+// The tool is started through a wrapper that notes each start's unit file before it runs the
+// tool, so that the check holds the conversion to one start of the tool for every unit.
 // Outside the timing every figure each side computed is compared, at the cents the amounts are
 // shown with, with the figures worked out by hand from the resources (whole yuan, each tax-excluded
 // amount an exact fraction): every detail row of the market amounts, every unit's amounts and
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -433,10 +436,46 @@ struct Conversion {
             failure = app.error();
             return;
         }
+        if (!noteToolStarts()) {
+            failure = QStringLiteral("cannot put the wrapper in front of the table-macro tool");
+            return;
+        }
         YGZProject::setApplicationFolder(app.path());
         g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
         run();
         g_mapProjCity.remove(QStringLiteral("bj"));
+    }
+
+    QString startsFile() const { return app.path() + QStringLiteral("/ledgertally.starts"); }
+
+    // The tool as the conversion starts it: a wrapper that notes the unit file it is given and
+    // runs the tool with the same arguments.
+    bool noteToolStarts()
+    {
+        const QString tool = app.path() + QStringLiteral("/LedgerTally"), real = tool + QStringLiteral(".real");
+        if (!QFile::rename(tool, real))
+            return false;
+        QFile wrapper(tool);
+        if (!wrapper.open(QIODevice::WriteOnly))
+            return false;
+        wrapper.write("#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + startsFile().toUtf8() + "'\nexec '" + real.toUtf8() + "' \"$@\"\n");
+        wrapper.close();
+        return wrapper.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // The unit files the tool was started for, each once: their count and the files' names.
+    std::string toolStarts() const
+    {
+        QFile file(startsFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return "the table-macro tool never started";
+        QStringList names;
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (!line.isEmpty())
+                names << QFileInfo(QString::fromUtf8(line)).fileName();
+        const int all = names.size();
+        names.removeDuplicates();
+        return std::to_string(all) + " starts, " + std::to_string(names.size()) + " unit files";
     }
 
     void run()
@@ -470,6 +509,7 @@ struct Conversion {
         });
         manager.doYGZCalc();
         YProjectHandler::setStepHook({});
+        results["ledgertally: starts"] = toolStarts();
         if (!current.empty())
             seconds[current] += std::chrono::duration<double>(Clock::now() - start).count();
         const KTBTable sales = project.ygzModel().findTable(QStringLiteral("DB"), QStringLiteral("SalesTax"));
@@ -885,5 +925,6 @@ int main(int argc, char **argv)
     benchratio::expect("summaries: bases", byHand().unitBases());
     benchratio::expect("summaries: lines", byHand().summaries());
     benchratio::expect("deductible: list", byHand().listed.hex());
+    benchratio::expect("ledgertally: starts", std::to_string(kUnits) + " starts, " + std::to_string(kUnits) + " unit files");
     return benchratio::main(argc, argv);
 }
