@@ -3,7 +3,9 @@
 // compressed form (chunked record blocks), beside a bare QXmlStreamReader pass over the same
 // files, which takes each record line's text; over the compressed form the pass also decodes and
 // inflates every record block, as the engine must. Each load is checked outside its timing: every record's ten values against the
-// records written. The ratios of the
+// records written, and the form by what it inflated (the compressed one its blocks, the plain one
+// nothing); each save by the bare pass too (the plain one's record lines, the compressed one's
+// blocks) before the engine reads it back. The ratios of the
 // streaming reader's load to the bare pass are printed at the end, and for the compressed form
 // also to the engine's binary load of the same records.
 #include "benchratio.h"
@@ -19,6 +21,7 @@
 #include "ktbtableschema.h"
 #include "ktbxmlreader.h"
 #include "ktbxmlwriter.h"
+#include "archive/karchivelimits.h"
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -145,8 +148,17 @@ std::string checkModel(CKTBModel *model)
     return std::string();
 }
 
+// The bytes the readers inflated during the last load: a compressed form's load must have
+// inflated its record blocks, a plain one nothing.
+qint64 &inflatedByLoad()
+{
+    static qint64 bytes = 0;
+    return bytes;
+}
+
 double load(const QString &path, std::string &wrong, bool binary = false)
 {
+    const qint64 inflatedBefore = karchive::inflatedSoFar().bytes;
     const auto start = std::chrono::steady_clock::now();
     QFile file(path);
     file.open(QIODevice::ReadOnly);
@@ -164,6 +176,7 @@ double load(const QString &path, std::string &wrong, bool binary = false)
         refused = "the file does not load";
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    inflatedByLoad() = karchive::inflatedSoFar().bytes - inflatedBefore;
     wrong = refused.empty() ? checkModel(model) : refused;
     model->Release();
     return seconds;
@@ -299,14 +312,35 @@ std::string expectedBlocks(const QString &path)
     return std::to_string(size) + " bytes, CRC " + std::to_string(crc);
 }
 
+// The inflated size and CRC of the record blocks the compressed file was made with, before any
+// timed save writes it again.
+std::string &madeBlocks()
+{
+    static std::string blocks = expectedBlocks(files().compressed());
+    return blocks;
+}
+
 void BM_Save(benchmark::State &state)
 {
     const bool compress = state.range(0) != 0;
     Files &f = files();
+    madeBlocks();
     for (auto _ : state)
         f.save(compress ? f.compressed() : f.plain(), compress);
-    // The last timed save read back: every record against the records written.
+    // The last timed save read by the bare pass, apart from the engine's reader: the plain file's
+    // record lines against the lines the records were written as, the compressed file's blocks
+    // against those it was made with; then read back by the engine, every record.
     std::string wrong;
+    PassResult pass;
+    barePass(compress ? f.compressed() : f.plain(), compress, pass);
+    if (compress && std::to_string(pass.inflated) + " bytes, CRC " + std::to_string(pass.crc) != madeBlocks())
+        wrong = "its blocks are not the blocks of the records";
+    else if (!compress && linesDigest(pass.lines) != expectedLines())
+        wrong = "its record lines are not the lines of the records";
+    if (!wrong.empty()) {
+        state.SkipWithError(("the saved file: " + wrong).c_str());
+        return;
+    }
     load(compress ? f.compressed() : f.plain(), wrong);
     if (!wrong.empty())
         state.SkipWithError(("the saved file: " + wrong).c_str());
@@ -321,6 +355,9 @@ void BM_Load(benchmark::State &state)
     for (auto _ : state) {
         const double s = load(form ? f.compressed() : f.plain(), wrong);
         state.SetIterationTime(s);
+        // The form the case names was the one loaded: the compressed one inflates its blocks.
+        if (wrong.empty() && (form ? inflatedByLoad() < kRecords : inflatedByLoad() != 0))
+            wrong = "the load inflated " + std::to_string(inflatedByLoad()) + " bytes, not its form's";
         if (!wrong.empty())
             break;
     }

@@ -1,8 +1,10 @@
 // Cost-item texts as the pricing functions handle them: 200,000 texts of 20 items each read,
 // merged pairwise into a running total and written back, beside the same merge over plain
 // vectors of pairs. Each side's timed loop keeps every merged result in its slot; after the
-// timing every merged text read back, and every merged vector, is compared with the pairs merged
-// by hand.
+// timing every merged text read back by its layout (apart from the plug-in's reader), and every
+// merged vector, is compared with the pairs merged by hand; the texts the merge reads are written
+// by that layout too.
+#include "benchcostitems.h"
 #include "benchratio.h"
 #include "model/kce4modelutils.h"
 
@@ -26,10 +28,10 @@ const std::vector<QByteArray> &texts()
         std::vector<QByteArray> v;
         v.reserve(kTexts);
         for (int t = 0; t < kTexts; ++t) {
-            TCostItemArr items;
+            benchcostitems::Items items;
             for (int i = 0; i < kItems; ++i)
-                items.push_back({keyOf(t, i), valueOf(t, i)});
-            v.push_back(TKCE4CostItemArrayUtils::CostItemsToStr(items));
+                items.emplace_back(keyOf(t, i), valueOf(t, i));
+            v.push_back(benchcostitems::text(items));
         }
         return v;
     }();
@@ -80,13 +82,13 @@ void BM_engine_merge(benchmark::State &state)
         engineMerge(merged);
         benchmark::DoNotOptimize(merged.data());
     }
+    // Each merged text read by its layout, apart from the plug-in's reader.
     PairsDigest digest;
-    TCostItemArr back;
     for (const QByteArray &text : merged) {
-        TKCE4CostItemArrayUtils::StrToCostItems(text, back);
+        const benchcostitems::Items back = benchcostitems::items(text);
         digest.result(back.size());
-        for (const TCostItem &item : back)
-            digest.pair(item.ID, item.Value);
+        for (const auto &item : back)
+            digest.pair(item.first, item.second);
     }
     benchratio::agree("engine", "merge", digest.hex());
 }

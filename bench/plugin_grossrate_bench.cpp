@@ -5,6 +5,7 @@
 // of 5,000 norm items with three resource lines each, beside SHA-1 alone over the XML bytes the
 // hash digests. Outside the timing every bill item's detail and every norm item's hash of each
 // side's last timed run is compared with the figures and hashes worked out apart.
+#include "benchcostitems.h"
 #include "benchratio.h"
 #include "functions/kce4normitemhashfunctions.h"
 #include "kfixturedescription.h"
@@ -136,12 +137,12 @@ void runGrossRates(benchmark::State &state, bool sharedNames)
     digest.integer(items->recordCount());
     for (int i = 0; i < items->recordCount(); ++i) {
         IKTBRecord *item = items->records(i);
-        TCostItemArr detail;
-        TKCE4CostItemArrayUtils::StrToCostItems(CostTextBytes(item->asString(QStringLiteral("GrossRateDetail"))), detail);
+        // Read by the text's layout, apart from the plug-in's reader.
+        const benchcostitems::Items detail = benchcostitems::items(CostTextBytes(item->asString(QStringLiteral("GrossRateDetail"))));
         item->Release();
         digest.integer(static_cast<long long>(detail.size()));
-        for (const TCostItem &part : detail)
-            digest.integer(part.ID).fixed(part.Value, 6);
+        for (const auto &part : detail)
+            digest.integer(part.first).fixed(part.second, 6);
     }
     items->Release();
     benchratio::agree(sharedNames ? "engine" : "rebuilt", "grossrate", digest.hex());

@@ -5,6 +5,7 @@
 // record of each side's model after its last timed recalculation is compared with the model
 // described, and the engine's every priced array (each line's amounts, each norm item's unit
 // price, content amount and total) with the figures worked out by hand below.
+#include "benchcostitems.h"
 #include "benchratio.h"
 #include "kfixturedescription.h"
 #include "ktb/ktb.h"
@@ -161,15 +162,15 @@ Items amountItems(double quantity)
     return items;
 }
 
-// A cost text's items, each value to four decimals.
+// A cost text's items read by their layout (apart from the plug-in's reader), each value to four
+// decimals.
 std::string itemsDigest(const QString &text)
 {
-    TCostItemArr items;
-    TKCE4CostItemArrayUtils::StrToCostItems(CostTextBytes(text), items);
+    const benchcostitems::Items items = benchcostitems::items(CostTextBytes(text));
     benchratio::Digest d;
     d.integer(static_cast<long long>(items.size()));
-    for (const TCostItem &item : items)
-        d.integer(item.ID).fixed(item.Value, 4);
+    for (const auto &item : items)
+        d.integer(item.first).fixed(item.second, 4);
     return d.hex();
 }
 

@@ -4,7 +4,8 @@
 // records from the data store through IKRTRecord. The run also
 // prints its time to the first page and its pages per second; peak memory of one run each.
 // Outside the timing each side is compared with the figures of the records as the store holds
-// them: the orders, city totals and page totals on the pages of each run (the growth runs and the
+// them: every page's number in its footer, the orders, city totals and page totals on the pages
+// of each run (the growth runs and the
 // measured children too), and every field the record pass read; each peak must be at least what
 // its result holds (the pages' texts, the reads' slots).
 // growth:run/N runs the same report over 25,000, 50,000 and 100,000 orders: its per_record
@@ -121,6 +122,18 @@ std::string pagesDigest(CKRTPageContainer *container)
     Orders seen;
     QString city;
     for (int p = 0; p < container->pageCount(); ++p) {
+        // The page's header holds nothing, its footer the page's number from 1 in its second
+        // column's second row and nothing else.
+        QStringList margins;
+        for (int g : {0, 1}) {
+            CKRTPrevMatrix *part = container->pageAt(p)->gridAt(g);
+            for (int r = 0; r < part->rowCount(); ++r)
+                for (int c = 0; c < part->colCount(); ++c)
+                    if (!part->cellAt(c, r)->value().isEmpty())
+                        margins << QStringLiteral("%1:%2,%3 %4").arg(g).arg(c).arg(r).arg(part->cellAt(c, r)->value());
+        }
+        if (margins != QStringList{QStringLiteral("1:1,1 %1").arg(p + 1)})
+            return "page " + std::to_string(p + 1) + "'s header and footer show " + margins.join(QLatin1String("; ")).toStdString();
         CKRTPrevMatrix *grid = container->pageAt(p)->gridAt(2);
         long long pageCents = 0;
         for (int r = 0; r < grid->rowCount(); ++r) {
