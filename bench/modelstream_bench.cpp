@@ -2,8 +2,8 @@
 // beside SQLite reading the same rows from a file database and SQLite copying that database into
 // ":memory:" (when it is linked, KTB_BENCH_SQLITE). Each case runs twice: "load" repeats the work
 // in this process, "load-fresh" runs it once in a new process of this program, whose heap and
-// caches have seen nothing yet. Every load is checked: each record's ID, name and amount against the
-// records written (the engine's after its load, SQLite's read through a running digest of every
+// caches have seen nothing yet. Every load is checked: the schema (names, kinds, types, lengths
+// and precisions) and each record's ID, name and amount against the records written (the engine's after its load, SQLite's read through a running digest of every
 // row's values, the copy's read back after it). In fresh
 // processes too: "heap per record" compares the heap the loaded records hold with the SQLite
 // copy's, and "first load of one record" the load of a one-record file (the fixed cost).
@@ -28,6 +28,7 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include <QDir>
+#include <QStringList>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -136,6 +137,18 @@ std::string checkModel(CKTBModel *model, int records)
     if (table->recordCount() != records)
         return "record count " + std::to_string(table->recordCount()) + " instead of " + std::to_string(records);
     CKTBTableSchema *schema = table->schema();
+    // The schema as written: the database and table names, and each field's name, kind, type,
+    // length and precision (a string of no declared length, a double of no precision).
+    QStringList fields;
+    for (int f = 0; f < schema->fieldCount(); ++f) {
+        CKTBFieldSchema *fs = schema->fieldSchemaAt(f);
+        fields << QStringLiteral("%1:%2:%3:%4:%5").arg(fs->fieldName()).arg(fs->fieldKind()).arg(fs->dataType()).arg(fs->strLength()).arg(fs->precision());
+    }
+    const QString want = QStringLiteral("Business/Bill ID:%1:%2:0:0,Name:%3:%4:0:0,Amount:%3:%5:0:0")
+                             .arg(fkPrimaryKey).arg(dtLongInt).arg(fkNormalData).arg(dtString).arg(dtDouble);
+    const QString shape = model->databaseAt(0)->name() + QLatin1Char('/') + table->name() + QLatin1Char(' ') + fields.join(QLatin1Char(','));
+    if (shape != want)
+        return "the schema reads " + shape.toStdString() + ", not " + want.toStdString();
     for (int i = 0; i < records; ++i) {
         CKTBRecord *r = table->recordAt(i);
         if (r->fieldAsInteger(schema->fieldSchemaAt(0)) != i + 1 || r->fieldAsString(schema->fieldSchemaAt(1)) != itemName(i) ||
