@@ -17,7 +17,8 @@
 // to its body texts; and that the bodies are the job's documents as QJsonDocument writes them
 // (only the relations' fresh ids differ): for the all-items case at a quarter of its elements
 // (growth:allitems/4), and in whole only when KCE5_ROAD_CHECK_ALL is set, as that reference takes
-// minutes. The realistic case's first iteration also keeps what the road read from the models
+// minutes; the first and the last run's upload body also by a scan of its relations, each the
+// job's relation in its place, in every case. The realistic case's first iteration also keeps what the road read from the models
 // (the project tree, and each unit's bill items, resources and norms), which must be what the
 // peer's last timed run loaded.
 #include "benchratio.h"
@@ -272,6 +273,36 @@ std::string inflateFaults(const std::vector<QByteArray> &zipped, const std::vect
     return std::string();
 }
 
+// "" when the body's table of relations holds the job's relations, each in its place: a fresh id
+// of its own, its item and its element; else the first that is not. A scan of the text, cheap
+// enough for every body of millions of relations, the last as the first.
+std::string relationFaults(const QByteArray &text, const QList<KMatchBQRelationRecord *> &relations)
+{
+    const QByteArray idKey = "{\"bqindexid\":\"", itemKey = "\",\"bqitemid\":\"", elementKey = "\",\"mciprojpbselementid\":\"";
+    int at = text.indexOf(idKey);
+    QByteArray previous;
+    int row = 0;
+    for (const KMatchBQRelationRecord *r : relations) {
+        if (!r)
+            continue;
+        const std::string which = "relation " + std::to_string(row) + " of the body";
+        if (at < 0)
+            return which + " is missing";
+        at += idKey.size();
+        const int idEnd = text.indexOf('"', at);
+        const QByteArray id = text.mid(at, idEnd - at);
+        if (id.size() != 36 || id == previous)
+            return which + " has no fresh id of its own";
+        previous = id;
+        const QByteArray item = itemKey + r->bqItemUuid.toUtf8() + elementKey + r->mciprojpbselementid.toUtf8() + "\"}";
+        if (text.mid(idEnd, item.size()) != item)
+            return which + " is not its item and element";
+        at = text.indexOf(idKey, idEnd + item.size());
+        ++row;
+    }
+    return at < 0 ? std::string() : "the body holds a relation more than the job";
+}
+
 // False when a body is not its document's text.
 bool sameAsDocuments(KMatchingCalcResults &results, KUploadDatas &project)
 {
@@ -320,7 +351,8 @@ void road(benchmark::State &state, const QString &replyPath, const char *name, b
     }
     const QJsonObject reply = shareOf(QJsonDocument::fromJson(replyFile.readAll()).object(), share);
     qint64 bodyBytes = 0, results = 0, relations = 0;
-    bool checkFigures = true;
+    bool checkFigures = true, checkRelations = true;
+    benchmark::IterationCount runsLeft = state.max_iterations;
     // The timed share of the runs, for the time per relation.
     using Clock = std::chrono::steady_clock;
     Clock::duration timed{};
@@ -377,6 +409,20 @@ void road(benchmark::State &state, const QString &replyPath, const char *name, b
             checkFigures = false;
             state.ResumeTiming();
             since = Clock::now();
+        }
+        // The first and the last timed run's relations in the body, every one.
+        const bool lastRun = --runsLeft == 0;
+        if (checkRelations || lastRun) {
+            timed += Clock::now() - since;
+            state.PauseTiming();
+            const std::string wrong = relationFaults(matched.body(false), job->matchResult->bqRelations);
+            checkRelations = false;
+            state.ResumeTiming();
+            since = Clock::now();
+            if (!wrong.empty()) {
+                state.SkipWithError(wrong.c_str());
+                return;
+            }
         }
         zipped.clear();
         if (keepTexts) {

@@ -2,8 +2,10 @@
 // grid model and its undo stack, and the same template work written straight through the
 // wrappers (set the item's expression, carry the cell's expressions into its format, then put the
 // old expression back the same way). Each side's last timed run looks at its block after the edit
-// and after its undo (the timing paused), and keeps every text it read; both are compared with
-// the block and the texts worked out from the cells as made.
+// and after its undo (the timing paused): every format item and every field of the format of each
+// cell, an item that sets another fails; and keeps every text it read; both are compared with the
+// block and the texts worked out from the cells as made.
+#include "benchformat.h"
 #include "benchratio.h"
 #include "krtdesigncellrecord.h"
 #include "krtdesigndatasourcemodel.h"
@@ -41,8 +43,9 @@ Band &sharedBand()
     return *band;
 }
 
-// The edited block as it stands: each cell's font size item and the concrete size it gave; with
-// edited, read from the cells as made, the block as the item of 20 must leave it.
+// The edited block and the row and column around it as they stand: every format item of each
+// cell and every field of the format it gave; with edited, read from the cells as made, the block
+// as the item of 20 must leave it (the font size item 20 and the size 20, everything else as made).
 std::string blockDigest(KRTDesignMatrix &matrix, bool edited = false)
 {
     benchratio::Digest digest;
@@ -50,8 +53,14 @@ std::string blockDigest(KRTDesignMatrix &matrix, bool edited = false)
         for (int c = 1; c <= kEditCols + 1; ++c) {
             KRTDesignCell cell = matrix.cells(c, r);
             const bool inBlock = edited && r <= kEditRows && c <= kEditCols;
-            digest.text(inBlock ? std::string("20") : cell.exprFormat().expr(ftFontSize).toStdString())
-                .integer(inBlock ? 20 : cell.format().fontSize());
+            KRTCellExprFormat items = cell.exprFormat();
+            for (int item = ftAllowRePrint; item <= ftVertAlignment; ++item)
+                digest.text(inBlock && item == ftFontSize ? std::string("20") : items.expr(KRTFormatType(item)).toStdString());
+            KRTCellFormat format = cell.format();
+            benchformat::Fields fields = benchformat::read(*static_cast<IKRTCellFormat *>(format));
+            if (inBlock)
+                fields.fontSize = 20;
+            benchformat::into(digest, fields);
         }
     return digest.hex();
 }

@@ -133,6 +133,26 @@ std::string checkModel(CKTBModel *model)
     if (t->recordCount() != kRecords)
         return "record count " + std::to_string(t->recordCount()) + " instead of " + std::to_string(kRecords);
     CKTBFieldSchemas *list = t->schema()->fieldSchemaList();
+    // The schema as built: each field's name, kind, type (the enumeration's as its kind makes it)
+    // and precision (the price's 2), and the enumeration's names.
+    const struct {
+        const char *name;
+        int kind, type, precision;
+    } defs[] = {{"ID", fkPrimaryKey, dtLongInt, 0},   {"Code", fkNormalData, dtString, 0},  {"Note", fkNormalData, dtText, 0},
+                {"Qty", fkNormalData, dtDouble, 0},   {"Price", fkNormalData, dtDecimal, 2}, {"Done", fkNormalData, dtBoolean, 0},
+                {"Data", fkNormalData, dtBlob, 0},    {"Kind", fkEnum, -1, 0},               {"When", fkNormalData, dtDateTime, 0},
+                {"Big", fkNormalData, dtInt64, 0}};
+    if (t->name() != QLatin1String("Bill") || list->count() != 10)
+        return "the table is not the one written";
+    for (int f = 0; f < 10; ++f) {
+        CKTBFieldSchema *fs = list->fieldAt(f);
+        if (fs->fieldName() != QLatin1String(defs[f].name) || fs->fieldKind() != defs[f].kind ||
+            (defs[f].type >= 0 && fs->dataType() != defs[f].type) || fs->precision() != defs[f].precision)
+            return "field " + std::to_string(f) + " reads as " + fs->fieldName().toStdString() + " of kind " + std::to_string(fs->fieldKind()) +
+                   ", type " + std::to_string(fs->dataType()) + ", precision " + std::to_string(fs->precision());
+    }
+    if (dynamic_cast<IKTBEnumFieldSchema *>(list->fieldAt(7))->enumNames() != QLatin1String("A\rB\rC"))
+        return "the enumeration's names are not A, B and C";
     const QString note = QStringLiteral("note, with 'quotes' & more");
     for (int i = 0; i < kRecords; ++i) {
         CKTBRecord *r = t->recordAt(i);
