@@ -22,12 +22,14 @@
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
 #include "ktbmodelstreams2.h"
+#include "kvnexception.h"
 #include "ktbrecord.h"
 #include "ktbrecordheap.h"
 #include "ktbtable.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include <QDir>
+#include <exception>
 #include <QStringList>
 #include <QFile>
 #include <QTemporaryDir>
@@ -181,11 +183,19 @@ LoadResult loadEngine(const QString &path, int records)
     const double start = now();
     QFile file(path);
     file.open(QIODevice::ReadOnly);
-    CKTBModelStreamBuilder2().loadFromDevice(&file, model, false, mLoading, false);
+    // A file the engine refuses fails the check with its reason, not the program on the exception.
+    std::string refused;
+    try {
+        CKTBModelStreamBuilder2().loadFromDevice(&file, model, false, mLoading, false);
+    } catch (const KVNException &e) {
+        refused = "the file does not load: " + e.message().toStdString();
+    } catch (const std::exception &e) {
+        refused = std::string("the file does not load: ") + e.what();
+    }
     file.close();
     result.seconds = now() - start;
     result.heapBytes = heapInUse() - before;
-    result.wrong = checkModel(model, records);
+    result.wrong = refused.empty() ? checkModel(model, records) : refused;
     model->Release();
     return result;
 }

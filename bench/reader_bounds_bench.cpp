@@ -268,14 +268,30 @@ void BM_template(benchmark::State &state)
 }
 
 // What the formats template was made to hold: the template's cells, cell (c, r) with its own
-// bold format of font colour 60 r + c, "<value>|<colour>|True" a line, as a digest.
+// bold format of font colour 60 r + c and no other item, "<value>|<item>|<item>|..." a line (every
+// format item in order, the colour's and boldness's set, the others empty), as a digest.
 QByteArray madeFormatCellsHash(int rows)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 60; ++c) {
+            QByteArray line = "=Orders.Amount" + QByteArray::number(c) + " * " + QByteArray::number(r);
+            for (int item = ftAllowRePrint; item <= ftVertAlignment; ++item)
+                line += '|' + (item == ftFontColor ? QByteArray::number(60 * r + c) : item == ftFontIsBold ? QByteArray("True") : QByteArray());
+            hash.addData(line + '\n');
+        }
+    return hash.result().toHex();
+}
+
+// The same cells as the saved text holds them: each detail cell's value and every attribute of
+// its format, by name ("<value>|FontColor=\"<60 r + c>\" FontIsBold=\"True\"" a line).
+QByteArray madeSavedFormatsHash(int rows)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int r = 0; r < rows; ++r)
         for (int c = 0; c < 60; ++c)
-            hash.addData("=Orders.Amount" + QByteArray::number(c) + " * " + QByteArray::number(r) + '|' +
-                         QByteArray::number(60 * r + c) + "|True\n");
+            hash.addData("=Orders.Amount" + QByteArray::number(c) + " * " + QByteArray::number(r) + "|FontColor=\"" +
+                         QByteArray::number(60 * r + c) + "\" FontIsBold=\"True\"\n");
     return hash.result().toHex();
 }
 
@@ -301,8 +317,10 @@ void BM_template_formats(benchmark::State &state)
             for (int r = 0; r < grid->rowCount(); ++r)
                 for (int c = 0; c < grid->colCount(); ++c) {
                     CKRTDesignCell *cell = grid->designCellObj(c, r);
-                    hash.addData(cell->valueExpr().toUtf8() + '|' + cell->exprFormatObj()->expr(ftFontColor).toUtf8() +
-                                 '|' + cell->exprFormatObj()->expr(ftFontIsBold).toUtf8() + '\n');
+                    QByteArray line = cell->valueExpr().toUtf8();
+                    for (int item = ftAllowRePrint; item <= ftVertAlignment; ++item)
+                        line += '|' + cell->exprFormatObj()->expr(KRTFormatType(item)).toUtf8();
+                    hash.addData(line + '\n');
                 }
             return "formats " + QByteArray::number(t.exprFormatPool()->count()) + " cells " +
                    QByteArray::number(qint64(grid->rowCount()) * grid->colCount()) + " digest " + hash.result().toHex();
@@ -363,8 +381,7 @@ TemplateFormats templateFormats(const QByteArray &text)
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (const QXmlStreamAttributes &cell : cells) {
         const QXmlStreamAttributes format = formatOf(cell);
-        hash.addData(cell.value(QLatin1String("Value")).toUtf8() + '|' + format.value(QLatin1String("FontColor")).toUtf8() +
-                     '|' + format.value(QLatin1String("FontIsBold")).toUtf8() + '\n');
+        hash.addData(cell.value(QLatin1String("Value")).toUtf8() + '|' + formatText(format) + '\n');
     }
     QCryptographicHash bands(QCryptographicHash::Sha1);
     for (const QXmlStreamAttributes &cell : bandCells)
@@ -402,7 +419,7 @@ void BM_template_formats_save(benchmark::State &state)
     TemplateFormats expected = templateFormats(made.readAll());
     expected.formats = 60 * rows + 1;
     expected.cells = 60LL * rows;
-    expected.digest = madeFormatCellsHash(rows);
+    expected.digest = madeSavedFormatsHash(rows);
     reportChecked(state, path, [&] { return t->fileBytes(); }, templateFormatsText(expected),
                   [](const QByteArray &saved) { return templateFormatsText(templateFormats(saved)); });
     state.counters["us_per_format"] = state.counters["cpu_s"] * 1e6 / (60.0 * rows + 1);
@@ -664,7 +681,8 @@ void BM_bundle_shape(benchmark::State &state, const char *shape)
                     QByteArray line = cell.valueExpr().toUtf8();
                     if (formats) {
                         KRTCellExprFormat format = cell.exprFormat();
-                        line += '|' + format.expr(ftFontColor).toUtf8() + '|' + format.expr(ftFontIsBold).toUtf8();
+                        for (int item = ftAllowRePrint; item <= ftVertAlignment; ++item)
+                            line += '|' + format.expr(KRTFormatType(item)).toUtf8();
                     }
                     hash.addData(line + '\n');
                 }

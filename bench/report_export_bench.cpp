@@ -1,13 +1,15 @@
 // The report workbook export of 500,000 cells (two pages of 50,000 rows of 5 columns: numbers
 // and texts, one sheet each as a sheet ends at row 65534), against libxlsxwriter writing the same cells with one format; and PDF pages per second,
-// against QPdfWriter drawing the same page pictures. Each pair prints its ratio line;
+// against QPdfWriter drawing the pages' pictures, painted by the benchmark itself from the pages'
+// cells apart from the engine's painter. Each pair prints its ratio line;
 // peak_MB is the growth of the peak resident size in a fresh child process, whose workbook is
 // read back as every timed one's is.
 // report_pdf: the Orders report over 20,000 orders paged once, its pages to PDF against
 // QPdfWriter drawing the same pictures; report_export: the whole export (the run, then the PDF)
 // against the run alone. What each timed run wrote is checked after its timing: every cell of
 // both sides' workbooks at its address against the cells written, and of both sides' PDFs the
-// page count, every page's size and each page as poppler renders it, the same on both sides; the
+// page count, every page's size and each page as poppler renders it, the same on both sides (the
+// engine's painter against the benchmark's, so an edit of the painter shows); the
 // export's PDF must hold the pages its run made.
 #include "benchpeakmemory.h"
 #include "benchratio.h"
@@ -23,6 +25,7 @@
 #include <QGuiApplication>
 #include <QMap>
 #include <QDir>
+#include <QFont>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -257,6 +260,84 @@ void enginePdf(CKRTPageContainer *container, const QString &path)
     writer.run();
 }
 
+// A page as a reader of the page container draws it, written here apart from the engine's painter
+// (so that the peer's PDF holds what the page holds, not what the engine's painter made of it):
+// white paper as large as the page and its grids, then each grid's cells from their grid's
+// origin, a column or row of no size left out and one pixel between the others, each merged
+// area once from its top left cell: its back colour, its text in its font (pixel size of its
+// points at 96 dots an inch, bold, italic, underline and strike-out as set) and colour, aligned
+// as set and wrapped, inside one pixel left and right and one above and below, then its four
+// lines, each of its width along its inner edge. Colours are stored 0x00BBGGRR.
+QColor storedColour(uint32_t stored) { return QColor(QRgb(((stored & 0xFF) << 16) | (stored & 0xFF00) | ((stored >> 16) & 0xFF))); }
+
+QImage benchPaintPage(CKRTPageContainer *container, int pageIndex)
+{
+    CKRTPage *page = container->pageAt(pageIndex);
+    int width = page->setting()->paperWidth(), height = page->setting()->paperHeight();
+    for (int g = 0; g < page->gridCount(); ++g) {
+        CKRTPrevMatrix *grid = page->gridAt(g);
+        width = std::max(width, grid->left() + grid->totalSize(0));
+        height = std::max(height, grid->top() + grid->totalSize(1));
+    }
+    QImage image(std::clamp(width, 1, 32000), std::clamp(height, 1, 32000), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    for (int g = 0; g < page->gridCount(); ++g) {
+        CKRTPrevMatrix *grid = page->gridAt(g);
+        std::vector<int> xs(size_t(grid->colCount()) + 1, 0), ys(size_t(grid->rowCount()) + 1, 0);
+        int x = grid->left(), y = grid->top();
+        for (int c = 1; c < grid->colCount(); ++c) {
+            xs[size_t(c)] = x;
+            if (grid->colWidths(c) > 0)
+                x += grid->colWidths(c) + 1;
+        }
+        xs[size_t(grid->colCount())] = x;
+        for (int r = 1; r < grid->rowCount(); ++r) {
+            ys[size_t(r)] = y;
+            if (grid->rowHeights(r) > 0)
+                y += grid->rowHeights(r) + 1;
+        }
+        ys[size_t(grid->rowCount())] = y;
+        for (int r = 1; r < grid->rowCount(); ++r)
+            for (int c = 1; c < grid->colCount(); ++c) {
+                if (grid->colWidths(c) <= 0 || grid->rowHeights(r) <= 0)
+                    continue;
+                int l, t, right, bottom;
+                grid->mergeRect(c, r, l, t, right, bottom);
+                if (l != c || t != r)
+                    continue;
+                const QRect rect(QPoint(xs[size_t(l)], ys[size_t(t)]), QPoint(xs[size_t(right) + 1] - 1, ys[size_t(bottom) + 1] - 1));
+                CKRTPrevCell *cell = grid->cellAt(c, r);
+                IKRTCellFormat *f = cell->cellFormat();
+                p.fillRect(rect, storedColour(f->backColor()));
+                QFont font(f->fontName());
+                font.setPixelSize(std::max(1, f->fontSize() * 96 / 72));
+                font.setBold(f->fontIsBold());
+                font.setItalic(f->fontIsItalic());
+                font.setUnderline(f->fontIsUnderLine());
+                font.setStrikeOut(f->fontIsStrikeOut());
+                p.setFont(font);
+                p.setPen(storedColour(f->fontColor()));
+                const int across[] = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
+                const int down[] = {Qt::AlignVCenter, Qt::AlignTop, Qt::AlignBottom, Qt::AlignVCenter};
+                const int h = int(f->horzAlignment()), v = int(f->vertAlignment());
+                p.drawText(rect.adjusted(2, 1, -2, -1),
+                           (h >= 0 && h < 4 ? across[h] : Qt::AlignLeft) | (v >= 0 && v < 4 ? down[v] : Qt::AlignVCenter) | Qt::TextWordWrap,
+                           cell->value());
+                const auto line = [&p](int lineWidth, QPoint a, QPoint b) {
+                    if (lineWidth > 0)
+                        p.fillRect(QRect(a, b).adjusted(0, 0, a.x() == b.x() ? lineWidth - 1 : 0, a.y() == b.y() ? lineWidth - 1 : 0), Qt::black);
+                };
+                line(f->leftLineWidth(), rect.topLeft(), rect.bottomLeft());
+                line(f->topLineWidth(), rect.topLeft(), rect.topRight());
+                line(f->rightLineWidth(), rect.topRight() - QPoint(f->rightLineWidth() - 1, 0), rect.bottomRight() - QPoint(f->rightLineWidth() - 1, 0));
+                line(f->bottomLineWidth(), rect.bottomLeft() - QPoint(0, f->bottomLineWidth() - 1),
+                     rect.bottomRight() - QPoint(0, f->bottomLineWidth() - 1));
+            }
+    }
+    return image;
+}
+
 void peerPdf(CKRTPageContainer *container, const QString &path)
 {
     QPdfWriter writer(path);
@@ -268,7 +349,7 @@ void peerPdf(CKRTPageContainer *container, const QString &path)
     for (int i = 0; i < container->pageCount(); ++i) {
         if (i)
             writer.newPage();
-        const QImage image = krtexport::paintPageStandIn(container, i);
+        const QImage image = benchPaintPage(container, i);
         const double f = qMin(double(painter.viewport().width()) / image.width(), double(painter.viewport().height()) / image.height());
         painter.save();
         painter.scale(f, f);

@@ -2,7 +2,7 @@
 // both over 10, 100 and 500 unit projects with 50 fee-summary lines per unit and rate type, each
 // report expression in its own sandbox over the unit's lines; beside the same line sums from one
 // indexed SQLite query per unit and rate type and the same expressions in one reused script engine.
-// Outside the timing every cell of both tabs the engine's last timed run wrote, and every figure
+// Outside the timing each tab's name, size and header (its captions and their spans) too; every cell of both tabs the engine's last timed run wrote, and every figure
 // of the peer's, is compared with the figures worked out in whole yuan from the summary lines.
 #include "benchratio.h"
 #include "core/ygzproject.h"
@@ -218,6 +218,38 @@ std::string firstDifference(const QJsonArray &got, const QJsonArray &want)
 std::string summaryCase(int units) { return "tabs/" + std::to_string(units) + ": cost summary"; }
 std::string changeCase(int units) { return "tabs/" + std::to_string(units) + ": cost change"; }
 
+// A tab's name, size and header as the tab lays them out: the cost summary's name column, the
+// three columns of the square-metre cost (business tax, VAT, their difference) under one caption
+// and the three ratios, over the whole project and each unit; the change table's number and name
+// and one column per unit and the whole project under one caption, over its rows.
+QJsonObject expectedHeader(int units, bool summary)
+{
+    auto entry = [](int row, int col, int rowSpan, int colSpan, const QString &name) {
+        return QJsonObject{{"rowNum", row}, {"colNum", col}, {"rowSpan", rowSpan}, {"columnSpan", colSpan}, {"name", name}};
+    };
+    QJsonArray title;
+    if (summary) {
+        title = QJsonArray{entry(0, 0, 2, 1, QStringLiteral("名称")), entry(0, 1, 1, 3, QStringLiteral("平方米造价（元/m2）")),
+                           entry(0, 4, 2, 1, QStringLiteral("造价增减率")), entry(0, 5, 2, 1, QStringLiteral("营业税下材机占比")),
+                           entry(0, 6, 2, 1, QStringLiteral("增值税综合税率")), entry(1, 1, 1, 1, QStringLiteral("营业税下")),
+                           entry(1, 2, 1, 1, QStringLiteral("增值税下")), entry(1, 3, 1, 1, QStringLiteral("增减额"))};
+        return QJsonObject{{"tableName", QStringLiteral("造价汇总对比表")}, {"rowCount", 3 + units}, {"columnCount", 7}, {"headerRow", 2}, {"title", title}};
+    }
+    title = QJsonArray{entry(0, 0, 2, 1, QStringLiteral("序号")), entry(0, 1, 2, 1, QStringLiteral("名称")),
+                       entry(0, 2, 1, units + 1, QStringLiteral("平方米造价变化率")), entry(1, 2, 1, 1, QStringLiteral("单项工程"))};
+    for (int u = 0; u < units; ++u)
+        title.append(entry(1, 3 + u, 1, 1, QStringLiteral("单位%1").arg(u)));
+    return QJsonObject{{"tableName", QStringLiteral("造价变幅分析表")}, {"rowCount", 2 + kChangeRows}, {"columnCount", 3 + units}, {"headerRow", 2}, {"title", title}};
+}
+
+// "" when the tab's name, size and header are the expected ones, else what they are.
+std::string headerDifference(QJsonObject json, const QJsonObject &expected)
+{
+    json.remove(QStringLiteral("data"));
+    const QByteArray got = QJsonDocument(json).toJson(QJsonDocument::Compact), want = QJsonDocument(expected).toJson(QJsonDocument::Compact);
+    return got == want ? std::string() : " (its header " + got.toStdString() + ", not " + want.toStdString() + ")";
+}
+
 void engineTabs(benchmark::State &state)
 {
     const int units = int(state.range(0));
@@ -237,11 +269,13 @@ void engineTabs(benchmark::State &state)
         change.toJson(changeJson);
         benchmark::DoNotOptimize(changeJson);
     }
-    // Every cell of both tabs the last timed run wrote.
+    // Every cell of both tabs the last timed run wrote, and each tab's name, size and header.
     const QJsonArray summaryRows = summaryJson.value(QLatin1String("data")).toArray();
     const QJsonArray changeRows = changeJson.value(QLatin1String("data")).toArray();
-    benchratio::agree("engine", summaryCase(units), rowsDigest(summaryRows) + firstDifference(summaryRows, expectedSummary(units)));
-    benchratio::agree("engine", changeCase(units), rowsDigest(changeRows) + firstDifference(changeRows, expectedChange(units)));
+    benchratio::agree("engine", summaryCase(units),
+                      rowsDigest(summaryRows) + firstDifference(summaryRows, expectedSummary(units)) + headerDifference(summaryJson, expectedHeader(units, true)));
+    benchratio::agree("engine", changeCase(units),
+                      rowsDigest(changeRows) + firstDifference(changeRows, expectedChange(units)) + headerDifference(changeJson, expectedHeader(units, false)));
 }
 BENCHMARK(engineTabs)->Name("engine:tabs")->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions());
 
