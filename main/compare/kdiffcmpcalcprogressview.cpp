@@ -58,6 +58,7 @@ void KDiffCmpCalcProgressView::startCalc()
     if (!m_source)
         return;
     m_finishReported = false;
+    m_retryAsked = false;
     m_failures.clear();
     m_source->setFailedProjects({});
     // The projects' marks live in the model: those of a start before (a failed one) must not end
@@ -165,9 +166,13 @@ void KDiffCmpCalcProgressView::projectEnded(QObject *from, int error)
             message += QStringLiteral("\n工程数据读取失败，请检查计价文件是否损坏");
         // With no project left there is no result to show: the user starts again from the projects.
         message += !allFailed()   ? QStringLiteral("\n对比结果中没有其指标")
-                   : serviceAway ? QStringLiteral("\n没有可对比的指标，请检查网络连接后重新开始对比")
+                   : serviceAway ? QStringLiteral("\n没有可对比的指标，请检查网络连接后重试")
                                  : QStringLiteral("\n没有可对比的指标");
-        KDiffQuestionDlg::inform(message);
+        // Nothing came from the service: the same start can go again from the box.
+        if (allFailed() && serviceAway)
+            m_retryAsked = KDiffQuestionDlg::retryOrClose(message) == 1;
+        else
+            KDiffQuestionDlg::inform(message);
     }
     if (m_onFinished)
         m_onFinished();

@@ -42,6 +42,8 @@ public:
     QMap<QString, int> failures() const { return m_failures; }
     // Every project of the last start failed: nothing to compare.
     bool allFailed() const;
+    // The service did not answer the last start, and the user asked for it again (重试).
+    bool retryAsked() const { return m_retryAsked; }
     // The code a step ends with when the service did not answer.
     static constexpr int kServiceAwayError = 12;
     // The code a step ends with when a model of the project could not be read.
@@ -74,5 +76,6 @@ private:
     bool m_cancelled = false;
     // The callback runs once per start, whatever arrives after.
     bool m_finishReported = false;
+    bool m_retryAsked = false;
     QMap<QString, int> m_failures;
 };

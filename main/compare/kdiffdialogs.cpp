@@ -60,30 +60,44 @@ int KDiffQuestionDlg::ask(QString message, QString okText, QString cancelText)
     return kdiff::exec(&dialog);
 }
 
-int KDiffQuestionDlg::inform(QString message)
+void KDiffQuestionDlg::fitMessage(const QString &message)
 {
-    KDiffQuestionDlg dialog;
-    QLabel *label = dialog.m_ui->labelMsg;
+    QLabel *label = m_ui->labelMsg;
     label->setText(message);
     // A line wider than the box wraps inside it (a file's name and its reason are long).
-    const int room = dialog.width() - 2 * kMessageMargin;
+    const int room = width() - 2 * kMessageMargin;
     if (label->sizeHint().width() > room) {
         label->setWordWrap(true);
         label->setFixedWidth(room);
     }
     // A message of several lines takes the room around it; what that cannot hold grows the box.
     const int need = label->wordWrap() ? label->heightForWidth(room) : label->sizeHint().height();
-    const int line = dialog.m_ui->widget_5->height();
+    const int line = m_ui->widget_5->height();
     if (need > line) {
         const int extra = need - line;
-        const int fromTop = std::min(extra / 2, dialog.m_ui->widget_4->height() - 8);
-        const int fromBottom = std::min(extra - fromTop, dialog.m_ui->widget_6->height() - 8);
-        dialog.m_ui->widget_4->setFixedHeight(dialog.m_ui->widget_4->height() - fromTop);
-        dialog.m_ui->widget_6->setFixedHeight(dialog.m_ui->widget_6->height() - fromBottom);
-        dialog.m_ui->widget_5->setFixedHeight(need);
-        dialog.resize(dialog.width(), dialog.height() + extra - fromTop - fromBottom);
+        const int fromTop = std::min(extra / 2, m_ui->widget_4->height() - 8);
+        const int fromBottom = std::min(extra - fromTop, m_ui->widget_6->height() - 8);
+        m_ui->widget_4->setFixedHeight(m_ui->widget_4->height() - fromTop);
+        m_ui->widget_6->setFixedHeight(m_ui->widget_6->height() - fromBottom);
+        m_ui->widget_5->setFixedHeight(need);
+        resize(width(), height() + extra - fromTop - fromBottom);
     }
+}
+
+int KDiffQuestionDlg::inform(QString message)
+{
+    KDiffQuestionDlg dialog;
+    dialog.fitMessage(message);
     dialog.m_ui->pushButtonCancel->hide();
+    return kdiff::exec(&dialog);
+}
+
+int KDiffQuestionDlg::retryOrClose(QString message)
+{
+    KDiffQuestionDlg dialog;
+    dialog.fitMessage(message);
+    dialog.m_ui->pushButtonOK->setText(QStringLiteral("重试"));
+    dialog.m_ui->pushButtonCancel->setText(QStringLiteral("关闭"));
     return kdiff::exec(&dialog);
 }
 

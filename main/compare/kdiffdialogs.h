@@ -40,6 +40,12 @@ public:
     static int ask(QString message, QString okText, QString cancelText);
     // One "确认" button; 1 from it, 0 from the close button.
     static int inform(QString message);
+    // What failed, with "重试" (1) and "关闭" (0, as the close button).
+    static int retryOrClose(QString message);
+
+private:
+    // The message in the box, wrapped within it; what it cannot hold grows the box.
+    void fitMessage(const QString &message);
 };
 
 class KDiffDeleteProjDlg : public QDialog {

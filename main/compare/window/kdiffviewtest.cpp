@@ -236,10 +236,13 @@ void KDiffViewTest::onStartCalculation()
 
 void KDiffViewTest::onCalculationFinished()
 {
-    // Nothing was calculated: no result page of zeros; the projects stay for another start.
+    // Nothing was calculated: no result page of zeros; the projects stay for another start, which
+    // goes at once when the user asked for it again.
     if (m_calcPage->allFailed()) {
         m_stack->setCurrentWidget(m_editPage);
         m_editPage->refresh();
+        if (m_calcPage->retryAsked())
+            QMetaObject::invokeMethod(this, &KDiffViewTest::onStartCalculation, Qt::QueuedConnection);
         return;
     }
     m_source->writeMatchResults();

@@ -4,9 +4,10 @@
 // the user.
 // DiffServiceAwayScreens: the two pricing samples opened, the service stopped, 开始对比: the box
 // says in Chinese that the service did not answer and that nothing can be compared; after 确认 the
-// window is back at the projects, with no result page of zeros; with the service back on its
-// address 开始对比 reaches the result page with both projects' figures (the marks of the failed
-// start do not end the new one at its first project).
+// window is back at the projects, with no result page of zeros, after the box's 关闭; 开始对比 again
+// while the service is still away says the same again; with the service back on its address the
+// box's 重试 reaches the result page with both projects' figures (the marks of the failed starts do
+// not end the new one at its first project).
 // DiffFailedProjectScreens: the same two files, sample-single's unit model cut to a third on the
 // projects' page: the box names 单体工程 as failed with no indices in the result; every result
 // page then shows 1号楼 alone, with no column of zeros for the other.
@@ -86,17 +87,21 @@ void serviceAwayRoad(int &step)
             later([start] { QTest::mouseClick(start, Qt::LeftButton); });
         }
         return;
-    case 3: // the box says what happened
+    case 3: // the box says what happened, with 重试 and 关闭; 关闭
         if (auto *box = qobject_cast<KDiffQuestionDlg *>(modal); ready(box)) {
             shot(QStringLiteral("03-service-away-box"));
             g_firstBox = box->findChild<QLabel *>(QStringLiteral("labelMsg"))->text();
             say(QStringLiteral("box: ") + g_firstBox);
+            auto *retry = box->findChild<QPushButton *>(QStringLiteral("pushButtonOK"));
+            auto *close = box->findChild<QPushButton *>(QStringLiteral("pushButtonCancel"));
+            EXPECT_EQ(retry->text(), QStringLiteral("重试"));
+            EXPECT_TRUE(close->isVisible());
+            EXPECT_EQ(close->text(), QStringLiteral("关闭"));
             step = 4;
-            auto *ok = box->findChild<QPushButton *>(QStringLiteral("pushButtonOK"));
-            later([ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+            later([close] { QTest::mouseClick(close, Qt::LeftButton); });
         }
         return;
-    case 4: // back at the projects, no result page; the service comes back; 开始对比 again
+    case 4: // back at the projects, no result page; 开始对比 again, the service still away
         if (view && !modal && view->pageStack()->currentWidget() == view->resultPage()) {
             shot(QStringLiteral("04-result-page-of-nothing"));
             ADD_FAILURE() << "a result page after every project failed";
@@ -105,13 +110,25 @@ void serviceAwayRoad(int &step)
         }
         if (QPushButton *start = view && !modal ? startButton(view) : nullptr) {
             shot(QStringLiteral("04-back-at-the-projects"));
+            step = 40;
+            later([start] { QTest::mouseClick(start, Qt::LeftButton); });
+        }
+        return;
+    case 40: // said again, as the first time: no calculation without an end; the service comes
+             // back on its address; 重试
+        if (auto *box = qobject_cast<KDiffQuestionDlg *>(modal); ready(box)) {
+            shot(QStringLiteral("04b-still-away-box"));
+            const QString text = box->findChild<QLabel *>(QStringLiteral("labelMsg"))->text();
+            say(QStringLiteral("box again: ") + text);
+            EXPECT_EQ(text, g_firstBox);
             QString error;
             const quint16 port = g_standin->port();
             EXPECT_TRUE(g_standin->start(&error)) << qPrintable(error);
             EXPECT_EQ(g_standin->port(), port);
             say(QStringLiteral("stand-in started again"));
             step = 5;
-            later([start] { QTest::mouseClick(start, Qt::LeftButton); });
+            auto *retry = box->findChild<QPushButton *>(QStringLiteral("pushButtonOK"));
+            later([retry] { QTest::mouseClick(retry, Qt::LeftButton); });
         }
         return;
     case 5: // the results this time
