@@ -131,6 +131,17 @@ void KWsRequestParser::fail(int status, const char *why)
     m_continueDue = false;
 }
 
+int KWsRequestParser::findEnd(const char *terminator)
+{
+    // What was searched before is not searched again: a head that comes a byte at a time is read
+    // in time linear in its bytes.
+    const int overlap = int(qstrlen(terminator)) - 1;
+    const int from = int(qMax<qint64>(m_pos, m_searched - overlap));
+    const int end = m_buffer.indexOf(terminator, from);
+    m_searched = end < 0 ? m_buffer.size() : 0;
+    return end;
+}
+
 void KWsRequestParser::compact()
 {
     // A buffer read through lets its memory go: a connection kept alive after a large body
@@ -138,8 +149,10 @@ void KWsRequestParser::compact()
     if (m_pos > 0 && m_pos == m_buffer.size()) {
         m_buffer.clear();
         m_pos = 0;
+        m_searched = 0;
     } else if (m_pos > 65536) {
         m_buffer.remove(0, int(m_pos));
+        m_searched = qMax<qint64>(0, m_searched - m_pos);
         m_pos = 0;
         if (m_buffer.capacity() > 2 * m_buffer.size() + 65536)
             m_buffer.squeeze();
@@ -181,7 +194,7 @@ void KWsRequestParser::run()
             // Empty lines before a request line are allowed.
             while (m_buffer.size() - m_pos >= 2 && m_buffer[int(m_pos)] == '\r' && m_buffer[int(m_pos) + 1] == '\n')
                 m_pos += 2;
-            const int end = m_buffer.indexOf("\r\n\r\n", int(m_pos));
+            const int end = findEnd("\r\n\r\n");
             if (end < 0) {
                 if (m_buffer.size() - m_pos > m_limits.maxHeaderBytes)
                     fail(413, "header block too large");
@@ -204,7 +217,7 @@ void KWsRequestParser::run()
             break;
         }
         case Phase::ChunkSize: {
-            const int end = m_buffer.indexOf("\r\n", int(m_pos));
+            const int end = findEnd("\r\n");
             if (end < 0) {
                 if (available > kMaxChunkLine)
                     fail(400, "chunk size line too long");
@@ -267,7 +280,7 @@ void KWsRequestParser::run()
             m_phase = Phase::ChunkSize;
             break;
         case Phase::Trailer: {
-            const int end = m_buffer.indexOf("\r\n", int(m_pos));
+            const int end = findEnd("\r\n");
             if (end < 0) {
                 if (m_trailerBytes + available > m_limits.maxHeaderBytes)
                     fail(413, "trailer too large");

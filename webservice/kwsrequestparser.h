@@ -68,11 +68,15 @@ private:
     void finishRequest();
     bool takeBody(qint64 available);
     void compact();
+    // Where the terminator of the present head, chunk-size or trailer line ends in the buffer
+    // from m_pos; -1 while it has not come.
+    int findEnd(const char *terminator);
 
     Limits m_limits;
     Phase m_phase = Phase::Head;
     QByteArray m_buffer;
     qint64 m_pos = 0;          // first byte of m_buffer not consumed yet
+    qint64 m_searched = 0;     // of m_buffer, searched for the present line's end without finding it
     KWsHttpRequest m_current;
     qint64 m_remaining = 0;    // of the fixed body or of the current chunk
     int m_trailerBytes = 0;

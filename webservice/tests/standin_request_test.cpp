@@ -128,6 +128,15 @@ TEST(StandinRequestParser, BodiesByLengthAndByChunksInAnyPieces)
         EXPECT_TRUE(p.requests[2].keepAlive());
         EXPECT_EQ(p.state, KWsRequestParser::State::NeedMore);
     }
+    // A head near its limit arriving a byte at a time, then one past it, and a trailer so.
+    const QByteArray nearLimit = "GET /big HTTP/1.1\r\nX-Filler: " + QByteArray(60 * 1024, 'f') + "\r\n\r\n";
+    const Parsed big = parse(nearLimit + nearLimit, 1);
+    ASSERT_EQ(big.requests.size(), 2);
+    EXPECT_EQ(big.requests[1].header("X-Filler").size(), 60 * 1024);
+    EXPECT_EQ(parse("GET /big HTTP/1.1\r\nX-Filler: " + QByteArray(65 * 1024, 'f') + "\r\n\r\n", 1).status, 413);
+    EXPECT_EQ(parse("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nT: " + QByteArray(30 * 1024, 't') + "\r\n\r\n", 1)
+                  .requests.size(),
+              1);
     EXPECT_FALSE(parse("GET / HTTP/1.0\r\n\r\n").requests[0].keepAlive());
     EXPECT_FALSE(parse("GET / HTTP/1.1\r\nConnection: close\r\n\r\n").requests[0].keepAlive());
 
