@@ -403,8 +403,7 @@ KRTDesignerMainWindowEx *KRTDesignerExample::design()
     m_designer = designer;
     // The template handed back is the one in the file the designer wrote, which a save under
     // another name has changed.
-    connect(designer, &KRTDesignerMainWindowEx::templateHandedBack, this,
-            [this](const QString &written) { m_templateFile = QFileInfo(written).absoluteFilePath(); });
+    designer->setTemplateHandedBack([this](const QString &written) { m_templateFile = QFileInfo(written).absoluteFilePath(); });
     // Save and exit hands the template back and rebuilds the pages; the page box follows.
     connect(designer, &QObject::destroyed, this, [this] {
         m_report->firstPage();

@@ -601,7 +601,8 @@ void KRTDesignerMainWindowEx::saveAndExit()
     runGuarded([&] { KRTDesignerBaseWindow::saveAndExit(); });
     // A save that failed leaves the designer open with its edits.
     if (m_exited) {
-        Q_EMIT templateHandedBack(currentFile());
+        if (m_handedBack)
+            m_handedBack(currentFile());
         close();
     }
 }
@@ -657,7 +658,8 @@ void KRTDesignerMainWindowEx::closeEvent(QCloseEvent *event)
                 event->ignore();
                 return;
             }
-            Q_EMIT templateHandedBack(currentFile());
+            if (m_handedBack)
+                m_handedBack(currentFile());
         } else if (answer == QMessageBox::No) {
             runGuarded([&] { KRTDesignerBaseWindow::exitWithoutSave(); });
         } else {

@@ -6,6 +6,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class QMenu;
 class QToolBar;
 class KRTPopupColorButton;
@@ -32,10 +34,12 @@ public:
     KRTPopupColorButton *backColorButton() const { return m_backColorButton; }
     QUndoGroup *undoGroup() const { return m_undoGroup; }
 
+    // Told the file a save on the way out wrote, as the template goes back to the report widget.
+    // A plain callback: the window's meta-object keeps its fixed order of signals and slots.
+    void setTemplateHandedBack(std::function<void(const QString &file)> handedBack) { m_handedBack = std::move(handedBack); }
+
 Q_SIGNALS:
     void refreshPreView();
-    // Save and exit wrote the template to the file and handed it back to the report widget.
-    void templateHandedBack(const QString &file);
 
 public Q_SLOTS:
     bool saveToFile(QString &str);
@@ -130,4 +134,5 @@ private:
     KRTPopupColorButton *m_fontColorButton = nullptr;
     KRTPopupColorButton *m_backColorButton = nullptr;
     QList<QMetaObject::Connection> m_surfaceLinks;
+    std::function<void(const QString &file)> m_handedBack;
 };

@@ -792,22 +792,21 @@ TEST_F(KrtDesignerWindowUi, ClosingAnOpenedTemplateAsksAfterAnyEditAndYesSavesTh
 
 TEST_F(KrtDesignerWindowUi, YesWithAFileThatCannotBeWrittenKeepsTheDesignerOpen)
 {
-    auto window = openedDesigner(templateFile());
+    const QString path = templateFile();
+    auto window = openedDesigner(path);
     typeInCell(window->designWidget(), 2, 2, QStringLiteral("Edited"));
-    // A name of no template kind: saving refuses it.
-    chosenFile = folder.filePath(QStringLiteral("notes.txt"));
-    EXPECT_FALSE(window->fileSaveAs());
-    ASSERT_EQ(asked.size(), 1);
-    asked.clear();
+    // A folder where the template was: no save can write the file, not even as root.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
     reply = QMessageBox::Yes;
     window->close();
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked.first(), QStringLiteral("Confirm:Exit with saving changes?"));
-    EXPECT_TRUE(asked.last().contains(QStringLiteral("notes.txt"))) << asked.last().toStdString();
+    EXPECT_TRUE(asked.last().contains(QStringLiteral("orders.krt"))) << asked.last().toStdString();
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isExited());
     EXPECT_EQ(window->metaData().detailBand().designMatrix().cells(2, 2).valueExpr(), QStringLiteral("'Edited'"));
-    EXPECT_FALSE(QFile::exists(chosenFile));
+    EXPECT_TRUE(QFileInfo(path).isDir());
     reply = QMessageBox::No;
 }
 
