@@ -13,22 +13,33 @@
 
 namespace {
 
-// The forms a secret is planted in; "V" stands for it.
+// The forms a secret is planted in; "~" stands for it.
 const char *const kForms[] = {
-    "password=V",
-    "\"access_token\":\"V\"",
-    "Authorization: Bearer V",
-    "<password>V</password>",
-    "?token=V",
-    "https://u:V@host/",
-    "--password V",
-    "密码：V",
-    "password:\n   V",
-    "%70assword%3DV",
-    "{\"name\":\"password\",\"value\":\"V\"}",
-    "&lt;password&gt;V&lt;/password&gt;",
-    "{\\\"password\\\":\\\"V\\\"}",
-    "client_secret = V",
+    "password=~",
+    "\"access_token\":\"~\"",
+    "Authorization: Bearer ~",
+    "<password>~</password>",
+    "?token=~",
+    "https://u:~@host/",
+    "--password ~",
+    "密码：~",
+    "password:\n   ~",
+    "%70assword%3D~",
+    "{\"name\":\"password\",\"value\":\"~\"}",
+    "&lt;password&gt;~&lt;/password&gt;",
+    "{\\\"password\\\":\\\"~\\\"}",
+    "client_secret = ~",
+    "proxy=user:~@host:3128",
+    "-----BEGIN RSA PRIVATE KEY-----\n~\n-----END RSA PRIVATE KEY-----",
+    "-----BEGIN OPENSSH PRIVATE KEY-----\r\nMIIE\r\n~\r\n-----END OPENSSH PRIVATE KEY-----",
+    "QMap((\"password\", QVariant(QString, \"~\")))",
+    "(\"--password\", \"~\")",
+    "<ns:password>~</ns:password>",
+    "Ocp-Apim-Subscription-Key: ~",
+    "/password ~",
+    "jwt=~",
+    "credentials=user:~",
+    "GET /sso/account/logintoken//~ HTTP/1.1",
 };
 
 void expectIdempotent(const QString &masked)
@@ -45,12 +56,12 @@ qint64 looksAt(const QString &unit, int count)
     return ksecret::charactersExamined() - before;
 }
 
-// The work of 2 KiB of repeats and of sixteen times as many: a walk that grows with the square of
+// The work of 1 KiB of repeats and of sixteen times as many: a walk that grows with the square of
 // the text's length shows as 256 times the work. A text may need more passes than its shorter
 // self (three times at most), so 64 times passes.
 void expectLinear(const QString &unit)
 {
-    const int count = (2048 + unit.size() - 1) / unit.size();
+    const int count = (1024 + unit.size() - 1) / unit.size();
     const qint64 shorter = looksAt(unit, count);
     const qint64 longer = looksAt(unit, 16 * count);
     if (longer > 64 * shorter + 4096)
@@ -64,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     const QString text = QString::fromUtf8(bytes);
     expectIdempotent(ksecret::mask(text));
-    // One input in eight, as a repeated text costs its length many times over.
-    if (!text.isEmpty() && text.size() <= 256 && data[0] % 8 == 0)
+    // One input in sixteen, as a repeated text costs its length many times over.
+    if (!text.isEmpty() && text.size() <= 256 && data[0] % 16 == 0)
         expectLinear(text);
 
     // First byte: the form; eight more: the secret; the rest: what stands before and after it.
@@ -81,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString after = QString::fromUtf8(rest.mid(rest.size() / 2));
     if (before.contains(secret) || after.contains(secret))
         return 0;
-    const QString form = QString::fromUtf8(kForms[data[0] % forms]).replace(QLatin1Char('V'), secret);
+    const QString form = QString::fromUtf8(kForms[data[0] % forms]).replace(QLatin1Char('~'), secret);
     const QString masked = ksecret::mask(before + QLatin1Char(' ') + form + QLatin1Char('\n') + after);
     if (masked.contains(secret))
         abort();

@@ -338,6 +338,8 @@ TEST(SecretsHiddenInEveryForm, ShapesOfPrintsKeysAndLists)
         {"QHash((\"token\", \"TK-5\")(\"n\", \"1\"))", "QHash((\"token\", \"***\")(\"n\", \"1\"))"},
         {"QPair(\"password\",\"PW-6\")", "QPair(\"password\",\"***\")"},
         {"QMap((\"pwd\", QVariant(int, 123456)))", "QMap((\"pwd\", QVariant(int, ***)))"},
+        {"QUrlQuery((\"password\", \"PW-23\")(\"x\", \"1\"))", "QUrlQuery((\"password\", \"***\")(\"x\", \"1\"))"},
+        {"(QPair(\"password\",\"PW-24\"), QPair(\"user\",\"demo\"))", "(QPair(\"password\",\"***\"), QPair(\"user\",\"demo\"))"},
         {"QMap((\"secret\", QVariant(QVariantMap, QMap((\"a\", QVariant(int, 1))))))", "QMap((\"secret\", QVariant(QVariantMap, ***)))"},
         // Option lists: a password option one item, its value the next.
         {"(\"--password\", \"PW-7\", \"--user\", \"demo\")", "(\"--password\", \"***\", \"--user\", \"demo\")"},
@@ -348,12 +350,15 @@ TEST(SecretsHiddenInEveryForm, ShapesOfPrintsKeysAndLists)
         // YAML block scalars: the indented lines below.
         {"password: |\n  PW-12 line one\n  line two\nuser: demo", "password: |\n  ***\nuser: demo"},
         {"db:\n  password: >-\n    PW-13\n\n    more\n  host: h", "db:\n  password: >-\n    ***\n  host: h"},
+        {"users:\n- password: |\n    PW-21\n  name: demo", "users:\n- password: |\n    ***\n  name: demo"},
+        {"password: | # the key\n  PW-22\nnext: 1", "password: | # the key\n  ***\nnext: 1"},
         {"jwt=eyJhbGciOiJIUzI1NiJ9.e30.c2ln&x=1", "jwt=***&x=1"},
         {"credentials=demo:PW-14", "credentials=***"},
         // Namespaced XML, a SOAP header's password among them.
         {"<ns:password>PW-15</ns:password><ns:user>demo</ns:user>", "<ns:password>***</ns:password><ns:user>demo</ns:user>"},
         {"<wsse:Password Type=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0#PasswordText\">PW-16</wsse:Password>",
          "<wsse:Password Type=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0#PasswordText\">***</wsse:Password>"},
+        {"<ns1:Token xmlns:ns1=\"urn:x\">TK-25</ns1:Token>", "<ns1:Token xmlns:ns1=\"urn:x\">***</ns1:Token>"},
         {"Ocp-Apim-Subscription-Key: K-17\r\nHost: h", "Ocp-Apim-Subscription-Key: ***\r\nHost: h"},
         {"X-Functions-Key=K-18 Session-Token: TK-19", "X-Functions-Key=*** Session-Token: ***"},
         {"setup.exe /password PW-20 /quiet", "setup.exe /password *** /quiet"},

@@ -980,12 +980,11 @@ private:
         return k >= n || isLineEnd(t.at(k)) || at(k, '#');
     }
 
-    // A block scalar's lines: those after its own indented further than the name's line, with
-    // the blank lines among them.
+    // A block scalar's lines: those after its own indented further than the name stands ("- "
+    // of a list's item before it), with the blank lines among them.
     int hideBlockScalar(int nameStart, int from)
     {
-        const int lineBegin = lineStart(nameStart);
-        const int indent = skipBlanks(lineBegin) - lineBegin;
+        const int indent = nameStart - lineStart(nameStart);
         int first = -1;
         int last = -1;
         for (int k = lineEnd(from); k < n;) {
