@@ -417,6 +417,12 @@ TEST(SecretsHiddenInEveryForm, MaskingTwiceChangesNothing)
         {"{\\\"msg\\\":\\\"login password=PW-1 failed\\\"}", "{\\\"msg\\\":\\\"login password=***"},
         // Each "Bearer" a value ("key: Bearer"), whose credentials would be on its line.
         {"Bearer\n: Bearer\n: Bearer\n: Bearer\nTK-2", "Bearer\n: Bearer\n: Bearer\n: Bearer\nTK-2"},
+        // The credentials of the first; a value hidden before the next reads as a value.
+        {"Bearer\n4: Bearer\nn: Bearer\n4: Bearer\n4", "Bearer\n*** Bearer\nn: Bearer\n4: Bearer\n4"},
+        // Twice percent-encoded in a query, its value stopped by an escaped quote in one reading.
+        {"%3F%70ass%253D\x01\\\"p\\\\\"D\\\\\"", "%3F%70ass%253D***\\\\\"D\\\\\""},
+        // Addresses whose user information each pass reads anew: the rest of the line.
+        {"t:p://:a s:p://:% @2", "t:***"},
     };
     expectMasks(cases, sizeof cases / sizeof cases[0]);
 }

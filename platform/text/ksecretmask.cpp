@@ -862,6 +862,13 @@ private:
     // The value that begins at `from`, after a secret's name; where the scan goes on.
     int hideValue(int from, Kind kind, Context context, int openQuote, Closer enclosing = Closer())
     {
+        // A value an earlier pass hid, before the quote or bracket that ended it in another
+        // reading of the text: it stays as it is, so that the next pass reads what follows as
+        // this one did.
+        if (startsAt(from, "***") && (from + 3 >= n || isOneOf(t.at(from + 3), "\"'\\)]}>"))) {
+            hide(from, from + 3);
+            return from + 3;
+        }
         const int quote = quoteAt(from);
         if (context == Context::Argument) {
             const int word = unquotedEnd(from, context);
@@ -1137,7 +1144,8 @@ private:
         int before = i - quoteBefore(i);
         while (before > 0 && isBlank(t.at(before - 1)))
             --before;
-        const bool isValue = at(before - 1, '=') || at(before - 1, ':');
+        // A value hidden before it reads as one, so that the next pass reads it as this one did.
+        const bool isValue = at(before - 1, '=') || at(before - 1, ':') || startsAt(before - 3, "***");
         int from = skipBlanks(e);
         if (from < n && isLineEnd(t.at(from))) {
             if (isValue)
