@@ -317,7 +317,8 @@ QStringList KOpenProjFile::askForFiles(const QString &caption, const QString &fi
     const QString stored = kflows::storedFolder(storedKind);
     if (!stored.isEmpty() && QFileInfo(stored).isDir())
         dialog.setDirectory(stored);
-    dialog.resize(240, 320);
+    // Wide enough for its columns (name, size, type, date) to show whole, not cut to "体积".
+    dialog.resize(760, 460);
     dialog.setNameFilter(filter);
     // Suffixes are matched in any letter case, as on the platforms the files come from.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
