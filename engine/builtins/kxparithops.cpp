@@ -100,7 +100,9 @@ void CKXPMinusFOperator::doExecute(IKXPNode *o, CKXPCustomData *r) { r->setAsFlo
 // Add
 
 int32_t CKXPAddDOperator::matchParamObj(IKXPNode *l, IKXPNode *r) { return matchDateNumber(dataTypeCenterObj(), l, r); }
-void CKXPAddDOperator::doExecute(IKXPNode *l, IKXPNode *r, CKXPCustomData *res) { res->setAsFloat(l->asFloat() + r->asFloat()); }
+void CKXPAddDOperator::doExecute(IKXPNode *l, IKXPNode *r, CKXPCustomData *res) {
+    res->setAsFloat(l->asFloat() + r->asFloat()); // no figure summed: a date's day number and days
+}
 
 int32_t CKXPAddIOperator::matchParamObj(IKXPNode *l, IKXPNode *r)
 {
@@ -135,10 +137,16 @@ void CKXPAddBlobOperator::doExecute(IKXPNode *l, IKXPNode *r, CKXPCustomData *re
 // Subtract
 
 int32_t CKXPSubtractD2Operator::matchParamObj(IKXPNode *l, IKXPNode *r) { return matchDateDate(dataTypeCenterObj(), l, r); }
-void CKXPSubtractD2Operator::doExecute(IKXPNode *l, IKXPNode *r, CKXPCustomData *res) { res->setAsFloat(l->asFloat() - r->asFloat()); }
+void CKXPSubtractD2Operator::doExecute(IKXPNode *l, IKXPNode *r, CKXPCustomData *res)
+{
+    res->setAsFloat(l->asFloat() - r->asFloat()); // no figure summed: the days between two dates
+}
 
 int32_t CKXPSubtractD1Operator::matchParamObj(IKXPNode *l, IKXPNode *r) { return matchDateNumber(dataTypeCenterObj(), l, r); }
-void CKXPSubtractD1Operator::doExecute(IKXPNode *l, IKXPNode *r, CKXPCustomData *res) { res->setAsFloat(l->asFloat() - r->asFloat()); }
+void CKXPSubtractD1Operator::doExecute(IKXPNode *l, IKXPNode *r, CKXPCustomData *res)
+{
+    res->setAsFloat(l->asFloat() - r->asFloat()); // no figure summed: a date's day number less days
+}
 
 int32_t CKXPSubtractIOperator::matchParamObj(IKXPNode *l, IKXPNode *r)
 {

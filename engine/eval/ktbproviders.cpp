@@ -210,7 +210,7 @@ private:
         case 10: case 30:
             return a->asInteger() == b->asInteger();
         case 11: case 14: case 31: case 34:
-            return std::fabs(a->asFloat() - b->asFloat()) < 1e-12;
+            return std::fabs(a->asFloat() - b->asFloat()) < 1e-12; // no figure summed: a tolerance comparison
         case 12: case 32:
             return a->asString() == b->asString();
         case 13: case 33:

@@ -1,4 +1,5 @@
 #include "civil/kvqfileextractor.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include "ktbextpropinterfaces.h"
 #include "ktbfieldinterfaces.h"
@@ -681,6 +682,7 @@ void TKVQFileExtractor::WriteQuantities()
     TIntf<IKTBTable> dict = Project("QtyDict");
     TStrKeyHash merged(257, false);
     std::vector<TIntf<IKTBRecord>> written;
+    std::vector<FigureTotal> quantities; // each written row's merged quantity, one total per row
     for (const TKVQQtyRecord &q : m_rows) {
         if (Cancelled())
             return;
@@ -712,7 +714,9 @@ void TKVQFileExtractor::WriteQuantities()
         const QByteArray key = target + '/' + (q.IsBillQty ? '1' : '0') + '/' + code;
         if (const TStrKeyHash::TEntry *e = merged.FindValue(key)) {
             IKTBRecord *row = written.at(size_t(e->Value)).get();
-            row->setAsFloat(name("Value"), row->asFloat(name("Value")) + q.Value);
+            FigureTotal &quantity = quantities.at(size_t(e->Value));
+            quantity += q.Value;
+            row->setAsFloat(name("Value"), quantity.value());
             continue;
         }
         TIntf<IKTBRecord> row = NewTarget();
@@ -728,5 +732,6 @@ void TKVQFileExtractor::WriteQuantities()
         m_target->append(row.get());
         merged.Add(key, qintptr(written.size()));
         written.push_back(row);
+        quantities.emplace_back(q.Value);
     }
 }

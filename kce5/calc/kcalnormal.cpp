@@ -413,6 +413,7 @@ int KCalNormal::calcKind8Indices()
         const QStringList nodes = nodeList(8, t.key());
         Elements firstOfOption, ofKey;
         Values quantity;
+        QHash<QString, FigureTotal> quantityTotals; // each key's quantity gathered as one total
         QHash<QString, QStringList> keysOfOption;
         QStringList options;
         for (KPbElementRecord *e : qAsConst(t.value()->elements))
@@ -448,8 +449,11 @@ int KCalNormal::calcKind8Indices()
                     continue;
                 value *= g_mapUnitConversion.value(conversion);
             }
-            if (value > 0)
-                quantity[key] = figureSum(quantity.value(key), value);
+            if (value > 0) {
+                FigureTotal &total = quantityTotals[key];
+                total += value;
+                quantity[key] = total.value();
+            }
         }
         for (const QString &option : qAsConst(options)) {
             FigureTotal sum;

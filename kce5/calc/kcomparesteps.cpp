@@ -467,6 +467,7 @@ int KCompareSteps::calMainMaterial()
         log({QStringLiteral("find SingleTemplate.")});
         QHash<QString, KPbElementRecord *> byOption, byKey;
         QHash<QString, double> quantity;
+        QHash<QString, FigureTotal> quantityTotals; // each key's quantity gathered as one total
         QHash<QString, QStringList> keysByOption;
         QStringList options;
         for (KPbElementRecord *e : qAsConst(t.value()->elements))
@@ -507,8 +508,11 @@ int KCompareSteps::calMainMaterial()
             if (res->detailQuantity <= 0)
                 continue;
             const double q = convertQuantity(res->detailQuantity, res->unit, unitBeforeLastSlash(e->unit));
-            if (q > 0)
-                quantity[key] = figureSum(quantity.value(key), q);
+            if (q > 0) {
+                FigureTotal &total = quantityTotals[key];
+                total += q;
+                quantity[key] = total.value();
+            }
         }
         log({QStringLiteral("calculate Quantity.")});
         for (const QString &option : qAsConst(options)) {
@@ -545,12 +549,18 @@ int KCompareSteps::calRGGR()
     KTemplateTable *templates = m_source.templates(6);
     log({QStringLiteral("start calRGGR>>>>")});
     log({QStringLiteral("find KLMMDetailRecord...")});
-    QHash<QString, double> days, amounts;
+    KLabourTotals labour;
     for (const KLMMDetailRecord *d : qAsConst(m_query->lmmDetails))
         if (d->isLabour) {
-            days[d->normItemUuid] = figureSum(days.value(d->normItemUuid), d->quantity);
-            amounts[d->normItemUuid] = figureSum(amounts.value(d->normItemUuid), d->labourRate * d->quantity);
+            auto &pair = labour[d->normItemUuid];
+            pair.first += d->quantity;
+            pair.second += d->labourRate * d->quantity;
         }
+    QHash<QString, double> days, amounts;
+    for (auto it = labour.cbegin(); it != labour.cend(); ++it) {
+        days.insert(it.key(), it.value().first.value());
+        amounts.insert(it.key(), it.value().second.value());
+    }
     if (!templates)
         return 0;
     QHash<QString, QList<const KNormalItemRecord *>> normsOfItem;

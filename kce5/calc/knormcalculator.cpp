@@ -60,6 +60,7 @@ int KNormCalculator::calcKind6Indices()
         const QString &model = t.key();
         KSingleTemplateData *templ = t.value();
         QHash<QString, double> parents, values;
+        QHash<QString, FigureTotal> parentTotals; // each parent's amount gathered as one total
         for (KPbElementRecord *e : qAsConst(templ->elements)) {
             const auto details = templ->modelDetails.constFind(e->dimoptionvalue);
             if (details == templ->modelDetails.constEnd())
@@ -70,7 +71,10 @@ int KNormCalculator::calcKind6Indices()
                     for (const KNormalItemRecord *n : norms.value(normKey(model, d->matchmasterkey, d->matchslavekey)))
                         sum += n->amount;
                 if (sum.value() > 0) {
-                    parents[kce5::parentCode(e->pbselementcode)] = figureSum(parents.value(kce5::parentCode(e->pbselementcode)), sum.value());
+                    const QString parent = kce5::parentCode(e->pbselementcode);
+                    FigureTotal &total = parentTotals[parent];
+                    total += sum.value();
+                    parents[parent] = total.value();
                     values.insert(e->pbselementcode, sum.value());
                     addElementResult(e, sum.value(), 1);
                 }

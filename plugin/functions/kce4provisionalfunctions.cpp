@@ -192,13 +192,14 @@ void TKCE4ResourceAmount::Execute(int32_t count, IKXPNodeList *params, IKXPData 
     result->setAsFloat(0);
     const int code = ParamNode(params, 1)->asInteger();
     TKCE4StrKeyDoubleValueHash hash(ParamNode(params, 2)->asString());
+    FigureTotal amount;
     for (const QString &key : hash.SortedKeys()) {
         if (strToIntDef(key.section(QLatin1Char(','), 0, 0).trimmed(), -1) != code)
             continue;
         TIntf<IKTBRecord> resource =
             OwnPV(resources->findByID(strToIntDef(key.section(QLatin1Char(','), 1, 1).trimmed(), -1)));
         if (resource)
-            result->setAsFloat(result->asFloat() +
-                               RoundValue(digits, 1e-12, hash.Value(key) * GetResourceRate(resource.get(), rateField)));
+            amount += RoundValue(digits, 1e-12, hash.Value(key) * GetResourceRate(resource.get(), rateField));
     }
+    result->setAsFloat(amount.value());
 }

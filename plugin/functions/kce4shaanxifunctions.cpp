@@ -217,7 +217,7 @@ void TKCE4ShaanxiCalcAddiCostFunc::GetBaseAmounts(TKCE4AddiCostBaseAmounts &base
 {
     TKCE4CalcAddiCostFunc::GetBaseAmounts(base, normItem, option);
     base.LaborAmount =
-        normItem->asFloat(QStringLiteral("NormMarketLaborAmount")) + normItem->asFloat(QStringLiteral("LaborBalanceAmount"));
+        figureSum(normItem->asFloat(QStringLiteral("NormMarketLaborAmount")), normItem->asFloat(QStringLiteral("LaborBalanceAmount")));
 }
 
 QString TKCE4ShaanxiGetAddiCostByRuleIDFunc::GetDescription()

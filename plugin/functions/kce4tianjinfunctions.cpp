@@ -95,7 +95,7 @@ public:
             if (!d.HasOriginal)
                 continue;
             const double change =
-                d.Detail->asFloat(QStringLiteral("Usage")) - d.Detail->asFloat(QStringLiteral("OriginalUsage"));
+                figureDifference(d.Detail->asFloat(QStringLiteral("Usage")), d.Detail->asFloat(QStringLiteral("OriginalUsage")));
             if (d.Labor && d.ManDayUnit)
                 sum += change;
             else if (!d.Labor)
@@ -111,7 +111,7 @@ public:
             if (!d.HasOriginal)
                 continue;
             const double change =
-                d.Detail->asFloat(QStringLiteral("BackupUsage")) - d.Detail->asFloat(QStringLiteral("OriginalUsage"));
+                figureDifference(d.Detail->asFloat(QStringLiteral("BackupUsage")), d.Detail->asFloat(QStringLiteral("OriginalUsage")));
             const double rate = d.Resource->asFloat(QStringLiteral("BudgetRate"));
             sum += d.Labor ? change * rate : change * d.Resource->asFloat(QStringLiteral("ManDayUsage")) * rate;
         }

@@ -1,4 +1,5 @@
 #include "functions/kce4zhejiangfunctions.h"
+#include "kfiguretext.h"
 #include "kdecimalsum.h"
 
 #include "ktbdatabaseinterfaces.h"
@@ -403,7 +404,7 @@ double TKCE4CalcAddiCostMandayForZhejiangFunc::AmountOf(IKTBRecord *normItem)
 
 double TKCE4CalcAddiCostNormAmountForZhejiangFunc::AmountOf(IKTBRecord *normItem)
 {
-    return normItem->asFloat(QStringLiteral("NormLaborAmount")) + normItem->asFloat(QStringLiteral("NormMachineAmount"));
+    return figureSum(normItem->asFloat(QStringLiteral("NormLaborAmount")), normItem->asFloat(QStringLiteral("NormMachineAmount")));
 }
 
 // --- per-rule sum -------------------------------------------------------------------------

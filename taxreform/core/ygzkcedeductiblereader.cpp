@@ -51,6 +51,7 @@ uint qHash(const MaterialKey &k, uint seed = 0)
 struct DetailSums {
     QHash<MaterialKey, FigureTotal> byMaterial;
     QHash<QString, double> byDescription;
+    QHash<QString, FigureTotal> descriptionTotals; // each description's amount gathered as one total
 
     // The per-description sums only for the pass that falls back to them.
     DetailSums(const KTBTable &details, bool withDescriptions)
@@ -65,8 +66,11 @@ struct DetailSums {
                 continue;
             const QString description = row.asString(descriptionName);
             const double amount = row.isNull(amountName) ? 0.0 : row.asFloat(amountName);
-            if (withDescriptions)
-                byDescription[description] = figureSum(byDescription.value(description), amount);
+            if (withDescriptions) {
+                FigureTotal &total = descriptionTotals[description];
+                total += amount;
+                byDescription[description] = total.value();
+            }
             if (row.isNull(dbidName) || row.isNull(itemName) || row.isNull(codeName))
                 continue;
             FigureTotal &sum = byMaterial[MaterialKey{row.asInteger(dbidName), row.asInteger(itemName), row.asString(codeName), description}];

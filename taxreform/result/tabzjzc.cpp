@@ -426,6 +426,7 @@ void TabZJZCDataSource::loadReportInputTax()
         expressions << (item.eType == 0 ? item.strText : QString());
     }
     QMap<int, double> sums;
+    QMap<int, FigureTotal> rowTotals; // each row's units gathered as one total
     // One engine for the project, a scope of its own per unit.
     YGZ::ScriptSandbox sandbox;
     for (int u = 0; u < units.recordCount(); ++u) {
@@ -463,7 +464,9 @@ void TabZJZCDataSource::loadReportInputTax()
                 qDebug().noquote() << "cost composition: unit" << id << "row" << r << ":" << error.left(300);
                 continue;
             }
-            sums[r] = figureSum(sums.value(r), value);
+            FigureTotal &total = rowTotals[r];
+            total += value;
+            sums[r] = total.value();
         }
     }
     // The units' total over the area, as every figure of the tab.

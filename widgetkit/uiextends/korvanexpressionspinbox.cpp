@@ -1,4 +1,5 @@
 #include "korvanexpressionspinbox.h"
+#include "kvncommon/kvnfiguretext.h"
 
 #include "themeengine/kvnthemeengine.h"
 #include "ktb/ktbengine.h"
@@ -54,7 +55,7 @@ void KXPExpressionDoubleSpinBoxFunction::doExecute(int32_t, IKXPNodeList *params
 {
     KXPNode a = KXPNode::adopt(params->items(0));
     KXPNode b = KXPNode::adopt(params->items(1));
-    result->setAsFloat(a.asFloat() + b.asFloat());
+    result->setAsFloat(figureSum(a.asFloat(), b.asFloat()));
 }
 
 KorvanExpressionDoubleSpinBox::KorvanExpressionDoubleSpinBox(QWidget *parent)

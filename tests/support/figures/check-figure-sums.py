@@ -13,13 +13,14 @@ as the figures' decimals combine. This lists, in the product's sources:
   (sums[key] += e, v[i] -= e), or a member of that name (row.Amount += e);
   x = x + e, x = x - e and x = e + x on such an x, likewise;
   std::accumulate with a floating starting value (0.0, 0.0f, double(...)), a loop of "+" itself;
-  x = figureSum(x, e) (or figureDifference, figureTotal) in a loop's body: a running total chained
+  x = figureSum(x, e) (or figureDifference, figureTotal; m[k] = figureSum(m.value(k), e)) in a loop's body: a running total chained
   through doubles is exact only while it keeps 15 digits, so it belongs in a FigureTotal (two lists
   added element by element over the loop's own index, in no other loop, are one sum each);
   p.second += e and p.first += e on a QPair or std::pair whose member is floating (declared so, or
   an element of a container of such pairs walked by a range-for);
-  a + b and a - b anywhere, in one expression, where both operands are floating names as above
-  (a sum of figures outside the sums' helpers, in a loop or not).
+  a + b and a - b anywhere, in one expression, where both operands are floating names as above or
+  a field's figure read in place (row->asFloat(...)): a sum of figures outside the sums' helpers,
+  in a loop or not.
 A line that adds no figures (pixels, a count or a step kept in a double) says why with a
 trailing comment:  y += rowHeight; // no figure summed: pixels
 An escape without its reason counts as none.
@@ -231,6 +232,8 @@ TARGET = re.compile(r'(?<![\w.>:])(\w+(?:\s*(?:\.|->)\s*\w+|\s*\[[^\]\[]*(?:\[[^
 ASSIGN = re.compile(r'(?<![\w.>:])(\w+(?:\s*(?:\.|->)\s*\w+|\s*\[[^\]\[]*\])*)\s*=(?!=)\s*')
 ACCUMULATE = re.compile(r'\b(?:std::)?accumulate\s*\(')
 CHAIN = re.compile(r'(figureSum|figureDifference|figureTotal)\s*\(')
+ACCESSOR = re.compile(r'(?:\.|->)\s*(?:asFloat|asFloatOf)\s*\(')
+ACCESSOR_NAME = re.compile(r'(?:\.|->)(?:asFloat|asFloatOf)$')
 OPERAND = r'[A-Za-z_]\w*(?:\s*(?:\.|->)\s*[A-Za-z_]\w*|\s*\[[^\[\]\n]*\])*'
 BARE = re.compile(r'(?<![\w.>:])(' + OPERAND + r')\s*([+-])(?![+=\->])\s*(' + OPERAND + r')(?!\s*[\w(:])')
 
@@ -327,6 +330,11 @@ def raw_findings(code, header='', included=()):
         end = statement_end(code, m.end())
         rhs = re.sub(r'\s+', '', code[m.end():end]).rstrip(';')
         chain = CHAIN.match(rhs)
+        keyed = re.fullmatch(r'(\w+)\[(.+)\]', target)
+        if chain and keyed and re.match(re.escape(keyed.group(1)) + r'\.value\(' + re.escape(keyed.group(2)) + r'[,)]',
+                                        rhs[chain.end():]):
+            hits.append((m.start(), f"running total {target} = {chain.group(1)}({keyed.group(1)}.value(...), ...)"))
+            continue
         if chain and rhs[chain.end():].startswith(target + ','):
             # Two lists added element by element (sums[i] = figureSum(sums[i], values[i]) over the
             # loop's own i): one sum per element, no running total.
@@ -357,6 +365,47 @@ def raw_findings(code, header='', included=()):
                 floating_target(code, header, m.group(3), m.start(3), included):
             a, b = (re.sub(r'\s+', '', g) for g in (m.group(1), m.group(3)))
             hits.append((m.start(), f"{'sum' if m.group(2) == '+' else 'difference'} of figures {a} {m.group(2)} {b}"))
+            lines.add(line)
+    # The same with a field's figure read in place (row->asFloat(...) + x.asFloat(...), total +
+    # row.asFloatOf(i)).
+    for m in ACCESSOR.finditer(code):
+        end = matching(code, m.end() - 1)
+        start = m.start()
+        while start > 0 and (code[start - 1].isalnum() or code[start - 1] in '_.' or
+                             (code[start - 1] == '>' and code[start - 2:start] == '->') or
+                             (code[start - 1] == '-' and code[start:start + 1] == '>')):
+            start -= 1
+        line = code.count('\n', 0, m.start())
+        if line in lines:
+            continue
+        right = None
+        j = skip_space(code, end)
+        if j < len(code) and code[j] in '+-' and code[j + 1:j + 2] not in ('+', '=', '-', '>'):
+            k = skip_space(code, j + 1)
+            operand = re.compile(OPERAND).match(code, k)
+            if operand:
+                after = skip_space(code, operand.end())
+                if ACCESSOR_NAME.search(re.sub(r'\s+', '', operand.group(0))) and code[after:after + 1] == '(':
+                    right = (code[j], re.sub(r'\s+', '', operand.group(0)) + '(...)')
+                elif code[after:after + 1] not in ('(', ':') and floating_target(code, header, operand.group(0), k, included):
+                    right = (code[j], re.sub(r'\s+', '', operand.group(0)))
+        left = None
+        p = start - 1
+        while p >= 0 and code[p].isspace():
+            p -= 1
+        if p > 0 and code[p] in '+-' and code[p - 1] not in '+-=<>!&|(' and code[p + 1:p + 2] != '=':
+            q = p - 1
+            while q >= 0 and code[q].isspace():
+                q -= 1
+            chain = re.search(r'(?<![\w.>:])(' + OPERAND + r')$', code[max(0, q - 200):q + 1])
+            if chain and floating_target(code, header, chain.group(1), q - len(chain.group(1)) + 1, included):
+                left = (code[p], re.sub(r'\s+', '', chain.group(1)))
+        receiver = re.sub(r'\s+', '', code[start:m.end()]) + '...)'
+        if right:
+            hits.append((m.start(), f"{'sum' if right[0] == '+' else 'difference'} of figures {receiver} {right[0]} {right[1]}"))
+            lines.add(line)
+        elif left:
+            hits.append((m.start(), f"{'sum' if left[0] == '+' else 'difference'} of figures {left[1]} {left[0]} {receiver}"))
             lines.add(line)
     return hits
 

@@ -69,6 +69,8 @@ CAUGHT = [
      "running total balance = figureDifference(balance, ...)"),
     ("double total = 0;\nfor (const Row &r : rows)\n    total = figureTotal(total, r.labour, r.amount);",
      "running total total = figureTotal(total, ...)"),
+    ("QHash<QString, double> sums;\nfor (const Row &r : rows)\n    sums[r.code] = figureSum(sums.value(r.code), r.amount);",
+     "running total sums[r.code] = figureSum(sums.value(...), ...)"),
     # A floating member of a pair.
     ("QPair<QString, double> entry;\nfor (const Row &r : rows)\n    entry.second += r.amount;", "running total entry.second +="),
     ("std::pair<double, int> sum;\nfor (const Row &r : rows)\n    sum.first -= r.refund;", "running total sum.first -="),
@@ -82,6 +84,10 @@ CAUGHT = [
      "sum of figures base.LaborAmount + x"),
     ("double rate = 0, quantity = 0;\nvoid f(double e1)\n{\n    g(weight * quantity);\n    g((rate * quantity + e1) * 2);\n}",
      "sum of figures quantity + e1"),
+    ("result->setAsFloat(a.asFloat() + b.asFloat());", "sum of figures a.asFloat(...) + b.asFloat(...)"),
+    ("double base = 0;\nconst double all = base + row->asFloat(QStringLiteral(\"Amount\"));",
+     "sum of figures base + row->asFloat(...)"),
+    ("double rest = 0;\nconst double all = record.asFloatOf(at) - rest;", "difference of figures record.asFloatOf(...) - rest"),
     ("double total = 0;\nfor (const Row &r : rows)\n    total += r.amount; // no figure summed", "names no reason"),
     ("double total = 0;\nfor (const Row &r : rows)\n    total += r.amount; // no figure summed:   ", "names no reason"),
 ]
@@ -115,6 +121,9 @@ CLEAN = [
     "QVector<QPair<QString, qint64>> rows;\nfor (auto &p : rows)\n    p.second += 1;",
     "double weight = 0, quantity = 0;\nconst double w = weight * quantity;",
     "const double e = 1e-5 + 2.5;",
+    "const int n = row->asInteger(QStringLiteral(\"N\")) + 1;",
+    "const double x = row->asFloat(QStringLiteral(\"A\")) * 2;",
+    "const int count = 0;\nconst double x = count + row->asFloat(QStringLiteral(\"A\"));",
     "double total = 0;\nconst double rest = figureDifference(total, tax);",
     "QStringList lines;\nfor (const Row &r : rows)\n    lines[0] += r.name;",
 ]
@@ -133,7 +142,7 @@ class FigureSums(unittest.TestCase):
                 self.assertIn(form, found[0])
                 at = next(n for n, line in enumerate(sample.split('\n'), 1)
                           if any(k in line for k in ('+=', '-=', 'accumulate', '= total', '+ total;', '= figure', ' + ',
-                                                     ' - ')))
+                                                     ' - ', '+ b.', 'asFloatOf(at) -')))
                 self.assertTrue(found[0].startswith(f'main/sample.cpp:{at}: '), found)
 
     def test_clean_forms_pass(self):
