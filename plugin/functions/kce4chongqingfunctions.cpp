@@ -145,15 +145,15 @@ double ChongqingSumProduct(const std::vector<double> &first, const std::vector<d
                            const std::vector<double> &fallback, int precision, double divisor)
 {
     const size_t n = std::min(first.size(), second.size());
-    double sum = 0.0;
+    FigureTotal sum;
     for (size_t i = 0; i < n; ++i) {
         double b = second[i];
         // Only fallback items that exist, and never a division by zero.
         if (b == 0.0 && i < fallback.size() && divisor != 0.0)
             b = fallback[i] / divisor;
-        sum = heldSum(sum, RoundValue(precision, 1e-12, first[i] * b));
+        sum += RoundValue(precision, 1e-12, first[i] * b);
     }
-    return sum;
+    return sum.value();
 }
 
 // --- info objects -----------------------------------------------------------------------------

@@ -33,15 +33,15 @@ void TKEZ9BidCostByIDFunc::DoExecute(int32_t, IKXPNodeList *params, IKXPData *re
     TIntf<IKXPListData> list;
     if (data && data->QueryInterface(IID_IKXPListData, &p) == S_OK)
         list = TIntf<IKXPListData>::Adopt(static_cast<IKXPListData *>(p));
-    double sum = 0;
+    FigureTotal sum;
     TCostItemArr items;
     for (int i = 0, n = list ? list->count() : 0; i < n; ++i) {
         TKCE4CostItemArrayUtils::StrToCostItems(CostTextBytes(list->stringValues(i)), items);
         const int at = TKCE4CostItemArrayUtils::IndexOfCostItem(items, id);
         if (at >= 0)
-            sum = heldSum(sum, items[size_t(at)].Value);
+            sum += items[size_t(at)].Value;
     }
-    result->setAsFloat(sum);
+    result->setAsFloat(sum.value());
 }
 
 QString TKEZ9GetNormItemTitleLevel::GetDescription()

@@ -45,9 +45,9 @@ void SumByRule(IKXPNodeList *params, IKXPData *result, ValueOf valueOf)
     if (!owner)
         return;
     try {
-        double sum = 0;
+        FigureTotal sum;
         if (SumAttachedRuleAmounts(owner.get(), ruleID, [&](IKTBRecord *item) { return valueOf(item, ruleID); }, sum))
-            result->setAsFloat(sum);
+            result->setAsFloat(sum.value());
     } catch (const EKCE4InputNotReady &) {
         result->setIsInvalid(true);
     }

@@ -89,6 +89,7 @@ void SumAddiCostsByCategory(const TKCE4AddiCostRecArray &merged, const std::func
 {
     items.clear();
     std::map<int32_t, size_t> indexOf;
+    std::vector<FigureTotal> totals; // each item's amount gathered as one total
     for (const TKCE4AddiCostRec &rec : merged) {
         if (rec.RuleID == -1)
             continue;
@@ -98,8 +99,11 @@ void SumAddiCostsByCategory(const TKCE4AddiCostRecArray &merged, const std::func
         if (found == indexOf.end()) {
             indexOf.emplace(category, items.size());
             items.push_back({category, amount});
+            totals.emplace_back(amount);
         } else {
-            items[found->second].Value = heldSum(items[found->second].Value, amount);
+            FigureTotal &total = totals[found->second];
+            total += amount;
+            items[found->second].Value = total.value();
         }
     }
     std::sort(items.begin(), items.end(), [](const TCostItem &a, const TCostItem &b) { return a.ID < b.ID; });
@@ -326,7 +330,7 @@ void TKCE4CalcHighIncreaseFeeFunc::DoExecute(int32_t, IKXPNodeList *params, IKXP
     const int addiCostIdx = FieldIndexOf(items.get(), QStringLiteral("AddiCost"));
     const int categoryIdx = FieldIndexOf(rules.get(), QStringLiteral("AddiCostID"));
     const QString mark = QStringLiteral("高层增加费");
-    double sum = 0.0;
+    FigureTotal sum;
     try {
         for (int32_t i = 0, n = items->recordCount(); i < n; ++i) {
             TIntf<IKTBRecord> item = OwnGD(items->records(i));
@@ -340,14 +344,14 @@ void TKCE4CalcHighIncreaseFeeFunc::DoExecute(int32_t, IKXPNodeList *params, IKXP
                 TIntf<IKTBField> attach = category ? FindRecordField(category.get(), QStringLiteral("AttachType"))
                                                    : TIntf<IKTBField>();
                 if (attach && attach->asInteger() == 2)
-                    sum = heldSum(sum, decimalTotal(rec.LaborAmount, rec.MaterialAmount, rec.MachineAmount));
+                    sum += decimalTotal(rec.LaborAmount, rec.MaterialAmount, rec.MachineAmount);
             }
         }
     } catch (const EKCE4InputNotReady &) {
         result->setIsInvalid(true);
         return;
     }
-    result->setAsFloat(sum);
+    result->setAsFloat(sum.value());
 }
 
 QString TKCE4ScaffoldFeeForGuangDongFunc::GetDescription()
@@ -379,11 +383,11 @@ void TKCE4ScaffoldFeeForGuangDongFunc::DoExecute(int32_t count, IKXPNodeList *pa
                              "FBFX:NormItem.AddiCost[(NormItemType <> 100)])), prcNormAmount)")
             : QStringLiteral("FRound(KCE4ValueByKey(%1, KCE4AddiCostSumValueByCostID(Option.IsAddiCostAttachToSummary, "
                              "FBFX:NormItem.AddiCost[(NormItemType <> 100)])), prcNormAmount)");
-    double sum = 0.0;
+    FigureTotal sum;
     for (int32_t i = 0, n = selected ? selected->count() : 0; i < n; ++i) {
         TIntf<IKTBRecord> row = OwnGD(selected->records(i));
         TIntf<IKXPData> value = OwnGD(dict->evalExpr(pattern.arg(row->id())));
-        sum = heldSum(sum, value ? value->asFloat() : 0.0);
+        sum += value ? value->asFloat() : 0.0;
     }
-    result->setAsFloat(sum);
+    result->setAsFloat(sum.value());
 }

@@ -124,11 +124,11 @@ void TKCE4GetAddiCostMandayByIDFunc::Execute(int32_t count, IKXPNodeList *params
         return;
     const QString amounts = QStringLiteral("AddiCostManday");
     try {
-        double sum = 0;
+        FigureTotal sum;
         if (SumAttachedRuleAmounts(
                 owner.get(), ruleID,
                 [&](IKTBRecord *item) { return RuleAmountOf(StoredCostText(item, amounts), ruleID); }, sum))
-            result->setAsFloat(sum);
+            result->setAsFloat(sum.value());
     } catch (const EKCE4InputNotReady &) {
         result->setIsInvalid(true);
     }

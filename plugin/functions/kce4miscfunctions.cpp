@@ -1,4 +1,5 @@
 #include "functions/kce4miscfunctions.h"
+#include "kfiguretext.h"
 
 #include "kconvert.h"
 #include "knumeric.h"
@@ -151,10 +152,10 @@ void TKCE4SumProductFunc::DoExecute(int32_t count, IKXPNodeList *params, IKXPDat
     for (const TIntf<IKXPListData> &list : lists)
         for (int j = 0; j < n; ++j)
             products[size_t(j)] *= list->floatValues(j);
-    double sum = 0.0;
+    FigureTotal sum;
     for (double p : products)
-        sum = heldSum(sum, RoundValue(digits, 1e-12, p));
-    result->setAsFloat(sum);
+        sum += RoundValue(digits, 1e-12, p);
+    result->setAsFloat(sum.value());
 }
 
 // ---- dtor

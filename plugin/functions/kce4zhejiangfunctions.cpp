@@ -156,7 +156,7 @@ double TKCE4ZhejiangLMMUsageInfo::Value(int32_t code) const
 double UnadjustedLaborBase(IKTBRecord *normItem, bool market)
 {
     TIntf<IKTBTable> details = NormDbTable(normItem, NormTablePrefix(normItem), QStringLiteral("LMMDetail"));
-    double sum = 0;
+    FigureTotal sum;
     if (details) {
         const int usageIdx = FieldIndexOf(details.get(), QStringLiteral("Usage"));
         const int amountsIdx = FieldIndexOf(details.get(), QStringLiteral("UsageAmountArray"));
@@ -177,10 +177,10 @@ double UnadjustedLaborBase(IKTBRecord *normItem, bool market)
                 continue;
             TKCE4ZhejiangLMMUsageInfo info;
             info.Load(detail.get(), usageIdx, amountsIdx, resIdx, costTypeIdx, unitIdx);
-            sum = heldSum(sum, market ? info.UnadjustedMarketLaborAmount : info.UnadjustedBudgetLaborAmount);
+            sum += market ? info.UnadjustedMarketLaborAmount : info.UnadjustedBudgetLaborAmount;
         }
     }
-    const double rate = RoundValue(GetNormRatePrecision(normItem), 1e-12, sum);
+    const double rate = RoundValue(GetNormRatePrecision(normItem), 1e-12, sum.value());
     return RoundValue(GetNormAmountPrecision(normItem), 1e-12, rate * normItem->asFloat(QStringLiteral("Quantity")));
 }
 
@@ -283,15 +283,15 @@ void TKCE4ZhejiangSumAddiCostByTypeFunc::Execute(int32_t count, IKXPNodeList *pa
     const int type = ParamNode(params, 0)->asInteger();
     TKCE4AddiCostRecArray recs;
     TKCE4AddiCostUtils::StrToAddiCostRecs(CostTextBytes(ParamNode(params, 1)->asString()), recs);
-    double sum = 0;
+    FigureTotal sum;
     for (const TKCE4AddiCostRec &rec : recs)
         switch (type) {
-        case 1: sum = heldSum(sum, rec.LaborAmount); break;
-        case 2: sum = heldSum(sum, rec.MaterialAmount); break;
-        case 3: sum = heldSum(sum, rec.MachineAmount); break;
+        case 1: sum += rec.LaborAmount; break;
+        case 2: sum += rec.MaterialAmount; break;
+        case 3: sum += rec.MachineAmount; break;
         default: break;
         }
-    result->setAsFloat(sum);
+    result->setAsFloat(sum.value());
 }
 
 // --- usage amounts ------------------------------------------------------------------------
@@ -423,18 +423,18 @@ void TKCE4GetAddiCostNormAmountByIDForZhejiangFunc::Execute(int32_t count, IKXPN
         return;
     const QString amounts = QStringLiteral("AddiCostNormAmount");
     try {
-        double sum = 0;
+        FigureTotal sum;
         if (SumAttachedRuleAmounts(
                 owner.get(), ruleID,
                 [&](IKTBRecord *item) { return RuleAmountOf(StoredCostText(item, amounts), ruleID); }, sum))
-            result->setAsFloat(sum);
+            result->setAsFloat(sum.value());
     } catch (const EKCE4InputNotReady &) {
         result->setIsInvalid(true);
     }
 }
 
 bool SumAttachedRuleAmounts(IKTBRecord *owner, int32_t ruleID, const std::function<double(IKTBRecord *)> &valueOf,
-                            double &sum)
+                            FigureTotal &sum)
 {
     TIntf<IKTBModel> model = ModelOf(owner);
     TIntf<IKTBTable> normItems = ProjectTable(model.get(), QStringLiteral("FBFX:NormItem"));
@@ -455,7 +455,7 @@ bool SumAttachedRuleAmounts(IKTBRecord *owner, int32_t ruleID, const std::functi
         return false;
     const auto add = [&](IKTBRecord *item) {
         if (IsAddiCostEligible(item))
-            sum = heldSum(sum, valueOf(item));
+            sum += valueOf(item);
     };
     const auto addAll = [&](bool skipZeroQuantity) {
         const int bqField = FieldIndexOf(normItems.get(), QStringLiteral("BQItemID"));

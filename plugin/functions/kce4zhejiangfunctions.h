@@ -1,4 +1,5 @@
 #pragma once
+#include "kfiguretext.h"
 // Zhejiang pricing rules: additional costs read from a named field and summed by cost type, the
 // usage-amount array that keeps the unadjusted labour amounts, the bid-node detail with five
 // project totals, and the per-rule man-day and labour-plus-machine amounts stored in norm-item
@@ -33,7 +34,7 @@ double RuleAmountOf(const QByteArray &text, int32_t ruleID);
 // not under a zero-quantity BQ item for types 1 and 2. Child rows and types 100 and 200 count
 // nothing. False, with the sum untouched, for a rule the dictionary lacks or another attach type.
 bool SumAttachedRuleAmounts(IKTBRecord *owner, int32_t ruleID, const std::function<double(IKTBRecord *)> &valueOf,
-                            double &sum);
+                            FigureTotal &sum);
 
 double GetCostItemValueByID(const TCostItemArr &items, int32_t id);
 void SetCostItemValueByID(TCostItemArr &items, int32_t id, double value);

@@ -1,4 +1,5 @@
 #include "model/kce4modelutils.h"
+#include "model/kce4mergedsum.h"
 
 #include "kconvert.h"
 #include "knumeric.h"
@@ -265,9 +266,9 @@ void TKCE4AddiCostUtils::MergeAddiCostRecs(TKCE4AddiCostRecArray &buffer, const 
     MergeInto(
         buffer, add, addCount, [](const TKCE4AddiCostRec &r) { return r.RuleID; },
         [](TKCE4AddiCostRec &into, const TKCE4AddiCostRec &from) {
-            into.LaborAmount = heldSum(into.LaborAmount, from.LaborAmount);
-            into.MaterialAmount = heldSum(into.MaterialAmount, from.MaterialAmount);
-            into.MachineAmount = heldSum(into.MachineAmount, from.MachineAmount);
+            into.LaborAmount = MergedSum(into.LaborAmount, from.LaborAmount);
+            into.MaterialAmount = MergedSum(into.MaterialAmount, from.MaterialAmount);
+            into.MachineAmount = MergedSum(into.MachineAmount, from.MachineAmount);
         });
 }
 
@@ -343,7 +344,7 @@ void TKCE4CostItemArrayUtils::MergeCostItemsInto(TCostItemArr &buffer, const TCo
 {
     MergeInto(
         buffer, add, addCount, [](const TCostItem &c) { return c.ID; },
-        [](TCostItem &into, const TCostItem &from) { into.Value = heldSum(into.Value, from.Value); });
+        [](TCostItem &into, const TCostItem &from) { into.Value = MergedSum(into.Value, from.Value); });
 }
 
 int TKCE4CostItemArrayUtils::IndexOfCostItemIn(const TCostItem *items, int count, int32_t id)

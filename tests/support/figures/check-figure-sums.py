@@ -13,7 +13,8 @@ as the figures' decimals combine. This lists, in the product's sources:
   (sums[key] += e, v[i] -= e), or a member of that name (row.Amount += e);
   x = x + e, x = x - e and x = e + x on such an x, likewise;
   std::accumulate with a floating starting value (0.0, 0.0f, double(...)), a loop of "+" itself;
-  x = figureSum(x, e) (or figureDifference, figureTotal; m[k] = figureSum(m.value(k), e)) in a loop's body: a running total chained
+  x = figureSum(x, e) (or figureDifference, figureTotal, the engine's heldSum and decimalSum;
+  m[k] = figureSum(m.value(k), e)) in a loop's body: a running total chained
   through doubles is exact only while it keeps 15 digits, so it belongs in a FigureTotal (two lists
   added element by element over the loop's own index, in no other loop, are one sum each);
   p.second += e and p.first += e on a QPair or std::pair whose member is floating (declared so, or
@@ -231,7 +232,7 @@ def declared_floating(code, name, before):
 TARGET = re.compile(r'(?<![\w.>:])(\w+(?:\s*(?:\.|->)\s*\w+|\s*\[[^\]\[]*(?:\[[^\]\[]*\][^\]\[]*)*\])*)\s*([+-])=(?!=)')
 ASSIGN = re.compile(r'(?<![\w.>:])(\w+(?:\s*(?:\.|->)\s*\w+|\s*\[[^\]\[]*\])*)\s*=(?!=)\s*')
 ACCUMULATE = re.compile(r'\b(?:std::)?accumulate\s*\(')
-CHAIN = re.compile(r'(figureSum|figureDifference|figureTotal)\s*\(')
+CHAIN = re.compile(r'(figureSum|figureDifference|figureTotal|heldSum|heldDifference|decimalSum|decimalDifference)\s*\(')
 ACCESSOR = re.compile(r'(?:\.|->)\s*(?:asFloat|asFloatOf)\s*\(')
 ACCESSOR_NAME = re.compile(r'(?:\.|->)(?:asFloat|asFloatOf)$')
 OPERAND = r'[A-Za-z_]\w*(?:\s*(?:\.|->)\s*[A-Za-z_]\w*|\s*\[[^\[\]\n]*\])*'

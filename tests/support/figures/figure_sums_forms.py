@@ -69,6 +69,7 @@ CAUGHT = [
      "running total balance = figureDifference(balance, ...)"),
     ("double total = 0;\nfor (const Row &r : rows)\n    total = figureTotal(total, r.labour, r.amount);",
      "running total total = figureTotal(total, ...)"),
+    ("double total = 0;\nfor (const Row &r : rows)\n    total = heldSum(total, r.amount);", "running total total = heldSum(total, ...)"),
     ("QHash<QString, double> sums;\nfor (const Row &r : rows)\n    sums[r.code] = figureSum(sums.value(r.code), r.amount);",
      "running total sums[r.code] = figureSum(sums.value(...), ...)"),
     # A floating member of a pair.
@@ -142,7 +143,7 @@ class FigureSums(unittest.TestCase):
                 self.assertIn(form, found[0])
                 at = next(n for n, line in enumerate(sample.split('\n'), 1)
                           if any(k in line for k in ('+=', '-=', 'accumulate', '= total', '+ total;', '= figure', ' + ',
-                                                     ' - ', '+ b.', 'asFloatOf(at) -')))
+                                                     ' - ', '+ b.', 'asFloatOf(at) -', '= heldSum')))
                 self.assertTrue(found[0].startswith(f'main/sample.cpp:{at}: '), found)
 
     def test_clean_forms_pass(self):
