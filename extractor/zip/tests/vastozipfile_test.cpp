@@ -365,15 +365,16 @@ TEST(ExtractorZipEntry, StreamedEntriesTakeTheirSizesFromWhatFollows)
     // An end record without central records: the descriptors alone tell the sizes.
     const QByteArray end = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
     for (const QByteArray &bytes : {unsigned12 + end, zeroSizes + end}) {
-        // Straight from memory, and through the buffered reader that files are read with, whose
-        // empty central directory is a read of nothing (Qt hands readData no buffer for it).
+        // Straight from memory, and through the buffered reader as files are read (1024 bytes, the
+        // whole archive in its buffer), where the empty central directory is a read of nothing that
+        // Qt hands readData without a buffer: the sanitizers' tree sees a copy to null there.
         for (const bool buffered : {false, true}) {
             QBuffer input;
             input.setData(bytes);
             ASSERT_TRUE(input.open(QIODevice::ReadOnly));
             std::unique_ptr<TBufferedStreamReader> reader;
             if (buffered)
-                reader = std::make_unique<TBufferedStreamReader>(&input, 16);
+                reader = std::make_unique<TBufferedStreamReader>(&input, 1024);
             TIntf<IZipFile> zip = OpenZipStream(buffered ? static_cast<QIODevice *>(reader.get()) : &input);
             ASSERT_EQ(zip->Count(), 2) << buffered;
             EXPECT_EQ(zip->Entries(0)->Data(), data) << buffered;
