@@ -90,11 +90,13 @@ void walk(const QString &pictures)
     // Each warning is pictured where the user sees it, then closed with its button.
     int warnings = 0;
     QString shotName;
+    QString lastWarning;
     setModalShown([&](QWidget *shown) {
         auto *warning = qobject_cast<KMXSteelWarngDlg *>(shown);
         if (!warning)
             return;
         ++warnings;
+        lastWarning = warning->textLabel()->text();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(warning, ktest::kEventWaitMs));
         screenShot(pictures + QStringLiteral("/%1.png").arg(shotName));
     });
@@ -110,13 +112,16 @@ void walk(const QString &pictures)
         const char *total;
         const char *under;
         const char *picture;
+        const char *reason; // what the warning says of a refused entry: never that -500 is no number
     };
     const Entry entries[] = {
-        {0, "-500", 1, true, "2400.000m2", "600.000m2", "02-foundation-minus-500-refused"},   // 600 + 900 + 900; 600
-        {0, "500", 1, false, "2900.000m2", "1100.000m2", "03-foundation-500"},                 // 500 + 600 + 1800; 500 + 600
-        {1, "1e9", 2, true, "2300.000m2", "500.000m2", "04-underground-1e9-refused"},          // 500 + 1800; 500
-        {1, "600", 0, false, "2900.000m2", "1100.000m2", "05-underground-600"},                // 500 + 600 + 1800; 1100
-        {0, "600", 2, false, "3000.000m2", "1200.000m2", "06-foundation-back-to-600"},         // 600 + 600 + 1800; 1200
+        {0, "-500", 1, true, "2400.000m2", "600.000m2", "02-foundation-minus-500-refused",     // 600 + 900 + 900; 600
+         "“基础层”的建筑面积“-500”是负数\n“基础层”的建筑面积不能为负数"},
+        {0, "500", 1, false, "2900.000m2", "1100.000m2", "03-foundation-500", ""},             // 500 + 600 + 1800; 500 + 600
+        {1, "1e9", 2, true, "2300.000m2", "500.000m2", "04-underground-1e9-refused",          // 500 + 1800; 500
+         "“地下一层”的建筑面积“1e9”是带指数的写法\n请直接写出数字，只用数字和小数点"},
+        {1, "600", 0, false, "2900.000m2", "1100.000m2", "05-underground-600", ""},            // 500 + 600 + 1800; 1100
+        {0, "600", 2, false, "3000.000m2", "1200.000m2", "06-foundation-back-to-600", ""},     // 600 + 600 + 1800; 1200
     };
     for (const Entry &entry : entries) {
         SCOPED_TRACE(entry.picture);
@@ -126,6 +131,7 @@ void walk(const QString &pictures)
         kbuildingtable::clickCell(table, entry.next);
         EXPECT_EQ(warnings - before, entry.refused ? 1 : 0);
         if (entry.refused) {
+            EXPECT_EQ(lastWarning, QString::fromUtf8(entry.reason));
             // The refused entry stays in its cell, opened again for the user to mend.
             EXPECT_EQ(table->item(entry.row, 2)->text(), QString::fromLatin1(entry.typed));
             QLineEdit *editor = kbuildingtable::openEditor(table);
