@@ -28,6 +28,7 @@ void decodeAll(const QByteArray &body)
                                                               QDateTime::fromSecsSinceEpoch(0));
             kwsview::headHtml(project);
             kwsview::problemTable(project);
+            kwsview::project(rows, {}, QDateTime(), kwsview::Reading::Summary);
         }
     }
 }

@@ -91,11 +91,12 @@ constexpr qint64 kHeadRoom = 64 << 10;
 // After the process ran out of file descriptors, accepting is tried again after this, or as soon
 // as a connection closes.
 constexpr std::chrono::milliseconds kAcceptRetry(100);
-// The threads that answer requests: most for any request, a few for those with a large body, so
-// that the bodies opened at once stay few and a page never waits behind an upload.
+// The threads that answer requests: most for any request, a few for those with a body of some
+// size (an upload, whose opened body may be many times what came), so that the bodies opened at
+// once stay few and a page never waits behind an upload.
 constexpr int kLightHandlers = 6;
 constexpr int kHeavyHandlers = 2;
-constexpr int kHeavyBody = 256 << 10;
+constexpr int kHeavyBody = 16 << 10;
 
 } // namespace
 

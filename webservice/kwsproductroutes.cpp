@@ -73,7 +73,8 @@ int numberFrom(KWsCore &core, const KWsRecordedRequest &asker, const char *path,
 // The project as its pages show it to the asker, with the category names of the reference data
 // served here; another account's project reads as one that never arrived, and so does an
 // account's to a request without its credential.
-kwsview::Project viewOf(KWsCore &core, const KWsRecordedRequest &asker, const QString &projectId)
+kwsview::Project viewOf(KWsCore &core, const KWsRecordedRequest &asker, const QString &projectId,
+                        kwsview::Reading reading = kwsview::Reading::Whole)
 {
     if (!core.visibleTo(core.readerTenant(asker), projectId))
         return kwsview::Project();
@@ -82,7 +83,7 @@ kwsview::Project viewOf(KWsCore &core, const KWsRecordedRequest &asker, const QS
     if (rows.isEmpty())
         return kwsview::Project();
     const KWsReply categories = core.routeReply(KWsService::Product, QStringLiteral("api/ndb!categorylist.do"), "GET", {});
-    return kwsview::project(rows, kwsview::categories(categories.body), received);
+    return kwsview::project(rows, kwsview::categories(categories.body), received, reading);
 }
 
 // What a page of a project shows when there is nothing to show: that its data went, to the
@@ -416,8 +417,13 @@ void kwsAddProductRoutes(KWsCore &core)
         if (id.isEmpty())
             return KWsReply::json(QJsonObject{{"result", "fail"}, {"msg", "no project"}});
         const QString reader = c->readerTenant(r);
-        if (writer.verdict == KWsCore::Writer::Verdict::Foreign || c->uploads(id).isEmpty() || !c->visibleTo(reader, id))
+        if (writer.verdict == KWsCore::Writer::Verdict::Foreign || c->uploads(id).isEmpty() || !c->visibleTo(reader, id)) {
+            // Its own project that went is told as gone, to its account alone.
+            if (writer.verdict != KWsCore::Writer::Verdict::Foreign && c->gone(reader, id))
+                return KWsReply::json(QJsonObject{{"result", "fail"},
+                                                  {"msg", QStringLiteral("这个工程的指标数据已不在服务上，请在客户端重新计算并上传后再保存")}});
             return KWsReply::json(QJsonObject{{"result", "fail"}, {"msg", "no such project"}});
+        }
         const QString owner = c->ownerOf(id);
         if (!c->addToIndexLibrary(owner.isEmpty() ? reader : owner, id))
             return KWsReply::json(QJsonObject{{"result", "fail"}, {"msg", "the service could not keep it"}});
@@ -452,7 +458,8 @@ void kwsAddProductRoutes(KWsCore &core)
                 }
             const QSet<QString> savedIds(library.begin(), library.end());
             for (const QString &id : ids) {
-                const kwsview::Project project = viewOf(*c, r, id);
+                // A list shows a project's head and key indices: the rest of it is not built.
+                const kwsview::Project project = viewOf(*c, r, id, kwsview::Reading::Summary);
                 // A part of a project whose head never came (its name, category and area) is
                 // no row of its own.
                 if (project.isEmpty() || project.name.isEmpty() || project.category.isEmpty() || project.area.isEmpty())

@@ -415,7 +415,7 @@ void readIndexFigures(IndexRow &r, const QJsonObject &e, const char *perKey)
 // Grouped by a key, in the order of the group table; rows without the key go first under a
 // general title, rows of a key the table does not name are left out.
 template <size_t N>
-void addGroups(Project &p, const QList<std::pair<int, IndexRow>> &rows, const Group (&groups)[N])
+void addGroups(Project &p, const QList<std::pair<int, IndexRow>> &rows, const Group (&groups)[N], bool summary)
 {
     QList<IndexRow> ungrouped;
     for (const auto &r : rows)
@@ -424,6 +424,8 @@ void addGroups(Project &p, const QList<std::pair<int, IndexRow>> &rows, const Gr
     if (!ungrouped.isEmpty())
         p.indices << indexTable(QString::fromUtf8(kUngrouped), ungrouped, &p.problems);
     for (const Group &g : groups) {
+        if (summary && !p.indices.isEmpty())
+            return;
         QList<IndexRow> in;
         for (const auto &r : rows)
             if (r.first == g.key)
@@ -433,7 +435,7 @@ void addGroups(Project &p, const QList<std::pair<int, IndexRow>> &rows, const Gr
     }
 }
 
-void pricing(Project &p, const QList<kws::UploadedRow> &rows, const Categories &categories)
+void pricing(Project &p, const QList<kws::UploadedRow> &rows, const Categories &categories, bool summary)
 {
     QJsonObject head = rowsOf(rows, "tb_mcisingleproj").value(0);
     // The single-project form (api/ndb!insertSingleProj.do) sends the project's head as an
@@ -466,7 +468,9 @@ void pricing(Project &p, const QList<kws::UploadedRow> &rows, const Categories &
     for (auto &parent : indices)
         if (parent.first == kQuantityModel && parent.second.value == 0 && anyLongerBeginningWith(quantityCodes, parent.second.code))
             parent.second.heading = true;
-    addGroups(p, indices, kPricingGroups);
+    addGroups(p, indices, kPricingGroups, summary);
+    if (summary)
+        return;
 
     // The bill items, per unit project, and the measure items: what the unit-price check read.
     QHash<QString, QString> units;
@@ -558,7 +562,7 @@ void pricing(Project &p, const QList<kws::UploadedRow> &rows, const Categories &
     }
 }
 
-void civil(Project &p, const QList<kws::UploadedRow> &rows, const Categories &categories)
+void civil(Project &p, const QList<kws::UploadedRow> &rows, const Categories &categories, bool summary)
 {
     const QJsonObject head = rowsOf(rows, "tb_qtyproj").value(0);
     p.name = str(head, "description");
@@ -581,6 +585,8 @@ void civil(Project &p, const QList<kws::UploadedRow> &rows, const Categories &ca
     }
     if (!quantities.isEmpty())
         p.indices << indexTable(QStringLiteral("工程量指标"), quantities, &p.problems);
+    if (summary && !p.indices.isEmpty())
+        return;
 
     // The structure's parts: concrete, formwork and steel of each, per unit of the denominator.
     static const struct {
@@ -607,6 +613,8 @@ void civil(Project &p, const QList<kws::UploadedRow> &rows, const Categories &ca
         }
     if (!structure.isEmpty())
         p.indices << indexTable(QStringLiteral("构件工程量指标"), structure, &p.problems);
+    if (summary && !p.indices.isEmpty())
+        return;
 
     // The floor table: its first row holds the headings.
     const QList<QJsonObject> cells = rowsOf(rows, "tb_pivottablecell");
@@ -636,10 +644,12 @@ void civil(Project &p, const QList<kws::UploadedRow> &rows, const Categories &ca
         }
         kwspage::alignDecimals(t);
         p.indices << t;
+        if (summary)
+            return;
     }
 }
 
-void rebar(Project &p, const QList<kws::UploadedRow> &rows, const Categories &categories)
+void rebar(Project &p, const QList<kws::UploadedRow> &rows, const Categories &categories, bool summary)
 {
     const QJsonObject head = rowsOf(rows, "KRBProj").value(0);
     const QJsonObject info = rowsOf(rows, "KRBProjInfo").value(0);
@@ -673,7 +683,7 @@ void rebar(Project &p, const QList<kws::UploadedRow> &rows, const Categories &ca
         if (top.first == kCategoryModel && top.second.share == 0 && top.second.code.size() <= 3 &&
             anyLongerBeginningWith(categoryCodes, top.second.code))
             top.second.share = 1;
-    addGroups(p, indices, kRebarGroups);
+    addGroups(p, indices, kRebarGroups, summary);
 }
 
 } // namespace
@@ -767,8 +777,9 @@ Categories categories(const QByteArray &categoryListReply)
     return out;
 }
 
-Project project(const QList<kws::UploadedRow> &rows, const Categories &categories, const QDateTime &received)
+Project project(const QList<kws::UploadedRow> &rows, const Categories &categories, const QDateTime &received, Reading reading)
 {
+    const bool summary = reading == Reading::Summary;
     Project p;
     if (rows.isEmpty())
         return p;
@@ -777,13 +788,13 @@ Project project(const QList<kws::UploadedRow> &rows, const Categories &categorie
         tables << r.table.toLower();
     if (tables.contains(QLatin1String("tb_mcisingleproj")) || tables.contains(QLatin1String("tb_mciprojpbselement"))) {
         p.kind = Project::Kind::Pricing;
-        pricing(p, rows, categories);
+        pricing(p, rows, categories, summary);
     } else if (tables.contains(QLatin1String("tb_qtyproj")) || tables.contains(QLatin1String("tb_projqtyelement"))) {
         p.kind = Project::Kind::Civil;
-        civil(p, rows, categories);
+        civil(p, rows, categories, summary);
     } else if (tables.contains(QLatin1String("krbproj")) || tables.contains(QLatin1String("krbprojelement"))) {
         p.kind = Project::Kind::Rebar;
-        rebar(p, rows, categories);
+        rebar(p, rows, categories, summary);
     } else {
         return p;
     }

@@ -49,7 +49,10 @@ struct Project {
 using Categories = QHash<QString, QString>;
 Categories categories(const QByteArray &categoryListReply);
 
-Project project(const QList<kws::UploadedRow> &rows, const Categories &categories, const QDateTime &received);
+// Summary: the head, the first table and the key indices alone, as a list of projects shows them.
+enum class Reading { Whole, Summary };
+Project project(const QList<kws::UploadedRow> &rows, const Categories &categories, const QDateTime &received,
+                Reading reading = Reading::Whole);
 // The work of the pages in all, so far: every read of an uploaded row's field and every step
 // past a row's code. A page's share grows with its own project's rows alone.
 qint64 rowReads();

@@ -528,6 +528,16 @@ TEST(StandinHoldsUnderLoad, ResidentMemoryStaysUnderItsBoundWhileClientsSendBodi
         const QString othersGone = page("mci/mci-examine!examine.do?mcisingleprojid=p-" + other + "-0", account.first);
         EXPECT_FALSE(othersGone.contains(QStringLiteral("kws-gone"))) << othersGone.toStdString();
         EXPECT_TRUE(othersGone.contains(QStringLiteral("kws-empty"))) << othersGone.toStdString();
+        // Its save is refused as gone; the other's as a project that never arrived.
+        auto save = [&](const QString &tenant) {
+            return QJsonDocument::fromJson(kwstest::post(product + "api/ndb!saveIndexLibrary.do", "projid=p-" + tenant.toUtf8() + "-0",
+                                                         {{"Authorization", "Bearer " + account.first},
+                                                          {"Content-Type", "application/x-www-form-urlencoded"}})
+                                               .body)
+                .object();
+        };
+        EXPECT_EQ(save(account.second).value("msg").toString(), QStringLiteral("这个工程的指标数据已不在服务上，请在客户端重新计算并上传后再保存"));
+        EXPECT_EQ(save(other), (QJsonObject{{"result", "fail"}, {"msg", "no such project"}}));
     }
     const qint64 peak = standin.memory("VmHWM");
     EXPECT_LE(residentWhileHeld, residentCap + readingCap) << residentWhileHeld / kMiB << " MiB";
