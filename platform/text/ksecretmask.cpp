@@ -1427,24 +1427,73 @@ const Reading kReadings[] = {
     {'&', entityAt},
 };
 
+// The readings of a text in the order they are scanned: the text, then each reading's own
+// readings after all those before it. Only the readings on one path down from the text are held,
+// each made again from the one above it where a later reading needs it: a text in every encoding
+// holds three readings beside itself at a time, not all of them.
+class Readings {
+public:
+    Readings(const QString &text, qint64 &examined) : m_examined(examined)
+    {
+        m_nodes.push_back({-1, nullptr, 0});
+        m_held.resize(size_t(kDeepestView) + 1);
+        m_held[0].node = 0;
+        m_held[0].view.text = text;
+        m_held[0].view.originalSize = text.size();
+    }
+
+    size_t count() const { return m_nodes.size(); }
+
+    const View &view(size_t k)
+    {
+        const Node node = m_nodes[k];
+        Held &held = m_held[size_t(node.depth)];
+        if (held.node != int(k)) {
+            const View &parent = view(size_t(node.parent));
+            View made = decoded(parent, node.reading->decodeAt, m_examined);
+            held.view = std::move(made);
+            held.node = int(k);
+            // What was held below belongs to another path.
+            for (size_t d = size_t(node.depth) + 1; d < m_held.size(); ++d)
+                m_held[d] = Held();
+        }
+        return held.view;
+    }
+
+    // The readings of reading k that differ from it, while there is room for more.
+    void addReadingsOf(size_t k)
+    {
+        const int depth = m_nodes[k].depth;
+        if (depth >= kDeepestView)
+            return;
+        for (const Reading &reading : kReadings)
+            if (int(m_nodes.size()) < kMostViews && decodes(view(k).text, QLatin1Char(reading.lead), reading.decodeAt, m_examined))
+                m_nodes.push_back({int(k), &reading, depth + 1});
+    }
+
+private:
+    struct Node {
+        int parent;
+        const Reading *reading;
+        int depth;
+    };
+    struct Held {
+        int node = -1;
+        View view;
+    };
+    qint64 &m_examined;
+    std::vector<Node> m_nodes;
+    std::vector<Held> m_held; // by depth
+};
+
 // One pass over the text and its decoded readings; `changed` tells whether anything new was hidden.
 QString maskOnce(const QString &text, bool *changed, qint64 &examined)
 {
-    std::vector<View> views;
-    views.reserve(kMostViews);
-    views.emplace_back();
-    views.front().text = text;
-    views.front().originalSize = text.size();
     std::vector<Range> hidden;
-    for (size_t k = 0; k < views.size(); ++k) {
-        Scan(views[k], hidden, examined).run();
-        if (views[k].depth < kDeepestView) {
-            for (const Reading &reading : kReadings)
-                if (int(views.size()) < kMostViews && decodes(views[k].text, QLatin1Char(reading.lead), reading.decodeAt, examined))
-                    views.push_back(decoded(views[k], reading.decodeAt, examined));
-        }
-        // Its readings are made: what it held is no longer needed.
-        views[k] = View();
+    Readings readings(text, examined);
+    for (size_t k = 0; k < readings.count(); ++k) {
+        Scan(readings.view(k), hidden, examined).run();
+        readings.addReadingsOf(k);
     }
     *changed = false;
     if (hidden.empty())
