@@ -38,17 +38,6 @@ QString zjbfItemText(const KTBRecord &record, const char *name, bool semicolons 
     return item.strText;
 }
 
-// Adds a unit's list into a sum: the first list becomes the sum.
-void zjbfAddInto(const QVector<double> &values, QVector<double> &sum, bool &empty)
-{
-    if (empty) {
-        sum = values;
-        empty = false;
-        return;
-    }
-    addValueList(values, sum);
-}
-
 } // namespace
 
 // ---- header ----
@@ -183,8 +172,7 @@ void TabZJBFDataSource::computeRates(bool fixed, bool chongqing)
             continue;
         m_columnTitles << QStringLiteral("单项工程");
         const int groupPosition = m_rates.size();
-        QVector<double> sumX, sumY;
-        bool emptyX = true, emptyY = true;
+        FigureListTotal sumX, sumY;
         for (int unit : units) {
             QVector<double> x, y;
             if (fixed) {
@@ -204,12 +192,12 @@ void TabZJBFDataSource::computeRates(bool fixed, bool chongqing)
                 }
             }
             m_rates << changeRates(x, y);
-            zjbfAddInto(x, sumX, emptyX);
-            zjbfAddInto(y, sumY, emptyY);
+            sumX.add(x);
+            sumY.add(y);
             const KTBRecord node = nodes.locate(QStringLiteral("BidNodeID"), unit);
             m_columnTitles << (node.isNull() ? QString() : node.asString(QStringLiteral("NodeName")));
         }
-        m_rates.insert(groupPosition, changeRates(sumX, sumY));
+        m_rates.insert(groupPosition, changeRates(sumX.values(), sumY.values()));
     }
 }
 

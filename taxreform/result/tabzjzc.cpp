@@ -96,17 +96,6 @@ int zjzcInteger(const KTBRecord &record, const char *name)
     return record.isNull() || record.findField(field).isNull() ? 0 : record.asInteger(field);
 }
 
-// The first list becomes the sum; a list of another length is dropped.
-void zjzcAddInto(const QVector<double> &values, QVector<double> &sum, bool &empty)
-{
-    if (empty) {
-        sum = values;
-        empty = false;
-        return;
-    }
-    addValueList(values, sum);
-}
-
 ReportItemData zjzcItem(const KTBRecord &record, const char *name)
 {
     ReportItemData item;
@@ -245,21 +234,19 @@ void TabZJZCDataSource::loadBeijing()
     const KTBModel model = project()->ygzModel();
     const KTBTable sales = zjzcTable(model, "SalesTax");
     const KTBTable added = zjzcTable(model, "AddedTax");
-    bool empty = true;
+    FigureListTotal yys, zzs, inputTax;
     for (int i = 0; i < zjzcCount(sales); ++i)
-        zjzcAddInto(zjzcValuesYys(sales.records(i)), m_yys, empty);
-    m_yys = divideByArea(m_yys);
-    empty = true;
+        yys.add(zjzcValuesYys(sales.records(i)));
+    m_yys = divideByArea(yys.values());
     for (int i = 0; i < zjzcCount(added); ++i)
-        zjzcAddInto(zjzcValuesZzs(added.records(i)), m_zzs, empty);
-    m_zzs = divideByArea(m_zzs);
+        zzs.add(zjzcValuesZzs(added.records(i)));
+    m_zzs = divideByArea(zzs.values());
 
     const KTBTable nodes = zjzcTable(model, "BidNode");
     QList<int> ids;
     for (int i = 0; i < zjzcCount(nodes); ++i)
         if (zjzcInteger(nodes.records(i), "NodeType") != 1)
             ids << zjzcInteger(nodes.records(i), "BidNodeID");
-    empty = true;
     for (int id : qAsConst(ids)) {
         const KTBRecord st = sales.isNull() ? KTBRecord() : sales.locate(QStringLiteral("BidNodeID"), id);
         const KTBRecord at = added.isNull() ? KTBRecord() : added.locate(QStringLiteral("BidNodeID"), id);
@@ -270,9 +257,9 @@ void TabZJZCDataSource::loadBeijing()
         for (int k = 0; k < 6; ++k)
             list << (k < 3 || measures ? figureDifference(zjzcFloat(st, kZjzcBeijingDifferences[k]), zjzcFloat(at, kZjzcBeijingDifferences[k]))
                                        : 0.0);
-        zjzcAddInto(list, m_inputTax, empty);
+        inputTax.add(list);
     }
-    m_inputTax = divideByArea(m_inputTax);
+    m_inputTax = divideByArea(inputTax.values());
 }
 
 void TabZJZCDataSource::loadChongqing()
@@ -290,33 +277,31 @@ void TabZJZCDataSource::loadChongqing()
     const KTBModel model = project()->ygzModel();
     const KTBTable sales = zjzcTable(model, "SalesTax");
     const KTBTable added = zjzcTable(model, "AddedTax");
-    bool empty = true;
+    FigureListTotal yys, zzs, inputTax;
     for (int i = 0; i < zjzcCount(sales); ++i) {
         const KTBRecord record = sales.records(i);
         QVector<double> list;
         for (const ZjzcCqRow &row : kZjzcCq)
             list << (row.yys ? zjzcFloat(record, row.yys) : -1.0);
-        zjzcAddInto(list, m_yys, empty);
+        yys.add(list);
     }
-    m_yys = divideByArea(m_yys);
-    empty = true;
+    m_yys = divideByArea(yys.values());
     for (int i = 0; i < zjzcCount(added); ++i) {
         const KTBRecord record = added.records(i);
         QVector<double> list;
         for (const ZjzcCqRow &row : kZjzcCq)
             list << zjzcFloat(record, row.zzs ? row.zzs : row.yys);
-        zjzcAddInto(list, m_zzs, empty);
+        zzs.add(list);
     }
-    m_zzs = divideByArea(m_zzs);
-    empty = true;
+    m_zzs = divideByArea(zzs.values());
     for (int i = 0; i < zjzcCount(added); ++i) {
         const KTBRecord record = added.records(i);
         QVector<double> list;
         for (const char *field : kZjzcCqInputTax)
             list << zjzcFloat(record, field);
-        zjzcAddInto(list, m_inputTax, empty);
+        inputTax.add(list);
     }
-    m_inputTax = divideByArea(m_inputTax);
+    m_inputTax = divideByArea(inputTax.values());
 }
 
 // ---- report-defined layout ----
@@ -379,8 +364,7 @@ QVector<double> TabZJZCDataSource::reportValues(int rateType, const char *field,
     if (zjzcCount(units) == 0)
         return {};
     const KTBTable report = zjzcTable(m_reportModel, "ZJZC_DBFXB");
-    QVector<double> sum;
-    bool empty = true;
+    FigureListTotal sum;
     for (int u = 0; u < units.recordCount(); ++u) {
         const int id = zjzcInteger(units.records(u), "BidNodeID");
         QVector<double> list;
@@ -390,9 +374,9 @@ QVector<double> TabZJZCDataSource::reportValues(int rateType, const char *field,
             double amount = 0;
             list << (m_lines.amount(id, rateType, code, &amount) ? amount : 0.0);
         }
-        zjzcAddInto(list, sum, empty);
+        sum.add(list);
     }
-    return divideByArea(sum);
+    return divideByArea(sum.values());
 }
 
 void TabZJZCDataSource::loadReportYysValues()

@@ -280,6 +280,29 @@ void addValueList(const QVector<double> &values, QVector<double> &sums)
         sums[i] = figureSum(sums[i], values[i]);
 }
 
+void FigureListTotal::add(const QVector<double> &values)
+{
+    if (!m_started) {
+        m_started = true;
+        for (double v : values)
+            m_totals.append(FigureTotal(v));
+        return;
+    }
+    if (values.size() != m_totals.size())
+        return;
+    for (int i = 0; i < values.size(); ++i)
+        m_totals[i] += values[i];
+}
+
+QVector<double> FigureListTotal::values() const
+{
+    QVector<double> out;
+    out.reserve(m_totals.size());
+    for (const FigureTotal &total : m_totals)
+        out.append(total.value());
+    return out;
+}
+
 QStringList splitIdentifiers(const QString &text)
 {
     QStringList out;

@@ -1,4 +1,5 @@
 #pragma once
+#include "kvncommon/kvnfiguretext.h"
 // Stateless readers of the conversion model (every table in database "DB"): the project facts,
 // the summaries, the bid nodes and rates; the row catalogues of the analysis tables; and the
 // identifier functions of calculation bases. A table the model lacks reads as one without records.
@@ -48,6 +49,18 @@ QVector<double> zjbfValuesYysCQ(KTBRecord record);
 QVector<double> zjbfValuesZzsCQ(KTBRecord record);
 // Adds the values to the sums position by position; nothing when the lengths differ.
 void addValueList(const QVector<double> &values, QVector<double> &sums);
+// Lists of figures added position by position over any number of units, each position one total
+// (a FigureTotal), so a sum past 15 digits keeps its digits to the last unit: the first list sets
+// the length, a list of another length adds nothing.
+class FigureListTotal {
+public:
+    void add(const QVector<double> &values);
+    QVector<double> values() const;
+
+private:
+    bool m_started = false;
+    QVector<FigureTotal> m_totals;
+};
 
 // ---- Identifiers of calculation bases: runs of letters, numbers and "_", by code point ----
 QStringList splitIdentifiers(const QString &text);

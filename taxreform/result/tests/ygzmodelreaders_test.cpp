@@ -3,6 +3,7 @@
 #include "kfixturedescription.h"
 #include "result/ygzmodelreaders.h"
 #include <QFile>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace ygzmodelreaders_test {
@@ -227,6 +228,26 @@ TEST(TaxReformReaders, IdentifiersAreRunsOfWordCharacters)
                         {wide + QStringLiteral("A+A"), QStringLiteral("A"), QStringLiteral("W"), wide + QStringLiteral("A+W")}};
     for (const auto &c : replacements)
         EXPECT_EQ(replaceIdentifier(c.text, c.name, c.replacement), c.expected) << c.text.toStdString();
+}
+
+// The result tabs add the units' lists position by position, each position one total: a sum past
+// 15 digits keeps its digits to the last unit. 444444444224.444 + 0.0001 is 444444444224.4441,
+// within 2^-51 of 444444444224.444, so through doubles the next unit's 0.0004 made
+// 444444444224.4444 of it; by hand it is 444444444224.4445. The first list sets the length; one of
+// another length adds nothing; markers (-1) add like any number.
+TEST(SumsAndDifferencesAsByHandOverUnits, UnitsListsAreOneTotalPerPosition)
+{
+    FigureListTotal total;
+    total.add({444444444224.444, -1, 0.1});
+    total.add({0.0001, -1, 0.2});
+    total.add({0.0001, 5});
+    total.add({0.0004, -1, 0.3});
+    const QVector<double> sums = total.values();
+    ASSERT_EQ(sums.size(), 3);
+    EXPECT_EQ(sums[0], std::strtod("444444444224.4445", nullptr));
+    EXPECT_EQ(sums[1], -3.0);
+    EXPECT_EQ(sums[2], std::strtod("0.6", nullptr));
+    EXPECT_TRUE(FigureListTotal().values().isEmpty());
 }
 
 } // namespace ygzmodelreaders_test
