@@ -760,6 +760,26 @@ void ktbCheckLoadedKeys(CKTBModel *model)
             ktbCheckTableKeys(db->tableList()->tableAt(t));
 }
 
+void ktbCheckTypeParts(const QString &fieldName, int dataType, const std::function<bool(const char *)> &has)
+{
+    const bool text = dataType == dtString || dataType == dtText;
+    const char *const decimalParts[] = {"a:Precision", "a:IgnoreZero"};
+    const char *const textParts[] = {"a:IsUniCode", "a:StrLength", "a:TrimSpace", "a:CaseSensitive"};
+    const auto refuse = [&](const char *part) {
+        throw KTBException(format(getKTBi18nStr(kKTBPartOfAnotherType),
+                                  QList<QVariant>{fieldName, QString::number(dataType), QString::fromLatin1(part)}),
+                           -1);
+    };
+    if (dataType != dtDecimal)
+        for (const char *part : decimalParts)
+            if (has(part))
+                refuse(part);
+    if (!text)
+        for (const char *part : textParts)
+            if (has(part))
+                refuse(part);
+}
+
 int16_t ktbReadStrLength(const QString &fieldName, qint64 length)
 {
     if (length < 0 || length > 32767)

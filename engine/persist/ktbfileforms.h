@@ -69,6 +69,13 @@ private:
 void ktbCheckTableKeys(CKTBTable *table);
 void ktbCheckLoadedKeys(CKTBModel *model);
 
+// A field's parts that only another type has (a precision and its zero flag for a decimal; a
+// length and the text flags for a string or a text), which the writers write for that type
+// alone: a type changed by one digit keeps the parts of the type it was. Refused naming the
+// field and the part.
+constexpr const char *kKTBPartOfAnotherType = "Field [%s] of type %s holds %s, which only a field of another type holds";
+void ktbCheckTypeParts(const QString &fieldName, int dataType, const std::function<bool(const char *)> &has);
+
 // The version text this engine writes into every form.
 constexpr const char *kKTBFormatVersionText = "2.5.12";
 // The marker short string at the start of both binary layouts.

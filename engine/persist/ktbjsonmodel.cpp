@@ -1289,6 +1289,7 @@ void CKTBTableSchemaJSONReader::readFieldSchema(const QJsonObject &o, CKTBFieldS
     readExtProps(o, fs->extPropDefsObject());
     const int dataType = readInt(o, "a:DataType", dtString);
     ktbCheckReadFieldType(fs->fieldName(), kind, dataType);
+    ktbCheckTypeParts(fs->fieldName(), dataType, [&](const char *part) { return has(o, part); });
     fs->setDataType(dataType);
     if (dataType == dtDecimal) {
         fs->setPrecision(ktbReadPrecision(fs->fieldName(), readInt(o, "a:Precision", 0)));

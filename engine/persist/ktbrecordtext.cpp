@@ -210,6 +210,7 @@ void KTBRecordTextReader::applyValue(int fieldIndex, const QString &value)
         field->setIsNull(true);
         return;
     }
+    ktbCheckLineValue(field->schema(), value);
     switch (field->schema()->dataType()) {
     case dtString:
     case dtText: field->setAsString(dequotedStr(value, '\'')); break;

@@ -172,6 +172,7 @@ template <class Texts> void setFieldBase(CKTBFieldSchema *fs, int kind, const Te
     // A data type the document gives must be a number: an emptied one would read as a string.
     const int type = t.number(DataType, dtString);
     ktbCheckReadFieldType(fs->fieldName(), kind, type);
+    ktbCheckTypeParts(fs->fieldName(), type, [&](const char *part) { return t.has(part); });
     fs->setDataType(type);
     if (type == dtDecimal) {
         fs->setPrecision(ktbReadPrecision(fs->fieldName(), t.number(Precision, 0)));

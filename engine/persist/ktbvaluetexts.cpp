@@ -14,6 +14,7 @@
 #include "ktbtableschema.h"
 #include "ktextfuncs.h"
 #include <QDate>
+#include <QUuid>
 #include <QString>
 #include <QVariant>
 #include <algorithm>
@@ -141,6 +142,41 @@ void ktbCheckBooleanText(QStringView text, const QString &fieldName)
 {
     if (!text.isEmpty() && vtPlainBoolean(text.trimmed()) < 0)
         throw KTBException(format(getKTBi18nStr(kKTBNoTruthValue), QList<QVariant>{text.toString(), fieldName}), -1);
+}
+
+void ktbCheckLineValue(CKTBFieldSchema *fs, QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    bool fits = true;
+    switch (fs->dataType()) {
+    case dtString:
+    case dtText:
+        fits = text.size() >= 2 && text.front() == QLatin1Char('\'') && text.back() == QLatin1Char('\'');
+        break;
+    case dtBlob: {
+        // The standard alphabet, padded to whole groups of four.
+        int padding = 0;
+        for (const QChar c : text) {
+            const ushort u = c.unicode();
+            const bool letter = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+' ||
+                                u == '/';
+            if (u == '=')
+                ++padding;
+            else if (!letter || padding > 0)
+                fits = false;
+        }
+        fits = fits && padding <= 2 && text.size() % 4 == 0;
+        break;
+    }
+    case dtGUID:
+        fits = !QUuid(text.toString()).isNull() || text == QLatin1String("{00000000-0000-0000-0000-000000000000}");
+        break;
+    case dtBoolean: ktbCheckBooleanText(text, fs->fieldName()); return;
+    default: return;
+    }
+    if (!fits)
+        throw KTBException(format(getKTBi18nStr(kKTBValueNotOfType), QList<QVariant>{text.toString(), fs->fieldName()}), -1);
 }
 
 namespace {
@@ -352,6 +388,7 @@ void KTBValueTexts::setLineValue(CKTBRecord *r, int index, QStringView text)
         r->setNull(c.fs, true);
         return;
     }
+    ktbCheckLineValue(c.fs, text);
     const int dt = c.fs->dataType();
     double day = 0;
     switch (dt) {

@@ -63,6 +63,11 @@ int ktbBooleanText(QStringView text);
 // would be a value the file never held, one changed byte of a type making texts into flags.
 constexpr const char *kKTBNoTruthValue = "Value [%s] of field [%s] is no truth value";
 void ktbCheckBooleanText(QStringView text, const QString &fieldName);
+// Refuses a value text of a record line that is none the writers write for the field's type,
+// naming the field: a text unquoted, a blob that is no Base64, a GUID that is none, a truth
+// value that is none. A type changed by one digit would read the texts of another type.
+constexpr const char *kKTBValueNotOfType = "Value [%s] of field [%s] is no value of its type";
+void ktbCheckLineValue(CKTBFieldSchema *fs, QStringView text);
 
 // The value-line pieces of a text split at the separator outside quotes, brackets and
 // parentheses, each trimmed, as splitOutsideBrackets gives them; parts point into text.

@@ -442,7 +442,6 @@ void directoryBlocks(const QString &path, const QByteArray &bytes, std::vector<B
 // What a sweep met.
 struct Tally {
     int loads = 0, refused = 0, same = 0, oneChanged = 0, faults = 0, disagreements = 0;
-    int typeRead = 0; // a text form read with a field's type otherwise, every value fitting it
 };
 
 // Whether a file is an enciphered container.
@@ -531,8 +530,8 @@ class Sweep {
 public:
     // checked: the form holds a check of its bytes.
     // text: a text form, which holds no check either but whose readers check every value against
-    // its field: it may read a type otherwise where every value fits it, and must lose nothing
-    // and leave every field readable, none illegal.
+    // its field: it may read one text or value otherwise (a digit of a value, a field's type that
+    // every value of it fits), and must lose nothing and leave every field readable, none illegal.
     Sweep(ModelDamageNeverSilent &test, const std::string &form, const QString &path, bool checked, bool text = false)
         : m_test(test), m_form(form), m_path(path), m_checked(checked), m_text(text)
     {
@@ -615,7 +614,7 @@ public:
         else if (m_checked && changed > changes)
             fault(what, road, QStringLiteral("loads with success and %1 texts or values changed").arg(changed) + differences);
         else if (m_text && changed > changes)
-            ++m_tally.typeRead;
+            fault(what, road, QStringLiteral("loads with success and %1 texts or values changed").arg(changed) + differences);
         else if (changed == 0)
             ++m_tally.same;
         else
@@ -903,12 +902,14 @@ CKTBModel *everyTypeModel(ModelDamageNeverSilent &f)
 } // namespace
 
 // Every byte of the plain and the compressed text forms of a model with a field of every type
-// and nested tables is changed (as the binary forms' sweep changes them: in a test run to 0, to
-// its value with the lowest bit turned and to a value moving on from byte to byte, each on the
-// roads in turn; KTB_DAMAGE_REACH for every value and every road), and each file read on its
-// roads and on the next road beside it: each refuses saying where and keeps the model it loads
-// into, or reads the model's shape whole with every field readable and at most the one text or
-// value the byte stands in changed (counted apart); two roads never read one file otherwise.
+// and nested tables is changed (in a test run to its value with the lowest bit turned and to a
+// value moving on from byte to byte, the moving one alone on every fourth byte under the
+// sanitizers; KTB_DAMAGE_REACH for every value, on the roads in turn or on every road), and each
+// file read on the form's roads in turn and on the next road beside it: each refuses saying
+// where and keeps the model it loads into, or reads the model's databases, tables, kinds and
+// records whole with every field readable and at most the one text or value the byte stands in
+// changed (a digit of a value, a name's letter, a type every value of its field fits; counted
+// apart); two roads never read one file otherwise.
 TEST_F(ModelDamageNeverSilent, EveryValueOfEveryByteOfATextFormIsRefusedOrReadAsWritten)
 {
     CKTBModel *source = nullptr;
@@ -963,7 +964,11 @@ TEST_F(ModelDamageNeverSilent, EveryValueOfEveryByteOfATextFormIsRefusedOrReadAs
         const int stride = how == Reach::Sample && sanitized ? 4 : 1;
         for (int at = share.first * stride; at < bytes.size(); at += share.second * stride) {
             const char was = bytes.at(at);
-            for (const int value : changedValues(at, quint8(was), how)) {
+            std::vector<int> values = changedValues(at, quint8(was), how);
+            // A test run leaves out the 0, which no text holds and every road refuses at once.
+            if (how == Reach::Sample && values.size() > 1 && values.front() == 0)
+                values.erase(values.begin());
+            for (const int value : values) {
                 ASSERT_TRUE(file.seek(at) && file.putChar(char(value)) && file.flush());
                 const auto what = [&] {
                     return "byte " + std::to_string(at) + " of " + std::to_string(bytes.size()) + " from " +
@@ -1000,8 +1005,7 @@ TEST_F(ModelDamageNeverSilent, EveryValueOfEveryByteOfATextFormIsRefusedOrReadAs
         const Tally &t = sweep.tally();
         std::cout << form.what << ": " << bytes.size() << " bytes, " << t.loads << " loads on " << roads.size() << " roads, "
                   << t.refused << " refused, " << t.same << " read as written, " << t.oneChanged
-                  << " with one text or value changed, " << t.typeRead << " with a type read otherwise that every value fits, "
-                  << t.disagreements << " read otherwise by two roads, " << t.faults
+                  << " with one text or value changed, " << t.disagreements << " read otherwise by two roads, " << t.faults
                   << " faults, " << timer.elapsed() << " ms" << std::endl;
         faults += t.faults;
     }

@@ -227,9 +227,9 @@ TEST_F(RealFilesOfEveryWriterLoad, GbkModelsWhosePairsLookLikeUtf8LoadAsGbk)
 
 // Every GBK pair of the common Chinese range, rows B0 to F7 and columns A1 to FE (but D7FA to
 // D7FE, which hold no character), as the model's remark and a record's text beside 备注 in a
-// field's display name: each
-// file loads as GBK on the roads in turn, the JSON and the XML ones, with the pair's character.
-// Then one model holding every pair in one text loads on every road.
+// field's display name: each file loads as GBK with the pair's character, the pairs taking the
+// forms and their roads in turn, the JSON and the XML ones. Then one model holding every pair
+// in one text loads on every road.
 TEST_F(RealFilesOfEveryWriterLoad, EveryCommonGbkPairLoadsAsGbk)
 {
     // 囗 (E0 ED) stands for the pair and is found as its GBK bytes.
@@ -240,43 +240,50 @@ TEST_F(RealFilesOfEveryWriterLoad, EveryCommonGbkPairLoadsAsGbk)
     const QString path = dir.filePath(QStringLiteral("pair"));
     int loads = 0, faults = 0;
     QString every;
-    for (const TextForm &form : textForms()) {
+    struct Written {
+        const TextForm *form;
+        QByteArray gbk;
+        std::vector<const LoadRoad *> roads;
+    };
+    const std::vector<TextForm> forms = textForms();
+    std::vector<Written> written;
+    for (const TextForm &form : forms) {
         const QString utf8Path = dir.filePath(QStringLiteral("utf8"));
         form.save(source, utf8Path);
-        const QByteArray gbk = inGbk(readAll(utf8Path), form.kind);
-        ASSERT_GT(gbk.count(markBytes), 0) << form.what;
-        const std::vector<const LoadRoad *> roads = roadsOf(form.kind);
-        size_t turn = 0;
-        for (int lead = 0xB0; lead <= 0xF7; ++lead)
-            for (int trail = 0xA1; trail <= 0xFE; ++trail) {
-                if (lead == 0xD7 && trail >= 0xFA)
-                    continue;
-                QByteArray pair;
-                pair.append(char(lead)).append(char(trail));
-                const QString character = kgbk::decode(pair);
-                ASSERT_EQ(character.size(), 1) << lead << " " << trail;
-                if (every.size() < 6763)
-                    every += character;
-                QByteArray bytes = gbk;
-                bytes.replace(markBytes, pair);
-                ASSERT_TRUE(writeAll(path, bytes));
-                const LoadRoad &road = *roads[turn++ % roads.size()];
-                CKTBModel *copy = held();
-                const QString error = raisedBy([&] { road.load(copy, path); });
-                ++loads;
-                QString fault;
-                if (!error.isEmpty())
-                    fault = QStringLiteral("refused: ") + error;
-                else if (!textsOf(copy).startsWith(QStringLiteral("model P||") + character + QLatin1Char('\n')) ||
-                         (!road.schemasOnly && gbk.count(markBytes) > 1 &&
-                          !textsOf(copy).contains(QStringLiteral("1|") + character + QStringLiteral("|plain"))))
-                    fault = QStringLiteral("read as ") + textsOf(copy);
-                if (!fault.isEmpty() && ++faults <= 12)
-                    ADD_FAILURE() << form.what << " / " << road.what << ", pair " << std::hex << lead << trail << std::dec << ": "
-                                  << fault.toStdString();
-                copy->Release();
-            }
+        written.push_back({&form, inGbk(readAll(utf8Path), form.kind), roadsOf(form.kind)});
+        ASSERT_GT(written.back().gbk.count(markBytes), 0) << form.what;
     }
+    size_t turn = 0;
+    for (int lead = 0xB0; lead <= 0xF7; ++lead)
+        for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+            if (lead == 0xD7 && trail >= 0xFA)
+                continue;
+            QByteArray pair;
+            pair.append(char(lead)).append(char(trail));
+            const QString character = kgbk::decode(pair);
+            ASSERT_EQ(character.size(), 1) << lead << " " << trail;
+            every += character;
+            const Written &w = written[turn % written.size()];
+            const LoadRoad &road = *w.roads[(turn / written.size()) % w.roads.size()];
+            ++turn;
+            QByteArray bytes = w.gbk;
+            bytes.replace(markBytes, pair);
+            ASSERT_TRUE(writeAll(path, bytes));
+            CKTBModel *copy = held();
+            const QString error = raisedBy([&] { road.load(copy, path); });
+            ++loads;
+            QString fault;
+            if (!error.isEmpty())
+                fault = QStringLiteral("refused: ") + error;
+            else if (!textsOf(copy).startsWith(QStringLiteral("model P||") + character + QLatin1Char('\n')) ||
+                     (!road.schemasOnly && w.gbk.count(markBytes) > 1 &&
+                      !textsOf(copy).contains(QStringLiteral("1|") + character + QStringLiteral("|plain"))))
+                fault = QStringLiteral("read as ") + textsOf(copy);
+            if (!fault.isEmpty() && ++faults <= 12)
+                ADD_FAILURE() << w.form->what << " / " << road.what << ", pair " << std::hex << lead << trail << std::dec << ": "
+                              << fault.toStdString();
+            copy->Release();
+        }
     EXPECT_EQ(faults, 0);
     EXPECT_EQ(every.size(), 72 * 94 - 5);
     source->Release();

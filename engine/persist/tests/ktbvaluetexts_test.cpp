@@ -255,6 +255,19 @@ TEST_F(ValueTextsTest, QuotedLineTextsLoseTheirQuotesAsTheTextFunctionsTakeThemO
     CKTBFieldSchema *note = fields->fieldAt(4);
     for (const QString &text : texts) {
         CKTBRecord *r = table->createRecord();
+        // A line's text the writers wrote stands in quotes; one that does not is no text of a
+        // line, refused naming the field.
+        if (text.size() < 2 || !text.startsWith(QLatin1Char('\'')) || !text.endsWith(QLatin1Char('\''))) {
+            QString error;
+            try {
+                KTBValueTexts(table->schema(), nullptr).setLineValue(r, 4, text);
+            } catch (const KVNException &e) {
+                error = e.message();
+            }
+            EXPECT_TRUE(error.contains(QStringLiteral("is no value of its type"))) << text.toStdString() << ": " << error.toStdString();
+            r->Release();
+            continue;
+        }
         KTBValueTexts(table->schema(), nullptr).setLineValue(r, 4, text);
         const QString expected = dequotedStr(text, '\'');
         if (expected.isEmpty())

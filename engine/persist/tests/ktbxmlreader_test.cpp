@@ -443,7 +443,7 @@ TEST(XmlReader, DocumentsThatAreNotWholeAreRefused)
 {
     const QByteArray head = "<KTBModel DataFormatVersion=\"2.5.12\"><c:Databases>";
     const QByteArray whole =
-        doc("2.5.12", tableT("<c:Records Format=\"1\"><o:Record>1,2,x</o:Record></c:Records>"), "<a:Mode>2</a:Mode>");
+        doc("2.5.12", tableT("<c:Records Format=\"1\"><o:Record>1,2,&apos;x&apos;</o:Record></c:Records>"), "<a:Mode>2</a:Mode>");
     const struct {
         const char *name;
         QByteArray text;
