@@ -611,15 +611,13 @@ QString notJsonModel(const QString &reason, const QByteArray &bytes, qint64 at)
     return placedAt(getKTBi18nStr(KTBJsonMsg::NotJson).arg(reason), bytes, at);
 }
 
-// How a text stands as UTF-8: its sequences of more than one byte, and the first and last bytes
-// that belong to none (-1 without one).
+// How a text stands as UTF-8: the first byte that belongs to no sequence (-1 without one), and
+// the damage its bytes of no sequence take.
 struct Utf8Scan {
-    int multibyte = 0;
     // How many changed bytes at the least would leave the bytes of no sequence: one changed byte
     // leaves such bytes within three of it on either side, seven bytes in all.
     int damage = 0;
     int firstBad = -1;
-    int lastBad = -1;
 };
 
 Utf8Scan scanUtf8(const QByteArray &bytes)
@@ -653,11 +651,9 @@ Utf8Scan scanUtf8(const QByteArray &bytes)
             }
             if (scan.firstBad < 0)
                 scan.firstBad = i;
-            scan.lastBad = i;
             ++i;
             continue;
         }
-        ++scan.multibyte;
         i += length;
     }
     return scan;

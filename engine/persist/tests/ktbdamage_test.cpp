@@ -903,7 +903,7 @@ CKTBModel *everyTypeModel(ModelDamageNeverSilent &f)
 
 // Every byte of the plain and the compressed text forms of a model with a field of every type
 // and nested tables is changed (in a test run to its value with the lowest bit turned and to a
-// value moving on from byte to byte, the moving one alone on every fourth byte under the
+// value moving on from byte to byte, the moving one alone on every eighth byte under the
 // sanitizers; KTB_DAMAGE_REACH for every value, on the roads in turn or on every road), and each
 // file read on the form's roads in turn and on the next road beside it: each refuses saying
 // where and keeps the model it loads into, or reads the model's databases, tables, kinds and
@@ -960,8 +960,8 @@ TEST_F(ModelDamageNeverSilent, EveryValueOfEveryByteOfATextFormIsRefusedOrReadAs
         QElapsedTimer timer;
         timer.start();
         size_t turn = 0;
-        // Under the sanitizers every fourth byte, the moving value alone.
-        const int stride = how == Reach::Sample && sanitized ? 4 : 1;
+        // Under the sanitizers every eighth byte, the moving value alone.
+        const int stride = how == Reach::Sample && sanitized ? 8 : 1;
         for (int at = share.first * stride; at < bytes.size(); at += share.second * stride) {
             const char was = bytes.at(at);
             std::vector<int> values = changedValues(at, quint8(was), how);

@@ -434,6 +434,33 @@ TEST_F(RealFilesOfEveryWriterLoad, AnEncodingErrorIsPlacedAtTheDamagedByte)
             copy->Release();
         }
     }
+    // A document that declares GBK, with a lead byte whose trail is made a blank: the byte of no
+    // GBK character is refused where it stands, as the codec would carry it as one of its own.
+    for (const TextForm &form : textForms()) {
+        if (form.kind != ktbtest::SaveText)
+            continue;
+        form.save(source, path);
+        QByteArray bytes = inGbk(readAll(path), form.kind);
+        // The last lead byte, found by walking the pairs from the start.
+        int at = -1;
+        for (int i = 0; i + 1 < bytes.size(); i += quint8(bytes.at(i)) >= 0x81 ? 2 : 1)
+            if (quint8(bytes.at(i)) >= 0x81)
+                at = i;
+        ASSERT_GT(at, 0) << form.what;
+        bytes[at + 1] = ' ';
+        ASSERT_TRUE(writeAll(path, bytes));
+        const int line = bytes.left(at).count('\n') + 1;
+        const int lineStart = bytes.lastIndexOf('\n', at - 1) + 1;
+        const int column = kgbk::decode(bytes.mid(lineStart, at - lineStart)).size() + 1;
+        const QString lineText = QStringLiteral("(line %1, column %2").arg(line).arg(column);
+        for (const LoadRoad *road : roadsOf(form.kind)) {
+            CKTBModel *copy = held();
+            const QString error = raisedBy([&] { road->load(copy, path); });
+            EXPECT_TRUE(error.contains(QStringLiteral("is not GBK here")) && error.contains(lineText))
+                << form.what << " in GBK / " << road->what << ": " << error.toStdString() << " is not at " << lineText.toStdString();
+            copy->Release();
+        }
+    }
     source->Release();
 }
 
