@@ -237,7 +237,7 @@ KRTDesignerExample::Held KRTDesignerExample::held() const
 {
     KRTPreview preview = m_report->preview();
     const int page = preview.isNull() ? 1 : preview.pageIndex() + 1;
-    return {m_report->metaData(), m_report->dataStore(), m_templateFile, m_dataFile, page};
+    return {m_report->metaData(), m_report->dataStore(), m_templateFile, m_shownFrom, m_dataFile, page};
 }
 
 void KRTDesignerExample::refuse(const Held &before, bool pagesTouched, const QString &what)
@@ -247,6 +247,7 @@ void KRTDesignerExample::refuse(const Held &before, bool pagesTouched, const QSt
     m_report->setMetaData(before.metaData);
     m_report->setDataStore(before.dataStore);
     m_templateFile = before.templateFile;
+    m_shownFrom = before.shownFrom;
     m_dataFile = before.dataFile;
     if (pagesTouched && attempt([this] { rebuild(); }).isEmpty() && before.page > 1)
         attempt([&] { m_report->setPageIndex(QString::number(before.page)); });
@@ -271,7 +272,9 @@ void KRTDesignerExample::showFiles()
 {
     // A message of an earlier step (an export) would cover the line.
     statusBar()->clearMessage();
-    m_files->setEntries({{tr("Template: "), QDir::toNativeSeparators(m_templateFile)},
+    // The template shown comes from a file that is there (the one read, or the one the designer
+    // wrote); where the designer saves next is another entry.
+    m_files->setEntries({{tr("Template: "), m_shownFrom.isEmpty() ? tr("new, not saved") : QDir::toNativeSeparators(m_shownFrom)},
                          {tr("    Data: "), QDir::toNativeSeparators(m_dataFile)},
                          {tr("    The designer saves to "), QDir::toNativeSeparators(m_templateFile)}});
 }
@@ -308,6 +311,8 @@ bool KRTDesignerExample::openTemplate(const QString &path)
         return false;
     }
     m_templateFile = path.isEmpty() ? exampleDocumentsFile(QStringLiteral("JsonDemo.xml")) : QFileInfo(path).absoluteFilePath();
+    m_shownFrom = path.isEmpty() ? QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/JsonDemo.xml")).absoluteFilePath()
+                                 : m_templateFile;
     if (m_dataFile.isEmpty())
         m_dataFile = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/JsonDemo.Json")).absoluteFilePath();
     why = attempt([this] { rebuild(); });
@@ -334,6 +339,7 @@ bool KRTDesignerExample::newReport()
         return false;
     }
     m_templateFile = exampleDocumentsFile(QStringLiteral("report.xml"));
+    m_shownFrom.clear();
     if (m_dataFile.isEmpty())
         m_dataFile = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/JsonDemo.Json")).absoluteFilePath();
     why = attempt([this] { rebuild(); });
@@ -403,7 +409,10 @@ KRTDesignerMainWindowEx *KRTDesignerExample::design()
     m_designer = designer;
     // The template handed back is the one in the file the designer wrote, which a save under
     // another name has changed.
-    designer->setTemplateHandedBack([this](const QString &written) { m_templateFile = QFileInfo(written).absoluteFilePath(); });
+    designer->setTemplateHandedBack([this](const QString &written) {
+        m_templateFile = QFileInfo(written).absoluteFilePath();
+        m_shownFrom = m_templateFile;
+    });
     // Save and exit hands the template back and rebuilds the pages; the page box follows.
     connect(designer, &QObject::destroyed, this, [this] {
         m_report->firstPage();

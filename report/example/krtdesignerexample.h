@@ -49,6 +49,7 @@ private:
         KRTMetaData metaData;
         KRTDataStore dataStore;
         QString templateFile;
+        QString shownFrom;
         QString dataFile;
         int page = 1;
     };
@@ -71,5 +72,7 @@ private:
     QLineEdit *m_page = nullptr;
     KRTFilesLine *m_files = nullptr;
     QString m_templateFile;
+    // The file the template shown was read from or written to; empty for a new report.
+    QString m_shownFrom;
     QString m_dataFile;
 };

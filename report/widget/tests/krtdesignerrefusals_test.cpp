@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
@@ -129,7 +130,12 @@ TEST(ReportDesignerRefusedInputKeepsWhatIsHeld, EveryRefusedDataFileOrTemplateLe
     EXPECT_EQ(static_cast<IKRTDataStore *>(window.report()->dataStore()), static_cast<IKRTDataStore *>(heldData));
     EXPECT_EQ(window.report()->pageContainer().pageCount(), 1);
     EXPECT_TRUE(pagesPicture(window) == picture);
-    EXPECT_EQ(filesLine(window), line);
+    // The line names the data it kept; the template it shows is now the one the designer wrote.
+    const QString beside = QDir::toNativeSeparators(QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/JsonDemo.xml")).absoluteFilePath());
+    ASSERT_TRUE(line.contains(QStringLiteral("Template: ") + beside)) << line.toStdString();
+    EXPECT_TRUE(QFileInfo(window.templateFile()).isFile());
+    EXPECT_EQ(filesLine(window), QString(line).replace(QStringLiteral("Template: ") + beside,
+                                                       QStringLiteral("Template: ") + QDir::toNativeSeparators(window.templateFile())));
 }
 
 // The program started with a file it cannot show: the box says so, and the window leads on. A

@@ -1,7 +1,8 @@
 // The report example program says what it wrote. After the designer's 保存并退出 the line under the
 // pages names the template file the designer wrote, also when 另存为 chose another file first (the
 // line named the file it had before, which nothing wrote) or when 另存为 was refused a name (the
-// next save goes where the last went); every file the line names is on disk. A PDF of the pages
+// save goes where the last went, and the refused name is written nothing). Every template and data
+// file the line names is on disk. A PDF of the pages
 // carries their texts, Chinese ones too, for a reader to search and copy: poppler's pdftotext
 // reads them back. DesignerSavesWhatItSaysScreens walks the same for a person, with pictures in
 // $KTB_SCREENS_DIR.
@@ -99,15 +100,14 @@ void saves()
         ASSERT_TRUE(answers.messages.isEmpty()) << answers.messages.join(QLatin1Char('|')).toStdString();
 
         QString written = first;
+        const QString other = c.saveAs ? home.file(QString::fromLatin1(c.saveAs)) : QString();
         if (c.saveAs) {
-            const QString other = home.file(QString::fromLatin1(c.saveAs));
             answers.paths << other;
             EXPECT_EQ(designer->fileSaveAs(), !c.refused);
             if (c.refused) {
                 ASSERT_EQ(answers.messages.size(), 1);
                 EXPECT_TRUE(answers.messages.first().contains(QString::fromLatin1(c.saveAs))) << answers.messages.first().toStdString();
                 answers.messages.clear();
-                EXPECT_FALSE(QFileInfo::exists(other));
             } else {
                 written = other;
             }
@@ -119,18 +119,21 @@ void saves()
         window.activateWindow();
         shot(QString::fromLatin1(c.name));
 
+        const QString tip = filesTip(window);
+        // Every file the line names as the template and the data is there.
+        for (const QString &label : {QStringLiteral("Template:"), QStringLiteral("Data:")})
+            EXPECT_TRUE(QFileInfo(named(tip, label)).isFile()) << label.toStdString() << " in " << tip.toStdString();
+        // A name refused is written nothing.
+        if (c.refused)
+            EXPECT_FALSE(QFileInfo::exists(other));
         // The file the designer wrote holds the report, and the line names it as the template
         // and as where the designer saves next.
         QFile file(written);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << written.toStdString();
         EXPECT_TRUE(file.readAll().contains("Materials.Name"));
         EXPECT_EQ(window.templateFile(), written);
-        const QString tip = filesTip(window);
         EXPECT_EQ(named(tip, QStringLiteral("Template:")), written) << tip.toStdString();
         EXPECT_EQ(named(tip, QStringLiteral("The designer saves to")), written) << tip.toStdString();
-        // Every file it names is there.
-        for (const QString &label : {QStringLiteral("Template:"), QStringLiteral("Data:"), QStringLiteral("The designer saves to")})
-            EXPECT_TRUE(QFileInfo(named(tip, label)).isFile()) << label.toStdString() << " in " << tip.toStdString();
         // The file it named before, had nothing written it, is not: 另存为 went elsewhere.
         if (written != first)
             EXPECT_FALSE(QFileInfo::exists(first));
