@@ -1673,6 +1673,16 @@ void KWsCore::holdWithinMemory()
                         dropped = true;
                     }
                 }
+                // The uploads of no account, together, as much as one account.
+                while (double(m_anonymousUploadBytes) * scale > double(maxAccount)) {
+                    auto it = std::find_if(m_kept.begin(), m_kept.end(), [&](const std::pair<const quint64, KeptUpload> &k) {
+                        return !accountTenantLocked(k.second.upload.tenant);
+                    });
+                    if (it == m_kept.end())
+                        break;
+                    dropUploadLocked(it->first, false, &freed);
+                    dropped = true;
+                }
             }
             if (maxResident > 0 && resident > maxResident) {
                 // The oldest first, records and uploads alike; the newest record stays.
