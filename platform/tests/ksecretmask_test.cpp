@@ -421,8 +421,11 @@ TEST(SecretsHiddenInEveryForm, MaskingTwiceChangesNothing)
         {"Bearer\n4: Bearer\nn: Bearer\n4: Bearer\n4", "Bearer\n*** Bearer\nn: Bearer\n4: Bearer\n4"},
         // Twice percent-encoded in a query, its value stopped by an escaped quote in one reading.
         {"%3F%70ass%253D\x01\\\"p\\\\\"D\\\\\"", "%3F%70ass%253D***\\\\\"D\\\\\""},
-        // Addresses whose user information each pass reads anew: the rest of the line.
-        {"t:p://:a s:p://:% @2", "t:***"},
+        // Addresses whose user information each pass reads anew.
+        {"t:p://:a s:p://:% @2", "t:p://:a s:p://:***@2"},
+        // A value member ends with the element around it, which hiding it leaves in place.
+        {"name=\"token\"val=l> val=l> val=l> val=l", "name=\"token\"val=***> val=l> val=l> val=l"},
+        {"<param name=\"password\" value=PW-1>x", "<param name=\"password\" value=***>x"},
     };
     expectMasks(cases, sizeof cases / sizeof cases[0]);
 }

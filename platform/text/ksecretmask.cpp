@@ -406,6 +406,8 @@ bool isOneOf(QChar c, const char *set)
 struct Closer {
     QChar c;
     bool escaped = false;
+    // Whatever follows it: the end of the object or element around a value member.
+    bool always = false;
 };
 
 // One reading's scan: the ranges of secrets it finds, in the text's own positions.
@@ -742,6 +744,8 @@ private:
     {
         if (closer.c.isNull())
             return false;
+        if (closer.always)
+            return t.at(i) == closer.c;
         if (closer.escaped)
             return t.at(i) == QLatin1Char('\\') && at(i + 1, char(closer.c.unicode())) && (i + 2 >= n || !isNameChar(t.at(i + 2)));
         return t.at(i) == closer.c && (i + 1 >= n || !isNameChar(t.at(i + 1)));
@@ -1152,6 +1156,11 @@ private:
                 return e;
             from = skipSpace(from);
         }
+        // Credentials an earlier pass hid, before what ended them in another reading: as they were.
+        if (startsAt(from, "***") && (from + 3 >= n || !t.at(from + 3).isLetterOrNumber())) {
+            hide(from, from + 3);
+            return from + 3;
+        }
         int end = from;
         while (end < n && !t.at(end).isSpace() && !isQuote(t.at(end)) && !isOneOf(t.at(end), ",;)]}<>&\\"))
             ++end;
@@ -1236,7 +1245,9 @@ private:
                 if (isSeparator(s)) {
                     const int valueFrom = valueStartAfter(s);
                     if (valueFrom < n) {
-                        end = qMax(end, hideValue(valueFrom, Kind::Value, q > 0 ? Context::Json : Context::Plain, -1));
+                        // Within the object or element around it, which its closer ends.
+                        const Closer scopeEnd = closed ? Closer{t.at(high), false, true} : Closer();
+                        end = qMax(end, hideValue(valueFrom, Kind::Value, q > 0 ? Context::Json : Context::Plain, -1, scopeEnd));
                         found = true;
                         m_lastValueMember = k;
                     }
@@ -1322,6 +1333,9 @@ private:
         const int stop = qMin(word, ahead(m_queryMarks, first, [this](int k) { return isOneOf(t.at(k), "/?#"); }));
         const int last = lastAtBefore(m_userAt, stop, first);
         if (last + 1 >= n || !(isAsciiLetter(t.at(last + 1)) || isDigit(t.at(last + 1)) || at(last + 1, '[')))
+            return e;
+        // A password an earlier pass hid ("scheme://:***@host"): as it was.
+        if (startsAt(last - 4, ":***"))
             return e;
         hide(from, last);
         return last;
