@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
 
@@ -87,12 +88,24 @@ void BM_Engine(benchmark::State &state)
     const QString &text = script();
     TKQYParser::ExpressionEngine();
     std::unique_ptr<TKQYStatements> statements;
+    // A script the library refuses fails the check with its refusal, not the program on it.
+    std::string refused;
     for (auto _ : state) {
-        statements.reset(TKQYParser::Parse(text));
-        statements->Check(QString(), nullptr, nullptr);
+        try {
+            statements.reset(TKQYParser::Parse(text));
+            statements->Check(QString(), nullptr, nullptr);
+        } catch (const std::exception &e) {
+            refused = std::string("the script is refused: ") + e.what();
+        } catch (...) {
+            refused = "the script is refused";
+        }
+        if (!refused.empty()) {
+            state.SkipWithError(refused.c_str());
+            break;
+        }
         benchmark::DoNotOptimize(statements->Count());
     }
-    benchratio::agree("engine", "parse", statementsDigest(*statements));
+    benchratio::agree("engine", "parse", refused.empty() ? statementsDigest(*statements) : refused);
     state.SetLabel(std::to_string(statementCount()) + " statements");
 }
 
@@ -308,14 +321,23 @@ void BM_EngineAll(benchmark::State &state)
     }();
     QString written;
     std::unique_ptr<TKQYStatements> statements;
+    std::string refused;
     for (auto _ : state) {
-        statements.reset(TKQYParser::Parse(text));
-        written = statements->GetText(0);
+        try {
+            statements.reset(TKQYParser::Parse(text));
+            written = statements->GetText(0);
+        } catch (...) {
+            refused = "the script is refused";
+            state.SkipWithError(refused.c_str());
+            break;
+        }
         benchmark::DoNotOptimize(written.size());
     }
     // The last timed run's statements, and its script written back read again: the same
     // statements, and it writes back as itself.
-    benchratio::agree("engine", "parseall", statementsDigest(*statements));
+    benchratio::agree("engine", "parseall", refused.empty() ? statementsDigest(*statements) : refused);
+    if (!refused.empty())
+        return;
     try {
         std::unique_ptr<TKQYStatements> again(TKQYParser::Parse(written));
         benchratio::agree("engine, written back", "parseall", statementsDigest(*again));
