@@ -1366,10 +1366,11 @@ QStringList KWsCore::projectIdsOf(const QString &tenant) const
     if (tenant.isEmpty())
         return own;
     QMutexLocker locker(&m_lock);
+    // The tenant's own projects alone: another's many cost its pages nothing.
     QList<QPair<quint64, QString>> found;
-    for (auto it = m_projects.constBegin(); it != m_projects.constEnd(); ++it)
-        if (it->owner == tenant)
-            found.append(qMakePair(it->first, it.key()));
+    const QHash<QString, quint64> projects = m_tenantProjects.value(tenant);
+    for (auto it = projects.constBegin(); it != projects.constEnd(); ++it)
+        found.append(qMakePair(it.value(), it.key()));
     std::sort(found.begin(), found.end());
     for (const auto &f : qAsConst(found))
         own << f.second;
@@ -1440,8 +1441,10 @@ void KWsCore::insertUploadLocked(quint64 key, const Upload &upload)
             if (entry.rows.isEmpty() || entry.rows.last().first != key)
                 entry.rows.append(qMakePair(key, QVector<int>()));
             entry.rows.last().second.append(i);
-            if (entry.owner.isEmpty())
+            if (entry.owner.isEmpty() && !upload.tenant.isEmpty()) {
                 entry.owner = upload.tenant;
+                m_tenantProjects[upload.tenant].insert(id, entry.first);
+            }
         }
     }
     if (upload.tenant.isEmpty())
@@ -1488,6 +1491,14 @@ void KWsCore::dropUploadLocked(quint64 key, bool tell, QList<Upload> *out)
     const QDateTime now = QDateTime::currentDateTime();
     for (const QString &id : qAsConst(projects)) {
         const ProjectEntry entry = m_projects.take(id);
+        if (!entry.owner.isEmpty()) {
+            auto own = m_tenantProjects.find(entry.owner);
+            if (own != m_tenantProjects.end()) {
+                own->remove(id);
+                if (own->isEmpty())
+                    m_tenantProjects.erase(own);
+            }
+        }
         if (!tell || entry.owner.isEmpty())
             continue;
         QList<kws::UploadedRow> rows;
@@ -1599,6 +1610,7 @@ void KWsCore::clearUploads()
         }
         m_kept.clear();
         m_projects.clear();
+        m_tenantProjects.clear();
         m_tenantBytes.clear();
         m_uploadBytes = 0;
         m_anonymousUploadBytes = 0;

@@ -264,6 +264,7 @@ private:
         QVector<QPair<quint64, QVector<int>>> rows;   // per upload, its rows of the project
     };
     QHash<QString, ProjectEntry> m_projects;
+    QHash<QString, QHash<QString, quint64>> m_tenantProjects;   // owner: its projects and their first keys
     QHash<QString, qint64> m_tenantBytes;   // of each tenant's uploads, as uploadSize counts
     qint64 m_uploadBytes = 0;               // of all uploads
     QList<Gone> m_gone;
