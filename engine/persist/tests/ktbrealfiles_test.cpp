@@ -315,6 +315,62 @@ TEST_F(RealFilesOfEveryWriterLoad, EveryCommonGbkPairLoadsAsGbk)
     std::cout << loads << " loads" << std::endl;
 }
 
+// The files of the writers before this one that the readers' seeds keep (older versions, field
+// elements, blocks, chunks, JSON of text and packed records), each as written and in GBK (a JSON
+// text in the code page, an XML document declaring it): each loads on every road of its kind,
+// every road reading the same, whatever the checks every value and every part now meet.
+TEST_F(RealFilesOfEveryWriterLoad, FilesOfTheEarlierWritersLoadOnEveryRoad)
+{
+    const QString seeds = QStringLiteral(KTB_SOURCE_DIR) + QStringLiteral("/fuzz/seeds/");
+    const struct {
+        const char *file;
+        int skip; // the seed's first bytes that choose a fuzzer's road
+        ktbtest::SaveKind kind;
+    } files[] = {
+        {"modelxml/block", 0, ktbtest::SaveText},          {"modelxml/chunks", 0, ktbtest::SaveText},
+        {"modelxml/old_field_elements", 0, ktbtest::SaveText}, {"modelxml/plain", 0, ktbtest::SaveText},
+        {"modelxml/passed_by", 0, ktbtest::SaveText},      {"xmldocreader/block.xml", 0, ktbtest::SaveText},
+        {"xmldocreader/field_images.xml", 0, ktbtest::SaveText},
+        {"xmldocreader/packed_records.xml", 0, ktbtest::SaveText}, {"xmldocreader/text_first.xml", 0, ktbtest::SaveText},
+        {"xmldocreader/text_records.xml", 0, ktbtest::SaveText}, {"loaddispatch/plain_xml", 1, ktbtest::SaveText},
+        {"jsonmodel/text_records", 1, ktbtest::SaveJson},  {"jsonmodel/packed_records", 1, ktbtest::SaveJson},
+        {"jsonmodel/simple_data", 1, ktbtest::SaveJson},
+    };
+    const QString path = dir.filePath(QStringLiteral("earlier"));
+    int loads = 0;
+    for (const auto &f : files) {
+        QFile seed(seeds + QLatin1String(f.file));
+        ASSERT_TRUE(seed.open(QIODevice::ReadOnly)) << f.file;
+        const QByteArray bytes = seed.readAll().mid(f.skip);
+        const QByteArray gbk = inGbk(bytes, f.kind);
+        for (const QByteArray &text : {bytes, gbk}) {
+            if (text.isEmpty())
+                continue; // a document without a declaration has no GBK form
+            ASSERT_TRUE(writeAll(path, text));
+            const std::string what = std::string(f.file) + (&text == &gbk ? " in GBK" : "");
+            std::map<QString, std::vector<std::string>> readings;
+            for (const LoadRoad *road : roadsOf(f.kind)) {
+                CKTBModel *copy = held();
+                const QString error = raisedBy([&] { road->load(copy, path); });
+                ++loads;
+                EXPECT_TRUE(error.isEmpty()) << what << " / " << road->what << ": " << error.toStdString();
+                if (error.isEmpty() && !road->schemasOnly && road->what != std::string("simple data") &&
+                    !QByteArray(road->what).contains("simple data"))
+                    readings[textsOf(copy)].push_back(road->what);
+                copy->Release();
+            }
+            EXPECT_EQ(readings.size(), 1u) << what << ": " << [&] {
+                std::string out;
+                for (const auto &r : readings)
+                    out += "\n  " + r.first.left(300).toStdString() + " on " + r.second.front() + " and " +
+                           std::to_string(r.second.size() - 1) + " more";
+                return out;
+            }();
+        }
+    }
+    std::cout << loads << " loads" << std::endl;
+}
+
 namespace {
 // The model of a real project's texts: names, display names and values of more than ASCII.
 CKTBModel *chineseModel(RealFilesOfEveryWriterLoad &f)
