@@ -714,6 +714,17 @@ void ktbCheckSimpleNullExpr(bool required, const QString &nullExpr)
         throw KTBException(getKTBi18nStr(kKTBNullExprMissing), 8015);
 }
 
+void ktbCheckSimpleCalcExpr(CKTBFieldSchema *fs, const QString &calcExpr)
+{
+    if (!t_simpleEndsOperating || !calcExpr.trimmed().isEmpty())
+        return;
+    CKTBTableSchema *schema = fs->tableSchemaObject();
+    const QString table = schema ? schema->fullName() : QString();
+    throw KTBException(format(format(getKTBi18nStr(kKTBCalcExprMissing), table, QStringLiteral("%s")), fs->fieldName(),
+                              QStringLiteral("%s")),
+                       8017);
+}
+
 void ktbCheckTableKeys(CKTBTable *table)
 {
     CKTBTableSchema *schema = table ? table->schema() : nullptr;

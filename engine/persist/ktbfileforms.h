@@ -51,6 +51,11 @@ uint8_t ktbReadPrecision(const QString &fieldName, qint64 precision);
 constexpr const char *kKTBNullExprRequired = "Cannot be set as null";
 constexpr const char *kKTBNullExprMissing = "Null expression cannot be null";
 void ktbCheckSimpleNullExpr(bool required, const QString &nullExpr);
+// The same for a calculated field without its expression, which the other roads refuse when
+// they compile it, naming its table and the field.
+constexpr const char *kKTBCalcExprMissing = "table[%s] field[%s] error Calculation expression not defined";
+class CKTBFieldSchema;
+void ktbCheckSimpleCalcExpr(CKTBFieldSchema *fs, const QString &calcExpr);
 class KTBSimpleLoadEndsOperating {
 public:
     explicit KTBSimpleLoadEndsOperating(bool operating);

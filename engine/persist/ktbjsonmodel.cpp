@@ -1241,6 +1241,8 @@ void CKTBTableSchemaJSONReader::read(const QJsonObject &o, CKTBTableSchema *sche
         readFieldSchema(item, fs, storedKind);
         if (m_simpleDataIntf && storedKind == fkNullExprData)
             ktbCheckSimpleNullExpr(readBool(item, "a:Required", false), readStr(item, "a:NullExpr"));
+        if (m_simpleDataIntf && storedKind == fkCalc)
+            ktbCheckSimpleCalcExpr(fs, readStr(item, "a:CalcExpr"));
     }
     if (!m_simpleDataIntf) {
         readMacros(o, "c:TableCustomMacroDefs", schema->customMacroDefsObject());

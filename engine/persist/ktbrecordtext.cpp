@@ -26,8 +26,13 @@ const QLatin1String kNullExprPrefix("1:");
 
 [[noreturn]] void badExprStorage(CKTBTable *table, CKTBFieldSchema *fs)
 {
-    // Both names filled in one pass.
-    ktbError(format(getKTBi18nStr(KTBRecordTextMsg::BadExprStorage), QList<QVariant>{table->name(), fs->fieldName()}),
+    // Both names filled in one pass; the simple data form's value field of an expression field
+    // (_Name_Value) is named as the file names it, as every other road names it.
+    QString name = fs->fieldName();
+    if (name.startsWith(QLatin1Char('_')) && name.endsWith(QLatin1String("_Value")) &&
+        fs->extPropDefsObject()->find(QStringLiteral("_OriginFieldKind")))
+        name = name.mid(1, name.size() - 7);
+    ktbError(format(getKTBi18nStr(KTBRecordTextMsg::BadExprStorage), QList<QVariant>{table->name(), name}),
              KTBCode::Unnumbered);
 }
 

@@ -338,6 +338,8 @@ void SchemaReader::readFieldSchema(const KVNXMLNode &e, CKTBTableSchema *schema)
         readByKind(e, fs, fkNormalData);
         if (kind == fkNullExprData)
             ktbCheckSimpleNullExpr(fs->required(), text(e, KTBXml::NullExpr));
+        if (kind == fkCalc)
+            ktbCheckSimpleCalcExpr(fs, text(e, KTBXml::CalcExpr));
         addExtProp(fs, "_OriginFieldKind", QString::number(kind));
         if (kind != fkCalc) {
             fs->setDefaultExpr(QString());

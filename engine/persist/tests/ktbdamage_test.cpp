@@ -597,14 +597,24 @@ public:
         }
         const QStringList items = itemsOf(m_held);
         const QStringList &expected = m_items[road.what];
-        int changed = 0;
+        int changed = 0, types = 0, values = 0;
         QString differences;
         for (int i = 0; i < items.size() && i < expected.size(); ++i) {
             if (items[i] == expected[i])
                 continue;
+            // A field's type (its kind kept) and the values read by it, or another item.
+            const QString kind = expected[i].section(QStringLiteral(" type "), 0, 0);
+            if (expected[i].contains(QLatin1String(" kind ")) && items[i].startsWith(kind + QStringLiteral(" type ")))
+                ++types;
+            else if (expected[i].section(QLatin1Char(' '), 0, 0).contains(QLatin1Char('/')))
+                ++values;
             if (++changed <= 3)
                 differences += QStringLiteral("; %1 for %2").arg(items[i], expected[i]);
         }
+        // A text form read with one field's type otherwise, which every value of it fits: the
+        // values are the file's texts read by that type.
+        if (m_text && types == 1 && changed == types + values)
+            changed = 1;
         const QString shape = m_checked ? shapeOf(m_held) : lossShapeOf(m_held);
         const QString broken = unreadableField(m_held, !m_checked && !m_text);
         if (shape != m_shape[road.what])

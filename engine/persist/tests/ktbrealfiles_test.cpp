@@ -649,7 +649,8 @@ struct ModelFileOneReadingOfParts : RealFilesOfEveryWriterLoad {};
 // words and the place, or loaded alike on every road: a nested double's type changed to a word
 // (one digit), which its value 2.5 does not fit; a type given to a nested string field, whose
 // texts fit no truth value; a field's kind changed to one of values and their null flags,
-// whose companion field the simple-data roads would make up; a type that is no JSON number; a
+// whose companion field the simple-data roads would make up, or to a calculated or an expression
+// field, which they would read as data; a type that is no JSON number; a
 // negative length; a record's key given twice, which no table holds, in the loading mode too.
 TEST_F(ModelFileOneReadingOfParts, EveryRoadReadsThemOneWay)
 {
@@ -664,6 +665,10 @@ TEST_F(ModelFileOneReadingOfParts, EveryRoadReadsThemOneWay)
         {"a nested string given a type", json, "\"a:FieldName\": \"Txt\"", "\"a:FieldName\": \"Txt\", \"a:DataType\": 1", ""},
         {"a field's kind made 6", text, "FieldKind=\"2\"", "FieldKind=\"6\"", "Null expression cannot be null"},
         {"a field's kind made 6", json, "\"FieldKind\": 2", "\"FieldKind\": 6", "Null expression cannot be null"},
+        {"a field's kind made 5", text, "FieldKind=\"2\"", "FieldKind=\"5\"", "Calculation expression not defined"},
+        {"a field's kind made 5", json, "\"FieldKind\": 2", "\"FieldKind\": 5", "Calculation expression not defined"},
+        {"a field's kind made 4", text, "FieldKind=\"2\"", "FieldKind=\"4\"", ""},
+        {"a field's kind made 4", json, "\"FieldKind\": 2", "\"FieldKind\": 4", ""},
         {"a type that is no JSON number", json, "\"a:DataType\": 7", "\"a:DataType\": .2", "(byte "},
         {"a negative length", json, "\"a:StrLength\": 10", "\"a:StrLength\": -20", "-20"},
         {"a negative length", text, "<a:StrLength>10</a:StrLength>", "<a:StrLength>-20</a:StrLength>", "-20"},
