@@ -42,14 +42,23 @@ KWsCore::Route fixtureRoute(const KWsFixture &fixture)
 }
 
 // A query or form as the log shows it: secrets masked by the suite's one mask, then each long
-// item shortened (after the mask, so that no cut leaves part of a secret behind).
+// item shortened and the items past the first few left out with their count (after the mask, so
+// that no cut leaves part of a secret behind): a line of the log stays a line, whatever a body
+// of megabytes held.
 QString maskedPairs(const QByteArray &text)
 {
+    constexpr int kShownPairs = 40;
     QStringList parts = ksecret::mask(QString::fromUtf8(text)).split(QLatin1Char('&'));
+    const int more = parts.size() - kShownPairs;
+    if (more > 0)
+        parts.erase(parts.begin() + kShownPairs, parts.end());
     for (QString &part : parts)
         if (part.size() > 80)
             part = part.left(77) + QStringLiteral("...");
-    return parts.join(QLatin1Char('&'));
+    QString shown = parts.join(QLatin1Char('&'));
+    if (more > 0)
+        shown += QStringLiteral("&... (%1 more)").arg(more);
+    return shown;
 }
 
 // A small PNG (48 x 48, RGBA) made by hand, so the stand-in needs no image library: a person in

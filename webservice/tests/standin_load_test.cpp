@@ -627,6 +627,26 @@ TEST(StandinHoldsUnderLoad, AClientThatShutsItsSendingSideGetsEveryReplyItAskedI
     }
 }
 
+// A form of a hundred thousand items makes one line of the log and of the requests' view, its
+// first items shown (a password among them masked) and the rest counted; the log of a stand-in
+// that keeps two thousand lines stays small whatever its bodies held.
+TEST(StandinHoldsUnderLoad, ALogLineStaysALineWhateverTheFormHeld)
+{
+    kwstest::ensureApplication();
+    KWebServiceStandin standin;
+    ASSERT_TRUE(standin.start());
+    QByteArray form = "user=demo&passwd=not-shown";
+    for (int i = 0; i < 100000; ++i)
+        form += "&a=b";
+    ASSERT_EQ(kwstest::post(standin.productUrl() + "login!oatutoken.do", form).status, 200);
+    const QString line = standin.logLines().last();
+    EXPECT_LT(line.size(), 4096) << line.left(200).toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("user=demo&passwd=***&a=b"))) << line.left(200).toStdString();
+    // 100,002 items, 40 of them shown.
+    EXPECT_TRUE(line.endsWith(QStringLiteral("&... (99962 more)"))) << line.right(200).toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("not-shown")));
+}
+
 // The records of a one-entry zip, each of which may say its own method, check sum and sizes.
 struct ZipRecords {
     QByteArray data;                 // the entry's bytes
