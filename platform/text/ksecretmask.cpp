@@ -200,7 +200,29 @@ struct View {
     }
 };
 
-// Builds a decoded reading of `parent`; `decodeAt` reads one encoded unit at a position, appending
+// What one encoded unit stands for: a character, or the two of a surrogate pair; held in place,
+// as a reading of a text of millions of units makes as many.
+struct Unit {
+    ushort c[2];
+    int size = 0;
+    void set(ushort a)
+    {
+        c[0] = a;
+        size = 1;
+    }
+    void setCode(uint code)
+    {
+        if (code > 0xFFFF) {
+            c[0] = ushort(QChar::highSurrogate(code));
+            c[1] = ushort(QChar::lowSurrogate(code));
+            size = 2;
+        } else {
+            set(ushort(code));
+        }
+    }
+};
+
+// Builds a decoded reading of `parent`; `decodeAt` reads one encoded unit at a position, setting
 // what it stands for and returning its length, or 0 where none starts.
 template <typename DecodeAt>
 View decoded(const View &parent, DecodeAt decodeAt, qint64 &examined)
@@ -212,9 +234,8 @@ View decoded(const View &parent, DecodeAt decodeAt, qint64 &examined)
     const int n = t.size();
     v.text.reserve(n);
     v.start.reserve(size_t(n));
-    QString unit;
+    Unit unit;
     for (int i = 0; i < n;) {
-        unit.clear();
         const int length = decodeAt(t, i, unit);
         if (length == 0) {
             v.text += t.at(i);
@@ -222,8 +243,8 @@ View decoded(const View &parent, DecodeAt decodeAt, qint64 &examined)
             ++i;
             continue;
         }
-        for (const QChar c : qAsConst(unit)) {
-            v.text += c;
+        for (int k = 0; k < unit.size; ++k) {
+            v.text += QChar(unit.c[k]);
             v.start.push_back(parent.originalStart(i));
         }
         i += length;
@@ -240,84 +261,93 @@ int percentByte(const Text &t, int i)
     return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
-// "%70" is "p"; the bytes of one UTF-8 character ("%E5%AF%86") are read together.
-int percentAt(const Text &t, int i, QString &unit)
+// "%70" is "p"; the bytes of one UTF-8 character ("%E5%AF%86") are read together; a byte of no
+// whole character stands for itself (Latin-1).
+int percentAt(const Text &t, int i, Unit &unit)
 {
     const int lead = percentByte(t, i);
     if (lead < 0)
         return 0;
     int more = 0;
-    if (lead >= 0xC2 && lead <= 0xDF)
+    uint code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
         more = 1;
-    else if (lead >= 0xE0 && lead <= 0xEF)
+        code = uint(lead & 0x1F);
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
         more = 2;
-    else if (lead >= 0xF0 && lead <= 0xF4)
+        code = uint(lead & 0x0F);
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
         more = 3;
-    if (more > 0) {
-        QByteArray bytes(1, char(lead));
-        for (int k = 1; k <= more; ++k) {
-            const int b = percentByte(t, i + 3 * k);
-            if (b < 0x80 || b > 0xBF)
-                break;
-            bytes += char(b);
-        }
-        if (bytes.size() == more + 1) {
-            const QString decodedChar = QString::fromUtf8(bytes);
-            if (!decodedChar.contains(QChar::ReplacementCharacter)) {
-                unit = decodedChar;
-                return 3 * (more + 1);
-            }
-        }
+        code = uint(lead & 0x07);
     }
-    unit = QChar(ushort(lead));
+    int k = 1;
+    for (; k <= more; ++k) {
+        const int b = percentByte(t, i + 3 * k);
+        if (b < 0x80 || b > 0xBF)
+            break;
+        code = code << 6 | uint(b & 0x3F);
+    }
+    // Whole, shortest, no surrogate, within Unicode, not the replacement character.
+    const uint least[] = {0, 0x80, 0x800, 0x10000};
+    if (more > 0 && k > more && code >= least[more] && !(code >= 0xD800 && code <= 0xDFFF) && code <= 0x10FFFF &&
+        code != 0xFFFD) {
+        unit.setCode(code);
+        return 3 * (more + 1);
+    }
+    unit.set(ushort(lead));
     return 3;
 }
 
 // "&lt;", "&quot;", "&#112;", "&#x70;": an entity's name is short, so its ";" is looked for that
 // far and no further.
-int entityAt(const Text &t, int i, QString &unit)
+int entityAt(const Text &t, int i, Unit &unit)
 {
     const int longest = 10;
     if (t.at(i) != QLatin1Char('&'))
         return 0;
+    ushort name[longest];
+    int size = 0;
     int semicolon = -1;
     for (int k = i + 1; k < t.size() && k - i <= longest; ++k) {
-        if (t.at(k) == QLatin1Char(';')) {
+        const ushort c = t.at(k).unicode();
+        if (c == ';') {
             semicolon = k;
             break;
         }
+        name[size++] = c;
     }
     if (semicolon < 0)
         return 0;
-    QString name;
-    for (int k = i + 1; k < semicolon; ++k)
-        name += t.at(k);
     static const struct {
         const char *name;
         char c;
     } named[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", ' '}};
     for (const auto &e : named) {
-        if (name.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0) {
-            unit = QChar(QLatin1Char(e.c));
+        int k = 0;
+        while (k < size && e.name[k] && (name[k] | 0x20) == ushort(e.name[k]) && name[k] < 0x80)
+            ++k;
+        if (k == size && !e.name[k]) {
+            unit.set(ushort(e.c));
             return semicolon - i + 1;
         }
     }
-    if (name.size() < 2 || name.at(0) != QLatin1Char('#'))
+    if (size < 2 || name[0] != '#')
         return 0;
-    const bool hex = name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X');
+    const bool hex = name[1] == 'x' || name[1] == 'X';
     uint code = 0;
     const int first = hex ? 2 : 1;
-    if (first >= name.size())
+    if (first >= size)
         return 0;
-    for (int k = first; k < name.size(); ++k) {
-        const int d = hex ? hexValue(name.at(k)) : (isDigit(name.at(k)) ? name.at(k).unicode() - '0' : -1);
+    for (int k = first; k < size; ++k) {
+        const QChar c(name[k]);
+        const int d = hex ? hexValue(c) : (isDigit(c) ? c.unicode() - '0' : -1);
         if (d < 0 || code > 0x10FFFF)
             return 0;
         code = code * (hex ? 16 : 10) + uint(d);
     }
     if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         return 0;
-    unit = QString::fromUcs4(&code, 1);
+    unit.setCode(code);
     return semicolon - i + 1;
 }
 
@@ -336,23 +366,23 @@ int hex4(const Text &t, int i)
 }
 
 // A JSON string's escapes: "\"", "\\", "\/", "\u0070", "\n".
-int escapeAt(const Text &t, int i, QString &unit)
+int escapeAt(const Text &t, int i, Unit &unit)
 {
     if (t.at(i) != QLatin1Char('\\') || i + 1 >= t.size())
         return 0;
     const ushort c = t.at(i + 1).unicode();
     switch (c) {
     case '"': case '\\': case '/': case '\'':
-        unit = QChar(c);
+        unit.set(c);
         return 2;
     case 'n':
-        unit = QChar(QLatin1Char('\n'));
+        unit.set('\n');
         return 2;
     case 'r':
-        unit = QChar(QLatin1Char('\r'));
+        unit.set('\r');
         return 2;
     case 't':
-        unit = QChar(QLatin1Char('\t'));
+        unit.set('\t');
         return 2;
     case 'u': {
         const int code = hex4(t, i + 2);
@@ -362,11 +392,13 @@ int escapeAt(const Text &t, int i, QString &unit)
             t.at(i + 7) == QLatin1Char('u')) {
             const int low = hex4(t, i + 8);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                unit = QString(QChar(ushort(code))) + QChar(ushort(low));
+                unit.c[0] = ushort(code);
+                unit.c[1] = ushort(low);
+                unit.size = 2;
                 return 12;
             }
         }
-        unit = QChar(ushort(code));
+        unit.set(ushort(code));
         return 6;
     }
     default:
@@ -375,7 +407,7 @@ int escapeAt(const Text &t, int i, QString &unit)
 }
 
 // "\u0070" alone: a string's other escapes stay, so that its quotes still end where they did.
-int unicodeEscapeAt(const Text &t, int i, QString &unit)
+int unicodeEscapeAt(const Text &t, int i, Unit &unit)
 {
     if (i + 1 >= t.size() || t.at(i + 1) != QLatin1Char('u'))
         return 0;
@@ -387,7 +419,7 @@ template <typename DecodeAt>
 bool decodes(const QString &text, QChar lead, DecodeAt decodeAt, qint64 &examined)
 {
     const Text t(text, examined);
-    QString unit;
+    Unit unit;
     for (int i = 0; i < t.size(); ++i)
         if (t.at(i) == lead && decodeAt(t, i, unit) > 0)
             return true;
@@ -1432,7 +1464,7 @@ private:
 // starts with, and the unit's reader.
 struct Reading {
     char lead;
-    int (*decodeAt)(const Text &, int, QString &);
+    int (*decodeAt)(const Text &, int, Unit &);
 };
 const Reading kReadings[] = {
     {'%', percentAt},
