@@ -1418,17 +1418,23 @@ QList<KWsCore::Upload> KWsCore::uploads(const QString &projectId) const
 
 QList<kws::UploadedRow> KWsCore::rowsOf(const QString &projectId, QDateTime *received) const
 {
-    QMutexLocker locker(&m_lock);
+    // The uploads (shared, not copied) and the places of the project's rows in them are taken
+    // under the lock; the rows are gathered after it, so a large project holds up no other request.
+    QVector<QPair<Upload, QVector<int>>> parts;
+    {
+        QMutexLocker locker(&m_lock);
+        const auto it = m_projects.constFind(projectId);
+        if (it == m_projects.constEnd())
+            return QList<kws::UploadedRow>();
+        for (const auto &part : it->rows)
+            parts.append(qMakePair(m_kept.at(part.first).upload, part.second));
+    }
     QList<kws::UploadedRow> rows;
-    const auto it = m_projects.constFind(projectId);
-    if (it == m_projects.constEnd())
-        return rows;
-    for (const auto &part : it->rows) {
-        const Upload &upload = m_kept.at(part.first).upload;
+    for (const auto &part : qAsConst(parts)) {
         if (received && !received->isValid())
-            *received = upload.received;
+            *received = part.first.received;
         for (int i : part.second)
-            rows.append(upload.rows[i]);
+            rows.append(part.first.rows[i]);
     }
     return rows;
 }
