@@ -284,7 +284,7 @@ int main(int argc, char **argv)
     for (const QString &problem : standin.storeProblems())
         std::printf("%s\n", qPrintable(problem));
     if (!options.storeDir.isEmpty())
-        std::printf("store:            %s (%d projects kept)\n", qPrintable(options.storeDir), int(standin.projectIds().size()));
+        std::printf("store:            %s (projects kept: %d)\n", qPrintable(options.storeDir), int(standin.projectIds().size()));
     std::fflush(stdout);
 
     const int rc = app.exec();

@@ -202,7 +202,7 @@ struct Program {
     // store's line.
     QString storeLines()
     {
-        while (!said.contains("projects kept)\n") && process.waitForReadyRead(ktest::kEventWaitMs))
+        while (!(said.contains("(projects kept: ") && said.endsWith(")\n")) && process.waitForReadyRead(ktest::kEventWaitMs))
             said += process.readAllStandardOutput();
         return QString::fromUtf8(said.mid(said.indexOf("control credential: ")));
     }
@@ -247,7 +247,7 @@ TEST(StandinKeepsWhatItReceived, WhatItAnsweredAsTakenSurvivesAKillAndADamagedFi
         Program again;
         ASSERT_TRUE(again.start(store.path()));
         const QString said = again.storeLines();
-        EXPECT_TRUE(said.contains("(1 projects kept)")) << said.toStdString();
+        EXPECT_TRUE(said.contains("(projects kept: 1)")) << said.toStdString();
         EXPECT_TRUE(said.contains("00000000000000000901.json")) << said.toStdString();
         EXPECT_TRUE(said.contains(start == 0 ? "cannot be read" : "was set aside at an earlier start")) << said.toStdString();
         const QString demo = logIn(again.address, "demo", "demo-pass-1");
@@ -315,7 +315,7 @@ TEST(StandinKeepsWhatItReceived, MakeRunStartsOnWhatTheLastRunKept)
             output += QString::fromUtf8(script.readAll());
         ASSERT_TRUE(output.contains("serves until interrupted")) << output.toStdString();
         const QString address = QRegularExpression("listening on (127\\.0\\.0\\.1:\\d+)").match(output).captured(1);
-        EXPECT_TRUE(output.contains(QStringLiteral("store:            %1/standin-store (%2 projects kept)").arg(run.path()).arg(round)))
+        EXPECT_TRUE(output.contains(QStringLiteral("store:            %1/standin-store (projects kept: %2)").arg(run.path()).arg(round)))
             << output.toStdString();
         const QString demo = logIn(address, "demo", "demo-pass-1");
         if (round == 0)
