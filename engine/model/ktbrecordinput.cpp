@@ -145,7 +145,13 @@ QString CKTBRecordInput::str(bool unicode)
             return text;
         }
     }
-    return readStrFromStream(sync(), unicode);
+    // A stream that ends before a text's count is cut there: no writer ends a record so, and an
+    // empty text in its place would read a field of another kind (a plain value taken for an
+    // expression's) as whole.
+    QIODevice *device = sync();
+    if (device && device->peek(4).size() < 4)
+        streamError(m_table);
+    return readStrFromStream(device, unicode);
 }
 
 namespace {

@@ -169,11 +169,9 @@ void KTBRecordTextReader::applyPiece(int fieldIndex, int kind, const QString &pi
         QStringList parts = splitOutsideBrackets(piece, QLatin1Char(':'));
         QString value;
         QString expression;
-        if (parts.size() == 2) {
-            value = parts.at(0);
-            expression = dequotedStr(parts.at(1), '\'');
-        } else if (parts.size() > 2 && isQuoted(parts.last())) {
-            // A value text with colons of its own (a date and time) before the quoted text.
+        // The writers write the expression in quotes after the last colon; a value text may hold
+        // colons of its own (a date and time) before it.
+        if (parts.size() >= 2 && isQuoted(parts.last())) {
             expression = dequotedStr(parts.takeLast(), '\'');
             value = parts.join(QLatin1Char(':'));
         } else if (!parts.isEmpty()) {

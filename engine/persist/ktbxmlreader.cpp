@@ -1498,7 +1498,9 @@ void Reader::parseFieldText(CKTBRecord *r, KTBValueTexts &values, CKTBFieldSchem
         }
         // The value may hold colons of its own (a time of day); the expression is the quoted
         // part after the last colon outside quotes and brackets.
-        if (parts.size() < 2)
+        // The writers write the expression in quotes: an unquoted last part is a value's colon.
+        const QStringView last = parts.isEmpty() ? QStringView() : QStringView(parts.last());
+        if (parts.size() < 2 || last.size() < 2 || last.front() != QLatin1Char('\'') || last.back() != QLatin1Char('\''))
             throw KTBException(fill(kExprContent, r->ownerTable()->name(), fs->fieldName()), -1);
         const QString value = QStringList(parts.mid(0, parts.size() - 1)).join(QLatin1Char(':'));
         values.setLineValue(r, index, value);

@@ -942,11 +942,14 @@ TEST_F(ModelDamageNeverSilent, EveryValueOfEveryByteOfATextFormIsRefusedOrReadAs
         {"saveXmlToStream compressed", ktbtest::SaveText,
          ktbtest::savedThroughStream([](CKTBModel *m, IStream *s) { m->saveXmlToStream(s, true, false); })},
     };
-    const QString only = qEnvironmentVariable("KTB_DAMAGE_FORMS");
+    // By hand, the forms whose names hold one of the texts of KTB_DAMAGE_FORMS, split at "|".
+    const QStringList only = qEnvironmentVariable("KTB_DAMAGE_FORMS").split(QLatin1Char('|'), Qt::SkipEmptyParts);
     const QString path = dir.filePath(QStringLiteral("damaged"));
     int faults = 0;
     for (const auto &form : forms) {
-        if (!only.isEmpty() && !QString::fromLatin1(form.what).contains(only))
+        if (!only.isEmpty() && std::none_of(only.begin(), only.end(), [&](const QString &text) {
+                return QString::fromLatin1(form.what).contains(text);
+            }))
             continue;
         const QString saved = raisedBy([&] { form.save(source, path); });
         ASSERT_TRUE(saved.isEmpty()) << form.what << ": " << saved.toStdString();
