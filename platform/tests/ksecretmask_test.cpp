@@ -381,6 +381,8 @@ TEST(SecretsHiddenInEveryForm, ATokenInEveryFormOfItsPath)
         {"GET /sso/account/logintoken%252F%252FTK-8", "GET /sso/account/logintoken%252F***"},
         {"{\"rawPath\":\"/sso/account/logintoken//TK-9\",\"n\":1}", "{\"rawPath\":\"/sso/account/logintoken/***\",\"n\":1}"},
         {"GET /sso/./account//logintoken/TK-10", "GET /sso/./account//logintoken/***"},
+        {"GET /sso/account/logintoken\\TK-11 HTTP/1.1", "GET /sso/account/logintoken\\*** HTTP/1.1"},
+        {"GET /sso/account/logintoken%5CTK-12", "GET /sso/account/logintoken%5C***"},
     };
     expectMasks(cases, sizeof cases / sizeof cases[0]);
 }

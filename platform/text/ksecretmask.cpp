@@ -1150,8 +1150,8 @@ private:
             !(slashOption && startsAt(b, "HTTP/")))
             return hideValue(b, kind, Context::Argument, -1);
         // A path's segments after the secret's: "/logintoken/<token>", and in every form the
-        // path may take, "//<token>", "/./<token>", "/x/../<token>".
-        if (at(i - 1, '/') && a == e && at(e, '/') && e + 1 < n) {
+        // path may take, "//<token>", "/./<token>", "/x/../<token>", "\<token>".
+        if (at(i - 1, '/') && a == e && (at(e, '/') || at(e, '\\')) && e + 1 < n) {
             int end = e + 1;
             while (end < n && !t.at(end).isSpace() && !isQuote(t.at(end)) && !isOneOf(t.at(end), "?#&<>\\"))
                 ++end;
