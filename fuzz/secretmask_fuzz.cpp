@@ -40,6 +40,11 @@ const char *const kForms[] = {
     "jwt=~",
     "credentials=user:~",
     "GET /sso/account/logintoken//~ HTTP/1.1",
+    "GET /sso/account/logintoken/x/../~ HTTP/1.1",
+    "GET /sso/account/logintoken%2F.%2F~",
+    "\npassword: |\n  ~\n  more\n",
+    "-----BEGIN ENCRYPTED PRIVATE KEY----- MIIE ~ -----END ENCRYPTED PRIVATE KEY-----",
+    "<wsse:Password Type=\"t#PasswordText\">~</wsse:Password>",
 };
 
 void expectIdempotent(const QString &masked)
