@@ -47,18 +47,49 @@ QNetworkAccessManager *uploadNetwork()
     return network;
 }
 
-void showUploadFailure()
+// What failed, with 重试 and 关闭; true when the user chose 重试.
+bool askAfterUploadFailure()
 {
     auto *box = new KMXBrokenNetWidget;
     box->setTitle(QStringLiteral("上传失败"));
     box->setTextList({QStringLiteral("请检查网络连接后重试")});
-    // The box's button has no face of its own: without one it is an empty plate.
-    box->m_firstBtn->setStyleSheet(QStringLiteral("QPushButton{border-image:url(:/images/Resources/oksub.png);}"
-                                                  "QPushButton:hover{border-image:url(:/images/Resources/oksub-hove.png);}"));
+    box->setButtonCount(2);
+    box->setButtonPos(51, 98);
+    // The box's buttons have no face of their own: without one each is an empty plate.
+    box->m_firstBtn->setObjectName(QStringLiteral("retryButton"));
+    box->m_firstBtn->setFixedSize(107, 35);
+    box->m_firstBtn->setStyleSheet(QStringLiteral("QPushButton{border-image:url(:/images/Resources/tryagain.png);}"
+                                                  "QPushButton:hover{border-image:url(:/images/Resources/tryagain-hover.png);}"));
+    box->m_secondBtn->setFixedSize(107, 35);
+    box->m_secondBtn->setStyleSheet(QStringLiteral("QPushButton{border-image:url(:/images/Resources/closepro.png);}"
+                                                   "QPushButton:hover{border-image:url(:/images/Resources/closepro-hover.png);}"));
+    bool retry = false;
+    QObject::connect(box->m_firstBtn, &QPushButton::clicked, box, [&retry] { retry = true; });
     // The box deletes itself once closed, which may come before the modal loop returns.
     QPointer<KMXBrokenNetWidget> guard(box);
     kshell::runModal(box);
     delete guard.data();
+    return retry;
+}
+
+// The record to the service; one the service did not take is said with 重试, which sends it again
+// under the login as it is then.
+void postRecord(const QByteArray &body)
+{
+    QNetworkRequest request(QUrl(g_strServerUrl + QStringLiteral("api/ndb!insertZlibObjs.do")));
+    // The type the network layer would put (warning on every upload) and the other uploads name.
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setTransferTimeout(g_uploadTimeout);
+    kglobal::addBearer(request);
+    QNetworkReply *reply = uploadNetwork()->post(request, body);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, body] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const bool failed = reply->error() != QNetworkReply::NoError || status != 200;
+        reply->deleteLater();
+        // Sent again once this reply's handling has ended, not from within it.
+        if (failed && askAfterUploadFailure())
+            QMetaObject::invokeMethod(uploadNetwork(), [body] { postRecord(body); }, Qt::QueuedConnection);
+    });
 }
 
 // The program's message box for what the conversion reports: the first line says what, the rest
@@ -237,19 +268,7 @@ QByteArray KMXYGZMainWidget::uploadRecord(const QString &json) const
 void KMXYGZMainWidget::onResultReady(const QString &json)
 {
     // The library is still inside its call: send and return at once, the reply comes later.
-    QNetworkRequest request(QUrl(g_strServerUrl + QStringLiteral("api/ndb!insertZlibObjs.do")));
-    // The type the network layer would put (warning on every upload) and the other uploads name.
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    request.setTransferTimeout(g_uploadTimeout);
-    kglobal::addBearer(request);
-    QNetworkReply *reply = uploadNetwork()->post(request, zipData(uploadRecord(json)));
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const bool failed = reply->error() != QNetworkReply::NoError || status != 200;
-        reply->deleteLater();
-        if (failed)
-            showUploadFailure();
-    });
+    postRecord(zipData(uploadRecord(json)));
 }
 
 void KMXYGZMainWidget::onCloseButtonClicked()

@@ -11,7 +11,8 @@
 // the tab keeps 我的指标库 and 刷新, and once the service is back on its address 刷新 loads it; on
 // the way (指标网 first) neither the account's token nor its password goes in an address.
 // TaxReformServiceAwayScreens: the tax-reform tile with the service gone after the Beijing page:
-// the box that says the result's upload failed shows a button to read, and the result stays.
+// the box that says the result's upload failed shows 重试 and 关闭 to read; 重试 while the service is
+// still away says it again, and once it is back 重试 sends the result, which stays.
 // PricingServiceAwayKeepsTheEntriesScreens: the pricing tile with the service gone after the
 // login: 下一步 on the confirmation page with the area typed brings the box that says what
 // failed, with 重试; closed with its own close, it leaves the window on that page with the area
@@ -783,18 +784,35 @@ std::function<void(int &)> taxReformServiceAwayRoad()
                 later([start] { QTest::mouseClick(start, Qt::LeftButton); });
             }
             return;
-        case 4: // the upload failed: the box says so, with a button that says what it does
+        case 4: // the upload failed: the box says so, with 重试 and 关闭 that say what they do; 重试
+                // while the service is still away
             if (KMXBrokenNetWidget *box = shownBox()) {
                 shot(QStringLiteral("02-upload-failed"));
                 say(QStringLiteral("box: ") + boxText(box));
                 EXPECT_EQ(boxText(box), QStringLiteral("上传失败|请检查网络连接后重试"));
-                EXPECT_TRUE(buttonShowsSomething(box->m_firstBtn)) << "the box's button is an empty plate";
+                EXPECT_EQ(box->m_firstBtn->objectName(), QStringLiteral("retryButton"));
+                EXPECT_TRUE(buttonShowsSomething(box->m_firstBtn)) << "the box's 重试 is an empty plate";
+                EXPECT_TRUE(box->m_secondBtn && buttonShowsSomething(box->m_secondBtn)) << "the box's 关闭 is an empty plate";
+                step = 41;
+                later([box] { QTest::mouseClick(box->m_firstBtn, Qt::LeftButton); });
+            }
+            return;
+        case 41: // said again; the service comes back on its address; 重试
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                shot(QStringLiteral("02b-upload-failed-again"));
+                EXPECT_EQ(boxText(box), QStringLiteral("上传失败|请检查网络连接后重试"));
+                QString error;
+                const quint16 port = g_standin->port();
+                EXPECT_TRUE(g_standin->start(&error)) << qPrintable(error);
+                EXPECT_EQ(g_standin->port(), port);
+                say(QStringLiteral("stand-in started again"));
                 step = 5;
                 later([box] { QTest::mouseClick(box->m_firstBtn, Qt::LeftButton); });
             }
             return;
-        case 5: // the result stays for the user
-            if (!modal && resultShown()) {
+        case 5: // the result stays for the user, and the service has it
+            if (!modal && resultShown() && !g_standin->requests(QStringLiteral("api/ndb!insertZlibObjs.do")).isEmpty()
+                && g_standin->requests(QStringLiteral("api/ndb!insertZlibObjs.do")).last().status == 200) {
                 shot(QStringLiteral("03-result-after-the-box"));
                 step = 6;
                 later([host] { host->onCloseButtonClicked(); });

@@ -356,6 +356,53 @@ TEST_F(TaxReformHostEndToEnd, AFailedUploadShowsTheMessageBox)
     EXPECT_EQ(host->view()->getUUID().size(), 32);
 }
 
+// After the service failed the result's upload: the box says what failed with 重试 and 关闭. 重试
+// while the service still refuses says it again; 重试 once it answers sends the record, which
+// the service keeps once; 关闭 sends nothing more and the result stays.
+class NoRoadHangsAfterAFault : public TaxReformHostEndToEnd {};
+
+TEST_F(NoRoadHangsAfterAFault, TheTaxReformUploadSaysWhatFailedWithRetryAndRetrySendsTheRecordOnceTheServiceAnswers)
+{
+    for (const bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "重试" : "关闭");
+        Seam seam;
+        QStringList buttons;
+        seam.onBox = [&](KMXBrokenNetWidget *box) {
+            // What the conversion reports of the file is no part of the upload.
+            if (box->objectName() == QLatin1String("KMXYGZMessageBox"))
+                return;
+            buttons << box->m_firstBtn->objectName() + QLatin1Char('|') +
+                           QString::number(box->m_secondBtn != nullptr);
+            (retry ? box->m_firstBtn : box->m_secondBtn)->click();
+        };
+        QPointer<KMXYGZMainWidget> host = new KMXYGZMainWidget(nullptr, app.path() + QStringLiteral("/none.KCE5"));
+        host->show();
+        const QString uuid = host->view()->getUUID();
+        // Refused twice (the first post and the first 重试), or once for 关闭.
+        standin.scriptFault(kUpload, KWebServiceStandin::Fault::Http500, retry ? 2 : 1);
+        host->onResultReady(QStringLiteral("{}"));
+        const int boxes = retry ? 2 : 1;
+        ASSERT_TRUE(waitFor([&] { return seam.boxes.size() == boxes; }, ktest::kEventWaitMs));
+        for (int i = 0; i < boxes; ++i) {
+            EXPECT_EQ(seam.boxes.value(i), QStringLiteral("上传失败|请检查网络连接后重试"));
+            EXPECT_EQ(buttons.value(i), QStringLiteral("retryButton|1"));
+        }
+        if (!retry) {
+            // 关闭 sent nothing more: the next result's post is the only one the service takes.
+            host->onResultReady(QStringLiteral("{}"));
+        }
+        // The post the service took, kept once.
+        ASSERT_TRUE(waitFor([&] { return standin.rows(uuid, QStringLiteral("ygzproject")).size() == 1; }, ktest::kEventWaitMs));
+        ASSERT_TRUE(ktest::afterPostedEvents());
+        EXPECT_EQ(standin.rows(uuid, QStringLiteral("ygzproject")).size(), 1);
+        EXPECT_EQ(seam.boxes.size(), boxes);
+        EXPECT_FALSE(host.isNull());
+        delete host.data();
+        standin.clearFaults();
+        standin.clearRequests();
+    }
+}
+
 // Closing the window while the stand-in is slow: the upload still arrives, nothing crashes.
 TEST_F(TaxReformHostEndToEnd, ClosingWhileAnUploadIsPendingLosesNothing)
 {
