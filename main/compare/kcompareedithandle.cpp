@@ -1,6 +1,7 @@
 #include "kcompareedithandle.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 
@@ -9,11 +10,13 @@ void KCompareEditHandle::beginEdit(QLineEdit *edit)
     if (!edit)
         return;
     m_edit = edit;
+    // Enabled before it takes the focus: a disabled widget refuses it, and the keys typed would
+    // reach whatever held it last (the card's delete button, which Return presses).
+    edit->setEnabled(true);
     edit->selectAll();
     edit->setFocus(Qt::OtherFocusReason);
     edit->setStyleSheet(QStringLiteral("color: rgb(102,102,102);font: 12px \"微软雅黑\";"));
     edit->installEventFilter(this);
-    edit->setEnabled(true);
     m_editing = true;
     // Every press of the application now reaches the line edit.
     edit->grabMouse();
@@ -29,6 +32,14 @@ bool KCompareEditHandle::eventFilter(QObject *watched, QEvent *event)
             endEdit();
             return true;
         }
+    }
+    // Return, Enter and Escape end nothing, and go no further: the line edit passes them on to
+    // its window, whose default button or rejection would act while the edit holds the mouse,
+    // leaving a box no press can reach.
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
+            return true;
     }
     return false;
 }

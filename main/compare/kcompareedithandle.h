@@ -1,6 +1,7 @@
 #pragma once
 // In-place editing of a line edit: it takes the mouse, and the first press outside it ends the
-// edit (that press goes no further). Keys end nothing.
+// edit (that press goes no further). Keys end nothing: Return, Enter and Escape are kept from
+// the window.
 #include <QObject>
 #include <QString>
 

@@ -7,6 +7,8 @@
 #include "ui_kcompareprojitemktb.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -165,6 +167,53 @@ TEST(CompareProjCard, FileRowRenameAndSelection)
     EXPECT_EQ(gone.count(), 1);
     KCompareProjNew tile(nullptr);
     EXPECT_EQ(tile.addButton()->objectName(), QStringLiteral("pushButton"));
+}
+
+// Renaming as a person does it, in a dialog as the comparison window is: the pencil or 编辑 gives
+// the line edit the keys typed, and Return, Enter or Escape neither press a button of the window
+// (the card's delete button, whose box the edit's mouse grab would leave unanswerable) nor close
+// it; the press outside ends the edit with the name typed.
+TEST(CompareProjCard, RenamingTakesTheKeysTypedAndReturnPressesNothing)
+{
+    kcomparetest::ensureApp();
+    QDialog host;
+    auto *card = new KCompareProjItem(&host, 0);
+    card->setFixedSize(465, 138);
+    card->setProjName(QStringLiteral("1号楼"));
+    card->setFileNames({QStringLiteral("a.KTB")});
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host, ktest::kEventWaitMs));
+    QSignalSpy deleted(card, &KCompareProjItem::projDeleted);
+    QSignalSpy fileDeleted(card, &KCompareProjItem::itemDeleted);
+    QSignalSpy renamed(card, &KCompareProjItem::projNameChanged);
+    QSignalSpy fileRenamed(card, &KCompareProjItem::itemTextChanged);
+    KCompareProjItemKtbView *row = card->fileRow(0);
+    const struct {
+        const char *what;
+        QPushButton *start;
+        QLineEdit *edit;
+    } cases[] = {{"the card's name", card->ui->pushButton, card->ui->lineEditProjName},
+                 {"a file row's name", row->form()->pushButtonEdit, row->form()->lineEdit}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTest::mouseClick(c.start, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), c.edit);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("B2"));
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(deleted.count(), 0);
+        EXPECT_EQ(fileDeleted.count(), 0);
+        EXPECT_TRUE(host.isVisible());
+        EXPECT_EQ(QWidget::mouseGrabber(), c.edit);
+        EXPECT_EQ(c.edit->text(), QStringLiteral("B2"));
+        press(c.edit, QPoint(-20, 300));
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    }
+    ASSERT_EQ(renamed.count(), 1);
+    EXPECT_EQ(renamed.at(0).at(1).toString(), QStringLiteral("B2"));
+    ASSERT_EQ(fileRenamed.count(), 1);
+    EXPECT_EQ(fileRenamed.at(0).at(2).toString(), QStringLiteral("B2"));
 }
 
 TEST(CompareProjCard, ProgressFaceShowsTheBar)
