@@ -2,6 +2,7 @@
 #include "kvncommon/kvnfiguretext.h"
 #include "kvncommon/kvnrounding.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -393,6 +394,15 @@ QString dimensionText(const QString &otherdim)
     return values.isEmpty() ? otherdim : values.join(QStringLiteral("，"));
 }
 
+// The day a project was made, from the extraction's "yyyy-M-d H:mm:ss" or the day alone, shown as
+// the other pages show a day; empty when it holds no day, so that the page shows the day received.
+QString dayText(const QString &made)
+{
+    const QString day = made.trimmed().section(QLatin1Char(' '), 0, 0);
+    const QDate date = QDate::fromString(day, QStringLiteral("yyyy-M-d"));
+    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
 QString areaText(double value, const QString &unit)
 {
     return kwspage::numberText(value) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
@@ -570,7 +580,7 @@ void civil(Project &p, const QList<kws::UploadedRow> &rows, const Categories &ca
     p.areaLabel = QStringLiteral("建筑面积");
     if (has(head, "projectsize"))
         p.area = areaText(num(head, "projectsize"), QStringLiteral("m2"));
-    p.date = str(head, "createdate").left(10);
+    p.date = dayText(str(head, "createdate"));
 
     QList<IndexRow> quantities;
     for (const QJsonObject &e : rowsOf(rows, "tb_projqtyelement")) {

@@ -177,6 +177,46 @@ TEST_F(StandinPagesShowUploads, IndicesAreNamedCheckedAgainstTheirRangeAndTheirC
     }
 }
 
+// A civil upload's day as the extraction writes it ("yyyy-M-d H:mm:ss", the hour of one digit
+// before ten): its page and 我的指标 show the day as every page does, never the text cut after ten
+// characters ("2027-1-1 2").
+TEST_F(StandinPagesShowUploads, CivilDayShownAsADayWhateverItsDigits)
+{
+    const struct {
+        const char *id, *made, *shown;
+    } cases[] = {{"c1", "2027-1-1 2:45:12", "2027-01-01"},
+                 {"c2", "2026-12-31 23:59:59", "2026-12-31"},
+                 {"c3", "2026-3-9", "2026-03-09"},
+                 {"c4", "2026-10-05 9:05:00", "2026-10-05"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.made);
+        const QJsonArray tables{
+            QJsonObject{{"tbname", "tb_qtyproj"},
+                        {"data", QJsonArray{QJsonObject{{"qtyprojid", c.id}, {"description", QStringLiteral("土建") + c.id},
+                                                        {"tenantid", "t-2001"}, {"categorycode1", "101"},
+                                                        {"categorycode2", "101001"}, {"projectsize", 3000},
+                                                        {"createdate", c.made}}}}},
+            QJsonObject{{"tbname", "tb_projqtyelement"},
+                        {"data", QJsonArray{QJsonObject{{"qtyprojid", c.id}, {"qtyelementcode", "01"},
+                                                        {"qtyelementname", "混凝土"}, {"unitindex", 0.42}}}}}};
+        ASSERT_EQ(kwstest::post(standin.productUrl() + "api/ndb!insertZlibObjs.do",
+                                kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact)), demoHeader()).status,
+                  200);
+        const QString shown = QStringLiteral(">") + QString::fromUtf8(c.shown) + QStringLiteral("<");
+        const QString examine = QString::fromUtf8(
+            page(QStringLiteral("qty/proj-examine!toProjExamineForClient2.do?qtyprojid=") + c.id + QStringLiteral("&tenantid=t-2001")));
+        EXPECT_TRUE(examine.contains(shown)) << examine.toStdString();
+        const QString cut = QString::fromUtf8(c.made).left(10);
+        if (cut != QString::fromUtf8(c.shown))
+            EXPECT_FALSE(examine.contains(cut)) << examine.toStdString();
+        const kwstest::Reply saved = kwstest::post(standin.productUrl() + "api/ndb!saveIndexLibrary.do",
+                                                   QByteArray("projid=") + c.id + "&tenantid=t-2001", demoHeader());
+        ASSERT_TRUE(saved.body.contains("success")) << saved.body.constData();
+        const QString mine = QString::fromUtf8(page(QStringLiteral("personal/personal!querypages.do?username=ZGVtbw%3D%3D")));
+        EXPECT_TRUE(mine.contains(shown)) << mine.toStdString();
+    }
+}
+
 // A rebar upload: the diameter calculator names its groups by the bare diameter, which the page
 // reads as a bar size; other names and the unit are shown as uploaded.
 TEST_F(StandinPagesShowUploads, RebarDiameterGroupsReadAsBarSizes)
