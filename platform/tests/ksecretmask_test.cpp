@@ -347,6 +347,8 @@ TEST(SecretsHiddenInEveryForm, ShapesOfPrintsKeysAndLists)
         {"arguments: [\"--token\", \"TK-9\", \"--verbose\"]", "arguments: [\"--token\", \"***\", \"--verbose\"]"},
         {"\"--password\" \"PW-10\" \"--user\"", "\"--password\" \"***\" \"--user\""},
         {"args [--password, PW-11, --user, demo]", "args [--password, ***, --user, demo]"},
+        {"(QVariant(QString, \"--password\"), QVariant(QString, \"PW-26\"))", "(QVariant(QString, \"--password\"), QVariant(QString, \"***\"))"},
+        {"QList(\"--password\", \"PW-27\")", "QList(\"--password\", \"***\")"},
         // YAML block scalars: the indented lines below.
         {"password: |\n  PW-12 line one\n  line two\nuser: demo", "password: |\n  ***\nuser: demo"},
         {"db:\n  password: >-\n    PW-13\n\n    more\n  host: h", "db:\n  password: >-\n    ***\n  host: h"},

@@ -1087,6 +1087,24 @@ private:
         return end;
     }
 
+    // Where an item that stands in QVariant(Type, "...") ends: past the wrapper's ")", as in a
+    // list of them, (QVariant(QString, "--password"), QVariant(QString, "...")).
+    int pastVariant(int itemStart, int itemEnd) const
+    {
+        const int reach = 64;
+        if (!at(itemEnd, ')'))
+            return itemEnd;
+        int k = itemStart - 1;
+        while (k >= 0 && itemStart - k < reach && isBlank(t.at(k)))
+            --k;
+        if (!at(k, ','))
+            return itemEnd;
+        --k;
+        while (k >= 0 && itemStart - k < reach && (isNameChar(t.at(k)) || isOneOf(t.at(k), ":<> ")))
+            --k;
+        return at(k, '(') && startsAt(k - 8, "QVariant") ? itemEnd + 1 : itemEnd;
+    }
+
     // The name at [i, e) is a secret's: its value, in whichever form it follows.
     int valueOf(int i, int e, Kind kind)
     {
@@ -1129,7 +1147,7 @@ private:
             const bool quotedSlash = slashQuote > 0 && quoteAt(e) == slashQuote && t.at(e + slashQuote - 1) == t.at(i - 2);
             if (quotedName || quotedSlash) {
                 const int itemStart = quotedSlash ? i - 1 - slashQuote : i - quote;
-                const int itemEnd = quotedSlash ? e + slashQuote : a;
+                const int itemEnd = pastVariant(itemStart, quotedSlash ? e + slashQuote : a);
                 int next = skipBlanks(itemEnd);
                 const bool comma = at(next, ',');
                 if (comma)
