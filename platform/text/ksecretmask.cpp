@@ -179,24 +179,43 @@ bool isValueMember(const Letters &l) { return l.size > 0 && l.isOneOf(kValueMemb
 bool isNoUser(const Letters &l) { return l.size > 0 && l.isOneOf(kNoUsers); }
 
 // Text as the scan reads it: the text itself, or it with one more layer of percent-encoding, XML
-// entities or JSON string escapes undone. Each character knows where in the text it starts; it
-// ends where the next one from another encoded unit starts, as a reading covers the text whole.
+// entities or JSON string escapes undone. A decoded reading knows how many characters of the text
+// each of its characters stands for (none for the second of a surrogate pair, which shares its
+// unit with the first) and where every 64th starts: two bytes a character beside its own, where a
+// start of each would take four.
 struct View {
     QString text;
-    std::vector<int> start; // empty for the text itself
+    std::vector<ushort> length; // empty for the text itself
+    std::vector<int> checkpoint;
     int originalSize = 0;
     int depth = 0;
 
-    int originalStart(int i) const { return start.empty() ? i : start[size_t(i)]; }
+    int originalStart(int i) const
+    {
+        if (length.empty())
+            return i;
+        while (i > 0 && length[size_t(i)] == 0)
+            --i;
+        int start = checkpoint[size_t(i >> 6)];
+        for (int k = i & ~63; k < i; ++k)
+            start += length[size_t(k)];
+        return start;
+    }
     int originalEnd(int i) const
     {
-        if (start.empty())
+        if (length.empty())
             return i + 1;
-        // The characters of one unit ("%E5%AF%86" as two of a surrogate pair) share their start.
-        for (size_t k = size_t(i) + 1; k < start.size(); ++k)
-            if (start[k] != start[size_t(i)])
-                return start[k];
-        return originalSize;
+        while (i > 0 && length[size_t(i)] == 0)
+            --i;
+        return originalStart(i) + length[size_t(i)];
+    }
+    int lengthOf(int i) const { return length.empty() ? 1 : length[size_t(i)]; }
+    void append(QChar c, int of, int start)
+    {
+        if ((text.size() & 63) == 0)
+            checkpoint.push_back(start);
+        text += c;
+        length.push_back(ushort(of));
     }
 };
 
@@ -233,20 +252,26 @@ View decoded(const View &parent, DecodeAt decodeAt, qint64 &examined)
     const Text t(parent.text, examined);
     const int n = t.size();
     v.text.reserve(n);
-    v.start.reserve(size_t(n));
+    v.length.reserve(size_t(n));
+    v.checkpoint.reserve(size_t(n / 64 + 1));
     Unit unit;
+    // Where in the text the parent's character i starts.
+    int start = 0;
     for (int i = 0; i < n;) {
         const int length = decodeAt(t, i, unit);
         if (length == 0) {
-            v.text += t.at(i);
-            v.start.push_back(parent.originalStart(i));
+            const int of = parent.lengthOf(i);
+            v.append(t.at(i), of, start);
+            start += of;
             ++i;
             continue;
         }
-        for (int k = 0; k < unit.size; ++k) {
-            v.text += QChar(unit.c[k]);
-            v.start.push_back(parent.originalStart(i));
-        }
+        int of = 0;
+        for (int k = i; k < i + length; ++k)
+            of += parent.lengthOf(k);
+        for (int k = 0; k < unit.size; ++k)
+            v.append(QChar(unit.c[k]), k == 0 ? of : 0, start);
+        start += of;
         i += length;
     }
     return v;
