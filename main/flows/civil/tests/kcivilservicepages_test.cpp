@@ -21,6 +21,7 @@
 #include "global/kglobalvars.h"
 #include "noticeboard/noticeboard.h"
 
+#include <QDate>
 #include <QDir>
 #include <QLineEdit>
 #include <QMap>
@@ -80,7 +81,10 @@ void pagesOfTheSample(const QString &pictures)
                              categories.value(head.value("categorycode2").toString());
     EXPECT_EQ(category, QStringLiteral("居住建筑-住宅"));
     const QString area = number(head.value("projectsize").toDouble()) + QStringLiteral(" m2");
-    const QString date = head.value("createdate").toString().left(10);
+    // The extraction writes yyyy-M-d H:mm:ss; the pages show the day as yyyy-MM-dd.
+    const QDate made = QDate::fromString(head.value("createdate").toString().section(QLatin1Char(' '), 0, 0), QStringLiteral("yyyy-M-d"));
+    ASSERT_TRUE(made.isValid()) << head.value("createdate").toString().toStdString();
+    const QString date = QStringLiteral("%1-%2-%3").arg(made.year()).arg(made.month(), 2, 10, QLatin1Char('0')).arg(made.day(), 2, 10, QLatin1Char('0'));
 
     const Shown result = show(window->webFrame()->page()->mainFrame()->url().toString(), window->webFrame()->size(),
                               pictures.isEmpty() ? QString() : pictures + QStringLiteral("/01-civil-works.png"));
