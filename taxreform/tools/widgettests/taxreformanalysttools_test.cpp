@@ -734,9 +734,10 @@ TEST_F(TaxReformRateManagerDefault, DemonstrationFolderListsTheTemplatesRates)
     EXPECT_EQ(child<QLineEdit>(manager, "edtDBName")->text(), QStringLiteral("北京市建设工程预算定额(2012)"));
     const QAbstractItemModel *records = child<QTableView>(manager, "tvView")->model();
     const QString db = QStringLiteral("1|北京市建设工程预算定额(2012)|");
-    const QStringList expected{db + "1|建筑工程|2.5|2.5|0|0|安全文明施工费", db + "1|建筑工程|3|3|0|0|安全文明施工费",
-                               db + "2|装饰工程|2|2|0|0|安全文明施工费",   db + "1|建筑工程|9|9|0|0|企业管理费",
-                               db + "1|建筑工程|8|8|0|0|企业管理费",       db + "2|装饰工程|6|6|0|0|企业管理费"};
+    // Each rate as a percentage and as the fraction it stands for: 2.5 % is 0.025.
+    const QStringList expected{db + "1|建筑工程|2.5|2.5|0.025|0.025|安全文明施工费", db + "1|建筑工程|3|3|0.03|0.03|安全文明施工费",
+                               db + "2|装饰工程|2|2|0.02|0.02|安全文明施工费",       db + "1|建筑工程|9|9|0.09|0.09|企业管理费",
+                               db + "1|建筑工程|8|8|0.08|0.08|企业管理费",           db + "2|装饰工程|6|6|0.06|0.06|企业管理费"};
     QStringList rows;
     for (int r = 0; r < records->rowCount(); ++r)
         rows << rowTexts(records, r).mid(1).join(QLatin1Char('|'));
@@ -749,7 +750,7 @@ TEST_F(TaxReformRateManagerDefault, DemonstrationFolderListsTheTemplatesRates)
     click(manager, "pbtnAdd");
     EXPECT_TRUE(seam.boxes.isEmpty()) << seam.boxes.join(QLatin1Char(',')).toStdString();
     ASSERT_EQ(records->rowCount(), 7);
-    EXPECT_EQ(rowTexts(records, 6).mid(1).join(QLatin1Char('|')), db + "2|装饰工程|2.2|0|0|0|安全文明施工费");
+    EXPECT_EQ(rowTexts(records, 6).mid(1).join(QLatin1Char('|')), db + "2|装饰工程|2.2|0|0.022|0|安全文明施工费");
     YGZProject::setApplicationFolder(app.path());
 }
 

@@ -545,8 +545,11 @@ QJsonObject rateTable()
     QJsonArray fields{QJsonObject{{"name", "CostRateSalesID"}, {"kind", "key"}}};
     for (const char *name : {"DBID", "DBName", "TradeID", "TradeName"})
         fields.append(QJsonObject{{"name", name}, {"type", "string"}, {"unicode", true}});
-    for (const char *name : {"Rate_Sale_Percent", "Rate_Added_Percent", "Rate_Sale", "Rate_Added"})
+    for (const char *name : {"Rate_Sale_Percent", "Rate_Added_Percent"})
         fields.append(QJsonObject{{"name", name}, {"type", "double"}});
+    // The rates as fractions follow their percentages, so that the list never shows 0 beside 2.5.
+    fields.append(QJsonObject{{"name", "Rate_Sale"}, {"kind", "calculated"}, {"type", "double"}, {"expression", "Rate_Sale_Percent / 100"}});
+    fields.append(QJsonObject{{"name", "Rate_Added"}, {"kind", "calculated"}, {"type", "double"}, {"expression", "Rate_Added_Percent / 100"}});
     fields.append(QJsonObject{{"name", "RateType"}, {"type", "integer"}});
     return QJsonObject{{"name", "CostRateSales"},
                        {"fields", fields},
