@@ -156,6 +156,47 @@ TEST(KatTableViewAdapters, MovedSectionsAreAddressedWhereTheUserSeesThem)
     EXPECT_EQ(a.findCell(QStringLiteral("Wood")), QStringLiteral("1:2"));
 }
 
+// The whole grid in one reply: every shown row of every shown column as the view shows it, the
+// row header's texts under the empty name while the header shows, columns by name.
+TEST(KatTableViewAdapters, AllValuesHoldEveryShownRowToTheLast)
+{
+    struct Case {
+        const char *what;
+        std::function<void(Table &)> arrange;
+        QString reply;
+    };
+    const Case cases[] = {
+        {"as made",
+         [](Table &) {},
+         QStringLiteral("---\r\n\"\": \r\n- '1'\r\n- '2'\r\n- '3'\r\n- '4'\r\n- '5'"
+                        "\r\n\"Done\": \r\n- 'TRUE'\r\n- 'TRUE'\r\n- 'Go'\r\n- 'ok'\r\n- 'FALSE'"
+                        "\r\n\"Name\": \r\n- 'Steel'\r\n- 'Merged'\r\n- 'Wood'\r\n- 'Fixed'\r\n- 'Nail'"
+                        "\r\n\"Qty\": \r\n- '3'\r\n- 'Merged'\r\n- '5'\r\n- '1'\r\n- ''")},
+        {"row header hidden, a row and a column hidden",
+         [](Table &t) {
+             t.view->verticalHeader()->hide();
+             t.view->setRowHidden(2, true);
+             t.view->setColumnHidden(2, true);
+         },
+         QStringLiteral("---\r\n\"Name\": \r\n- 'Steel'\r\n- 'Merged'\r\n- 'Fixed'\r\n- 'Nail'"
+                        "\r\n\"Qty\": \r\n- '3'\r\n- 'Merged'\r\n- '1'\r\n- ''")},
+        {"the last row moved to the top, the header hidden",
+         [](Table &t) {
+             t.view->verticalHeader()->hide();
+             t.view->verticalHeader()->moveSection(4, 0);
+         },
+         QStringLiteral("---\r\n\"Done\": \r\n- 'FALSE'\r\n- 'TRUE'\r\n- 'TRUE'\r\n- 'Go'\r\n- 'ok'"
+                        "\r\n\"Name\": \r\n- 'Nail'\r\n- 'Steel'\r\n- 'Merged'\r\n- 'Wood'\r\n- 'Fixed'"
+                        "\r\n\"Qty\": \r\n- ''\r\n- '3'\r\n- 'Merged'\r\n- '5'\r\n- '1'")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Table t;
+        c.arrange(t);
+        EXPECT_EQ(run([&] { return t.adapter->getCellAllValue(); }).toStdString(), c.reply.toStdString());
+    }
+}
+
 TEST(KatTableViewAdapters, WritingGoesThroughTheEditorOrTheCheckState)
 {
     Table t;

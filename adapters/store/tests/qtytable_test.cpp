@@ -219,4 +219,53 @@ TEST(QtyTable, AMillionRecordsWithChainedBlocksComeBackInKeyOrderFromAnUnchanged
     EXPECT_EQ(digest(), before);
 }
 
+// A scan decodes each double where its block holds it, however many the reader has decoded
+// before: 100,000 records of 16 doubles each are 1.6 million reads in one scan through the
+// manager's one decoder, each value an exact eighth (or its negative) as the builder wrote it.
+TEST(QtyTable, OneScanOfMoreThanAMillionAndAHalfDoublesGivesEachAsWritten)
+{
+    const int count = 100000, perRecord = 16;
+    const auto valueOf = [](int i, int k) {
+        const int64_t n = int64_t(i) * 16 + k;
+        return double(n % 3 == 0 ? -n : n) / 8;
+    };
+    PageStoreBuilder builder(16);
+    std::vector<TableRow> rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        QtyFields fields{QtyValue::int32(i)};
+        for (int k = 0; k < perRecord; ++k)
+            fields.push_back(QtyValue::dbl(valueOf(i, k)));
+        rows.push_back(TableRow{i / 3, i % 3, kfixture::encodeFields(fields)});
+    }
+    builder.addTable(8, rows);
+    rows.clear();
+    QByteArray file = builder.build();
+    QBuffer in(&file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    TwoTables store;
+    store.Open(&in);
+
+    struct Wide {
+        int32_t number = -1;
+        double values[16] = {};
+        int32_t left = -1;
+    };
+    std::vector<Wide> records;
+    store.second->ReadRecords(records, fullRange, store.second->Transfer(), [](TKOLMQtyDataTransfer &t, Wide &w) {
+        w.number = t.ReadInt32();
+        for (double &v : w.values)
+            v = t.ReadDouble();
+        w.left = t.Remaining();
+    });
+    ASSERT_EQ(records.size(), size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const Wide &w = records[size_t(i)];
+        ASSERT_EQ(w.number, i);
+        ASSERT_EQ(w.left, 0) << i;
+        for (int k = 0; k < perRecord; ++k)
+            ASSERT_EQ(w.values[k], valueOf(i, k)) << "record " << i << ", double " << k;
+    }
+}
+
 } // namespace qtytable_test

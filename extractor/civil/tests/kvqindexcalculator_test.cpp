@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
+#include <vector>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace kvqindexcalculator_test {
@@ -162,18 +164,44 @@ TEST_F(ExtractorCivilIndices, SummaryFormworkAndPivotTables)
 
     // Three codes and four floors; the floors of area 0 get no index cells.
     EXPECT_EQ(rows(index.get(), "tb_pivottable", {"qtymodelid", "rowcount", "colcount"}), QStringList({"m1|5|8"}));
-    const QStringList cells = rows(index.get(), "tb_pivottablecell", {"row", "col", "value"});
-    const QStringList billCells = rows(index.get(), "tb_pivotbillcell", {"row", "col", "value"});
-    EXPECT_EQ(cells.size(), 34);
-    EXPECT_EQ(billCells.size(), 34);
-    for (const char *c : {u8"1|1|楼层", u8"1|2|砼", u8"1|3|模板", u8"1|5|计算口径值", u8"1|6|砼含量", "2|2|-",
-                          "2|5|0.0000", "3|2|12.3457", "3|3|30.0000", "3|4|-", "3|5|100.0000", "3|6|0.1235",
-                          "3|7|0.3000", "3|8|-", "4|2|7.6544", "5|2|-"})
-        EXPECT_TRUE(cells.contains(u(c))) << c;
-    for (const char *c : {"2|6", "5|6", "5|8"})
-        EXPECT_FALSE(cells.join(',').contains(u(c) + "|")) << c;
-    for (const char *c : {"3|2|12.3457", "3|3|20.0000", "3|7|0.2000", "4|2|1.0000"})
-        EXPECT_TRUE(billCells.contains(u(c))) << c;
+    // Every cell of both pivots, by row and column: the captions, then per floor its name as the
+    // floor table gives it, its area, each code's sum and, on a floor of some area, each sum over
+    // it, to four decimals half away from zero (12.34565 / 100 is 0.1234565, so 0.1235).
+    // A cell written twice shows both values at its place.
+    const auto byPlace = [](const QStringList &cells) {
+        std::map<std::pair<int, int>, std::string> placed;
+        for (const QString &c : cells) {
+            std::string &at = placed[{c.section('|', 0, 0).toInt(), c.section('|', 1, 1).toInt()}];
+            at += (at.empty() ? "" : " and ") + c.section('|', 2).toStdString();
+        }
+        return placed;
+    };
+    const char *const heads[] = {u8"1|1|楼层", u8"1|2|砼", u8"1|3|模板", u8"1|4|钢筋", u8"1|5|计算口径值",
+                                 u8"1|6|砼含量", u8"1|7|模板含量", u8"1|8|钢筋含量"};
+    const char *const floors[] = {u8"2|1|基础层", "2|2|-", "2|3|-", "2|4|-", "2|5|0.0000",
+                                  u8"3|1|首层", "3|5|100.0000", "3|4|-", "3|8|-",
+                                  u8"4|1|二层", "4|3|-", "4|4|-", "4|5|100.0000", "4|7|-", "4|8|-",
+                                  u8"5|1|屋面", "5|2|-", "5|3|-", "5|4|-", "5|5|0.0000"};
+    struct Pivot {
+        const char *table;
+        std::vector<const char *> sums;
+    } pivots[] = {
+        {"tb_pivottablecell", {"3|2|12.3457", "3|3|30.0000", "3|6|0.1235", "3|7|0.3000", "4|2|7.6544", "4|6|0.0765"}},
+        {"tb_pivotbillcell", {"3|2|12.3457", "3|3|20.0000", "3|6|0.1235", "3|7|0.2000", "4|2|1.0000", "4|6|0.0100"}},
+    };
+    for (const Pivot &p : pivots) {
+        SCOPED_TRACE(p.table);
+        QStringList expected;
+        for (const char *c : heads)
+            expected << u(c);
+        for (const char *c : floors)
+            expected << u(c);
+        for (const char *c : p.sums)
+            expected << u(c);
+        const QStringList cells = rows(index.get(), p.table, {"row", "col", "value"});
+        EXPECT_EQ(cells.size(), 34);
+        EXPECT_EQ(byPlace(cells), byPlace(expected));
+    }
 }
 
 // Without the service's index definitions there is nothing to compute the indices by, and the step
