@@ -145,4 +145,39 @@ TEST(QueryScriptWritesAsItself, ScriptsWrittenReadBackAndWrittenAgainGiveTheSame
     }
 }
 
+// A long script writes back whole: 20,400 statements of four kinds in turn, each in the writer's
+// form (its keywords in capitals, its operator between spaces) and closed by a semicolon, then
+// read again and written as itself.
+TEST(KqyLayoutRoundTrip, TwentyThousandStatementsWriteBackEachToItsLastLetter)
+{
+    const struct {
+        const char *given, *written;
+    } kinds[] = {{"@a := %1", "@a := %1"}, {"@b:=Identity(@a, %1)", "@b := Identity(@a, %1)"}, {"break", "BREAK"},
+                 {"continue", "CONTINUE"}};
+    const int count = 20400;
+    QString script, expected;
+    for (int i = 0; i < count; ++i) {
+        const auto &kind = kinds[i % 4];
+        const QString number = QString::number(i);
+        script += QString::fromLatin1(kind.given).replace(QLatin1String("%1"), number) + QStringLiteral(";\r\n");
+        expected += (i ? QStringLiteral(";\r\n") : QString()) + QString::fromLatin1(kind.written).replace(QLatin1String("%1"), number);
+    }
+    expected += QLatin1Char(';');
+    std::unique_ptr<TKQYStatements> statements(TKQYParser::Parse(script));
+    ASSERT_EQ(statements->Count(), count);
+    const QString written = statements->GetText(0);
+    if (written != expected) {
+        int at = 0;
+        while (at < written.size() && at < expected.size() && written[at] == expected[at])
+            ++at;
+        const auto near = [at](const QString &text) {
+            return text.mid(at - 20, 60).replace(QLatin1String("\r\n"), QLatin1String("|")).toStdString();
+        };
+        FAIL() << "from character " << at << ": \"" << near(written) << "\" where \"" << near(expected) << "\"";
+    }
+    std::unique_ptr<TKQYStatements> again(TKQYParser::Parse(written));
+    EXPECT_EQ(again->Count(), count);
+    EXPECT_TRUE(again->GetText(0) == written);
+}
+
 } // namespace kqylayoutroundtrip_test

@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <iterator>
 
 namespace vastoxmldoc_test {
 
@@ -327,6 +329,49 @@ TEST(PluginSharedXmlValues, TextFormsDoNotFollowTheLocale)
     EXPECT_EQ(BoolToXMLText(true), QByteArray("True"));
     EXPECT_EQ(BoolToXMLText(false), QByteArray("False"));
     EXPECT_DOUBLE_EQ(XMLTextToFloat(""), 0);
+}
+
+// A figure attribute is written to its fifteen significant digits, trailing zeros dropped, a
+// whole figure as an integer, a small one with its exponent in three digits: each typed figure
+// of up to fifteen digits comes back as typed, in the saved document and read again.
+TEST(PluginSharedXmlValues, FigureAttributesKeepTheirFifteenDigits)
+{
+    const struct {
+        const char *typed, *written;
+    } cases[] = {
+        {"2.5", "2.5"},
+        {"1000.25", "1000.25"},
+        {"123456.789", "123456.789"},
+        {"-98765.4321", "-98765.4321"},
+        {"0.000123456", "0.000123456"},
+        {"3.14159265358979", "3.14159265358979"},
+        {"12345678901.2345", "12345678901.2345"},
+        {"2000000", "2000000"},
+        {"0.1", "0.1"},
+        {"1.5e-7", "1.5e-007"},
+    };
+    TIntf<IXMLDocument> doc = CreateXMLDocument(false, false);
+    XMLNodePtr root = doc->AddChild("NormItem");
+    QByteArray expected = "<NormItem>";
+    for (const auto &c : cases) {
+        const double value = std::strtod(c.typed, nullptr);
+        EXPECT_EQ(FloatToXMLText(value), QByteArray(c.written)) << c.typed;
+        root->AddChild("LMMDetail")->Attributes()->Add("Usage")->SetAsFloat(value);
+        expected += QByteArray("<LMMDetail Usage=\"") + c.written + "\"/>";
+    }
+    expected += "</NormItem>";
+    EXPECT_EQ(Saved(doc.get()), expected);
+    QXmlStreamReader reader(Saved(doc.get()));
+    int at = 0;
+    while (reader.readNextStartElement()) {
+        if (reader.name() != QLatin1String("LMMDetail"))
+            continue;
+        ASSERT_LT(at, int(std::size(cases)));
+        EXPECT_EQ(reader.attributes().value(QLatin1String("Usage")).toDouble(), std::strtod(cases[at].typed, nullptr)) << cases[at].typed;
+        ++at;
+        reader.skipCurrentElement();
+    }
+    EXPECT_EQ(at, int(std::size(cases)));
 }
 
 TEST(PluginSharedXmlValues, EntitiesAndLineBreaks)

@@ -6,7 +6,13 @@
 #include "krttable.h"
 #include <gtest/gtest.h>
 #include <QDateTime>
+#include <QHash>
 #include <QUuid>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 #include <limits>
 #include <stdexcept>
 
@@ -276,6 +282,65 @@ TEST(ReportGroupIndex, NullGroupStaysEmptyAndIndexesRaiseOutOfRange)
     EXPECT_EQ(root->indexOf(t.record(0)), 0);
     EXPECT_THROW(root->records(1), std::out_of_range);
     EXPECT_THROW(root->recordAt(-1), std::out_of_range);
+}
+
+// An index holds every record of its group however large the group: each value's run, found by
+// its first and its last position, is exactly the records of that value, the last record added
+// among them. Value k of record i is (37 i) mod 400, so most values come two or three times.
+TEST(ReportGroupIndex, LargeGroupsIndexEveryRecordToTheLast)
+{
+    const auto keyOf = [](int i) { return i * 37 % 400; };
+    struct Case {
+        const char *field;
+        std::function<QVariant(int)> value; // of key k
+    };
+    const Case cases[] = {
+        {"Key", [](int k) { return QVariant(k); }},
+        {"Amount", [](int k) { return QVariant(k / 4.0); }},
+        {"Name", [](int k) { return QVariant(QStringLiteral("n%1").arg(k, 3, 10, QLatin1Char('0'))); }},
+        {"Big", [](int k) { return QVariant(qlonglong(k) << 33); }},
+    };
+    for (int size : {1000, 1001, 2400}) {
+        KeyTable t;
+        for (int i = 0; i < size; ++i) {
+            const int k = keyOf(i);
+            t.add({k, k / 4.0, QStringLiteral("n%1").arg(k, 3, 10, QLatin1Char('0')), QVariant(), QVariant(), QVariant(),
+                   qlonglong(k) << 33});
+        }
+        QHash<const CKRTRecord *, int> numbers;
+        for (int i = 0; i < size; ++i)
+            numbers.insert(t.record(i), i);
+        // The root group, and a group of the same records added one by one from the last.
+        auto *added = new CKRTGroup(t.table, rdtDefault);
+        added->AddRef();
+        for (int i = size - 1; i >= 0; --i)
+            added->addRecordObj(t.record(i));
+        for (const Case &c : cases) {
+            t.table->addIndexedFieldName(QString::fromLatin1(c.field));
+            for (CKRTGroup *group : {t.table->rootGroupObj(), static_cast<CKRTGroup *>(added)}) {
+                SCOPED_TRACE(std::string(c.field) + ", " + std::to_string(size) + " records" +
+                             (group == added ? ", added from the last" : ", the root group"));
+                group->buildIndexFiles();
+                CKRTGroupIndexFile *file = group->findIndexFile(t.source->fieldSchemasByNameObj(QString::fromLatin1(c.field)));
+                ASSERT_NE(file, nullptr);
+                ASSERT_EQ(file->recordCount(), size);
+                std::map<int, std::vector<int>> byKey;
+                for (int i = 0; i < size; ++i)
+                    byKey[keyOf(i)].push_back(i);
+                for (const auto &[k, records] : byKey) {
+                    int first = -1, last = -1;
+                    ASSERT_TRUE(file->findValue(c.value(k), 0, first)) << "key " << k;
+                    ASSERT_TRUE(file->findValue(c.value(k), 1, last)) << "key " << k;
+                    std::vector<int> found;
+                    for (int at = first; at <= last; ++at)
+                        found.push_back(numbers.value(file->recordAt(at), -1));
+                    std::sort(found.begin(), found.end());
+                    EXPECT_EQ(found, records) << "key " << k;
+                }
+            }
+        }
+        added->Release();
+    }
 }
 
 } // namespace krtgroup_test

@@ -622,6 +622,95 @@ TEST(ReportPdf, PagesArePicturesOfThePaper)
     EXPECT_LT(ae.trimmed().section(' ', 0, 0).toDouble(), cell.width() * cell.height() * 0.01) << qPrintable(ae + images);
 }
 
+// The plain painting of pages, the PDF's where no widget application runs (a host of the report
+// engine alone), for as long as it lives.
+struct PlainPainting {
+    PlainPainting() { krtexport::setPagePainter(krtexport::paintPageStandIn); }
+    ~PlainPainting() { krtexport::setPagePainter(nullptr); }
+};
+
+// Each of a cell's four lines is on the page where the cell has it, of its width, and no other,
+// in a PDF painted plainly: a 200 x 100 cell at (100, 100), one set of lines a page, rendered by
+// poppler at 96 dots an inch (a page pixel each) and read across its middle row and down its
+// middle column. The cell spans x 100 to 300 and y 100 to 200 (its size and the one pixel after
+// it); a left or top line lies from that edge inwards, a right or bottom line ends on the far
+// edge.
+TEST(ReportPdf, EveryLineOfACellIsOnThePlainlyPaintedPageWhereTheCellHasIt)
+{
+    Quiet quiet;
+    PlainPainting plain;
+    QTemporaryDir dir;
+    struct Lines {
+        int left, top, right, bottom;
+    };
+    const Lines cases[] = {{3, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, 3, 0}, {0, 0, 0, 3}, {2, 4, 1, 3}, {0, 0, 0, 0}, {8, 8, 8, 8}};
+    Held c;
+    c->setName(QStringLiteral("lines"));
+    for (const Lines &l : cases) {
+        CKRTPage *page = c->appendPage();
+        page->pageSetting().setPaperWidth(794);
+        page->pageSetting().setPaperHeight(1123);
+        page->appendGrid()->setColCount(1);
+        page->appendGrid()->setColCount(1);
+        CKRTPrevMatrix *body = page->appendGrid();
+        body->setLeft(100);
+        body->setTop(100);
+        body->setColCount(2);
+        body->setRowCount(2);
+        body->setColWidths(0, 0);
+        body->setColWidths(1, 200);
+        body->setRowHeights(0, 0);
+        body->setRowHeights(1, 100);
+        IKRTCellFormat *f = body->cellAt(1, 1)->cellFormat();
+        f->setLeftLineWidth(l.left);
+        f->setTopLineWidth(l.top);
+        f->setRightLineWidth(l.right);
+        f->setBottomLineWidth(l.bottom);
+    }
+    const QString path = dir.filePath(QStringLiteral("lines.pdf"));
+    ASSERT_TRUE(exportTo(c.p, QStringLiteral("provider=pdfwriter;type=new;path=%1").arg(path)));
+    int code = 0;
+    run("pdftoppm", {"-r", "96", "-gray", "-png", path, dir.filePath("page")}, &code);
+    ASSERT_EQ(code, 0);
+    const QStringList pages = QDir(dir.path()).entryList({QStringLiteral("page-*.png")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(pages.size(), int(std::size(cases)));
+
+    // The dark runs along a row (across) or a column (down) from 80 to 320, as "first-last".
+    const auto runs = [](const QImage &image, bool across, int at) {
+        QStringList out;
+        int start = -1;
+        for (int i = 80; i <= 321; ++i) {
+            const bool dark = i <= 320 && qGray(across ? image.pixel(i, at) : image.pixel(at, i)) < 128;
+            if (dark && start < 0)
+                start = i;
+            if (!dark && start >= 0) {
+                out << QStringLiteral("%1-%2").arg(start).arg(i - 1);
+                start = -1;
+            }
+        }
+        return out;
+    };
+    const auto run = [](int from, int width) { return QStringLiteral("%1-%2").arg(from).arg(from + width - 1); };
+    for (int n = 0; n < pages.size(); ++n) {
+        const Lines &l = cases[n];
+        SCOPED_TRACE(QStringLiteral("lines %1 %2 %3 %4").arg(l.left).arg(l.top).arg(l.right).arg(l.bottom).toStdString());
+        const QImage image(dir.filePath(pages.at(n)));
+        ASSERT_GE(image.width(), 400);
+        ASSERT_GE(image.height(), 400);
+        QStringList across, down;
+        if (l.left)
+            across << run(100, l.left);
+        if (l.right)
+            across << run(300 - l.right + 1, l.right);
+        if (l.top)
+            down << run(100, l.top);
+        if (l.bottom)
+            down << run(200 - l.bottom + 1, l.bottom);
+        EXPECT_EQ(runs(image, true, 150).join(' ').toStdString(), across.join(' ').toStdString());
+        EXPECT_EQ(runs(image, false, 200).join(' ').toStdString(), down.join(' ').toStdString());
+    }
+}
+
 TEST(ReportPdf, LandscapeTemplatesGiveLandscapePages)
 {
     Quiet quiet;
