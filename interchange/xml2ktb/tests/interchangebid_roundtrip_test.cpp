@@ -170,4 +170,59 @@ TEST(InterchangeBidRoundTrip, APricedBidKeepsItsOptionsAndSummaries)
     }
 }
 
+// A bid of 40,000 bills in four unit works: every bill reaches its unit's Bill table and its
+// pricing table, each quantity and price the figure its text says (160,000 figures, read in
+// order of the document). The texts are made from whole hundredths, so each figure is that
+// number of hundredths over 100.
+TEST(InterchangeBidRoundTrip, FortyThousandBillsReachTheirModelsEachFigureAsWritten)
+{
+    ToolLibrary tool(kTool);
+    ASSERT_TRUE(tool.doXMLFileToKTB && tool.exportKTBToXML) << tool.library.errorString().toStdString();
+    const int units = 4, perUnit = 10000;
+    const auto qtyCents = [](int k) { return 100 + (k % 997) * 125; };
+    const auto priceCents = [](int k) { return 1000 + (k % 113) * 37; };
+    const auto text = [](int cents) { return QByteArray::number(cents / 100) + '.' + QByteArray::number(cents % 100).rightJustified(2, '0'); };
+    const auto code = [](int k) { return QStringLiteral("0101%1").arg(10000000 + k); };
+    QTemporaryDir dir;
+    const QString xml = dir.filePath(QStringLiteral("large.xml")), models = dir.filePath(QStringLiteral("models"));
+    QDir().mkpath(models);
+    {
+        QByteArray doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<JingJiBiao Kind=\"0\" Name=\"large\" Code=\"ZB\">\r\n";
+        for (int u = 0; u < units; ++u) {
+            doc += "  <UnitWork Kind=\"2\" ID=\"" + QByteArray::number(3001 + u) + "\" Name=\"unit\">\r\n";
+            for (int b = 0; b < perUnit; ++b) {
+                const int k = u * perUnit + b;
+                doc += "    <Bill Code=\"" + code(k).toLatin1() + "\" Name=\"bill\" Unit=\"m3\" Qty=\"" + text(qtyCents(k)) +
+                       "\" Price=\"" + text(priceCents(k)) + "\"/>\r\n";
+            }
+            doc += "  </UnitWork>\r\n";
+        }
+        doc += "</JingJiBiao>\r\n";
+        QFile out(xml);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(doc), doc.size());
+    }
+    ASSERT_EQ(tool.toModels(xml, models), 0);
+
+    struct Table {
+        const char *name, *qty, *price;
+    } tables[] = {{"Bill", "Qty", "Price"}, {"FBFX:BQItem", "Quantity", "Rate"}};
+    for (int u = 0; u < units; ++u) {
+        KTBModelPtr unit = openModel(models + QStringLiteral("/KCE_%1.ktb").arg(3001 + u));
+        for (const Table &t : tables) {
+            SCOPED_TRACE(QStringLiteral("unit %1, %2").arg(3001 + u).arg(QLatin1String(t.name)).toStdString());
+            KTBTablePtr bills = table(unit.get(), t.name);
+            ASSERT_TRUE(bills);
+            ASSERT_EQ(bills->recordCount(), perUnit);
+            for (int b = 0; b < perUnit; ++b) {
+                const int k = u * perUnit + b;
+                KTBRecordPtr r = ktbf::recordAt(bills.get(), b);
+                ASSERT_EQ(r->asString(QStringLiteral("Code")), code(k));
+                ASSERT_EQ(r->asFloat(QString::fromLatin1(t.qty)), qtyCents(k) / 100.0) << "bill " << k;
+                ASSERT_EQ(r->asFloat(QString::fromLatin1(t.price)), priceCents(k) / 100.0) << "bill " << k;
+            }
+        }
+    }
+}
+
 } // namespace interchangebid_roundtrip_test
