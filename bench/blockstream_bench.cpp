@@ -2,18 +2,15 @@
 // QByteArray. The sizes run from 64 MiB to 512 MiB: with linear growth the throughput stays flat
 // across them and the engine stays within a small factor of the byte array. After the last write
 // of each size, outside the timing, the bytes each side holds are compared with the bytes written,
-// read apart from the stream: the engine's saved to a file and read back with plain reads, the
-// byte array's from its memory, each byte set against the pieces' pattern (byte n of a piece is
-// 31 n + 7), none read through the stream's own reader.
+// taken apart from the stream's reader: the engine's as the stream saves itself to a device of the
+// benchmark's own, the byte array's from its memory, each byte set against the pieces' pattern
+// (byte n of a piece is 31 n + 7).
 #include "benchratio.h"
 #include "kmemorystream.h"
 #include <QByteArray>
-#include <QTemporaryDir>
+#include <QIODevice>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -33,32 +30,46 @@ const QByteArray &piece()
 // The byte at an offset of what was written: the pieces one after another, the last one cut.
 char writtenByte(qint64 offset) { return char((offset % kPiece) * 31 + 7); }
 
-// What a side holds, by the bytes a reader gives in turn: its size, and the first offset where a
-// byte is not the one written.
-template <typename Read>
-std::string bytesResult(Read read)
-{
-    std::vector<char> buffer(static_cast<size_t>(kPiece));
+// The bytes a side holds, handed over in turn, each set against the one written: their count,
+// and the first offset where a byte is not the one written.
+struct ByteCheck {
     qint64 size = 0, wrong = -1;
-    for (qint64 n; (n = read(buffer.data(), kPiece)) > 0; size += n)
+    void add(const char *data, qint64 n)
+    {
         for (qint64 i = 0; i < n && wrong < 0; ++i)
-            if (buffer[size_t(i)] != writtenByte(size + i))
+            if (data[i] != writtenByte(size + i))
                 wrong = size + i;
-    return std::to_string(size) + " bytes" + (wrong < 0 ? ", each as written" : ", from byte " + std::to_string(wrong) + " not as written");
-}
+        size += n;
+    }
+    std::string result() const
+    {
+        return std::to_string(size) + " bytes" +
+               (wrong < 0 ? ", each as written" : ", from byte " + std::to_string(wrong) + " not as written");
+    }
+};
 
-// The engine's stream saved to a file, read back by the C library.
+// Where the engine's stream is saved: a device of this program's own that checks each byte it is
+// handed and keeps none.
+class CheckedSink : public QIODevice {
+public:
+    CheckedSink() { open(QIODevice::WriteOnly); }
+    ByteCheck check;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 n) override
+    {
+        check.add(data, n);
+        return n;
+    }
+};
+
+// The engine's stream as it saves itself, never through its reader.
 std::string savedBytesResult(KBlockMemoryStream &stream)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("stream.bin"));
-    stream.saveToFile(path);
-    std::FILE *file = std::fopen(path.toLocal8Bit().constData(), "rb");
-    if (!file)
-        return "the saved stream does not open";
-    const std::string result = bytesResult([file](char *to, qint64 n) { return qint64(std::fread(to, 1, size_t(n), file)); });
-    std::fclose(file);
-    return result;
+    CheckedSink sink;
+    stream.saveToStream(&sink);
+    return sink.check.result();
 }
 
 void engineWrite(benchmark::State &state)
@@ -92,13 +103,9 @@ void byteArrayWrite(benchmark::State &state)
         benchmark::DoNotOptimize(array.size());
         if (++runs == state.max_iterations) {
             state.PauseTiming();
-            qint64 at = 0;
-            benchratio::agree("qbytearray", "write/" + std::to_string(state.range(0)), bytesResult([&](char *to, qint64 n) {
-                                  n = std::min(n, qint64(array.size()) - at);
-                                  std::memcpy(to, array.constData() + at, size_t(n));
-                                  at += n;
-                                  return n;
-                              }));
+            ByteCheck check;
+            check.add(array.constData(), array.size());
+            benchratio::agree("qbytearray", "write/" + std::to_string(state.range(0)), check.result());
             state.ResumeTiming();
         }
     }
