@@ -133,6 +133,9 @@ void KMXBuildingWidget::rebuild()
     header->show();
     header->setSectionsClickable(false);
     header->setFixedHeight(30);
+    // The area column takes the width the others leave, so the header ends where the columns do,
+    // with or without the scroll bar beside the rows.
+    header->setStretchLastSection(true);
     header->setStyleSheet(QStringLiteral(
         "QHeaderView::section{font: 9pt;font-family:微软雅黑;background-color: rgb(247,247,247);"
         "border: 1px solid #b5b5b5;color: rgb(89,89,89);}"));

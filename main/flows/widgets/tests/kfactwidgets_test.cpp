@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -334,6 +335,35 @@ TEST(FlowsFactWidgetsUi, OneFloorKeepsItsTypedArea)
     EXPECT_EQ(table->floorAreas(), (QHash<int, QString>{{21, "95.5"}}));
     EXPECT_EQ(argsOf(total), (QList<QVariantList>{{0, 95.5, 0.0}}));
     EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("95.500"));
+}
+
+// The header ends where the columns end: its sections fill the rows' width exactly, with three
+// floors and with more floors than the table shows at once (the scroll bar then takes its width).
+TEST(FlowsFactWidgetsUi, FloorTableHeaderEndsWithItsLastColumn)
+{
+    const struct {
+        int floors;
+        bool scrolls;
+    } cases[] = {{3, false}, {12, true}};
+    for (const auto &c : cases) {
+        KMXBuildingWidget::FloorMap floors;
+        for (int i = 0; i < c.floors; ++i)
+            floors.insert(i, {QStringLiteral("第%1层").arg(i + 1), QStringLiteral("100"), QString::number(i),
+                              QString::number(20 + i)});
+        auto *table = new KMXBuildingWidget;
+        table->setFloorMap(floors);
+        Window w(table);
+        QCoreApplication::sendPostedEvents();
+        QHeaderView *header = table->horizontalHeader();
+        EXPECT_EQ(table->verticalScrollBar()->isVisible(), c.scrolls) << c.floors;
+        EXPECT_EQ(header->length(), table->viewport()->width()) << c.floors;
+        const int last = header->count() - 1;
+        EXPECT_EQ(header->sectionViewportPosition(last) + header->sectionSize(last), header->width()) << c.floors;
+        // The cells of the last column end at the same place as its header.
+        EXPECT_EQ(table->columnViewportPosition(2) + table->columnWidth(2), table->viewport()->width()) << c.floors;
+        if (!c.scrolls)
+            saveShot(&w.window, "floor-table-header.png");
+    }
 }
 
 TEST(FlowsFactWidgetsUi, FloorTableEntryCheck)
