@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -188,6 +189,21 @@ public:
     }
 };
 
+// Runs its call after each resize of the watched widget.
+class BodyResizeWatch : public QObject {
+public:
+    BodyResizeWatch(QObject *parent, std::function<void()> resized) : QObject(parent), m_resized(std::move(resized)) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_resized();
+        return false;
+    }
+
+private:
+    std::function<void()> m_resized;
+};
+
 } // namespace
 
 void takeWheelOnlyWithFocus(QComboBox *box)
@@ -318,6 +334,13 @@ void ConfirmFrame::build(QWidget *page)
     footerLayout->setSpacing(1);
     footerLayout->setContentsMargins(0, 7, 40, 0);
     footerLayout->addStretch();
+    m_missing = new QLabel(footer);
+    m_missing->setObjectName(QStringLiteral("lblMissing"));
+    m_missing->setStyleSheet(QStringLiteral("QLabel{font: 14px \"宋体\";color: rgb(230, 80, 60);}"));
+    m_missing->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_missing->hide();
+    footerLayout->addWidget(m_missing);
+    footerLayout->addSpacing(16);
     m_start = new QPushButton(tr("开始对比"), footer);
     m_start->setObjectName(QStringLiteral("onStart"));
     m_start->setFixedSize(120, 40);
@@ -467,7 +490,38 @@ QWidget *ConfirmFrame::buildBody(QWidget *page)
     }
     scroll->setWidget(contents);
     bodyLayout->addWidget(scroll);
+    m_scroll = scroll;
+    scroll->installEventFilter(new BodyResizeWatch(scroll, [this] { refit(); }));
     return body;
+}
+
+void ConfirmFrame::fitRows(int rows)
+{
+    m_fitRows = rows;
+    refit();
+}
+
+void ConfirmFrame::refit()
+{
+    const int n = m_fitRows;
+    if (n < 1 || !m_scroll || !m_contents || m_spec.fixedBands)
+        return;
+    auto *outer = qobject_cast<QGridLayout *>(m_contents->layout());
+    // The frame's look: 50 above the rows, 28 between them, 18 below; closer where the body is
+    // lower than that, down to 16, 8 and 8.
+    const int height = m_scroll->height();
+    int top = 50, spacing = 28, bottom = 18;
+    const int rowsHeight = 32 * n; // no figure summed: pixels
+    if (top + rowsHeight + spacing * (n - 1) + bottom > height) { // no figure summed: pixels
+        top = 16;
+        bottom = 8;
+        const int room = height - top - bottom - rowsHeight; // no figure summed: pixels
+        spacing = n > 1 ? std::max(8, std::min(28, room / (n - 1))) : 28; // no figure summed: pixels
+    }
+    m_rows->setVerticalSpacing(spacing);
+    if (outer)
+        outer->setContentsMargins(0, top, 0, 0);
+    m_contents->setFixedHeight(top + rowsHeight + spacing * (n - 1) + bottom); // no figure summed: pixels
 }
 
 void ConfirmFrame::connectTo(QWidget *page, const char *textSlot, const char *startSlot)
@@ -559,9 +613,20 @@ QWidget *ConfirmFrame::missingInput(QStringList *lines) const
 
 void ConfirmFrame::updateLook()
 {
-    const bool ok = checkInput();
+    QStringList lines;
+    if (!missingInput(&lines))
+        lines.clear();
+    showLook(lines);
+}
+
+void ConfirmFrame::showLook(const QStringList &missingLines)
+{
+    const bool ok = missingLines.isEmpty();
     m_start->setCursor(ok ? Qt::PointingHandCursor : Qt::ArrowCursor);
     m_start->setStyleSheet(QLatin1String(ok ? kEnabledSheet : kDisabledSheet));
+    m_start->setToolTip(missingLines.join(QLatin1Char('\n')));
+    m_missing->setText(missingLines.value(0));
+    m_missing->setVisible(!ok);
 }
 
 QString ConfirmFrame::factValue(const FactSpec &fact) const

@@ -148,6 +148,14 @@ public:
     // The first input the check refuses, with the user's lines for it; null when there is none.
     QWidget *missingInput(QStringList *lines) const;
     void updateLook();
+    // The start button's look for the input as it is: enabled without missing lines, else greyed
+    // with the first line beside it on the page, so a greyed button says what it waits for.
+    void showLook(const QStringList &missingLines);
+    QLabel *missingLabel() const { return m_missing; }
+    // Lays `rows` rows of 32 px into the body as the scroll area's height allows: the frame's
+    // margin and spacing where they fit, closer up to a least spacing where not, so that every
+    // row of a page at its window's size is in sight. Fitted again as the body is resized.
+    void fitRows(int rows);
     // False when the check refused: nothing was written, the user was told which input to fill
     // (its field has the focus) and the page must not signal.
     bool start();
@@ -169,6 +177,7 @@ public:
 private:
     void build(QWidget *page);
     QWidget *buildBody(QWidget *parent);
+    void refit();
 
     PageSpec m_spec;
     YGZProject *m_project = nullptr;
@@ -180,6 +189,9 @@ private:
     QLineEdit *m_region = nullptr;
     QLineEdit *m_area = nullptr;
     QPushButton *m_start = nullptr;
+    QLabel *m_missing = nullptr;
+    QWidget *m_scroll = nullptr;
+    int m_fitRows = 0;
     QGridLayout *m_rows = nullptr;
     QWidget *m_contents = nullptr;
     QVector<QLabel *> m_rowLabels;

@@ -348,9 +348,10 @@ void ViewYGZConfirm::onProjectChanged()
     spanNeeded = needs.second;
     showInputRow(m_eaves, eavesNeeded);
     showInputRow(m_span, spanNeeded);
-    const int rows = groupCombos.size() + 4 + (spanNeeded ? 1 : 0) + (eavesNeeded ? 1 : 0);
-    if (QWidget *contents = findChild<QWidget *>(QStringLiteral("scrollAreaWidgetContents")))
-        contents->setFixedHeight(32 * rows + 28 * (rows - 1) + 68);
+    // The place row is hidden for the demonstration project.
+    const bool placeShown = !m_frame->combo(QStringLiteral("cmb_Gcdd"))->isHidden();
+    const int rows = groupCombos.size() + (placeShown ? 4 : 3) + (spanNeeded ? 1 : 0) + (eavesNeeded ? 1 : 0);
+    m_frame->fitRows(rows);
 }
 
 bool ViewYGZConfirm::checkInput() { return missingInput(nullptr) == nullptr; }
@@ -504,9 +505,10 @@ QWidget *ViewYGZConfirm::figureOutOfRange(QStringList *lines)
 
 void ViewYGZConfirm::onTextChanged()
 {
-    const bool ok = checkInput();
-    m_frame->startButton()->setCursor(ok ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    m_frame->startButton()->setStyleSheet(QLatin1String(ok ? ygzconfirm::kEnabledSheet : ygzconfirm::kDisabledSheet));
+    QStringList lines;
+    if (!missingInput(&lines))
+        lines.clear();
+    m_frame->showLook(lines);
 }
 
 void ViewYGZConfirm::onStart()

@@ -1171,6 +1171,65 @@ TEST_F(TaxReformConfirmBeijingChongqingUi, BeijingStartsAgainAfterTheRatesChange
     EXPECT_EQ(start(), changed);
 }
 
+// The Beijing page at the sizes it is shown at: in the tax-reform window at its least size
+// (1002 x 704 less its title bar of 28 and its bottom bar of 30) and as the view of its own
+// (1037 x 683). With the eaves height and the span both needed every row is in sight without
+// scrolling, and a greyed start says on the page what it waits for, in the order the check asks.
+class BeijingPageShowsEveryRow : public TaxReformConfirmBeijingChongqingUi {};
+
+TEST_F(BeijingPageShowsEveryRow, EveryControlInSightAndTheGreyedStartSaysWhy)
+{
+    QString bands;
+    // 单层厂房's overhead content needs the eaves height as well as the span.
+    ASSERT_NO_FATAL_FAILURE(changedBeijingBands(&bands, {{"[100, false, true]", "[100, true, true]"}}));
+    const QSize sizes[] = {QSize(1002, 704 - 28 - 30), QSize(1037, 683)};
+    for (const QSize &size : sizes) {
+        SCOPED_TRACE(size.height());
+        Project p(QString(), QString(), QString(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(writeBeijingProject(p, bands));
+        ViewYGZConfirm page;
+        page.resize(size);
+        QComboBox *building = nullptr;
+        ASSERT_NO_FATAL_FAILURE(showBeijingPage(page, p, &building));
+        building->setCurrentIndex(building->findText(QStringLiteral("单层厂房")));
+        QCoreApplication::sendPostedEvents();
+        QScrollArea *area = page.findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+        ASSERT_NE(area, nullptr);
+        ASSERT_TRUE(edit(&page, "edtYg")->isVisible());
+        ASSERT_TRUE(edit(&page, "edtKd")->isVisible());
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+        int shown = 0;
+        for (QWidget *w : area->widget()->findChildren<QWidget *>()) {
+            if (!w->isVisible() || w->parentWidget() != area->widget())
+                continue;
+            ++shown;
+            const QRect at(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+            EXPECT_TRUE(area->viewport()->rect().contains(at))
+                << w->objectName().toStdString() << " at " << at.y() << " to " << at.bottom() << " of "
+                << area->viewport()->height();
+        }
+        // Nine rows of a title and its field: name, region, area and its unit, place, three
+        // groups, eaves height and span with their units.
+        EXPECT_GE(shown, 9 * 2);
+        QLabel *why = page.findChild<QLabel *>(QStringLiteral("lblMissing"));
+        ASSERT_NE(why, nullptr);
+        const struct {
+            const char *field; // typed before the look is read; null for none
+            const char *says;  // beside the button; null when the start is ready
+        } steps[] = {{nullptr, "请先填写檐高"}, {"edtYg", "请先填写跨度"}, {"edtKd", nullptr}};
+        for (const auto &step : steps) {
+            if (step.field)
+                type(&page, step.field, QStringLiteral("12"));
+            EXPECT_EQ(looksEnabled(&page), step.says == nullptr) << (step.field ? step.field : "");
+            EXPECT_EQ(why->isVisible(), step.says != nullptr);
+            if (step.says)
+                EXPECT_EQ(why->text(), QString::fromUtf8(step.says));
+            if (step.field == nullptr)
+                shot(&page, QStringLiteral("beijing-every-row-%1").arg(size.height()));
+        }
+    }
+}
+
 // The mouse wheel over a list of the Beijing page: the page scrolls and the choice stays until the
 // user has put the focus on the list; then the wheel moves the choice, as it does anywhere.
 class TaxReformWheelKeepsChoice : public TaxReformConfirmBeijingChongqingUi {};
@@ -1239,7 +1298,10 @@ TEST_F(TaxReformWheelKeepsChoice, ListsTakeTheWheelOnlyWithFocus)
     for (QComboBox *box : lists) {
         const std::string name = box->itemText(0).toStdString();
         for (const auto &c : cases) {
-            box->setCurrentIndex(0);
+            // Every list at its first choice: 单层厂房 keeps the span row below the lists, so the page
+            // is still taller than its body when an earlier case chose 住宅 for the building.
+            for (QComboBox *other : lists)
+                other->setCurrentIndex(0);
             bar->setValue(0);
             page.setFocus();
             if (c.focus)
