@@ -163,7 +163,7 @@ Unpacked unpack(const QString &filePathIn, const QString &workFolder, bool kind5
             for (const QString &n : names)
                 any = any || n.contains(QLatin1String("KTBFiles"));
             if (!any)
-                return fail(2, QStringLiteral("压缩包中没有 KTBFiles 文件夹"));
+                return fail(2, kce5::noProjectDataDetail());
         } else {
             bool counted = false;
             for (const QString &n : names) {
@@ -175,7 +175,7 @@ Unpacked unpack(const QString &filePathIn, const QString &workFolder, bool kind5
                 counted = counted || u.contains(QLatin1String(".KTB"));
             }
             if (!folderMode && !counted)
-                return fail(2, QStringLiteral("压缩包中没有 .KTB 工程数据文件"));
+                return fail(2, kce5::noProjectDataDetail());
         }
         for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
             const QString name = zip.getCurrentFileName();
@@ -208,7 +208,7 @@ Unpacked unpack(const QString &filePathIn, const QString &workFolder, bool kind5
             QString written;
             const Extract e = extract(zip, out.unzipFolder, name, budget, &written);
             if (e == Extract::Failed)
-                return fail(kce5::kFaultCut, QStringLiteral("压缩包中的 %1 已损坏").arg(lastPart(name)));
+                return fail(kce5::kFaultCut, kce5::entryDamagedDetail(name));
             if (e == Extract::Ok && main)
                 out.mainModel = written;
         }

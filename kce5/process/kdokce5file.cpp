@@ -216,7 +216,7 @@ int KDoKCE5File::unpack(QString &file, QString &workDir, bool kind4)
         }
         if (!qualifies) {
             DeleteTempDir(m_tempDir);
-            return fault({2, kind4 ? QStringLiteral("压缩包中没有 .KTB 工程数据文件") : QStringLiteral("压缩包中没有 KTBFiles 文件夹")});
+            return fault({2, kce5::noProjectDataDetail()});
         }
         for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {
             const QString name = archive.getCurrentFileName();
@@ -257,7 +257,7 @@ int KDoKCE5File::unpack(QString &file, QString &workDir, bool kind4)
             if (result == kce5::KExtract::Failed) {
                 DeleteTempDir(m_tempDir);
                 // A bad check sum or length, or more than the entry may honestly expand to.
-                return fault({kce5::kFaultCut, QStringLiteral("压缩包中的 %1 已损坏").arg(target)});
+                return fault({kce5::kFaultCut, kce5::entryDamagedDetail(target)});
             }
             if (main)
                 m_modelPath = folder + target;

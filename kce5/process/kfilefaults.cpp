@@ -37,6 +37,58 @@ const QHash<QString, QString> &tableNames()
     return names;
 }
 
+
+// What each field a road reads holds, in the user's words; a field of one table only where the
+// same name holds something else elsewhere ("BidNode/Amount" is a unit's cost).
+const QHash<QString, QString> &fieldNames()
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("Region"), QStringLiteral("工程所在地区")},
+        {QStringLiteral("EstiType"), QStringLiteral("计价方式（清单计价或定额计价）")},
+        {QStringLiteral("NormDBID"), QStringLiteral("定额库")},
+        {QStringLiteral("TradeID"), QStringLiteral("专业")},
+        {QStringLiteral("BidNodeID"), QStringLiteral("工程节点的编号")},
+        {QStringLiteral("PID"), QStringLiteral("上级节点")},
+        {QStringLiteral("NodeName"), QStringLiteral("名称")},
+        {QStringLiteral("NodeType"), QStringLiteral("节点类别（单项或单位工程）")},
+        {QStringLiteral("FloorArea"), QStringLiteral("建筑面积")},
+        {QStringLiteral("BidNode/Amount"), QStringLiteral("造价")},
+        {QStringLiteral("Amount"), QStringLiteral("金额")},
+        {QStringLiteral("GrossRateTypeID"), QStringLiteral("费用类别")},
+        {QStringLiteral("BQItemTitleID"), QStringLiteral("所属分部")},
+        {QStringLiteral("FBFX:BQItemTitle/BQItemTitleID"), QStringLiteral("分部的编号")},
+        {QStringLiteral("BQItemID"), QStringLiteral("清单项的编号")},
+        {QStringLiteral("Code"), QStringLiteral("编码")},
+        {QStringLiteral("Unit"), QStringLiteral("计量单位")},
+        {QStringLiteral("unit"), QStringLiteral("计量单位")},
+        {QStringLiteral("Quantity"), QStringLiteral("工程量")},
+        {QStringLiteral("Resource/Quantity"), QStringLiteral("数量")},
+        {QStringLiteral("FBFX:LMMDetail/Quantity"), QStringLiteral("含量")},
+        {QStringLiteral("CSXM:LMMDetail/Quantity"), QStringLiteral("含量")},
+        {QStringLiteral("NormAmount"), QStringLiteral("定额合价")},
+        {QStringLiteral("Rate"), QStringLiteral("单价")},
+        {QStringLiteral("Description"), QStringLiteral("名称")},
+        {QStringLiteral("MeasureItemID"), QStringLiteral("所属措施项目")},
+        {QStringLiteral("CSXM:MeasureItem/MeasureItemID"), QStringLiteral("措施项目的编号")},
+        {QStringLiteral("ResID"), QStringLiteral("人材机")},
+        {QStringLiteral("Resource/ResID"), QStringLiteral("人材机的编号")},
+        {QStringLiteral("CostTypeID"), QStringLiteral("人材机类别（人工、材料、机械）")},
+        {QStringLiteral("DBID"), QStringLiteral("所属定额库")},
+        {QStringLiteral("DBItemID"), QStringLiteral("在定额库中的编号")},
+        {QStringLiteral("MarketRate"), QStringLiteral("市场价")},
+        {QStringLiteral("NormItemID"), QStringLiteral("所属定额子目")},
+        {QStringLiteral("FBFX:NormItem/NormItemID"), QStringLiteral("定额子目的编号")},
+        {QStringLiteral("CSXM:NormItem/NormItemID"), QStringLiteral("定额子目的编号")},
+        {QStringLiteral("NormEquipmentAmount"), QStringLiteral("设备费")},
+        {QStringLiteral("NormPrimaryMaterialAmount"), QStringLiteral("主材费")},
+        {QStringLiteral("NormItemTitleID"), QStringLiteral("分部的编号")},
+        {QStringLiteral("Name"), QStringLiteral("指标名称")},
+        {QStringLiteral("ProjectIndexInfoID"), QStringLiteral("指标的编号")},
+        {QStringLiteral("Index"), QStringLiteral("指标值")},
+    };
+    return names;
+}
+
 } // namespace
 
 bool isFileFault(int code)
@@ -94,9 +146,9 @@ KFault otherKindFault(const QStringList &entryNames)
 {
     switch (karchive::projectKind(entryNames)) {
     case karchive::KProjectKind::Rebar:
-        return {kFaultRebarFile, QStringLiteral("文件中是钢筋算量工程的数据（PROJDATA.KTB 和钢筋汇总结果）")};
+        return {kFaultRebarFile, QStringLiteral("文件中是钢筋算量工程的数据和钢筋汇总结果")};
     case karchive::KProjectKind::Civil:
-        return {kFaultCivilFile, QStringLiteral("文件中是土建算量工程的数据（ProjData.KTB 和工程量数据）")};
+        return {kFaultCivilFile, QStringLiteral("文件中是土建算量工程的数据和工程量")};
     default:
         return {};
     }
@@ -113,24 +165,36 @@ KFault pricingContainerFault(const QString &path)
 
 QString unitLabel(const QString &unitName, const QString &modelPath)
 {
-    const QString file = modelPath.isEmpty() ? QString() : QFileInfo(modelPath).fileName();
-    if (unitName.trimmed().isEmpty())
-        return file;
-    return file.isEmpty() ? unitName.trimmed() : QStringLiteral("%1（%2）").arg(unitName.trimmed(), file);
+    if (!unitName.trimmed().isEmpty())
+        return unitName.trimmed();
+    // A unit without a name by its number in the project, as its model file carries it
+    // (KCE_1003.KTB).
+    const QString base = modelPath.isEmpty() ? QString() : QFileInfo(modelPath).completeBaseName();
+    if (base.startsWith(QLatin1String("KCE_"), Qt::CaseInsensitive) && base.size() > 4)
+        return QStringLiteral("（编号 %1）").arg(base.mid(4));
+    return QStringLiteral("（未命名）");
 }
 
 QString tableLabel(const QString &table)
 {
     const QString name = tableNames().value(table);
-    const QString full = QStringLiteral("BusinessDB.") + table;
-    return name.isEmpty() ? full : QStringLiteral("%1（%2）").arg(name, full);
+    return name.isEmpty() ? QStringLiteral("一张计价数据表") : name;
+}
+
+QString fieldLabel(const QString &table, const QString &field)
+{
+    const QHash<QString, QString> &names = fieldNames();
+    const auto own = names.constFind(table + QLatin1Char('/') + field);
+    if (own != names.cend())
+        return own.value();
+    return names.value(field, QStringLiteral("一项必需的数据"));
 }
 
 QString KMissingData::text() const
 {
     if (m_field.isEmpty())
         return QStringLiteral("缺少") + tableLabel(m_table);
-    return QStringLiteral("%1缺少字段 %2").arg(tableLabel(m_table), m_field);
+    return QStringLiteral("%1中没有%2").arg(tableLabel(m_table), fieldLabel(m_table, m_field));
 }
 
 void needField(const KTBTable &t, const char *table, int column, const char *field)
@@ -141,12 +205,13 @@ void needField(const KTBTable &t, const char *table, int column, const char *fie
 
 namespace {
 
-// "单位工程 " + the unit + what follows; a label that ends in its file's name in brackets needs no
-// blank before it.
+// "单位工程 " + the unit + what follows; a label in brackets ("（编号 1003）") needs no blank on
+// the side of its bracket.
 QString ofUnit(const QString &unit, const QString &rest)
 {
+    const QString before = unit.startsWith(QStringLiteral("（")) ? QString() : QStringLiteral(" ");
     const QString gap = unit.endsWith(QStringLiteral("）")) ? QString() : QStringLiteral(" ");
-    return QStringLiteral("单位工程 ") + unit + gap + rest;
+    return QStringLiteral("单位工程") + before + unit + gap + rest;
 }
 
 } // namespace
@@ -179,23 +244,36 @@ QString unitReadFaultDetail(const QString &unit, const QString &table)
     }
 }
 
-QString modelDamagedDetail(const QString &modelPath)
+// The project's own model is the project to the user: its file name inside the container
+// (Bid.KTB, KCE.KTB) says nothing to whoever chose the pricing file.
+QString modelDamagedDetail(const QString &)
 {
-    return QStringLiteral("工程数据 %1 已损坏，无法读取").arg(QFileInfo(modelPath).fileName());
+    return QStringLiteral("工程的总体数据已损坏，无法读取");
 }
 
-QString modelLacksDetail(const QString &modelPath, const KMissingData &missing)
+QString modelLacksDetail(const QString &, const KMissingData &missing)
 {
-    return QStringLiteral("工程数据 %1 %2%3")
-        .arg(QFileInfo(modelPath).fileName(), missing.field().isEmpty() ? QString() : QStringLiteral("的"), missing.text());
+    return (missing.field().isEmpty() ? QStringLiteral("工程") : QStringLiteral("工程的")) + missing.text();
 }
 
-QString modelUnreadableDetail(const QString &modelPath, const QString &table)
+QString modelUnreadableDetail(const QString &, const QString &table)
 {
-    const QString file = QFileInfo(modelPath).fileName();
     if (table.isEmpty())
-        return QStringLiteral("工程数据 %1 中有读取不了的数据").arg(file);
-    return QStringLiteral("工程数据 %1 的%2中有读取不了的数据").arg(file, tableLabel(table));
+        return QStringLiteral("工程的总体数据中有读取不了的数据");
+    return QStringLiteral("工程的%1中有读取不了的数据").arg(tableLabel(table));
+}
+
+QString noProjectDataDetail() { return QStringLiteral("文件中没有计价软件保存的工程数据"); }
+
+QString entryDamagedDetail(const QString &entryName)
+{
+    const QString file = entryName.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+    const QString base = QFileInfo(file).completeBaseName();
+    if (base.compare(QLatin1String("Bid"), Qt::CaseInsensitive) == 0 || base.compare(QLatin1String("KCE"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("文件中工程的总体数据已损坏");
+    if (base.startsWith(QLatin1String("KCE_"), Qt::CaseInsensitive) && base.size() > 4)
+        return QStringLiteral("文件中单位工程（编号 %1）的数据已损坏").arg(base.mid(4));
+    return QStringLiteral("文件中的工程数据已损坏");
 }
 
 QString faultSentence(int code, const QString &detail)

@@ -48,10 +48,13 @@ KDOKCE5FILE_EXPORT KFault otherKindFault(const QStringList &entryNames);
 // (code 0 when it opens as a zip of no other product).
 KDOKCE5FILE_EXPORT KFault pricingContainerFault(const QString &path);
 
-// "建筑工程A（KCE_1003.KTB）": the unit's name and its model's file name, or whichever there is.
+// The unit as its user knows it: its name ("建筑工程A"), or without one its number in the
+// project as its model file carries it ("（编号 1003）" for KCE_1003.KTB).
 KDOKCE5FILE_EXPORT QString unitLabel(const QString &unitName, const QString &modelPath);
-// "费用汇总表（BusinessDB.Summary）"; a table without a name of its own stands as BusinessDB.<name>.
+// "费用汇总表": a table in the user's words, never its name in the model.
 KDOKCE5FILE_EXPORT QString tableLabel(const QString &table);
+// "计价方式（清单计价或定额计价）" for Option's EstiType: what a field holds, in the user's words.
+KDOKCE5FILE_EXPORT QString fieldLabel(const QString &table, const QString &field);
 
 // A table, or a field of one, that a road reads and a whole model lacks. `field` is empty for a
 // missing table.
@@ -61,7 +64,7 @@ public:
     const char *what() const noexcept override { return "missing data"; }
     QString table() const { return m_table; }
     QString field() const { return m_field; }
-    // "缺少费用汇总表（BusinessDB.Summary）" / "人材机表（BusinessDB.Resource）缺少字段 DBID"
+    // "缺少费用汇总表" / "人材机表中没有所属定额库"
     QString text() const;
 
 private:
@@ -72,7 +75,7 @@ private:
 // and lacks the field (`column` < 0).
 KDOKCE5FILE_EXPORT void needField(const KTBTable &t, const char *table, int column, const char *field);
 
-// The details of a unit's faults: "单位工程 建筑工程A（KCE_1003.KTB）的数据已损坏，无法读取", "... 缺少 ...",
+// The details of a unit's faults: "单位工程 建筑工程A 的数据已损坏，无法读取", "... 缺少 ...",
 // "... 的数据文件不在计价文件中", "... 的 <table> 中有读取不了的数据".
 KDOKCE5FILE_EXPORT QString unitDamagedDetail(const QString &unit);
 KDOKCE5FILE_EXPORT QString unitAbsentDetail(const QString &unit);
@@ -82,7 +85,8 @@ KDOKCE5FILE_EXPORT QString unitUnreadableDetail(const QString &unit, const QStri
 // while at `table`; other than KMissingData and std::exception goes on up.
 KDOKCE5FILE_EXPORT QString unitReadFaultDetail(const QString &unit, const QString &table);
 
-// The same of a project's own model (Bid.KTB, KCE.KTB): "工程数据 Bid.KTB 已损坏，无法读取", ...
+// The same of a project's own model (Bid.KTB, KCE.KTB), which is the project to the user:
+// "工程的总体数据已损坏，无法读取", "工程的工程选项表中没有计价方式（清单计价或定额计价）", ...
 KDOKCE5FILE_EXPORT QString modelDamagedDetail(const QString &modelPath);
 KDOKCE5FILE_EXPORT QString modelLacksDetail(const QString &modelPath, const KMissingData &missing);
 KDOKCE5FILE_EXPORT QString modelUnreadableDetail(const QString &modelPath, const QString &table);
@@ -90,6 +94,12 @@ KDOKCE5FILE_EXPORT QString modelUnreadableDetail(const QString &modelPath, const
 // "单位工程 X 的定额库（编号 N）和专业（编号 M）没有对应的指标模板": the ids as the
 // file holds them, the keys the service's templates are chosen by.
 KDOKCE5FILE_EXPORT QString unitWithoutTemplateDetail(const QString &unit, int normDbId, int tradeId);
+
+// A container whose entries hold no pricing project (no model folder, no model file), for code 2.
+KDOKCE5FILE_EXPORT QString noProjectDataDetail();
+// An entry of the container that does not inflate whole, named as what it holds: the project's
+// own data (Bid.KTB, KCE.KTB), a unit's ("KCE_1003.KTB": 单位工程（编号 1003）), or data at all.
+KDOKCE5FILE_EXPORT QString entryDamagedDetail(const QString &entryName);
 
 // The fault in one sentence, for a row of a list: a unit's detail alone, else the code's first
 // line with what exactly where that adds to it.

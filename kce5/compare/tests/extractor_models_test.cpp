@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ TEST(CompareExtractor, ModelCases)
         // The facts are read; the units' models are not in the archive, so the file does not open
         // (a project without its units would be compared without their figures).
         EXPECT_EQ(o.result, 21);
-        EXPECT_EQ(o.source.faultDetail(), QStringLiteral("单位工程 子一（KCE_5.KTB）的数据文件不在计价文件中"));
+        EXPECT_EQ(o.source.faultDetail(), QStringLiteral("单位工程 子一 的数据文件不在计价文件中"));
         KKCEFileData *file = o.source.getFileData();
         EXPECT_EQ(file->projectName, "工程");
         EXPECT_EQ(file->region, "山东");
@@ -181,8 +182,61 @@ TEST(CompareExtractor, AZeroAreaBuildingTakesItsLargestChildHoweverTheChildrenNa
         open(folder.filePath(QLatin1String(c.name) + ".KCE5"), o);
         // Read whole; the archive holds no unit models, which the open step then names.
         EXPECT_EQ(o.result, 21);
-        EXPECT_EQ(o.source.faultDetail(), QStringLiteral("单位工程 甲（KCE_1003.KTB）的数据文件不在计价文件中"));
+        EXPECT_EQ(o.source.faultDetail(), QStringLiteral("单位工程 甲 的数据文件不在计价文件中"));
         EXPECT_EQ(o.source.getFileData()->buildArea, c.area);
+    }
+}
+
+// Why a file is refused, in the words of whoever chose it: what of the project is missing or
+// damaged, never a table, a field or an entry of the container by its name in the model
+// (BusinessDB.Option, EstiType, Bid.KTB, KCE_5.KTB).
+TEST(CompareExtractor, RefusalsSayWhatOfTheProjectIsMissingInWordsNotNames)
+{
+    QTemporaryDir folder;
+    QTemporaryDir root;
+    kcompareopen::setWorkRoot(root.path());
+    const QJsonObject optionWithoutEstiType{
+        {"name", "Option"},
+        {"fields", QJsonArray{QJsonObject{{"name", "OptionID"}, {"kind", "key"}}, QJsonObject{{"name", "Region"}, {"type", "string"}}}},
+        {"rows", QJsonArray{QJsonArray{1, "SD"}}}};
+    QJsonObject nodesWithoutArea = bidNodes(QJsonArray{QJsonArray{1, Null, "1", "工程", 0, 0.0}});
+    {
+        QJsonArray fields = nodesWithoutArea.value("fields").toArray();
+        fields.removeLast();
+        nodesWithoutArea.insert("fields", fields);
+        nodesWithoutArea.insert("rows", QJsonArray{QJsonArray{1, Null, "1", "工程", 0}});
+    }
+    const QJsonArray unnamedUnit{QJsonArray{1, Null, "1", "工程", 0, 100.0}, QJsonArray{2, 1, "5", "", 2, 100.0}};
+    const struct {
+        const char *name;
+        QJsonObject model;
+        int result;
+        const char *detail;
+    } cases[] = {
+        {"noEstiType", model({optionWithoutEstiType, bidNodes(QJsonArray())}), 21,
+         "工程的工程选项表中没有计价方式（清单计价或定额计价）"},
+        {"noOption", model({bidNodes(QJsonArray())}), 21, "工程缺少工程选项表"},
+        {"noBidNode", model({option(1)}), 21, "工程缺少工程结构表"},
+        {"noFloorArea", model({option(1), nodesWithoutArea}), 21, "工程的工程结构表中没有建筑面积"},
+        {"unnamedUnit", model({option(1), bidNodes(unnamedUnit)}), 21, "单位工程（编号 5）的数据文件不在计价文件中"},
+    };
+    QJsonObject models;
+    QJsonArray outputs;
+    QList<QByteArray> paths;
+    for (const auto &c : cases) {
+        models.insert(QLatin1String(c.name), c.model);
+        paths << QByteArray(c.name) + ".KCE5";
+        outputs.append(archive(paths.last().constData(), c.name));
+    }
+    ASSERT_NO_FATAL_FAILURE(writeFiles(models, outputs, folder.path()));
+    const QRegularExpression latinWord(QStringLiteral("[A-Za-z_]{2,}"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened o;
+        open(folder.filePath(QLatin1String(c.name) + ".KCE5"), o);
+        EXPECT_EQ(o.result, c.result);
+        EXPECT_EQ(o.source.faultDetail(), QString::fromUtf8(c.detail));
+        EXPECT_FALSE(o.source.faultDetail().contains(latinWord)) << o.source.faultDetail().toStdString();
     }
 }
 

@@ -194,7 +194,7 @@ TEST_F(PricingProcessor, EveryFaultIsReportedWithItsFileUnitAndReason)
     const QString civil = QFileInfo(rebar).absolutePath() + QStringLiteral("/civil.KCE5");
     ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_FIXTURE_DIR "/extractor/project.KRB"), rebar));
     ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_FIXTURE_DIR "/extractor/civil.KVQ9"), civil));
-    const QString unitA = QStringLiteral("单位工程 %1（KCE_1003.KTB）").arg(QString::fromUtf8(kUnitAName));
+    const QString unitA = QStringLiteral("单位工程 %1 ").arg(QString::fromUtf8(kUnitAName));
     const struct {
         QString file;
         int code;
@@ -204,11 +204,11 @@ TEST_F(PricingProcessor, EveryFaultIsReportedWithItsFileUnitAndReason)
         {kpt::fixture(kTextFile), 14, false, QStringLiteral("文件内容不是计价软件保存的工程")},
         {kpt::fixture(kEmptyFile), 15, false, QStringLiteral("文件里一个字节也没有")},
         {kpt::fixture(kTruncated), 16, false, QStringLiteral("文件在结尾之前就断了，可能只复制或下载了一部分")},
-        {rebar, 18, false, QStringLiteral("文件中是钢筋算量工程的数据（PROJDATA.KTB 和钢筋汇总结果）")},
-        {civil, 19, false, QStringLiteral("文件中是土建算量工程的数据（ProjData.KTB 和工程量数据）")},
+        {rebar, 18, false, QStringLiteral("文件中是钢筋算量工程的数据和钢筋汇总结果")},
+        {civil, 19, false, QStringLiteral("文件中是土建算量工程的数据和工程量")},
         {kpt::fixture(kNoiseUnit), 20, false, unitA + QStringLiteral("的数据已损坏，无法读取")},
         {kpt::fixture(kThirdUnit), 20, false, unitA + QStringLiteral("的数据已损坏，无法读取")},
-        {kpt::fixture(kNoSummary), 21, false, unitA + QStringLiteral("缺少费用汇总表（BusinessDB.Summary）")},
+        {kpt::fixture(kNoSummary), 21, false, unitA + QStringLiteral("缺少费用汇总表")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(qPrintable(c.file));
@@ -238,7 +238,7 @@ TEST_F(PricingProcessor, EveryFaultIsReportedWithItsFileUnitAndReason)
         ASSERT_EQ(o.errors.size(), 1);
         EXPECT_EQ(o.errors.first(), 21) << qPrintable(o.data->faultDetail);
         // Its tree has no unit amounts: the tax road reads them elsewhere, the pricing road needs them.
-        EXPECT_EQ(o.data->faultDetail, QStringLiteral("工程数据 Bid.KTB 的工程结构表（BusinessDB.BidNode）缺少字段 Amount"))
+        EXPECT_EQ(o.data->faultDetail, QStringLiteral("工程的工程结构表中没有造价"))
             << qPrintable(o.data->faultDetail);
     }
 }

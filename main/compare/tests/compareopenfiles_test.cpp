@@ -35,7 +35,7 @@ namespace {
 
 const char *const kCutText = "计价文件不完整或已损坏，无法解压：文件在结尾之前就断了，可能只复制或下载了一部分";
 const char *const kNoPricingText = "这不是计价文件：文件内容不是计价软件保存的工程";
-const char *const kNoModelsText = "计价文件中没有找到工程数据：压缩包中没有 KTBFiles 文件夹";
+const char *const kNoModelsText = "计价文件中没有找到工程数据：文件中没有计价软件保存的工程数据";
 
 struct OpenRun {
     KWebServiceStandin standin;

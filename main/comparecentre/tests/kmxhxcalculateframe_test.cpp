@@ -255,7 +255,7 @@ TEST(CompareCalculateFrame, EveryFailedRegistrationSaysWhatTheServiceAnswered)
 // the project's file; only a calculation that lacks data lets the others go on.
 TEST(CompareCalculateFrame, EachFailedStepSaysWhatFailedAndWhyWithTheFile)
 {
-    const QString unit = QStringLiteral("单位工程 建筑工程A（KCE_1003.KTB）的数据已损坏，无法读取");
+    const QString unit = QStringLiteral("单位工程 建筑工程A 的数据已损坏，无法读取");
     const struct {
         int code;
         QString detail;

@@ -307,11 +307,11 @@ const QStringList &comparedFaults()
         QStringLiteral("project.KRB：这是钢筋算量工程文件，不是计价文件"),
         QStringLiteral("half.KCE5：计价文件不完整或已损坏，无法解压：文件在结尾之前就断了"),
         QStringLiteral("empty.KCE5：计价文件是空的"),
-        QStringLiteral("noise.KCE5：单位工程 %1（KCE_1003.KTB）的数据已损坏，无法读取").arg(QString::fromUtf8(kpricing::kUnitAName)),
-        QStringLiteral("third.KCE5：单位工程 %1（KCE_1003.KTB）的数据已损坏，无法读取").arg(QString::fromUtf8(kpricing::kUnitAName)),
-        QStringLiteral("nosummary.KCE5：单位工程 %1（KCE_1003.KTB）缺少费用汇总表（BusinessDB.Summary）")
+        QStringLiteral("noise.KCE5：单位工程 %1 的数据已损坏，无法读取").arg(QString::fromUtf8(kpricing::kUnitAName)),
+        QStringLiteral("third.KCE5：单位工程 %1 的数据已损坏，无法读取").arg(QString::fromUtf8(kpricing::kUnitAName)),
+        QStringLiteral("nosummary.KCE5：单位工程 %1 缺少费用汇总表")
             .arg(QString::fromUtf8(kpricing::kUnitAName)),
-        QStringLiteral("beijing.KCE5：工程数据 Bid.KTB 的工程选项表（BusinessDB.Option）缺少字段 EstiType"),
+        QStringLiteral("beijing.KCE5：工程的工程选项表中没有计价方式（清单计价或定额计价）"),
     };
     return says;
 }
@@ -533,7 +533,7 @@ void comparisonCalculationRoad(int &step)
             const QString text = box->askTitle()->text() + QLatin1Char('|') + box->askDesc()->text();
             expectSays(text,
                        {QStringLiteral("以下文件无法加入对比"),
-                        QStringLiteral("noise.KCE5：单位工程 %1（KCE_1003.KTB）的数据已损坏，无法读取").arg(QString::fromUtf8(kpricing::kUnitAName))},
+                        QStringLiteral("noise.KCE5：单位工程 %1 的数据已损坏，无法读取").arg(QString::fromUtf8(kpricing::kUnitAName))},
                        QStringLiteral("damaged unit"));
             EXPECT_EQ(box->parentWidget(), centreShown()->window()) << "the box over the centre's window";
             step = 9;
@@ -694,9 +694,9 @@ const QList<KceCase> &kceCases()
         {QStringLiteral("half.KCE5"), {QStringLiteral("无法读取计价文件 half.KCE5"), QStringLiteral("文件在结尾之前就断了")}},
         {QStringLiteral("empty.KCE5"), {QStringLiteral("无法读取计价文件 empty.KCE5"), QStringLiteral("计价文件是空的")}},
         {QStringLiteral("noise.KCE5"),
-         {QStringLiteral("noise.KCE5"), QStringLiteral("单位工程 %1（KCE_1003.KTB）的数据已损坏，无法读取").arg(unitA)}},
+         {QStringLiteral("noise.KCE5"), QStringLiteral("单位工程 %1 的数据已损坏，无法读取").arg(unitA)}},
         {QStringLiteral("third.KCE5"),
-         {QStringLiteral("third.KCE5"), QStringLiteral("单位工程 %1（KCE_1003.KTB）的数据已损坏，无法读取").arg(unitA)}},
+         {QStringLiteral("third.KCE5"), QStringLiteral("单位工程 %1 的数据已损坏，无法读取").arg(unitA)}},
         // The viewer lists tables: a unit without its summary is whole and shown.
         {QStringLiteral("nosummary.KCE5"), {}},
         {QStringLiteral("beijing.KCE5"), {}},
@@ -832,20 +832,20 @@ TEST(EveryFaultNamedTrulyPricingScreens, EachFileTheRoadCannotTakeIsNamedWithIts
            QStringLiteral("half.xml：招标文件在第 %1 行之后就断了，可能只复制或下载了一部分").arg(halfBidLastLine())}},
          {QStringLiteral("noise.KCE5"),
           {QStringLiteral("计价文件中有工程数据已损坏，无法读取"),
-           QStringLiteral("noise.KCE5：单位工程 %1（KCE_1003.KTB）的数据已损坏，无法读取").arg(unitA)},
+           QStringLiteral("noise.KCE5：单位工程 %1 的数据已损坏，无法读取").arg(unitA)},
           false},
          {QStringLiteral("third.KCE5"),
           {QStringLiteral("计价文件中有工程数据已损坏，无法读取"),
-           QStringLiteral("third.KCE5：单位工程 %1（KCE_1003.KTB）的数据已损坏，无法读取").arg(unitA)},
+           QStringLiteral("third.KCE5：单位工程 %1 的数据已损坏，无法读取").arg(unitA)},
           false},
          {QStringLiteral("nosummary.KCE5"),
           {QStringLiteral("计价文件缺少指标计算所需的数据"),
-           QStringLiteral("nosummary.KCE5：单位工程 %1（KCE_1003.KTB）缺少费用汇总表（BusinessDB.Summary）").arg(unitA)},
+           QStringLiteral("nosummary.KCE5：单位工程 %1 缺少费用汇总表").arg(unitA)},
           false},
          // Whole, and converted by the tax road: it lacks the unit amounts the pricing road reads.
          {QStringLiteral("beijing.KCE5"),
           {QStringLiteral("计价文件缺少指标计算所需的数据"),
-           QStringLiteral("beijing.KCE5：工程数据 Bid.KTB 的工程结构表（BusinessDB.BidNode）缺少字段 Amount")},
+           QStringLiteral("beijing.KCE5：工程的工程结构表中没有造价")},
           true}}),
         "");
 }

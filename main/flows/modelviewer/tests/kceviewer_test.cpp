@@ -216,7 +216,7 @@ TEST_F(KceViewerLists, AFileThatCannotBeReadKeepsTheShownFileAndSaysWhy)
     KKCETemplateView *noise = open(view, view.m_openFileButton, fixture(kpricing::kNoiseUnit));
     ASSERT_TRUE(noise);
     EXPECT_TRUE(treeLines(noise->m_treeWidget).join('|').contains(QStringLiteral("（无法读取此单位工程的数据）")));
-    EXPECT_EQ(m_boxes, QStringList{QStringLiteral("计价文件 noise-unit.KCE5 中有单位工程无法读取\n单位工程 %1（KCE_1003.KTB）的数据已损坏，无法读取\n"
+    EXPECT_EQ(m_boxes, QStringList{QStringLiteral("计价文件 noise-unit.KCE5 中有单位工程无法读取\n单位工程 %1 的数据已损坏，无法读取\n"
                                                   "其余的工程数据照常列出")
                                        .arg(QString::fromUtf8(kpricing::kUnitAName))})
         << m_boxes.join('|').toStdString();

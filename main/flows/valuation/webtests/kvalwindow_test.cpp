@@ -208,12 +208,12 @@ TEST(FlowsValuaWidget, ErrorCodesOfferChoosingAgainOrOnlyClose)
         {6, false, "", "", {QStringLiteral("计算所需的工程数据缺失"), QStringLiteral("请重新打开计价文件后再试")}},
         {7, false, "", "", {QStringLiteral("指标计算失败"), QStringLiteral("请重新打开计价文件后再试")}},
         {1, true, "文件错误", "", {QStringLiteral("计价文件无法打开"), QStringLiteral("a.KCE5\n请确认文件完整后重新选择")}},
-        {20, true, "文件错误", "单位工程 建筑工程A（KCE_1003.KTB）的数据已损坏，无法读取",
+        {20, true, "文件错误", "单位工程 建筑工程A 的数据已损坏，无法读取",
          {QStringLiteral("计价文件中有工程数据已损坏，无法读取"),
-          QStringLiteral("a.KCE5：单位工程 建筑工程A（KCE_1003.KTB）的数据已损坏，无法读取\n请检查计价文件是否损坏，修复后重新选择")}},
-        {21, true, "文件错误", "工程数据 Bid.KTB 的工程结构表（BusinessDB.BidNode）缺少字段 Amount",
+          QStringLiteral("a.KCE5：单位工程 建筑工程A 的数据已损坏，无法读取\n请检查计价文件是否损坏，修复后重新选择")}},
+        {21, true, "文件错误", "工程的工程结构表中没有造价",
          {QStringLiteral("计价文件缺少指标计算所需的数据"),
-          QStringLiteral("a.KCE5：工程数据 Bid.KTB 的工程结构表（BusinessDB.BidNode）缺少字段 Amount\n"
+          QStringLiteral("a.KCE5：工程的工程结构表中没有造价\n"
                          "请确认选择的是完整的清单或定额计价工程后重新选择")}},
         {18, true, "文件错误", "", {QStringLiteral("这是钢筋算量工程文件，不是计价文件"),
                                    QStringLiteral("a.KCE5\n请在钢筋指标计算中打开它，或重新选择计价文件")}},
