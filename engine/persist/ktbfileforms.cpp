@@ -31,6 +31,7 @@
 #include "text/kgbkcodec.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QBuffer>
 #include <QFileInfo>
@@ -47,6 +48,7 @@ const char *const kUnknownSaveFormat = "Unknown save format %d";
 const char *const kDocumentRootNotModel = "The file is not a model file: its root element is %1";
 const char *const kDocumentBlankRun = "The file is not a model file: it holds more than %1 MB of blanks in a row";
 const char *const kDeclaredUtf16 = "The document declares the encoding %1 but is not written in it";
+const char *const kDeclaredOther = "The document declares the encoding %1, in which no model file is written";
 const char *const kAtByte = "%1 (byte %2)";
 const char *const kAtExpandedByte = "%1 (byte %2 of the container's expanded content)";
 const char *const kContainerCut = "The enciphered content of the file is cut short";
@@ -564,8 +566,18 @@ std::unique_ptr<QIODevice> ktbDocumentInUtf8(QIODevice *device)
     if (key == QLatin1String("utf16") || key == QLatin1String("utf16le") || key == QLatin1String("utf16be") ||
         key == QLatin1String("ucs2"))
         throw KTBException(getKTBi18nStr(kDeclaredUtf16).arg(declared.name), -1);
-    if (!isGbkEncodingName(declared.name))
+    if (utf8)
         return nullptr;
+    // The writers write UTF-8, and before it the GBK code page: a document that declares another
+    // encoding (one changed digit makes UTF-8 UTF-7) is read by no two readers alike.
+    if (!isGbkEncodingName(declared.name)) {
+        const int line = head.left(declared.from).count('\n');
+        const int lineStart = head.lastIndexOf('\n', declared.from - 1) + 1;
+        throw KTBException(QStringLiteral("%1 (line %2, column %3)")
+                               .arg(getKTBi18nStr(kDeclaredOther).arg(declared.name), QString::number(line + 1),
+                                    QString::number(declared.from - lineStart + 1)),
+                           -1);
+    }
     // A byte of no GBK character is refused where it stands: the codec would carry it as a
     // character of its own.
     kgbk::Decoder decoder;
@@ -816,9 +828,17 @@ QString ktbRefusalPlaced(const QString &message, const QString &streamingRefusal
 {
     // The streaming reader says its place after the same words, or inside its own frame for what
     // the document's structure holds.
-    if (ktbSaysWhere(message) || !streamingRefusal.contains(message) || !ktbSaysWhere(streamingRefusal))
+    if (ktbSaysWhere(message) || !ktbSaysWhere(streamingRefusal))
         return message;
-    return streamingRefusal;
+    if (streamingRefusal.contains(message))
+        return streamingRefusal;
+    // In other words for the same damage (the simple-data roads read a computed field as data):
+    // the place where the streaming reader meets it.
+    static const QRegularExpression place(QStringLiteral("\\(line \\d+, column \\d+\\)"));
+    QRegularExpressionMatch last;
+    for (QRegularExpressionMatchIterator it = place.globalMatch(streamingRefusal); it.hasNext();)
+        last = it.next();
+    return last.hasMatch() ? message + QLatin1Char(' ') + last.captured(0) : message;
 }
 
 void ktbReadBinaryStream(QIODevice *device, const std::function<void()> &read, bool expanded)

@@ -423,7 +423,14 @@ void KTBXmlNameCheck::open(const QXmlStreamReader &reader)
             schema = newSchema();
         }
         break;
-    case KTBXmlLevel::FieldSchema:
+    case KTBXmlLevel::FieldSchema: {
+        bool given = false;
+        const int stored = reader.attributes().value(QLatin1String(KTBXml::FieldKindAttr)).trimmed().toInt(&given);
+        m_fieldKind = given ? stored : -1;
+        m_fieldLine = reader.lineNumber();
+        m_fieldColumn = reader.columnNumber();
+        m_exprGiven = false;
+    }
         if (schema >= 0) {
             Schema &s = m_schemas[size_t(schema)];
             bool number = false;
@@ -440,6 +447,12 @@ void KTBXmlNameCheck::open(const QXmlStreamReader &reader)
         if (parent == KTBXmlLevel::FieldSchema && schema >= 0 && m_scopes[size_t(m_depth)].field >= 0 &&
             ktbxnIsOneOf(reader.qualifiedName(), {"a:FieldName"})) {
             m_collecting = true;
+            m_collected.clear();
+        } else if (parent == KTBXmlLevel::FieldSchema &&
+                   ((m_fieldKind == fkCalc && ktbxnIsOneOf(reader.qualifiedName(), {"a:CalcExpr"})) ||
+                    (m_fieldKind == fkNullExprData && ktbxnIsOneOf(reader.qualifiedName(), {"a:NullExpr"})))) {
+            m_collecting = true;
+            m_collectingExpr = true;
             m_collected.clear();
         } else if (dataParent && ktbxnIsOneOf(reader.qualifiedName(), {"a:CompressData"})) {
             m_collecting = true;
@@ -559,6 +572,12 @@ void KTBXmlNameCheck::closeWatched()
         m_mode = mode;
         return;
     }
+    if (m_collectingExpr) {
+        m_collecting = m_collectingExpr = false;
+        m_exprGiven = !m_collected.trimmed().isEmpty();
+        m_collected.clear();
+        return;
+    }
     if (m_collectingVersion) {
         m_collecting = m_collectingVersion = false;
         m_version = versionAt(m_collected, m_versionLine, m_versionColumn);
@@ -615,10 +634,24 @@ void KTBXmlNameCheck::documentType(const QXmlStreamReader &reader) const
         ktbRefuseDeclaredEntities(reader.lineNumber(), reader.columnNumber());
 }
 
+void KTBXmlNameCheck::closeFieldSchema()
+{
+    // The kinds as they are numbered since 1.8.16; the older documents number them otherwise.
+    const bool computed = m_fieldKind == fkCalc || m_fieldKind == fkNullExprData;
+    if (computed && !m_exprGiven && m_computedWithout.isEmpty() && m_version >= ((1 << 16) | (8 << 8) | 16))
+        m_computedWithout = ktbxnPlace(getKTBi18nStr(m_fieldKind == fkCalc ? kKTBComputedWithoutExpr : kKTBNullExprWithout),
+                                       m_fieldLine, m_fieldColumn);
+    m_fieldKind = -1;
+}
+
 void KTBXmlNameCheck::finish() const
 {
     if (!m_databases && !m_stray.isEmpty())
         ktbxnRefuse(m_stray);
+    // A model of the operating period compiles its computed fields: one without its expression
+    // is refused by every road, here with its place, as the simple-data roads read it as data.
+    if (m_mode == 2 && !m_computedWithout.isEmpty())
+        throw KTBException(m_computedWithout, -1);
 }
 
 bool ktbFirstNonUtf8(QIODevice *device, qint64 from, qint64 upTo, KTBTextPlace &place)

@@ -212,6 +212,10 @@ KTBXmlLevel ktbXmlChildLevel(KTBXmlLevel parent, QStringView qualifiedName);
 // that is no mode (with the mode's own refusal), a record of a model saved in the design period
 // (which holds none), a second record of a property table, and (at finish) stray elements at the
 // model level of a document without databases.
+// A computed field of an operating model without the expression it computes by.
+constexpr const char *kKTBComputedWithoutExpr = "A calculated field holds no calculation expression";
+constexpr const char *kKTBNullExprWithout = "Null expression cannot be null";
+
 class KTBXmlNameCheck {
 public:
     // A temporary-table document's root must be "KTBTempTable": a document of another root is
@@ -228,6 +232,8 @@ public:
             return;
         if (m_collecting || m_levels[size_t(m_depth)] == KTBXmlLevel::TableSchema)
             closeWatched();
+        if (m_levels[size_t(m_depth)] == KTBXmlLevel::FieldSchema)
+            closeFieldSchema();
         --m_depth;
     }
     // The reader stands on character data or an entity's text: a field's name or a table data's
@@ -279,6 +285,7 @@ private:
     int newSchema();
     static int versionAt(const QString &text, qint64 line, qint64 column);
     void closeWatched();
+    void closeFieldSchema();
     void takeCharacters(const QXmlStreamReader &reader);
     void judgeRecordText(const QXmlStreamReader &reader) const;
 
@@ -306,6 +313,16 @@ private:
     int m_mode = 1;
     qint64 m_modeLine = 0, m_modeColumn = 0;
     qint64 m_versionLine = 0, m_versionColumn = 0;
+    // The open field schema's kind and place, and whether the expression its kind computes by
+    // (a calculated field's, a null-expression field's) has been given, being read or read.
+    int m_fieldKind = -1;
+    qint64 m_fieldLine = 0, m_fieldColumn = 0;
+    bool m_collectingExpr = false;
+    bool m_exprGiven = false;
+    // The first computed field of the document without its expression, with its place: an
+    // operating model cannot hold it, which the simple-data roads, reading it as data, would
+    // not see.
+    QString m_computedWithout;
 };
 
 // What the pass of a name check met over the whole document, so that a reader judging the same

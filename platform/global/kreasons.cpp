@@ -36,6 +36,8 @@ const ReasonText kEngineTexts[] = {
     {"Invalid model mode [%s] in the JSON model document", "JSON 模型文档中的模型模式[%1]无效"},
     {"Member [%s] of the JSON model document must be %s", "JSON 模型文档的成员[%1]必须是 %2"},
     {"Table schemas of the JSON model document are nested deeper than %s levels", "JSON 模型文档的表结构嵌套超过 %1 层"},
+    {"A calculated field holds no calculation expression", "计算字段没有计算表达式（文件可能已损坏）"},
+    {"The document declares the encoding %1, in which no model file is written", "文档声明的编码 %1 不是模型文件所用的编码（文件可能已损坏）"},
     {"Value [%s] of field [%s] is no value of its type", "字段[%2]的值[%1]不是它的类型的值（文件可能已损坏）"},
     {"Field [%s] of type %s holds %s, which only a field of another type holds", "类型为 %2 的字段[%1]含有 %3，只有别的类型的字段才有它（文件可能已损坏）"},
     {"Value [%s] of field [%s] is no truth value", "字段[%2]的值[%1]不是真假值（文件可能已损坏）"},

@@ -665,7 +665,7 @@ TEST_F(ModelFileOneReadingOfParts, EveryRoadReadsThemOneWay)
         {"a nested string given a type", json, "\"a:FieldName\": \"Txt\"", "\"a:FieldName\": \"Txt\", \"a:DataType\": 1", ""},
         {"a field's kind made 6", text, "FieldKind=\"2\"", "FieldKind=\"6\"", "Null expression cannot be null"},
         {"a field's kind made 6", json, "\"FieldKind\": 2", "\"FieldKind\": 6", "Null expression cannot be null"},
-        {"a field's kind made 5", text, "FieldKind=\"2\"", "FieldKind=\"5\"", "Calculation expression not defined"},
+        {"a field's kind made 5", text, "FieldKind=\"2\"", "FieldKind=\"5\"", "A calculated field holds no calculation expression"},
         {"a field's kind made 5", json, "\"FieldKind\": 2", "\"FieldKind\": 5", "Calculation expression not defined"},
         {"a field's kind made 4", text, "FieldKind=\"2\"", "FieldKind=\"4\"", ""},
         {"a field's kind made 4", json, "\"FieldKind\": 2", "\"FieldKind\": 4", ""},
