@@ -651,7 +651,8 @@ struct ModelFileOneReadingOfParts : RealFilesOfEveryWriterLoad {};
 // texts fit no truth value; a field's kind changed to one of values and their null flags,
 // whose companion field the simple-data roads would make up, or to a calculated or an expression
 // field, which they would read as data; a type that is no JSON number; a
-// negative length; a record's key given twice, which no table holds, in the loading mode too.
+// negative length; an encoding no writer writes (UTF-7 for UTF-8, one changed digit); a record's
+// key given twice, which no table holds, in the loading mode too.
 TEST_F(ModelFileOneReadingOfParts, EveryRoadReadsThemOneWay)
 {
     CKTBModel *source = partsModel(*this);
@@ -672,6 +673,8 @@ TEST_F(ModelFileOneReadingOfParts, EveryRoadReadsThemOneWay)
         {"a type that is no JSON number", json, "\"a:DataType\": 7", "\"a:DataType\": .2", "(byte "},
         {"a negative length", json, "\"a:StrLength\": 10", "\"a:StrLength\": -20", "-20"},
         {"a negative length", text, "<a:StrLength>10</a:StrLength>", "<a:StrLength>-20</a:StrLength>", "-20"},
+        {"an encoding no model file is written in", text, "encoding=\"utf-8\"", "encoding=\"utf-7\"",
+         "in which no model file is written"},
         {"a key given twice", text, "<o:Record>2,", "<o:Record>1,", "Record of ID=1 has existed", true},
         {"a key given twice", json, "\"2,'second'", "\"1,'second'", "Record of ID=1 has existed", true},
     };
