@@ -117,7 +117,9 @@ void KDiffDataSource::prepareWorkModel()
     if (!getKTBModel1(m_model, path, false))
         m_modelError = QStringLiteral("对比的数据模型无法读取：\n%1").arg(QDir::toNativeSeparators(m_templatePath));
     else if (table(QStringLiteral("OpenFiles")).isNull())
-        m_modelError = QStringLiteral("对比的数据模型缺少表 OpenFiles：\n%1").arg(QDir::toNativeSeparators(m_templatePath));
+        // The program's own model, named by its path; what it lacks in the words of its use.
+        m_modelError = QStringLiteral("对比的数据模型不完整，没有记录要打开的计价文件的地方，请重新安装程序：\n%1")
+                           .arg(QDir::toNativeSeparators(m_templatePath));
 }
 
 void KDiffDataSource::save()

@@ -212,7 +212,7 @@ TEST(CompareOpenWithoutDataModel, ThePageSaysWhatFailedAndWhereItLooked)
         QString message;
     } cases[] = {
         {QStringLiteral("/nonexistent/kmxdata/kmx.ktb"), {sample}, QStringLiteral("找不到对比的数据模型：\n/nonexistent/kmxdata/kmx.ktb")},
-        {withoutFiles, {sample}, QStringLiteral("对比的数据模型缺少表 OpenFiles：\n") + withoutFiles},
+        {withoutFiles, {sample}, QStringLiteral("对比的数据模型不完整，没有记录要打开的计价文件的地方，请重新安装程序：\n") + withoutFiles},
         {KDiffDataSource::templateModelPath(), {QStringLiteral("/no/such/a.KCE5"), QStringLiteral("/no/such/b.KCE5")},
          QStringLiteral("找不到要打开的文件：\n/no/such/a.KCE5\n/no/such/b.KCE5")},
     };
