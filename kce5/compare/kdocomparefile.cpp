@@ -2,6 +2,7 @@
 
 #include "calc/kcomparecalculate.h"
 #include "compare/kcompareopen.h"
+#include "process/kfilefaults.h"
 #include "process/kgetcomparequerykcedata.h"
 #include "service/ktemplatefetch.h"
 #include "service/kuploads.h"
@@ -87,10 +88,13 @@ void KDoCompareFile::slot_openCurCompareFile()
     m_strUnzipDir = unpacked.unzipFolder;
     m_strMainModel = unpacked.mainModel;
     int result = unpacked.result;
-    if (result == 0 && m_strMainModel.isEmpty())
+    QString unpackDetail = unpacked.detail;
+    if (result == 0 && m_strMainModel.isEmpty()) {
         result = 2;
+        unpackDetail = kce5::noProjectDataDetail();
+    }
     if (result > 0) {
-        failOpen(result, unpacked.detail);
+        failOpen(result, unpackDetail);
         return;
     }
     step(0, 10);

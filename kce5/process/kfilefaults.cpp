@@ -265,6 +265,11 @@ QString modelUnreadableDetail(const QString &, const QString &table)
 
 QString noProjectDataDetail() { return QStringLiteral("文件中没有计价软件保存的工程数据"); }
 
+QString notBillPricedSentence()
+{
+    return QStringLiteral("软件暂支持对比清单计价工程，其他类型文件的对比功能后续改进，敬请期待！");
+}
+
 QString entryDamagedDetail(const QString &entryName)
 {
     const QString file = entryName.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);

@@ -97,6 +97,9 @@ KDOKCE5FILE_EXPORT QString unitWithoutTemplateDetail(const QString &unit, int no
 
 // A container whose entries hold no pricing project (no model folder, no model file), for code 2.
 KDOKCE5FILE_EXPORT QString noProjectDataDetail();
+// A project read whole whose pricing is not by bills (code 2 without a detail on the comparison
+// roads): the comparisons take bill-priced projects only.
+KDOKCE5FILE_EXPORT QString notBillPricedSentence();
 // An entry of the container that does not inflate whole, named as what it holds: the project's
 // own data (Bid.KTB, KCE.KTB), a unit's ("KCE_1003.KTB": 单位工程（编号 1003）), or data at all.
 KDOKCE5FILE_EXPORT QString entryDamagedDetail(const QString &entryName);

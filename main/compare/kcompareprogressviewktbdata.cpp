@@ -45,7 +45,7 @@ QString KCompareProgressViewKtbData::errorText(int row)
             detail = controller->dataSource()->faultDetail();
     // A readable bill-less project: the comparison takes bill pricing only.
     if (code == 2 && detail.isEmpty())
-        return QStringLiteral("软件暂支持对比清单计价工程，其他类型文件的对比功能后续改进，敬请期待！");
+        return kce5::notBillPricedSentence();
     if ((code == 1 || code == 3 || code == 17) && detail.isEmpty())
         return QStringLiteral("工程文件已损坏或不完整，无法打开，请检查文件后重试");
     return kce5::faultSentence(code, detail);

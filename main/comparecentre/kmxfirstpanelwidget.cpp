@@ -201,9 +201,12 @@ void KMXFirstPanelWidget::slot_popOpenCompareFileError(const QString &strWinUuid
     // The row and the box say why: the file is no pricing file, a unit of it is damaged, or it
     // lacks data the comparison reads, with the unit named.
     const KThreadData *data = jobData(m_strWindowId, strThreadUUID);
-    const QString reason = kce5::isFileFault(nErrorType)
-                               ? kce5::faultSentence(nErrorType, data ? data->faultDetail : QString())
-                               : getErrorCode2String(nErrorType).section(QLatin1Char('\n'), 0, 0);
+    const QString detail = data ? data->faultDetail : QString();
+    // Code 2 without a detail is a project read whole that is not priced by bills, as the diff
+    // road says it; a container without a project names that in its detail.
+    const QString reason = nErrorType == 2 && detail.isEmpty() ? kce5::notBillPricedSentence()
+                           : kce5::isFileFault(nErrorType)    ? kce5::faultSentence(nErrorType, detail)
+                                                               : getErrorCode2String(nErrorType).section(QLatin1Char('\n'), 0, 0);
     m_pPanel->showItemError(strThreadUUID, reason);
     const QString file = m_fileNames.value(strThreadUUID);
     m_untold << (file.isEmpty() ? reason : file + QStringLiteral("：") + reason);

@@ -96,8 +96,9 @@ struct First {
     KMXProcessItem *row(const QString &id) const { return page->panel()->item(id); }
 };
 
-// A readable archive without a pricing model (code 2), as each row and the box name it.
-const QString kNoProject = QStringLiteral("计价文件中没有找到工程数据");
+// A project read whole that is not priced by bills (code 2 without a detail), as each row and the
+// box name it.
+const QString kNoProject = QStringLiteral("软件暂支持对比清单计价工程，其他类型文件的对比功能后续改进，敬请期待！");
 const QString kAllFailed =
     QStringLiteral("文件解析失败，无法进行对比|a.KCE5：%1\nb.KCE5：%1\n建议您更换文件重试").arg(kNoProject);
 

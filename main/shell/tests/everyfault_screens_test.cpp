@@ -54,6 +54,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -148,6 +149,7 @@ void layOutFiles()
     copyFixture(QString::fromUtf8(kpricing::kThirdUnit), QStringLiteral("third.KCE5"));
     copyFixture(QString::fromUtf8(kpricing::kNoSummary), QStringLiteral("nosummary.KCE5"));
     copyFixture(QStringLiteral("taxreform/beijing.KCE5"), QStringLiteral("beijing.KCE5"));
+    copyFixture(QString::fromUtf8(kpricing::kSampleNorm), QStringLiteral("norm.KCE5"));
     copyFixture(QStringLiteral("extractor/project.KRB"), QStringLiteral("project.KRB"));
     copyFixture(QStringLiteral("extractor/civil.KVQ9"), QStringLiteral("civil.KVQ9"));
     writeBytes(QStringLiteral("half.xml"), halfBid());
@@ -193,6 +195,16 @@ void expectSays(const QString &text, const QStringList &parts, const QString &na
     // Nothing called damaged that is not, and no raw English reason.
     for (const char *english : {"Error", "error", "exception", "Failed"})
         EXPECT_FALSE(text.contains(QLatin1String(english))) << qPrintable(text);
+}
+
+// A comparison's box names the files and says why in words: no table, field or entry of a model
+// by its name (BusinessDB.Option, EstiType, Bid.KTB), only the chosen files' names.
+void expectNoInternalNames(QString text)
+{
+    static const QRegularExpression fileName(QStringLiteral("[A-Za-z0-9_-]+\\.(KCE5|KRB|KVQ9)"));
+    text.remove(fileName);
+    static const QRegularExpression latinWord(QStringLiteral("[A-Za-z_]{2,}"));
+    EXPECT_FALSE(text.contains(latinWord)) << qPrintable(text);
 }
 
 // ---- one road, one file after another ----
@@ -296,7 +308,8 @@ QStringList comparedFiles()
 {
     return {path(QStringLiteral("sample.KCE5")), path(QStringLiteral("text.KCE5")), path(QStringLiteral("project.KRB")),
             path(QStringLiteral("half.KCE5")), path(QStringLiteral("empty.KCE5")), path(QStringLiteral("noise.KCE5")),
-            path(QStringLiteral("third.KCE5")), path(QStringLiteral("nosummary.KCE5")), path(QStringLiteral("beijing.KCE5"))};
+            path(QStringLiteral("third.KCE5")), path(QStringLiteral("nosummary.KCE5")), path(QStringLiteral("beijing.KCE5")),
+            path(QStringLiteral("norm.KCE5"))};
 }
 
 // What the comparisons say of each file that did not open: its name with the reason.
@@ -312,6 +325,8 @@ const QStringList &comparedFaults()
         QStringLiteral("nosummary.KCE5：单位工程 %1 缺少费用汇总表")
             .arg(QString::fromUtf8(kpricing::kUnitAName)),
         QStringLiteral("beijing.KCE5：工程的工程选项表中没有计价方式（清单计价或定额计价）"),
+        // A norm-priced project, whole: both comparisons take bill pricing only.
+        QStringLiteral("norm.KCE5：软件暂支持对比清单计价工程"),
     };
     return says;
 }
@@ -390,6 +405,7 @@ void comparisonRoad(int &step)
             shot(QStringLiteral("02-compare-files-not-opened"));
             const QString text = box->askTitle()->text() + QLatin1Char('|') + box->askDesc()->text();
             expectSays(text, QStringList{QStringLiteral("以下文件无法加入对比")} + comparedFaults(), QStringLiteral("centre"));
+            expectNoInternalNames(text);
             EXPECT_FALSE(text.contains(QStringLiteral("beijing.KCE5：工程文件已损坏"))) << qPrintable(text);
             step = 9;
             later([box] { QTest::mouseClick(box->okButton(), Qt::LeftButton); });
@@ -640,6 +656,7 @@ void diffRoad(int &step)
             QStringList says = comparedFaults();
             says.replaceInStrings(QStringLiteral("noise.KCE5："), QStringLiteral("third.KCE5："));
             expectSays(text, says, QStringLiteral("diff"));
+            expectNoInternalNames(text);
             EXPECT_TRUE(text.contains(QStringLiteral("noise.KCE5："))) << qPrintable(text);
             step = 3;
             auto *ok = box->findChild<QPushButton *>(QStringLiteral("pushButtonOK"));
