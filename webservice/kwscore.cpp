@@ -28,6 +28,26 @@
 
 namespace {
 
+// The request a handler thread is answering, and of which stand-in: what it changes is noted
+// there (KWsCore::changedLocked), so that its record is seen no later than its changes.
+struct Answering {
+    const KWsCore *core = nullptr;
+    int sequence = 0;
+};
+thread_local Answering t_answering;
+
+// Sets the thread's request for the time it is answered, and unsets it at the latest when the
+// answer is done, whichever way.
+class AnsweringScope {
+public:
+    AnsweringScope() = default;
+    ~AnsweringScope() { end(); }
+    AnsweringScope(const AnsweringScope &) = delete;
+    AnsweringScope &operator=(const AnsweringScope &) = delete;
+    void begin(const KWsCore *core, int sequence) { t_answering = Answering{core, sequence}; }
+    void end() { t_answering = Answering(); }
+};
+
 KWsCore::Route fixtureRoute(const KWsFixture &fixture)
 {
     KWsCore::Route route;
@@ -496,9 +516,11 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
     bool pathKnown = false;
     bool faulted = false;
     FaultEntry fault{};
+    AnsweringScope answering;
     {
         QMutexLocker locker(&m_lock);
         rec.sequence = ++m_sequence;
+        answering.begin(this, rec.sequence);
         if (rec.isService) {
             if (const Route *r = findRoute(rec.service, rec.path, rec.method, pathKnown)) {
                 route = *r;
@@ -656,9 +678,14 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
     // Masked before the lock is taken: however long a request's texts, the others' go on.
     const QString line = logLine(rec);
     {
+        // Kept before the reply goes back to the connection's thread: a client that has its
+        // reply finds the request in the log. What it changed, others may have seen already;
+        // the readers of the records wait for this one (awaitRecordsLocked).
         QMutexLocker locker(&m_lock);
         appendLogLocked(line);
         keepRecord(rec, pathKnown || faulted);
+        m_unrecorded.remove(rec.sequence);
+        answering.end();
         m_handled.wakeAll();
     }
     rec = KWsRecordedRequest();
@@ -714,9 +741,29 @@ void KWsCore::keepRecord(const KWsRecordedRequest &record, bool countsForWaits)
         m_log.removeFirst();
 }
 
+void KWsCore::changedLocked()
+{
+    if (t_answering.core == this && t_answering.sequence > 0)
+        m_unrecorded.insert(t_answering.sequence);
+}
+
+void KWsCore::awaitRecordsLocked() const
+{
+    // Only those seen changed now: a request that changes something later is not waited for,
+    // so readers are never held up by a stream of others.
+    QSet<int> awaited = m_unrecorded;
+    if (t_answering.core == this)
+        awaited.remove(t_answering.sequence);
+    while (!awaited.isEmpty()) {
+        m_handled.wait(&m_lock);
+        awaited.intersect(m_unrecorded);
+    }
+}
+
 qint64 KWsCore::keptBytes() const
 {
     QMutexLocker locker(&m_lock);
+    awaitRecordsLocked();
     return m_keptBytes + m_anonymousUploadBytes;
 }
 
@@ -838,6 +885,7 @@ KWsCore::Outcome KWsCore::handleControl(const KWsHttpRequest &http, const QStrin
         int kept = 0;
         {
             QMutexLocker locker(&m_lock);
+            awaitRecordsLocked();
             kept = m_requests.size();
         }
         out.reply = KWsReply::json(QJsonObject{{"requests", kept}, {"bytes", double(keptBytes())}});
@@ -1034,12 +1082,15 @@ void KWsCore::appendLogLocked(const QString &line)
 QList<KWsRecordedRequest> KWsCore::requests() const
 {
     QMutexLocker locker(&m_lock);
+    awaitRecordsLocked();
     return m_requests;
 }
 
 void KWsCore::clearRequests()
 {
+    // What a caller saw changed goes with the rest: its records are kept first.
     QMutexLocker locker(&m_lock);
+    awaitRecordsLocked();
     m_requests.clear();
     m_keptBytes = 0;
     m_answered.clear();
@@ -1061,6 +1112,7 @@ bool KWsCore::waitForRequests(KWsService service, const QString &path, int count
 QStringList KWsCore::logLines() const
 {
     QMutexLocker locker(&m_lock);
+    awaitRecordsLocked();
     return m_log;
 }
 
@@ -1134,6 +1186,7 @@ QPair<QString, QString> KWsCore::issueTokens(const QString &user)
     const QString access = randomToken();
     const QString refresh = randomToken();
     QMutexLocker locker(&m_lock);
+    changedLocked();
     m_accessTokens.insert(access, Token{user, false});
     m_refreshTokens.insert(refresh, Token{user, false});
     return qMakePair(access, refresh);
@@ -1163,6 +1216,7 @@ QString KWsCore::issueLoginToken(const QString &user)
 {
     const QString token = randomToken();
     QMutexLocker locker(&m_lock);
+    changedLocked();
     m_loginTokens.insert(token, Token{user, false});
     return token;
 }
@@ -1180,6 +1234,7 @@ void KWsCore::revokeTokens(const QString &user)
     if (!a)
         return;
     QMutexLocker locker(&m_lock);
+    changedLocked();
     for (QHash<QString, Token> *tokens : {&m_accessTokens, &m_refreshTokens, &m_loginTokens})
         for (Token &t : *tokens)
             if (t.user == a->user)
@@ -1189,6 +1244,7 @@ void KWsCore::revokeTokens(const QString &user)
 void KWsCore::addLocation(const QString &user, const QString &location)
 {
     QMutexLocker locker(&m_lock);
+    changedLocked();
     QStringList &list = m_locations[user];
     if (!list.contains(location))
         list.append(location);
@@ -1200,6 +1256,7 @@ void KWsCore::removeLocations(const QString &user)
     if (!a)
         return;
     QMutexLocker locker(&m_lock);
+    changedLocked();
     m_locations.remove(a->user);
 }
 
@@ -1441,6 +1498,7 @@ QList<kws::UploadedRow> KWsCore::rowsOf(const QString &projectId, QDateTime *rec
 
 void KWsCore::insertUploadLocked(quint64 key, const Upload &upload)
 {
+    changedLocked();
     KeptUpload &kept = m_kept[key];
     kept.upload = upload;
     kept.size = uploadSize(upload);
@@ -1935,6 +1993,7 @@ bool KWsCore::loadStore(QString *error)
 bool KWsCore::applyProfile(const QString &tenant, const QList<QPair<QString, QString>> &form)
 {
     QMutexLocker locker(&m_lock);
+    changedLocked();
     bool known = false;
     for (Account &a : m_accounts) {
         if (a.profile.value(QLatin1String("tenantid")).toString() != tenant)
@@ -1979,6 +2038,7 @@ bool KWsCore::setComparison(const QString &tenant, const QString &id, const QStr
     quint64 version = 0;
     {
         QMutexLocker locker(&m_lock);
+        changedLocked();
         m_comparisons.insert(qMakePair(tenant, id), projectIds);
         state = stateLocked(&version);
     }
@@ -1991,6 +2051,7 @@ bool KWsCore::addToIndexLibrary(const QString &tenant, const QString &projectId)
     quint64 version = 0;
     {
         QMutexLocker lock(&m_lock);
+        changedLocked();
         if (!m_indexLibrary.contains(qMakePair(tenant, projectId)))
             m_indexLibrary.append(qMakePair(tenant, projectId));
         state = stateLocked(&version);

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QVector>
 #include <QMutex>
 #include <QWaitCondition>
@@ -225,6 +226,14 @@ private:
     void appendLogLocked(const QString &line);
     // Appends the record and drops the oldest beyond the caps; under the lock.
     void keepRecord(const KWsRecordedRequest &record, bool countsForWaits);
+    // Under the lock, in whatever changes what a reader of the stand-in sees (an upload, an index
+    // library, tokens, locations, settings, comparisons): on a handler thread, the request it
+    // answers has changed something before its record is kept.
+    void changedLocked();
+    // Under the lock, before the records are read: waits for the record of every request whose
+    // change is seen already (each is a few steps from it, none of them a wait), so that whoever
+    // saw what a request changed finds its record. The calling request's own is not waited for.
+    void awaitRecordsLocked() const;
     static qint64 keptSize(const KWsRecordedRequest &record);
     static qint64 uploadSize(const Upload &upload);
     bool accountTenantLocked(const QString &tenant) const;
@@ -249,6 +258,7 @@ private:
     qint64 m_keptBytes = 0;                 // of m_requests, as keptSize counts
     qint64 m_anonymousUploadBytes = 0;      // of the uploads of no account
     QHash<QString, int> m_answered;         // "service path" of known paths: requests answered
+    QSet<int> m_unrecorded;                 // requests whose changes are seen, their records not kept yet
     int m_sequence = 0;
     QStringList m_log;
     // The uploads by arrival (their keys grow), and per project the rows each upload holds of it.
