@@ -17,13 +17,15 @@ export QT_QPA_PLATFORM ?= offscreen
 
 # qtbase5-private-dev, and libcups2-dev whose headers Qt's print-support ones include, serve two
 # test tools only, for which Qt has no public API: the print support standing in for the system's
-# printers in the report widget tests, and the ThreadSanitizer shim (tests/tsan).
+# printers in the report widget tests, and the ThreadSanitizer shim (tests/tsan). clang and its
+# runtime build the fuzz targets of `make fuzz`.
 DEB_PACKAGES := cmake ninja-build g++ lld ccache pkg-config qtbase5-dev libquazip1-qt5-dev zlib1g-dev \
   libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev libsqlite3-dev zip unzip openssl \
   libqt5webkit5-dev qtscript5-dev libxlsxwriter-dev qtkeychain-qt5-dev libssl-dev python3-openpyxl \
   python3-gi gir1.2-glib-2.0 xvfb xauth curl libpugixml-dev python3-lxml libxml2-utils \
   fonts-noto-cjk qttranslations5-l10n imagemagick x11-utils tzdata libdeflate-dev libxtst-dev libxcb1-dev \
-  libreoffice-calc poppler-utils qpdf qtbase5-private-dev libcups2-dev python3-xlrd
+  libreoffice-calc poppler-utils qpdf qtbase5-private-dev libcups2-dev python3-xlrd \
+  clang libclang-rt-14-dev
 
 .PHONY: deps configure build test test-whole run bench configure-sanitize build-sanitize test-sanitize test-tsan fuzz clean
 
@@ -97,7 +99,6 @@ test-tsan: deps
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= $(JOBS)
 fuzz: deps
-	@command -v clang++ >/dev/null || { apt-get install -y -qq clang libclang-rt-14-dev >/dev/null; }
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKTB_FUZZ=ON >/dev/null
 	@cmake --build build-fuzz --target fuzz_all make_fuzz_seeds -j $(JOBS)
 	@# Seeds from the writers as they are now, beside the committed ones.
