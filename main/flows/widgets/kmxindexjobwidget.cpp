@@ -534,6 +534,9 @@ void KMXIndexJobWidget::restartExtraction()
     if (m_bClosed || !m_bRunning || m_strStart.isEmpty() || !bridge)
         return;
     m_bRetrying = true;
+    // The project is checked again from its start: the strip shows that, not how far the failed
+    // attempt got.
+    m_progressBar->restart();
     m_waitFrame->setText(m_strUUID, QStringLiteral("正在计算工程指标"));
     m_stackLayout->setCurrentIndex(0);
     const QString token = kglobal::jobAccount().accessToken;
@@ -546,6 +549,8 @@ bool KMXIndexJobWidget::startRetriedExtraction()
     if (!m_bRetrying)
         return false;
     m_bRetrying = false;
+    // Checked again: the strip moves on to the calculation's step, as the first start's did.
+    m_progressBar->slot_startGetTemplate(m_strUUID);
     if (KOpenExtractorFile *bridge = g_hashExtractorFile.value(m_strUUID))
         QMetaObject::invokeMethod(bridge, [bridge] { bridge->startAfterCheck(); }, Qt::QueuedConnection);
     return true;

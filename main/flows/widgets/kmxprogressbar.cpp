@@ -112,6 +112,17 @@ void KMXProgressBar::setMode(int type)
     m_makesureLabel->move(civil ? 365 : 355, 48);
 }
 
+void KMXProgressBar::restart()
+{
+    m_nSavedStep = 0;
+    m_nSavedPercent = 0;
+    m_bShowing = true;
+    m_progressBar->setValue(0);
+    if (m_nType == 1)
+        setImage(m_secondStepLabel, QStringLiteral("val-20.png"));
+    setMode(m_nType);
+}
+
 void KMXProgressBar::slot_sendCalStepNum(const QString &uuid, int nStep, int nPercent)
 {
     if (uuid != m_strUuid)

@@ -18,6 +18,9 @@ public:
     void addJob(const QString &uuid);
     // 1 pricing, 2 civil works, anything else rebar: the logo, colour and step images.
     virtual void setMode(int type);
+    // The job goes again from its start (a retry): no progress, the first step's images, nothing
+    // held from the attempt before.
+    void restart();
 
     QString uuid() const { return m_strUuid; }
     int mode() const { return m_nType; }

@@ -6,7 +6,8 @@
 // to nothing); closed with its own close, the service back on its address, 下一步 once more
 // computes the indices on the entries. Then the service up but refusing the rules the extraction
 // reads first: the box says what failed (the civil road once computed on no rules and showed that
-// as the result), and 重试 computes on the entries. NoRoadHangsAfterAFaultScreens walks the same for a person,
+// as the result), and 重试 computes on the entries. Each attempt after a failure starts the strip's
+// progress again (it once went on from how far the failed attempt had got). NoRoadHangsAfterAFaultScreens walks the same for a person,
 // with a picture of the screen at every step in build/screens/NoRoadHangsAfterAFaultScreens.
 #include "kbuildingtableuser.h"
 #include "kquantitytestsupport.h"
@@ -20,6 +21,7 @@
 #include "flows/widgets/kmxfacteditors.h"
 #include "flows/widgets/kmxindexconfirmframe.h"
 #include "flows/widgets/kmxindexjobwidget.h"
+#include "flows/widgets/kmxprogressbar.h"
 #include "kwebservicestandin.h"
 #include "web/webframe.h"
 #include "web/webpage.h"
@@ -33,9 +35,12 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QProgressBar>
 #include <QScreen>
+#include <QStackedLayout>
 #include <QTest>
 #include <QWebFrame>
 #include <gtest/gtest.h>
@@ -63,15 +68,16 @@ struct Road {
     double area;          // the same, as uploaded
     const char *result;   // what the result page is titled
     const char *rules;    // the service's rules the extraction reads first
+    const char *firstStep; // the strip's image of the first step, before any progress
 };
 
 // civil.KVQ9: 基础层 and 地下一层 600 m2 each, 首层 and 二层 900; 二层 typed as 1200: 600 + 600 + 900 +
 // 1200 = 3300. project.KRB: its two floors typed as 1280 and 1920: 3200.
 const Road kRoads[] = {
     {"civil", false, KMX_EXTRACTOR_FIXTURES "/civil.KVQ9", "住宅楼", {{3, "1200"}}, "3300.000m2", 3300, "土建指标",
-     "api/read-table!readQtyModel.do"},
+     "api/read-table!readQtyModel.do", "cal-1.png"},
     {"rebar", true, KMX_EXTRACTOR_FIXTURES "/project.KRB", "住宅", {{0, "1280"}, {1, "1920"}}, "3200.000m2", 3200, "钢筋指标",
-     "krb/krb-proj!krbModelData.do"},
+     "krb/krb-proj!krbModelData.do", "steel-1.png"},
 };
 
 const QString kName = QStringLiteral("一号住宅楼");
@@ -118,6 +124,48 @@ void expectTheFailure(KMXIndexJobWidget *window, KMXBrokenNetWidget *box)
     EXPECT_TRUE(box->m_secondBtn->isVisible());
     EXPECT_EQ(window->currentPage(), 1);
 }
+
+// What the strip at the top shows each time the wait page comes: how far the bar is and the first
+// step's image once the click that brought the page has been handled (what is painted), before
+// the attempt, which starts in a call posted after, reports anything.
+class StripAtTheWaitPage {
+public:
+    explicit StripAtTheWaitPage(KMXIndexJobWidget *window)
+    {
+        KMXProgressBar *strip = window->progressBar();
+        const QPointer<QProgressBar> bar = strip->findChild<QProgressBar *>(QStringLiteral("m_progressBar"));
+        const QPointer<QLabel> firstStep = strip->findChild<QLabel *>(QStringLiteral("m_firstStepLabel"));
+        EXPECT_TRUE(bar && firstStep);
+        for (QStackedLayout *pages : window->findChildren<QStackedLayout *>())
+            if (pages->indexOf(window->waitFrame()) == 0)
+                QObject::connect(pages, &QStackedLayout::currentChanged, &m_watch, [this, bar, firstStep](int page) {
+                    if (page != 0)
+                        return;
+                    QMetaObject::invokeMethod(&m_watch, [this, bar, firstStep] {
+                        if (bar && firstStep)
+                            m_seen << Seen{bar->value(), firstStep->styleSheet()};
+                    }, Qt::QueuedConnection);
+                });
+    }
+    void forget() { m_seen.clear(); }
+    // The last attempt started with no progress and the first step's image; the failed attempt
+    // before it had got further.
+    void expectStartedAgain(const Road &road, int failedAt) const
+    {
+        EXPECT_GT(failedAt, 0) << "the failed attempt had shown no progress: the check shows nothing";
+        ASSERT_FALSE(m_seen.isEmpty()) << "the wait page did not come for the attempt";
+        EXPECT_EQ(m_seen.last().value, 0) << "the attempt went on from the failed one's " << failedAt;
+        EXPECT_TRUE(m_seen.last().firstStep.contains(QString::fromLatin1(road.firstStep))) << qPrintable(m_seen.last().firstStep);
+    }
+
+private:
+    struct Seen {
+        int value;
+        QString firstStep;
+    };
+    QObject m_watch;
+    QList<Seen> m_seen;
+};
 
 // Logged in to the stand-in, the road's sample opened on the calculation page, the user's entries
 // typed: the window on its confirmation page.
@@ -177,6 +225,7 @@ void walk(const Road &road, const QString &pictures)
     const QString prefix = QString::fromLatin1(road.name) + QLatin1Char('-');
     KMXIndexConfirmFrame *page = window->findChild<KMXIndexConfirmFrame *>();
     screenShot(pictures, prefix + QStringLiteral("01-entries"));
+    StripAtTheWaitPage strip(window);
 
     // The service goes away; 下一步: the box says so.
     const quint16 port = standin.port();
@@ -196,10 +245,14 @@ void walk(const Road &road, const QString &pictures)
     ASSERT_NO_FATAL_FAILURE(expectTheEntries(road, page));
     screenShot(pictures, prefix + QStringLiteral("03-closed-entries-kept"));
 
-    // 下一步 again, the service still away: said again, not a wait without end.
+    // 下一步 again, the service still away: said again, not a wait without end; the strip started
+    // again.
     clearModals();
+    int failedAt = window->progressBar()->value();
+    strip.forget();
     QTest::mouseClick(page->nextButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; })) << "the wait page stayed: " << window->waitFrame()->text();
+    ASSERT_NO_FATAL_FAILURE(strip.expectStartedAgain(road, failedAt));
     ASSERT_NO_FATAL_FAILURE(expectTheFailure(window, lastBox()));
     ASSERT_NO_FATAL_FAILURE(expectTheEntries(road, page));
     screenShot(pictures, prefix + QStringLiteral("04-still-away"));
@@ -212,10 +265,13 @@ void walk(const Road &road, const QString &pictures)
     ASSERT_TRUE(standin.start(&error)) << qPrintable(error);
     ASSERT_EQ(standin.port(), port);
     clearModals();
+    failedAt = window->progressBar()->value();
+    strip.forget();
     QTest::mouseClick(page->nextButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !window || window->currentPage() == 2 || lastBox(); })) << window->waitFrame()->text();
     ASSERT_TRUE(window);
     ASSERT_EQ(lastBox(), nullptr) << qPrintable(boxText(lastBox()));
+    ASSERT_NO_FATAL_FAILURE(strip.expectStartedAgain(road, failedAt));
     ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QString::fromUtf8(road.result)); }));
     screenShot(pictures, prefix + QStringLiteral("05-indices"));
 
@@ -238,6 +294,7 @@ void walkRulesRefused(const Road &road, const QString &pictures)
     const QString uuid = window->uuid();
     const QString prefix = QString::fromLatin1(road.name) + QStringLiteral("-rules-refused-");
     KMXIndexConfirmFrame *page = window->findChild<KMXIndexConfirmFrame *>();
+    StripAtTheWaitPage strip(window);
     standin.scriptFault(QString::fromLatin1(road.rules), KWsFault::Http500);
     clearModals();
     QTest::mouseClick(page->nextButton(), Qt::LeftButton);
@@ -249,11 +306,14 @@ void walkRulesRefused(const Road &road, const QString &pictures)
     ASSERT_NO_FATAL_FAILURE(expectTheEntries(road, page));
     screenShot(pictures, prefix + QStringLiteral("01-box"));
 
+    const int failedAt = window->progressBar()->value();
+    strip.forget();
     QTest::mouseClick(lastBox()->m_firstBtn, Qt::LeftButton);
     clearModals();
     ASSERT_TRUE(spinUntil([&] { return !window || window->currentPage() == 2 || lastBox(); })) << window->waitFrame()->text();
     ASSERT_TRUE(window);
     ASSERT_EQ(lastBox(), nullptr) << qPrintable(boxText(lastBox()));
+    ASSERT_NO_FATAL_FAILURE(strip.expectStartedAgain(road, failedAt));
     ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QString::fromUtf8(road.result)); }));
     screenShot(pictures, prefix + QStringLiteral("02-indices-after-retry"));
     expectComputedOnTheEntries(road, standin, uuid);
