@@ -12,6 +12,7 @@
 #include "ktbcontext.h"
 #include "ktbdatabase.h"
 #include "ktbenumfieldschema.h"
+#include "ktbexception.h"
 #include "ktbexprfieldschema.h"
 #include "ktbextprops.h"
 #include "ktbfieldschema.h"
@@ -57,12 +58,10 @@ thread_local std::vector<QString> *t_failedAt = nullptr;
 // the steps it was raised in.
 class PlaceStep {
 public:
-    explicit PlaceStep(const QString &step) : m_uncaught(std::uncaught_exceptions())
-    {
-        if (t_place)
-            t_place->push_back(step);
-    }
-    explicit PlaceStep(int index) : PlaceStep(QLatin1Char('#') + QString::number(index)) {}
+    // A member's step is its name after a dot, an item's its index after "#", so that a member
+    // named "#1" is no item.
+    explicit PlaceStep(const QString &member) : PlaceStep(QLatin1Char('.') + member, 0) {}
+    explicit PlaceStep(int index) : PlaceStep(QLatin1Char('#') + QString::number(index), 0) {}
     ~PlaceStep()
     {
         if (!t_place)
@@ -75,8 +74,24 @@ public:
     PlaceStep &operator=(const PlaceStep &) = delete;
 
 private:
+    PlaceStep(const QString &step, int) : m_uncaught(std::uncaught_exceptions())
+    {
+        if (t_place)
+            t_place->push_back(step);
+    }
     int m_uncaught;
 };
+
+// Where each table schema and field schema read stands, while a load runs on this thread, for
+// a refusal of one that comes after it is read, as the period's checks of a key, a master or
+// enumeration names do.
+thread_local QHash<const void *, std::vector<QString>> *t_objectPlaces = nullptr;
+
+void notePlace(const void *object)
+{
+    if (t_place && t_objectPlaces)
+        t_objectPlaces->insert(object, *t_place);
+}
 
 // The offset in a JSON text (valid, as parsed) of the value the steps lead to, as far as they
 // lead; from at, which stands on a value.
@@ -88,7 +103,7 @@ public:
     {
         qint64 at = blanks(0);
         for (const QString &step : steps) {
-            const qint64 next = step.startsWith(QLatin1Char('#')) ? item(at, step.mid(1).toInt()) : member(at, step);
+            const qint64 next = step.startsWith(QLatin1Char('#')) ? item(at, step.mid(1).toInt()) : member(at, step.mid(1));
             if (next < 0)
                 break;
             at = next;
@@ -940,21 +955,26 @@ void CKTBModelJSONReader::loadBytes(CKTBModel *model, const QByteArray &bytes, b
     if (!parsed.error.isEmpty())
         ktbError(parsed.error, KTBCode::Unnumbered);
     std::vector<QString> place, failedAt;
+    QHash<const void *, std::vector<QString>> objectPlaces;
     struct Track {
         std::vector<QString> *place, *failedAt;
-        Track(std::vector<QString> *p, std::vector<QString> *f) : place(t_place), failedAt(t_failedAt)
+        QHash<const void *, std::vector<QString>> *objects;
+        Track(std::vector<QString> *p, std::vector<QString> *f, QHash<const void *, std::vector<QString>> *o)
+            : place(t_place), failedAt(t_failedAt), objects(t_objectPlaces)
         {
             t_place = p;
             t_failedAt = f;
+            t_objectPlaces = o;
         }
         ~Track()
         {
             t_place = place;
             t_failedAt = failedAt;
+            t_objectPlaces = objects;
         }
     };
     try {
-        const Track track(&place, &failedAt);
+        const Track track(&place, &failedAt, &objectPlaces);
         const QJsonObject root = parsed.document.object();
         const QJsonValue object = root.value(QStringLiteral("KTBModel"));
         if (!parsed.document.isObject() || !root.contains(QStringLiteral("KTBModel")))
@@ -969,6 +989,16 @@ void CKTBModelJSONReader::loadBytes(CKTBModel *model, const QByteArray &bytes, b
     } catch (const KVNException &e) {
         if (ktbSaysWhere(e.message()))
             throw;
+        // A schema refused where no step of its own was taken is said where it stands.
+        const void *object = nullptr;
+        if (const auto *field = dynamic_cast<const KTBFieldSchemaException *>(&e))
+            object = field->object();
+        else if (const auto *table = dynamic_cast<const KTBTableSchemaException *>(&e))
+            object = table->object();
+        const auto known = objectPlaces.constFind(object);
+        if (known != objectPlaces.constEnd() && known->size() > failedAt.size() &&
+            std::equal(failedAt.begin(), failedAt.end(), known->begin()))
+            failedAt = *known;
         const qint64 at = parsed.fileByte(JsonScanner(parsed.utf8).find(failedAt));
         throw KTBException(placedAt(e.message(), bytes, at), e.code());
     }
@@ -1211,6 +1241,7 @@ void CKTBTableJSONReader::readRecords(const QJsonObject &tableObject, CKTBTable 
 
 void CKTBTableSchemaJSONReader::read(const QJsonObject &o, CKTBTableSchema *schema)
 {
+    notePlace(static_cast<IKTBTableSchema *>(schema));
     schema->setNameSpace(readStr(o, "a:NameSpace"));
     schema->setName(readStr(o, "a:Name"));
     schema->setAliasName(readStr(o, "a:AliasName"));
@@ -1238,6 +1269,7 @@ void CKTBTableSchemaJSONReader::read(const QJsonObject &o, CKTBTableSchema *sche
         const int storedKind = readInt(item, "FieldKind", fkPrimaryKey);
         const bool computed = storedKind == fkExpr || storedKind == fkCalc || storedKind == fkNullExprData;
         CKTBFieldSchema *fs = fields->insertField(-1, m_simpleDataIntf && computed ? fkNormalData : storedKind);
+        notePlace(static_cast<IKTBFieldSchema *>(fs));
         readFieldSchema(item, fs, storedKind);
         if (m_simpleDataIntf && storedKind == fkNullExprData)
             ktbCheckSimpleNullExpr(readBool(item, "a:Required", false), readStr(item, "a:NullExpr"));

@@ -6,6 +6,7 @@
 #include "ktbtypeinterfaces.h"
 #include "kxmldocument.h"
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -745,6 +746,29 @@ void ktbRefuseMalformedDocument(const QXmlStreamReader &reader)
     ktbxnRefuse(ktbxnPlace(reader.errorString(), reader.lineNumber(), reader.columnNumber()));
 }
 
+namespace {
+
+// An element the pass stands in: its name and where its start tag ends.
+struct KTBXmlOpenElement {
+    QString name;
+    qint64 line, column;
+};
+
+// An end tag that is not the open element's: the damage is in either tag, so both places are
+// said, the start tag's as well as the end tag's where the parser stopped.
+[[noreturn]] void ktbxnRefuseMalformed(const QXmlStreamReader &reader, const std::vector<KTBXmlOpenElement> &open)
+{
+    static const QString mismatch = QCoreApplication::translate("QXmlStream", "Opening and ending tag mismatch.");
+    if (open.empty() || reader.error() != QXmlStreamReader::NotWellFormedError || reader.errorString() != mismatch)
+        ktbRefuseMalformedDocument(reader);
+    const KTBXmlOpenElement &element = open.back();
+    ktbxnRefuse(ktbxnPlace(ktbxnPlace(reader.errorString(), reader.lineNumber(), reader.columnNumber()) +
+                               QStringLiteral(", closing \"%1\"").arg(element.name),
+                           element.line, element.column));
+}
+
+} // namespace
+
 bool ktbXmlDeclaresEntities(const QXmlStreamReader &reader)
 {
     return reader.isDTD() &&
@@ -784,14 +808,18 @@ void ktbxnCheckNames(QIODevice *device, KTBXmlNameCheck::Kind kind, KTBXmlPassFa
         ~Rewind() { device->seek(0); }
     } rewind{device};
     bool elements = false;
+    std::vector<KTBXmlOpenElement> open;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
             elements = true;
             met.depth = std::max(met.depth, ++depth);
+            open.push_back({reader.qualifiedName().toString(), reader.lineNumber(), reader.columnNumber()});
             check.open(reader);
         } else if (token == QXmlStreamReader::EndElement) {
             --depth;
+            if (!open.empty())
+                open.pop_back();
             check.close();
         } else if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference) {
             met.entityReference = met.entityReference || token == QXmlStreamReader::EntityReference;
@@ -810,7 +838,7 @@ void ktbxnCheckNames(QIODevice *device, KTBXmlNameCheck::Kind kind, KTBXmlPassFa
             ktbxnRefuse(damage);
     }
     if (reader.hasError() && (elements || ktbxnHoldsMarkup(device)))
-        ktbRefuseMalformedDocument(reader);
+        ktbxnRefuseMalformed(reader, open);
     check.finish();
     if (facts) {
         met.passed = true;

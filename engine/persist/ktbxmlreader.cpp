@@ -714,6 +714,11 @@ private:
     bool m_modeGiven = false;
     int m_targetMode = 2;
     QHash<CKTBTableSchema *, QVector<MasterEntry>> m_masters;
+    // Where each table schema and field schema read stands, for a refusal of one that comes
+    // after its element, as the period's checks of a key, a master or enumeration names do.
+    QHash<const void *, QPair<qint64, qint64>> m_places;
+    void notePlace(const void *object) { m_places.insert(object, qMakePair(c.line(), c.column())); }
+    bool m_schemasRead = false;
 };
 
 // ---- definitions ----
@@ -983,6 +988,7 @@ void Reader::tableSchema(CKTBTableSchema *ts, int tableKind, int depth)
         throw KTBException(getKTBi18nStr(kTooDeep).replace(QLatin1String("%d"),
                                                            QString::number(CKTBModelSAXReader::MaxSchemaDepth)),
                            -1);
+    notePlace(static_cast<IKTBTableSchema *>(ts));
     Items texts;
     while (c.next()) {
         if (c.is(NameSpace) || c.is(Name) || c.is(AliasName) || c.is(DisplayName) || c.is(Catalog) || c.is(Remark) ||
@@ -1107,6 +1113,7 @@ void Reader::fieldSchema(CKTBTableSchema *ts, int depth)
     if (below(v.v1_8_16) && kind >= 2)
         kind -= 1;
     CKTBFieldSchema *fs = ts->fieldSchemaList()->insertField(-1, kind);
+    notePlace(static_cast<IKTBFieldSchema *>(fs));
     // The items stand in any order; what the field's kind does not read is passed by. A nested
     // schema ends them (the name check refuses a text after it), so the field's own items are
     // set before it is read, as the document reader sets them.
@@ -1534,8 +1541,18 @@ void Reader::run(int requestedMode, bool fast)
         // A refusal of what an element holds (a name, a key, a value) says where it stands.
         if (ktbSaysWhere(e.message()))
             throw;
+        // A schema refused once the document is read is said where its element stands.
+        QPair<qint64, qint64> place(c.line(), c.column());
+        const void *object = nullptr;
+        if (m_schemasRead) {
+            if (const auto *field = dynamic_cast<const KTBFieldSchemaException *>(&e))
+                object = field->object();
+            else if (const auto *table = dynamic_cast<const KTBTableSchemaException *>(&e))
+                object = table->object();
+        }
+        place = m_places.value(object, place);
         throw KTBException(QStringLiteral("%1 (line %2, column %3)")
-                               .arg(e.message(), QString::number(c.line()), QString::number(c.column())),
+                               .arg(e.message(), QString::number(place.first), QString::number(place.second)),
                            e.code());
     }
 }
@@ -1546,6 +1563,7 @@ void Reader::pass(int requestedMode, bool fast)
     c.restart(fast);
     header();
     body();
+    m_schemasRead = true;
     c.finish();
     if (m_targetMode == 0) {
         // What the structure pass stepped over must still be well formed.

@@ -728,4 +728,99 @@ TEST_F(ModelFileOneReadingOfParts, EveryRoadReadsThemOneWay)
     source->Release();
 }
 
+namespace {
+// Where a text stands in a file's bytes: at the found occurrence of at (the first after from
+// when given), -1 without one.
+int byteOf(const QByteArray &bytes, const QByteArray &at, int from = 0) { return bytes.indexOf(at, from); }
+int lineOf(const QByteArray &bytes, int at) { return bytes.left(at).count('\n') + 1; }
+} // namespace
+
+struct ModelFileOneReadingOfPlaces : RealFilesOfEveryWriterLoad {};
+
+// A refusal names the place of the damage itself, on every road that keeps places, not the
+// place where a reader noticed it: a start tag whose name no longer matches its end tag (either
+// may be the damaged one, so both are named), an end tag so changed, and a field's kind changed
+// so that the period's checks refuse the schema once the whole file is read (a second key in
+// the nested table, an enumeration without names, a foreign key without its master), which is
+// said where the field or its table stands, not at the document's end or its first object; and
+// a member a model document holds none of, named "#1" like an item, at its own value.
+TEST_F(ModelFileOneReadingOfPlaces, ARefusalNamesThePlaceOfTheDamage)
+{
+    CKTBModel *source = partsModel(*this);
+    const QString path = dir.filePath(QStringLiteral("places"));
+    enum Where { AtChange, AtEnclosingSchema, AtEnclosingObject, AtNextValue };
+    const struct {
+        const char *what;
+        int kind;
+        QByteArray anchor; // the change is made in the last occurrence of from before it
+        QByteArray from, to;
+        const char *words;
+        Where where;
+    } cases[] = {
+        {"a start tag renamed", ktbtest::SaveText, "\n", "<c:Databases>", "<c:Datacases>", "Opening and ending tag mismatch", AtChange},
+        {"an end tag renamed", ktbtest::SaveText, "\n", "</c:Tables>", "</c:Tablfs>", "Opening and ending tag mismatch", AtChange},
+        {"a second key", ktbtest::SaveText, "<a:FieldName>Txt<", "FieldKind=\"2\"", "FieldKind=\"0\"", "Master key field is unique",
+         AtEnclosingSchema},
+        {"an enumeration without names", ktbtest::SaveText, "<a:FieldName>Txt<", "FieldKind=\"2\"", "FieldKind=\"3\"",
+         "List of Enumeration name cannot be null", AtChange},
+        {"a foreign key without its master", ktbtest::SaveText, "<a:FieldName>Txt<", "FieldKind=\"2\"", "FieldKind=\"1\"",
+         "Master table name cannot be null", AtChange},
+        {"a second key", ktbtest::SaveJson, "\"a:FieldName\": \"Txt\"", "\"FieldKind\": 2", "\"FieldKind\": 0",
+         "Master key field is unique", AtEnclosingSchema},
+        {"an enumeration without names", ktbtest::SaveJson, "\"a:FieldName\": \"Txt\"", "\"FieldKind\": 2", "\"FieldKind\": 3",
+         "List of Enumeration name cannot be null", AtEnclosingObject},
+        {"a foreign key without its master", ktbtest::SaveJson, "\"a:FieldName\": \"Txt\"", "\"FieldKind\": 2", "\"FieldKind\": 1",
+         "Master table name cannot be null", AtEnclosingObject},
+        {"a member named like an item", ktbtest::SaveJson, "\"a:FieldName\": \"Txt\"", "\"a:DataType\": 1", "\"#1\": 1",
+         "Member [#1]", AtNextValue},
+    };
+    int checked = 0;
+    for (const TextForm &form : textForms()) {
+        if (QByteArray(form.what).contains("compressed"))
+            continue;
+        form.save(source, path);
+        const QByteArray bytes = readAll(path);
+        for (const auto &c : cases) {
+            if (c.kind != form.kind)
+                continue;
+            const int anchor = c.anchor == "\n" ? bytes.size() : byteOf(bytes, c.anchor);
+            const int at = bytes.lastIndexOf(c.from, anchor);
+            ASSERT_GE(at, 0) << form.what << ", " << c.what;
+            QByteArray changed = bytes;
+            changed.replace(at, c.from.size(), c.to);
+            ASSERT_TRUE(writeAll(path, changed));
+            // The place the refusal must name, worked out from the file's text.
+            QString place;
+            const bool json = form.kind == ktbtest::SaveJson;
+            if (c.where == AtChange) {
+                place = QStringLiteral("(line %1, column ").arg(lineOf(changed, at));
+            } else if (c.where == AtEnclosingSchema) {
+                const int schema = json ? changed.indexOf('{', changed.lastIndexOf("\"o:TableSchema\"", at))
+                                        : changed.lastIndexOf("<o:TableSchema>", at);
+                place = json ? QStringLiteral("(byte %1, line %2)").arg(schema).arg(lineOf(changed, schema))
+                             : QStringLiteral("(line %1, column ").arg(lineOf(changed, schema));
+            } else if (c.where == AtEnclosingObject) {
+                const int object = changed.lastIndexOf('{', at);
+                place = QStringLiteral("(byte %1, line %2)").arg(object).arg(lineOf(changed, object));
+            } else {
+                const int value = at + c.to.indexOf(':') + 2;
+                place = QStringLiteral("(byte %1, line %2)").arg(value).arg(lineOf(changed, value));
+            }
+            for (const LoadRoad *road : roadsOf(form.kind)) {
+                if (road->what == std::string("document reader, whole tree"))
+                    continue; // the reader itself, which keeps no places
+                CKTBModel *copy = held();
+                const QString error = raisedBy([&] { road->load(copy, path); });
+                ++checked;
+                EXPECT_TRUE(error.contains(QString::fromLatin1(c.words)) && error.contains(place))
+                    << form.what << ", " << c.what << " / " << road->what << ": " << error.toStdString() << " does not name "
+                    << place.toStdString();
+                copy->Release();
+            }
+        }
+    }
+    EXPECT_EQ(checked, 5 * 13 * 3 + 4 * 4);
+    source->Release();
+}
+
 } // namespace ktbrealfiles_test
