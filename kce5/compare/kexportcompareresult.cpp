@@ -6,8 +6,8 @@
 #include "global/kglobalvars.h"
 
 #include "kxlsxbook.h"
+#include "modal/kmodal.h"
 
-#include <QFileDialog>
 #include <QMutex>
 
 #include <cmath>
@@ -26,7 +26,8 @@ QString askForFile(const QString &title, const QString &name, const QString &fil
     }
     if (hook)
         return hook(title, name, filter);
-    return QFileDialog::getSaveFileName(nullptr, title, name, filter);
+    // The suite's own dialog, over the window that asked for the export.
+    return kmodal::getSaveFileName(nullptr, title, name, filter);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "global/kglobalvars.h"
 #include "global/kjobdata.h"
 #include "lib/klibraryname.h"
+#include "modal/kmodal.h"
 #include "noticeboard/noticeboard.h"
 #include "service/kactionservice.h"
 #include "service/kwebrequest.h"
@@ -325,6 +326,8 @@ QStringList KOpenProjFile::askForFiles(const QString &caption, const QString &fi
     dialog.setViewMode(QFileDialog::Detail);
     dialog.setFileMode(storedKind == 0 ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // Over the window that asked, not in the middle of the screen.
+    kmodal::placeOverTheAsker(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QStringList files = dialog.selectedFiles();

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 namespace kmodal {
@@ -52,16 +53,28 @@ QStringList runFileDialog(QFileDialog *dialog, QString *selectedFilter)
 
 void placeOverTheAsker(QWidget *window)
 {
-    if (!window || !window->isWindow() || window->parentWidget() || window->isVisible() ||
-        window->testAttribute(Qt::WA_Moved))
+    if (!window || !window->isWindow() || window->isVisible() || window->testAttribute(Qt::WA_Moved))
         return;
-    QWidget *asker = QApplication::activeWindow();
-    if (!asker || asker == window)
+    // Qt centres a dialog on its parent by the frame of some other window, and without one (the
+    // suite's frameless windows, a display without a window manager) it guesses 10 by 40
+    // pixels, so the dialog opens left of and above the middle: it is placed here instead.
+    QWidget *asker = window->parentWidget() ? window->parentWidget()->window() : QApplication::activeWindow();
+    if (!asker || asker == window || !asker->isVisible())
         return;
     window->ensurePolished();
-    const QSize size = window->testAttribute(Qt::WA_Resized) ? window->size()
-                                                               : window->sizeHint().expandedTo(window->minimumSize());
-    window->move(asker->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+    // Its frame is not known before it shows: the asker's frame around it stands in.
+    const QRect frame = asker->frameGeometry();
+    const QSize size = (window->testAttribute(Qt::WA_Resized) ? window->size()
+                                                                : window->sizeHint().expandedTo(window->minimumSize()))
+                       + (frame.size() - asker->size());
+    QPoint place = frame.topLeft() + QPoint((frame.width() - size.width()) / 2, (frame.height() - size.height()) / 2);
+    // Whole on the asker's screen, its title bar first, where the asker stands at an edge.
+    if (const QScreen *screen = asker->screen()) {
+        const QRect room = screen->availableGeometry();
+        place.setX(qMax(room.left(), qMin(place.x(), room.right() + 1 - size.width())));
+        place.setY(qMax(room.top(), qMin(place.y(), room.bottom() + 1 - size.height())));
+    }
+    window->move(place);
 }
 
 void setModalAnswerer(ModalAnswerer fresh) { answerer() = std::move(fresh); }

@@ -22,8 +22,9 @@ using ModalAnswerer = std::function<int(QWidget *window)>;
 KMODAL_EXPORT void setModalAnswerer(ModalAnswerer answerer);
 KMODAL_EXPORT bool hasModalAnswerer();
 
-// A window without a parent that nobody placed opens in the middle of the screen, where the main
-// window stands, not over the window that asked for it: it is moved over the active window.
+// A window that nobody placed opens centred over the window that asked for it: its parent's
+// window, or the active window for one without a parent (which Qt would centre on the screen),
+// kept whole on that window's screen.
 KMODAL_EXPORT void placeOverTheAsker(QWidget *window);
 
 // Runs the window modally (exec() for a dialog, a local loop until it is hidden or destroyed

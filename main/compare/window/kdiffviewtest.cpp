@@ -9,8 +9,8 @@
 #include "kdiffresultview.h"
 
 #include "compare/kcompareprogress.h"
+#include "modal/kmodal.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMap>
 #include <QPushButton>
@@ -161,7 +161,7 @@ void KDiffViewTest::slot_onPre()
 void KDiffViewTest::slot_onOpen()
 {
     const QStringList files = openFilesHook() ? openFilesHook()(this, openFileFilter())
-                                              : QFileDialog::getOpenFileNames(this, QString(), QString(), openFileFilter());
+                                              : kmodal::getOpenFileNames(this, QString(), QString(), openFileFilter());
     if (!files.isEmpty())
         openFiles(files);
 }

@@ -30,11 +30,13 @@
 #include <QLineEdit>
 #include <QLockFile>
 #include <QPointer>
+#include <QRect>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
@@ -68,6 +70,7 @@ QStringList listedNames(QFileDialog *dialog)
 struct DialogAnswer {
     QStringList listed;
     QString caption;
+    QRect frame; // where the dialog stood
     bool answered = false;
 
     explicit DialogAnswer(const QStringList &names)
@@ -80,6 +83,7 @@ struct DialogAnswer {
                 return;
             listed = listedNames(dialog);
             caption = dialog->windowTitle();
+            frame = dialog->frameGeometry();
             bool all = true;
             for (const QString &n : names)
                 all = all && listed.contains(n);
@@ -281,14 +285,25 @@ TEST(FlowsOpener, ThePricingDialogListsSuffixesInAnyCaseAndOpensOneJobForAllFile
     kflows::setStoredFolder(0, dir.path());
     QSignalSpy opened(g_pNoticeBoard, &NoticeBoard::sig_openKCE5FileOk);
 
-    // Cancelled: nothing opens, no map changes.
+    // Cancelled: nothing opens, no map changes. The dialog stood in the middle of the window the
+    // user asked from, not of the screen.
     {
+        QWidget asker;
+        asker.setGeometry(10, 10, 780, 560);
+        asker.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&asker, ktest::kEventWaitMs));
+        QApplication::setActiveWindow(&asker);
         DialogAnswer cancel({});
         opener->slot_openKCE5File();
         EXPECT_TRUE(cancel.answered);
         EXPECT_EQ(cancel.caption, QStringLiteral("打开KCE文件"));
         EXPECT_EQ(opened.count(), 0);
         EXPECT_TRUE(g_mapThread.isEmpty());
+        // By hand: the dialog's frame (760 x 460 and its edges) halfway into the asker's frame.
+        const QRect frame = asker.frameGeometry();
+        EXPECT_EQ(cancel.frame.size(), QSize(760, 460) + frame.size() - asker.size());
+        EXPECT_EQ(cancel.frame.topLeft(), frame.topLeft() + QPoint((frame.width() - cancel.frame.width()) / 2,
+                                                                   (frame.height() - cancel.frame.height()) / 2));
     }
 
     DialogAnswer answer({QStringLiteral("upper.KCE5"), QStringLiteral("lower.kce5")});

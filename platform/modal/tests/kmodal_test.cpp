@@ -5,8 +5,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColor>
+#include <QPalette>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
@@ -15,6 +21,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kmodal_test {
 
@@ -180,11 +188,134 @@ TEST(NothingCutOrOverlapping, ABoxWithoutParentOpensOverTheWindowThatAsked)
     placed.move(700, 500);
     kmodal::placeOverTheAsker(&placed);
     EXPECT_EQ(placed.pos(), QPoint(700, 500));
-    QDialog child(&asker);
+    // One with a parent opens over its parent's window, whichever window is active.
+    QWidget inner(&asker);
+    QDialog child(&inner);
     child.resize(200, 100);
-    const QPoint before = child.pos();
     kmodal::placeOverTheAsker(&child);
-    EXPECT_EQ(child.pos(), before);
+    // By hand: the box's frame, as wide as the asker's frame is around the asker, in the middle
+    // of the asker's frame.
+    const QRect frame = asker.frameGeometry();
+    const QSize boxFrame = QSize(200, 100) + frame.size() - asker.size();
+    EXPECT_EQ(child.pos(), frame.topLeft() + QPoint((frame.width() - boxFrame.width()) / 2,
+                                                    (frame.height() - boxFrame.height()) / 2));
+}
+
+namespace {
+
+// Where each file dialog stood once shown: the dialog is found as it shows and rejected after
+// its show has ended, whoever placed it.
+struct ShownDialogs : QObject {
+    QString picture; // a picture of the screen with the dialog on it, when not empty
+    QList<QRect> frames;
+    QList<QWidget *> parents;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = qobject_cast<QFileDialog *>(watched);
+        if (dialog && event->type() == QEvent::Show)
+            QTimer::singleShot(0, dialog, [this, dialog] {
+                frames << dialog->frameGeometry();
+                parents << dialog->parentWidget();
+                if (!picture.isEmpty() && QTest::qWaitForWindowExposed(dialog, ktest::kEventWaitMs)) {
+                    dialog->repaint();
+                    QGuiApplication::primaryScreen()->grabWindow(0).save(picture);
+                }
+                dialog->reject();
+            });
+        return false;
+    }
+};
+
+// Every kind of file dialog, asked for by a window standing at asked (its frame), opens with its
+// middle on the asker's middle, or as near as the screen lets it while whole on the screen; one
+// without a parent opens over the active window. Pictures of each go to folder when one is given.
+void checkFileDialogsOverTheirAsker(const QRect &asked, const QString &folder)
+{
+    QWidget asker;
+    asker.setWindowTitle(QStringLiteral("asker"));
+    // Blue, as the suite's windows: the dialog's edges show on it.
+    asker.setAutoFillBackground(true);
+    QPalette blue = asker.palette();
+    blue.setColor(QPalette::Window, QColor(60, 157, 246));
+    asker.setPalette(blue);
+    asker.resize(asked.size());
+    asker.move(asked.topLeft());
+    asker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&asker, ktest::kEventWaitMs));
+    ASSERT_EQ(asker.frameGeometry().topLeft(), asked.topLeft());
+    const QRect frame = asker.frameGeometry();
+    const QRect screen = asker.screen()->availableGeometry();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.path();
+    const struct {
+        const char *name;
+        bool parented;
+        std::function<void(QWidget *)> ask;
+    } cases[] = {
+        {"open", true, [&](QWidget *p) { kmodal::getOpenFileName(p, QStringLiteral("打开"), path); }},
+        {"open-unparented", false, [&](QWidget *p) { kmodal::getOpenFileName(p, QStringLiteral("打开"), path); }},
+        {"open-many", true, [&](QWidget *p) { kmodal::getOpenFileNames(p, QStringLiteral("多选"), path); }},
+        {"save", true, [&](QWidget *p) { kmodal::getSaveFileName(p, QStringLiteral("另存为"), path); }},
+        {"save-unparented", false, [&](QWidget *p) { kmodal::getSaveFileName(p, QStringLiteral("另存为"), path); }},
+        {"folder", true, [&](QWidget *p) { kmodal::getExistingDirectory(p, QStringLiteral("目录"), path); }},
+    };
+    for (const auto &c : cases) {
+        ShownDialogs shown;
+        if (!folder.isEmpty())
+            shown.picture = QDir(folder).filePath(QStringLiteral("%1-%2-%3.png").arg(asked.x()).arg(asked.y()).arg(QLatin1String(c.name)));
+        qApp->installEventFilter(&shown);
+        // The active window is the asker, as when the user clicks in it.
+        QApplication::setActiveWindow(&asker);
+        c.ask(c.parented ? &asker : nullptr);
+        qApp->removeEventFilter(&shown);
+        ASSERT_EQ(shown.frames.size(), 1) << c.name;
+        EXPECT_EQ(shown.parents.first(), c.parented ? &asker : nullptr) << c.name;
+        const QRect dialog = shown.frames.first();
+        // By hand: the middle the asker's, to the pixel the halving leaves, then moved whole
+        // onto the screen.
+        QPoint expected = frame.topLeft() + QPoint((frame.width() - dialog.width()) / 2, (frame.height() - dialog.height()) / 2);
+        expected.setX(qBound(screen.left(), expected.x(), screen.right() + 1 - dialog.width()));
+        expected.setY(qBound(screen.top(), expected.y(), screen.bottom() + 1 - dialog.height()));
+        EXPECT_LE((dialog.topLeft() - expected).manhattanLength(), 2)
+            << c.name << ": at " << dialog.x() << "," << dialog.y() << " instead of " << expected.x() << ","
+            << expected.y() << " over the asker at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+            << frame.height();
+        EXPECT_TRUE(screen.contains(dialog)) << c.name;
+    }
+}
+
+} // namespace
+
+// A file dialog opens centred on the window that asks for it: over its parent (which Qt, by the
+// frames of other windows, would place left of and above the middle where they have none), or
+// over the active window without one (which Qt would centre on the screen).
+TEST(NothingCutOrOverlapping, FileDialogsOpenCentredOnTheWindowThatAsked)
+{
+    app();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // In the middle of the screen, off it, and at its lower right corner, where the dialog is
+    // kept whole on the screen.
+    for (const QRect &asked : {QRect(screen.left() + 30, screen.top() + 20, screen.width() - 60, screen.height() - 40),
+                               QRect(screen.left() + 10, screen.top() + 10, 400, 300),
+                               QRect(screen.right() - 300, screen.bottom() - 200, 300, 200)})
+        ASSERT_NO_FATAL_FAILURE(checkFileDialogsOverTheirAsker(asked, QString()));
+}
+
+// For a person: the same on a display, where no window manager frames the windows; a picture of
+// the screen with each dialog goes to build/screens/FileDialogsCentredScreens/.
+TEST(FileDialogsCentredScreens, EachFileDialogOverTheWindowThatAskedForAPerson)
+{
+    app();
+    const QString folder = qEnvironmentVariable("KTB_SCREENS_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QRect &asked : {QRect(screen.left() + 100, screen.top() + 80, 900, 640),
+                               QRect(screen.right() - 500, screen.bottom() - 300, 500, 300)})
+        ASSERT_NO_FATAL_FAILURE(checkFileDialogsOverTheirAsker(asked, folder));
 }
 
 } // namespace kmodal_test
