@@ -38,6 +38,7 @@
 #include <QVariant>
 #include <cstring>
 #include <QVector>
+#include <algorithm>
 
 namespace {
 
@@ -635,9 +636,12 @@ struct Utf8Scan {
     int firstBad = -1;
 };
 
-Utf8Scan scanUtf8(const QByteArray &bytes)
+// inSequence, when given, is set for every byte of a sequence of more than one byte.
+Utf8Scan scanUtf8(const QByteArray &bytes, std::vector<bool> *inSequence = nullptr)
 {
     Utf8Scan scan;
+    if (inSequence)
+        inSequence->assign(size_t(bytes.size()), false);
     int damageFrom = 0;
     const int n = bytes.size();
     const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
@@ -669,6 +673,8 @@ Utf8Scan scanUtf8(const QByteArray &bytes)
             ++i;
             continue;
         }
+        if (inSequence)
+            std::fill(inSequence->begin() + i, inSequence->begin() + i + length, true);
         i += length;
     }
     return scan;
@@ -681,6 +687,12 @@ struct GbkScan {
     QString text;
     int uncommon = 0;
     int firstNonGbk = -1;
+    // Read against the UTF-8 reading: common characters all of whose bytes belong to no UTF-8
+    // sequence, which a GBK text is made of and a UTF-8 one holds only where it was changed;
+    // and rare characters or bytes of none that hold a byte of a UTF-8 sequence, which is what a
+    // UTF-8 text's characters read as GBK make and a GBK text holds only by chance.
+    int commonOutside = 0;
+    int rareInSequences = 0;
 };
 
 bool commonGbkPair(uchar lead, uchar trail)
@@ -690,12 +702,13 @@ bool commonGbkPair(uchar lead, uchar trail)
     return (lead == 0xA8 || lead == 0xA9) && trail >= 0x40 && trail <= 0xA0 && trail != 0x7F;
 }
 
-GbkScan scanGbk(const QByteArray &bytes)
+GbkScan scanGbk(const QByteArray &bytes, const std::vector<bool> &inSequence)
 {
     GbkScan scan;
     scan.text = kgbk::decode(bytes);
     const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
     const int n = bytes.size();
+    const auto sequenceAt = [&](int at) { return at < n && inSequence[size_t(at)]; };
     int at = 0;
     for (const QChar c : qAsConst(scan.text)) {
         const ushort u = c.unicode();
@@ -708,10 +721,18 @@ GbkScan scanGbk(const QByteArray &bytes)
             if (u != 0x20AC && scan.firstNonGbk < 0)
                 scan.firstNonGbk = at;
             ++scan.uncommon;
+            if (sequenceAt(at))
+                ++scan.rareInSequences;
             ++at;
         } else {
-            if (at + 1 >= n || !commonGbkPair(p[at], p[at + 1]))
+            const bool inUtf8 = sequenceAt(at) || sequenceAt(at + 1);
+            if (at + 1 >= n || !commonGbkPair(p[at], p[at + 1])) {
                 ++scan.uncommon;
+                if (inUtf8)
+                    ++scan.rareInSequences;
+            } else if (!inUtf8) {
+                ++scan.commonOutside;
+            }
             at += 2;
         }
     }
@@ -831,8 +852,15 @@ ParsedJson parseJson(const QByteArray &bytes)
         return parsed;
     }
     if (scan.firstBad >= 0) {
-        GbkScan gbk = scanGbk(body);
-        if (gbk.uncommon >= scan.damage) {
+        std::vector<bool> inSequence;
+        scanUtf8(body, &inSequence);
+        GbkScan gbk = scanGbk(body, inSequence);
+        // A GBK text whose characters outside the common ones (names such as 王堃) are as many as
+        // the stretches of its UTF-8 misreading is still GBK where its common characters stand
+        // apart from any UTF-8 sequence and no rare one holds a byte of a sequence, which a
+        // UTF-8 text read as GBK shows wherever one of its characters is left whole.
+        const bool gbkText = gbk.uncommon < scan.damage || (gbk.firstNonGbk < 0 && gbk.rareInSequences == 0 && gbk.commonOutside > 0);
+        if (!gbkText) {
             parsed.error = notJsonModel(getKTBi18nStr(KTBJsonMsg::NotUtf8), bytes, parsed.bom + scan.firstBad);
             return parsed;
         }

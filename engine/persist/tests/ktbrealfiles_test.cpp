@@ -225,6 +225,42 @@ TEST_F(RealFilesOfEveryWriterLoad, GbkModelsWhosePairsLookLikeUtf8LoadAsGbk)
     std::cout << loads << " loads" << std::endl;
 }
 
+// Models in GBK whose Chinese holds characters outside the common range, names such as 王堃
+// and traditional characters, as many of them as the stretches their bytes break as UTF-8 or
+// more: every JSON and XML road reads each as GBK, as the common characters beside them stand
+// apart from any UTF-8 sequence and none of the rare ones holds a byte of one.
+TEST_F(RealFilesOfEveryWriterLoad, GbkModelsWithRareCharactersLoadAsGbk)
+{
+    const char *const texts[] = {"王堃", "工程項目說明書", "香港特別行政區政府土木工程拓展署", "编制人：王堃 审核人：李玥"};
+    const QString path = dir.filePath(QStringLiteral("rare"));
+    int loads = 0;
+    for (const char *t : texts) {
+        const QString text = QString::fromUtf8(t);
+        CKTBModel *source = modelOf(text, QString(), QStringLiteral("x"));
+        const QString expected = textsOf(source);
+        for (const TextForm &form : textForms()) {
+            const QString utf8Path = dir.filePath(QStringLiteral("utf8"));
+            form.save(source, utf8Path);
+            const QByteArray gbk = inGbk(readAll(utf8Path), form.kind);
+            ASSERT_FALSE(gbk.isEmpty()) << form.what;
+            ASSERT_TRUE(writeAll(path, gbk));
+            for (const LoadRoad *road : roadsOf(form.kind)) {
+                CKTBModel *copy = held();
+                const QString error = raisedBy([&] { road->load(copy, path); });
+                ++loads;
+                EXPECT_TRUE(error.isEmpty()) << t << ", " << form.what << " / " << road->what << ": " << error.toStdString();
+                if (error.isEmpty()) {
+                    EXPECT_EQ(textsOf(copy, !road->schemasOnly), road->schemasOnly ? textsOf(source, false) : expected)
+                        << t << ", " << form.what << " / " << road->what;
+                }
+                copy->Release();
+            }
+        }
+        source->Release();
+    }
+    EXPECT_EQ(loads, 4 * (2 * 4 + 4 * 14));
+}
+
 // Every GBK pair of the common Chinese range, rows B0 to F7 and columns A1 to FE (but D7FA to
 // D7FE, which hold no character), as the model's remark and a record's text beside 备注 in a
 // field's display name: each file loads as GBK with the pair's character, the pairs taking the
