@@ -159,6 +159,16 @@ void KDoCompareFile::slot_startGetTemplate(const QString &strWinID, const QStrin
     fetch->getData();
 }
 
+void KDoCompareFile::slot_retryFailedStep(const QString &strWinID, const QString &strUUID)
+{
+    if (!isMine(strWinID, strUUID))
+        return;
+    if (m_bCalculated)
+        slot_matchCalcResult(strWinID, strUUID);
+    else
+        slot_startGetTemplate(strWinID, strUUID);
+}
+
 void KDoCompareFile::slot_getCompareTemplateOk(const QString &strUUID)
 {
     Q_EMIT sig_getCompareTemplateOK(m_strWinUuid, strUUID);
@@ -172,6 +182,7 @@ void KDoCompareFile::StartCalculate(const QString &strWinUuid, const QString &st
     KCompareCalculate calculator(m_strWinUuid, m_strUUID);
     const int result = calculator.calculate();
     if (result <= 0) {
+        m_bCalculated = true;
         step(2, 80);
         Q_EMIT sig_compareCalculateOK(m_strWinUuid, m_strUUID);
     } else {

@@ -35,6 +35,9 @@ public Q_SLOTS:
     void slot_openCurCompareFile();
     void slot_nextGetQueryData(const QString &strWinID, const QString &strUUID);
     void slot_startGetTemplate(const QString &strWinID, const QString &strUUID);
+    // The step the service failed again: the upload once the project is calculated (its results
+    // are not computed twice), the templates before.
+    void slot_retryFailedStep(const QString &strWinID, const QString &strUUID);
     void slot_matchCalcResult(const QString &strWinUuid, const QString &strUUID);
     void slot_getCompareTemplateOk(const QString &strUUID);
     void slot_CompleteUpldateData(const QString &strUUID);
@@ -57,4 +60,5 @@ private:
     QString m_strMainModel;
     QString m_strWorkDir;
     QString m_strUnzipDir;
+    bool m_bCalculated = false;
 };

@@ -26,6 +26,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #ifndef KMX_COMPARE_SAMPLE_FILE
 #define KMX_COMPARE_SAMPLE_FILE ""
 #endif
@@ -178,6 +180,14 @@ KMXCompareCenterWidget::KMXCompareCenterWidget(const QString &compareWinId, QWid
     connect(m_pFirstPanel, &KMXFirstPanelWidget::sig_changedWarningText, this, &KMXCompareCenterWidget::slot_changedWarningText);
     connect(m_startCompareBtn, &QPushButton::clicked, this, &KMXCompareCenterWidget::slot_startCompareBtn);
     connect(m_pCalculateFrame, &KMXHXCalculateFrame::sig_showWarningText, this, &KMXCompareCenterWidget::slot_showWarningLabel);
+    connect(m_pCalculateFrame, &KMXHXCalculateFrame::sig_retryOffered, this, &KMXCompareCenterWidget::slot_offerRetry);
+    connect(m_pCalculateFrame, &KMXHXCalculateFrame::sig_retrying, this, [this] {
+        if (!std::exchange(m_bRetryOffered, false))
+            return;
+        m_startCompareBtn->hide();
+        disconnect(m_startCompareBtn, &QPushButton::clicked, m_pCalculateFrame, &KMXHXCalculateFrame::retry);
+        Q_EMIT sig_changeName(m_strCompareWinID);
+    });
     connect(m_pCategoryFrame, &KMXProtyLineFrame::sig_ProIsSelect, this, &KMXCompareCenterWidget::slot_projIsOk);
     connect(m_pCategoryFrame, &KMXProtyLineFrame::sig_frameShow, this, &KMXCompareCenterWidget::slot_ClassificationShow);
 }
@@ -459,6 +469,21 @@ void KMXCompareCenterWidget::slot_showWarningLabel()
     disconnect(m_startCompareBtn, &QPushButton::clicked, this, &KMXCompareCenterWidget::slot_startCompareBtn);
     connect(m_startCompareBtn, &QPushButton::clicked, this, &KMXCompareCenterWidget::slot_seeCompareResult,
             Qt::UniqueConnection);
+    Q_EMIT sig_showWarningLabel(m_strCompareWinID);
+}
+
+void KMXCompareCenterWidget::slot_offerRetry()
+{
+    // 查看对比结果 already registers the finished projects again.
+    if (m_bRetryOffered || !m_startCompareBtn->isHidden())
+        return;
+    m_bRetryOffered = true;
+    m_startCompareBtn->setText(QStringLiteral("开始对比"));
+    disconnect(m_startCompareBtn, &QPushButton::clicked, this, &KMXCompareCenterWidget::slot_startCompareBtn);
+    connect(m_startCompareBtn, &QPushButton::clicked, m_pCalculateFrame, &KMXHXCalculateFrame::retry, Qt::UniqueConnection);
+    enableStart();
+    m_startCompareBtn->show();
+    // The tab's step says that the calculation has ended with failures, not that it goes on.
     Q_EMIT sig_showWarningLabel(m_strCompareWinID);
 }
 

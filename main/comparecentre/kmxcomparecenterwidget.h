@@ -111,6 +111,8 @@ public Q_SLOTS:
     void slot_calculateWarning();
     void slot_seeCompareResult();
     void slot_killCenterItemFocus();
+    // The service's failure box was closed: 开始对比 takes the failed step again.
+    void slot_offerRetry();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -137,4 +139,6 @@ private:
     KCompareProcessPanel *m_pProcessPanel = nullptr;
     KCompareProcessPanelDataSourceHXDB m_processDataSource;
     QVector<KCompareController *> m_controllers;
+    // The start button takes the failed step again.
+    bool m_bRetryOffered = false;
 };

@@ -18,12 +18,17 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString kFrameTitle = QStringLiteral("科尔万造价罗盘");
 const QString kTooFewTitle = QStringLiteral("计算成功的工程少于两个，无法对比");
 const QString kChooseAgain = QStringLiteral("建议您更换文件重试");
-const QString kRetry = QStringLiteral("请确认网络连接正常后重新对比\n仍然失败请联系客服");
+const QString kRetry = QStringLiteral("请确认网络连接正常后重试\n仍然失败请联系客服");
+
+// The service failed the step (no templates, an upload refused or not answered): the same step
+// can go again.
+bool serviceFault(int code) { return code == 5 || code == 8 || code == 12; }
 
 KThreadData *calcJobData(const QString &windowId, const QString &projectId)
 {
@@ -178,6 +183,16 @@ void KMXHXDBConfirmDlg::setSingleButton(int single)
     m_pOkButton->move(113, 14);
 }
 
+void KMXHXDBConfirmDlg::setRetryAndClose()
+{
+    m_pOkButton->setObjectName(QStringLiteral("retryButton"));
+    m_pOkButton->setStyleSheet(QStringLiteral("QPushButton#retryButton{border-image: url(:/images/Resources/tryagain.png);}"
+                                              "QPushButton#retryButton::hover{border-image: url(:/images/Resources/tryagain-hover.png);}"));
+    m_pCancelButton->setObjectName(QStringLiteral("closeButton"));
+    m_pCancelButton->setStyleSheet(QStringLiteral("QPushButton#closeButton{border-image: url(:/images/Resources/closepro.png);}"
+                                                  "QPushButton#closeButton::hover{border-image: url(:/images/Resources/closepro-hover.png);}"));
+}
+
 void KMXHXDBConfirmDlg::slot_okClick()
 {
     doUserBehavior(QStringLiteral("deleltecomparedlgok"), QString());
@@ -213,6 +228,7 @@ KMXHXCalculateFrame::KMXHXCalculateFrame(const QString &windowId, QWidget *paren
         connect(this, &KMXHXCalculateFrame::sig_startResultWidget, g_pNoticeBoard, &NoticeBoard::sig_startResultWidget);
         connect(this, &KMXHXCalculateFrame::sig_quitCompareSingleThread, g_pNoticeBoard,
                 &NoticeBoard::sig_quitCompareSingleThread);
+        connect(this, &KMXHXCalculateFrame::sig_retryCompareStep, g_pNoticeBoard, &NoticeBoard::sig_retryCompareStep);
     }
     listenForErrors(true);
 }
@@ -276,14 +292,35 @@ void KMXHXCalculateFrame::updateProgress(const QString &projectId, int step, int
         return;
     Q_EMIT sig_quitCompareSingleThread(m_strWindowId, projectId);
     setState(projectId, Finished);
-    if (count(Calculating) > 0)
+    if (count(Calculating) == 0)
+        roundEnded();
+}
+
+void KMXHXCalculateFrame::roundEnded()
+{
+    // What the service failed comes first: those projects can still be calculated.
+    if (count(ServiceFailed) > 0) {
+        QStringList lines;
+        QString title;
+        for (auto it = m_states.cbegin(); it != m_states.cend(); ++it) {
+            if (it.value() != ServiceFailed)
+                continue;
+            if (title.isEmpty())
+                title = m_serviceHeadlines.value(it.key());
+            lines << m_failures.value(it.key());
+        }
+        lines << kRetry;
+        showServiceFailure(title, lines.join(QLatin1Char('\n')));
         return;
-    if (count(Finished) < 2)
+    }
+    if (count(Finished) < 2) {
+        listenForErrors(false);
         showTooFew();
-    else if (count(Failed) > 0)
+    } else if (count(Failed) > 0) {
         Q_EMIT sig_showWarningText();
-    else
+    } else {
         startWorker();
+    }
 }
 
 void KMXHXCalculateFrame::startWorker()
@@ -328,6 +365,19 @@ void KMXHXCalculateFrame::slot_popOpenCompareFileError(const QString &strWinUuid
         title = said.headline;
         const QString why = detail.isEmpty() ? said.row : detail;
         description = (file.isEmpty() ? why : joined(file, why)) + QLatin1Char('\n') + said.advice;
+        if (serviceFault(nErrorType)) {
+            // Said once no project is still calculating, with the others the service failed; the
+            // job waits on its thread for the step again.
+            if (m_states.value(strThreadUUID, Failed) != Calculating)
+                return;
+            m_pPanel->showItemError(strThreadUUID, row);
+            m_failures.insert(strThreadUUID, file.isEmpty() ? why : joined(file, why));
+            m_serviceHeadlines.insert(strThreadUUID, title);
+            setState(strThreadUUID, ServiceFailed);
+            if (count(Calculating) == 0)
+                roundEnded();
+            return;
+        }
     }
     m_pPanel->showItemError(strThreadUUID, row);
     m_failures.insert(strThreadUUID, file.isEmpty() ? row : file + QStringLiteral("：") + row);
@@ -335,10 +385,8 @@ void KMXHXCalculateFrame::slot_popOpenCompareFileError(const QString &strWinUuid
         Q_EMIT sig_showWarningText();
         setState(strThreadUUID, Failed);
         Q_EMIT sig_quitCompareSingleThread(m_strWindowId, strThreadUUID);
-        if (count(Calculating) == 0 && count(Finished) < 2) {
-            listenForErrors(false);
-            showTooFew();
-        }
+        if (count(Calculating) == 0)
+            roundEnded();
         return;
     }
     listenForErrors(false);
@@ -371,7 +419,67 @@ void KMXHXCalculateFrame::slot_CompareError(const QString &strUUid, int nErrorCo
     // The worker's own words: what the service answered, or that it did not.
     const auto *worker = qobject_cast<const KDoCompareWhole *>(sender());
     const QString detail = worker ? worker->faultDetail() : QString();
-    showFailure(QStringLiteral("生成对比结果失败"), (detail.isEmpty() ? QString() : detail + QLatin1Char('\n')) + kRetry);
+    m_bRegistrationFailed = true;
+    showServiceFailure(QStringLiteral("生成对比结果失败"), (detail.isEmpty() ? QString() : detail + QLatin1Char('\n')) + kRetry);
+}
+
+void KMXHXCalculateFrame::retry()
+{
+    if (m_bServiceBoxShown)
+        return;
+    // Under the login the session has now, as the other roads' 重试 sends.
+    const quint64 session = m_account.session;
+    m_account = kglobal::jobAccount();
+    m_account.session = session;
+    QStringList again;
+    for (auto it = m_states.cbegin(); it != m_states.cend(); ++it)
+        if (it.value() == ServiceFailed)
+            again << it.key();
+    if (again.isEmpty() && !std::exchange(m_bRegistrationFailed, false))
+        return;
+    Q_EMIT sig_retrying();
+    if (again.isEmpty()) {
+        startWorker();
+        return;
+    }
+    for (const QString &id : qAsConst(again)) {
+        if (KThreadData *data = calcJobData(m_strWindowId, id)) {
+            const quint64 jobSession = data->account.session;
+            data->account = kglobal::jobAccount();
+            data->account.session = jobSession;
+        }
+        m_failures.remove(id);
+        m_serviceHeadlines.remove(id);
+        // The row starts again, not at the failed attempt's percent.
+        m_pPanel->sot_complutepercent(id, 0);
+        m_pPanel->showItemLocked(id);
+        setState(id, Calculating);
+        Q_EMIT sig_retryCompareStep(m_strWindowId, id);
+    }
+}
+
+void KMXHXCalculateFrame::showServiceFailure(const QString &title, const QString &description)
+{
+    QPointer<KMXHXDBConfirmDlg> dialog = new KMXHXDBConfirmDlg(m_strWindowId, QString(), nullptr);
+    dialog->setTitle(kFrameTitle);
+    dialog->setTexts(title, description);
+    dialog->setRetryAndClose();
+    const QPoint at = mapToGlobal(QPoint(0, 0));
+    dialog->move(at.x() + width() / 2 - 177, at.y() + height() / 2 - std::max(110, dialog->height() / 2));
+    dialog->presentOver(this);
+    bool retryClicked = false;
+    QObject answer;
+    connect(dialog, &KMXHXDBConfirmDlg::sig_comfirmClick, &answer, [&retryClicked] { retryClicked = true; });
+    m_bServiceBoxShown = true;
+    // 1 from an answer in the user's place is 重试, as the button's own click.
+    const bool again = kdiff::exec(dialog) == 1 || retryClicked;
+    m_bServiceBoxShown = false;
+    if (dialog)
+        dialog->deleteLater();
+    if (again)
+        QMetaObject::invokeMethod(this, &KMXHXCalculateFrame::retry, Qt::QueuedConnection);
+    else
+        Q_EMIT sig_retryOffered();
 }
 
 void KMXHXCalculateFrame::slot_CompareSuccess(const QString &strUUID, const QString &address)

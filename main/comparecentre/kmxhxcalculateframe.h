@@ -1,9 +1,11 @@
 #pragma once
 // The comparison centre's calculation page: one locked process row per confirmed project follows
 // that project's job; once every job has ended and at least two succeeded, the comparison is
-// registered with the web service and its result address goes to the message centre. Failures
-// end in a one-button dialog that closes the comparison. The confirmation dialog is the small
-// two-text question of the comparison centre.
+// registered with the web service and its result address goes to the message centre. What the
+// service failed (the templates, an upload, the registration) is said, once no project is still
+// calculating, with 重试 and 关闭: 重试 takes that step again, 关闭 leaves the rows for the centre's
+// start button, which takes it again; other failures end in a one-button dialog that closes the
+// comparison. The confirmation dialog is the small two-text question of the comparison centre.
 #include "shell/widgets/kmxpopupbasewidget.h"
 
 #include "global/kglobalrecords.h"
@@ -28,6 +30,8 @@ public:
     void setTexts(const QString &title, const QString &description);
     // 1: only the OK button, moved to the middle.
     void setSingleButton(int single);
+    // The OK button reads 重试 and the cancel button 关闭.
+    void setRetryAndClose();
     // Brings the page's window to the front and keeps the box over it (the box's own place stays).
     void presentOver(QWidget *page);
     QPushButton *okButton() const { return m_pOkButton; }
@@ -56,7 +60,8 @@ private:
 class KMXHXCalculateFrame : public QFrame {
     Q_OBJECT
 public:
-    enum State { Calculating = 0, Failed = 1, Finished = 3 };
+    // ServiceFailed: stopped where the service failed it, to be taken again.
+    enum State { Calculating = 0, Failed = 1, ServiceFailed = 2, Finished = 3 };
 
     KMXHXCalculateFrame(const QString &windowId, QWidget *parent);
     ~KMXHXCalculateFrame() override;
@@ -71,12 +76,19 @@ public:
     KOrderedHash<QString, int> states() const { return m_states; }
     // The account the comparison was started under; its registration goes under it.
     const KJobAccount &account() const { return m_account; }
+    // What the service failed, again: each project's step it stopped at, else the registration.
+    void retry();
 
 Q_SIGNALS:
     void sig_quitCompareSingleThread(const QString &strCompareWinID, const QString &strCompareThreadID);
     void sig_showWarningText();
     void sig_startResultWidget(const QString &strUUid, const QString &address);
     void sig_endCompareDlg(const QString &strUUid);
+    void sig_retryCompareStep(const QString &strCompareWinID, const QString &strCompareThreadID);
+    // The service's failure box was closed: what failed waits for the user to start it again.
+    void sig_retryOffered();
+    // What failed goes again.
+    void sig_retrying();
 
 public Q_SLOTS:
     void slot_CompareError(const QString &strUUid, int nErrorCode);
@@ -91,6 +103,10 @@ private:
     void showFailure(const QString &title, const QString &description);
     // Fewer than two projects calculated: each failed one named with its reason.
     void showTooFew();
+    // No project is still calculating: what follows from the states.
+    void roundEnded();
+    // What the service failed, with 重试 and 关闭.
+    void showServiceFailure(const QString &title, const QString &description);
     void startWorker();
     // The project's file name, else the name it was started with.
     QString fileNameOf(const QString &projectId) const;
@@ -102,4 +118,9 @@ private:
     QHash<QString, QString> m_names;
     // "file：reason" of each project that failed.
     QHash<QString, QString> m_failures;
+    // The box's headline of each project the service failed.
+    QHash<QString, QString> m_serviceHeadlines;
+    // The service did not register the comparison of the finished projects.
+    bool m_bRegistrationFailed = false;
+    bool m_bServiceBoxShown = false;
 };

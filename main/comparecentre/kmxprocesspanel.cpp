@@ -422,6 +422,13 @@ void KMXProcessItem::showError(const QString &text)
     Q_EMIT sig_infoIsValid(true);
 }
 
+void KMXProcessItem::clearError()
+{
+    m_bError = false;
+    m_pErrorMessageLabel->clear();
+    m_pErrorMessageFrame->hide();
+}
+
 void KMXProcessItem::setDeleteLocked(int locked)
 {
     m_nDeleteLocked = locked;
@@ -777,7 +784,7 @@ void KMXProcessPanel::showItemLocked(const QString &id)
     if (!i)
         return;
     i->setFloorAreaFrameVisible(false);
-    i->setErrorFrameVisible(false);
+    i->clearError();
     i->showRunning(true);
     i->setEditButtonVisible(false);
     i->setDeleteLocked(1);

@@ -49,6 +49,8 @@ public:
     int percent() const { return m_nPercent; }
     void showRunning(bool running);
     void showError(const QString &text);
+    // Running again after an error: the error is no longer the row's.
+    void clearError();
     void setDeleteLocked(int locked);
     void setFloorAreaFrameVisible(bool visible);
     void setErrorFrameVisible(bool visible);

@@ -507,6 +507,7 @@ void KOpenProjFile::wireCompareWorker(QThread *thread, QObject *w)
                 SLOT(slot_nextGetQueryData(QString,QString)));
         connect(g_pNoticeBoard, SIGNAL(sig_startGetCompareTemplate(QString,QString)), w,
                 SLOT(slot_startGetTemplate(QString,QString)));
+        connect(g_pNoticeBoard, SIGNAL(sig_retryCompareStep(QString,QString)), w, SLOT(slot_retryFailedStep(QString,QString)));
     }
     connect(w, SIGNAL(sig_getBidNodeModel(QString,QStringList)), this, SLOT(slot_addDataModel(QString,QStringList)));
 }

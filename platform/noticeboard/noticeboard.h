@@ -108,6 +108,8 @@ Q_SIGNALS:
     void sig_popOpenCompareFileError(const QString &winId, const QString &jobId, int stepCode, int errorType);
     void sig_nextGetCompareQueryData(const QString &winId, const QString &jobId);
     void sig_startGetCompareTemplate(const QString &winId, const QString &jobId);
+    // The step a job stopped at because the service failed (its templates or its upload), again.
+    void sig_retryCompareStep(const QString &winId, const QString &jobId);
     void sig_getCompareQueryDataOK(const QString &winId, const QString &jobId);
     void sig_sendCompareCalStepNum(const QString &winId, const QString &jobId, int step, int percent);
     void sig_quitCompareSingleThread(const QString &winId, const QString &jobId);

@@ -103,11 +103,13 @@ struct Centre {
         g_pMapCompareThreadData->insert(kWin, jobs);
         kglobal::setUsageRecorder([this](const kglobal::KUsageEvent &e) { events << e.event; });
         kdiff::setAnswerHook([this](QDialog *d) {
-            if (auto *dlg = qobject_cast<KMXHXDBConfirmDlg *>(d)) {
+            auto *dlg = qobject_cast<KMXHXDBConfirmDlg *>(d);
+            if (dlg) {
                 dialogs << dlg->askTitle()->text();
                 descriptions << dlg->askDesc()->text();
             }
-            return 1;
+            // What the service failed: 关闭, the step waits for the start button.
+            return dlg && dlg->okButton()->objectName() == QLatin1String("retryButton") ? 0 : 1;
         });
         centre = std::make_unique<KMXCompareCenterWidget>(kWin, nullptr);
     }
@@ -375,9 +377,12 @@ TEST(CompareCentre, AFailedRegistrationReachesTheFrame)
         c.start()->click();
         ASSERT_TRUE(waitFor([&] { return !c.dialogs.isEmpty(); })) << f.what;
         EXPECT_EQ(c.dialogs, QStringList{QStringLiteral("生成对比结果失败")}) << f.what;
-        EXPECT_EQ(c.descriptions, QStringList{QString::fromUtf8(f.why) + QStringLiteral("\n请确认网络连接正常后重新对比\n仍然失败请联系客服")})
+        EXPECT_EQ(c.descriptions, QStringList{QString::fromUtf8(f.why) + QStringLiteral("\n请确认网络连接正常后重试\n仍然失败请联系客服")})
             << f.what;
         ASSERT_TRUE(waitFor([&] { return deletions.seen.size() == 1; })) << f.what;
+        // Closed: 查看对比结果 stays to register them again.
+        EXPECT_FALSE(c.start()->isHidden()) << f.what;
+        EXPECT_EQ(c.start()->text(), QStringLiteral("查看对比结果")) << f.what;
     }
     // With only one calculated project the worker refuses at once; the frame still hears it.
     Centre c;

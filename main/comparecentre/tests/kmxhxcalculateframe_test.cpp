@@ -47,8 +47,12 @@ struct Frame {
     KWebServiceStandin standin;
     std::unique_ptr<KMXHXCalculateFrame> frame;
     QStringList dialogs; // title|description of each failure dialog
+    // Of each dialog: 重试 and 关闭 (the service failed), or its one button.
+    QList<bool> retryBoxes;
     bool clickOk = false;
-    std::unique_ptr<QSignalSpy> warnings, results, ends, quits, centreEnds;
+    // The answer to a box with 重试: 1 重试, 0 关闭.
+    int retryAnswer = 0;
+    std::unique_ptr<QSignalSpy> warnings, results, ends, quits, centreEnds, retrySteps, offers;
 
     explicit Frame(const QStringList &ids)
     {
@@ -65,12 +69,21 @@ struct Frame {
         ends = std::make_unique<QSignalSpy>(frame.get(), &KMXHXCalculateFrame::sig_endCompareDlg);
         quits = std::make_unique<QSignalSpy>(g_pNoticeBoard, &NoticeBoard::sig_quitCompareSingleThread);
         centreEnds = std::make_unique<QSignalSpy>(g_pNoticeBoard, &NoticeBoard::sig_endCopmpareWidget);
+        retrySteps = std::make_unique<QSignalSpy>(g_pNoticeBoard, &NoticeBoard::sig_retryCompareStep);
+        offers = std::make_unique<QSignalSpy>(frame.get(), &KMXHXCalculateFrame::sig_retryOffered);
         kdiff::setAnswerHook([this](QDialog *d) {
             auto *dlg = qobject_cast<KMXHXDBConfirmDlg *>(d);
             if (!dlg)
                 return 0;
-            EXPECT_TRUE(dlg->cancelButton()->isHidden());
+            const bool retry = dlg->okButton()->objectName() == QLatin1String("retryButton");
+            // A box with 重试 offers 关闭 beside it; any other has its one button.
+            EXPECT_EQ(dlg->cancelButton()->isHidden(), !retry);
+            if (retry)
+                EXPECT_EQ(dlg->cancelButton()->objectName(), QStringLiteral("closeButton"));
             dialogs << dlg->askTitle()->text() + QLatin1Char('|') + dlg->askDesc()->text();
+            retryBoxes << retry;
+            if (retry)
+                return retryAnswer;
             if (clickOk)
                 dlg->okButton()->click();
             return 1;
@@ -90,9 +103,19 @@ struct Frame {
     }
     void fail(const QString &id, int type, int step = 1) { Q_EMIT g_pNoticeBoard->sig_popOpenCompareFileError(kWin, id, step, type); }
     QList<KWsRecordedRequest> posts() const { return standin.requests(QStringLiteral("api/ndb!insertCompareProjids.do")); }
+    // The projects whose step went again, in the order sent.
+    QStringList retried() const
+    {
+        QStringList ids;
+        for (const QList<QVariant> &call : *retrySteps) {
+            EXPECT_EQ(call.at(0).toString(), kWin);
+            ids << call.at(1).toString();
+        }
+        return ids;
+    }
 };
 
-const QString kRetry = QStringLiteral("请确认网络连接正常后重新对比\n仍然失败请联系客服");
+const QString kRetry = QStringLiteral("请确认网络连接正常后重试\n仍然失败请联系客服");
 
 // The box when fewer than two projects calculated: each failed one with its reason.
 QString tooFew(const QStringList &failed)
@@ -199,17 +222,79 @@ TEST(CompareCalculateFrame, TooFewFinishedEndsInTheBrokenFileDialog)
     EXPECT_EQ(g.dialogs, QStringList{tooFew({QStringLiteral("工程 b：计算失败，该工程无法加入对比")})});
 }
 
-TEST(CompareCalculateFrame, NetworkErrorsShowAtOnceAndOkEndsTheComparison)
+TEST(CompareCalculateFrame, AFailureOfTheProjectsDataShowsAtOnceAndOkEndsTheComparison)
 {
     Frame f({"a", "b", "c"});
     f.clickOk = true;
-    f.fail("a", 12);
-    EXPECT_EQ(f.dialogs, QStringList{QStringLiteral("上传计算结果失败，无法对比|工程 a：上传计算结果失败\n") + kRetry});
+    f.fail("a", 7);
+    EXPECT_EQ(f.dialogs, QStringList{QStringLiteral("指标计算失败|工程 a：指标计算失败\n请重新打开计价文件后再试")});
+    EXPECT_EQ(f.retryBoxes, QList<bool>{false});
     ASSERT_EQ(f.ends->count(), 1);
     EXPECT_EQ(f.ends->at(0).at(0).toString(), kWin);
     EXPECT_EQ(f.centreEnds->count(), 1);
     // OK listens again for errors.
     f.fail("b", 3);
+    EXPECT_EQ(f.dialogs.size(), 2);
+}
+
+// What the service failed (an upload not answered, the templates refused) is said once no project
+// still calculates, every such project named, with 重试 and 关闭; neither ends the comparison. 关闭
+// offers the step again (the centre's 开始对比 calls retry), 重试 takes it again at once; each
+// project goes again from no progress, and once all have finished the comparison is registered.
+TEST(NoRoadHangsAfterAFault, TheComparisonCentreSaysWhatTheServiceFailedWithRetryAndTakesTheStepAgain)
+{
+    Frame f({"a", "b", "c"});
+    f.frame->updateProgress("a", 3, 70);
+    f.fail("a", 12);
+    f.fail("b", 5);
+    EXPECT_TRUE(f.dialogs.isEmpty()) << "c still calculates";
+    EXPECT_EQ(f.frame->states().value(QStringLiteral("a")), KMXHXCalculateFrame::ServiceFailed);
+    EXPECT_EQ(f.frame->panel()->item("a")->errorMessageLabel()->text(), QStringLiteral("上传计算结果失败"));
+    // A second report of the same failure says nothing more.
+    f.fail("a", 12);
+    f.frame->updateProgress("c", 3, 100);
+    const QString firstBox = QStringLiteral("上传计算结果失败，无法对比|工程 a：上传计算结果失败\n工程 b：读取指标模板失败\n") + kRetry;
+    ASSERT_EQ(f.dialogs, QStringList{firstBox});
+    EXPECT_EQ(f.retryBoxes, QList<bool>{true});
+    // 关闭: the comparison stays, the step offered again, nothing sent.
+    EXPECT_EQ(f.ends->count(), 0);
+    EXPECT_EQ(f.centreEnds->count(), 0);
+    EXPECT_EQ(f.offers->count(), 1);
+    ASSERT_TRUE(ktest::afterPostedEvents());
+    EXPECT_TRUE(f.retried().isEmpty());
+    EXPECT_TRUE(f.posts().isEmpty());
+
+    // Again, as the centre's 开始对比 asks: a and b, in the order they were started, from no progress.
+    QSignalSpy retrying(f.frame.get(), &KMXHXCalculateFrame::sig_retrying);
+    f.frame->retry();
+    EXPECT_EQ(f.retried(), (QStringList{"a", "b"}));
+    EXPECT_EQ(retrying.count(), 1);
+    for (const char *id : {"a", "b"}) {
+        KMXProcessItem *row = f.frame->panel()->item(id);
+        EXPECT_FALSE(row->hasError()) << id;
+        EXPECT_EQ(row->percent(), 0) << id;
+        EXPECT_EQ(f.frame->states().value(QString::fromLatin1(id)), KMXHXCalculateFrame::Calculating) << id;
+    }
+    // Nothing failed is left: another call sends nothing.
+    f.frame->retry();
+    EXPECT_EQ(f.retried().size(), 2);
+
+    // a's upload fails again, b finishes: a alone is said; 重试 sends it again at once.
+    f.retryAnswer = 1;
+    f.fail("a", 12);
+    f.frame->updateProgress("b", 3, 100);
+    ASSERT_EQ(f.dialogs.size(), 2);
+    EXPECT_EQ(f.dialogs.at(1), QStringLiteral("上传计算结果失败，无法对比|工程 a：上传计算结果失败\n") + kRetry);
+    EXPECT_EQ(f.offers->count(), 1);
+    ASSERT_TRUE(waitFor([&] { return f.retried().size() == 3; }));
+    EXPECT_EQ(f.retried().last(), QStringLiteral("a"));
+    EXPECT_EQ(f.ends->count(), 0);
+
+    // a finishes: the three are registered once.
+    f.frame->updateProgress("a", 3, 100);
+    ASSERT_TRUE(waitFor([&] { return f.results->count() == 1; }));
+    ASSERT_EQ(f.posts().size(), 1);
+    EXPECT_EQ(f.posts().front().body.formValue("projids"), QStringLiteral("a_b_c"));
     EXPECT_EQ(f.dialogs.size(), 2);
 }
 
@@ -232,7 +317,16 @@ TEST(CompareCalculateFrame, EveryFailedRegistrationSaysWhatTheServiceAnswered)
         f.frame->updateProgress("b", 3, 100);
         ASSERT_TRUE(waitFor([&] { return !f.dialogs.isEmpty(); })) << c.what;
         EXPECT_EQ(f.dialogs, QStringList{QStringLiteral("生成对比结果失败|%1\n%2").arg(QString::fromUtf8(c.why), kRetry)}) << c.what;
+        EXPECT_EQ(f.retryBoxes, QList<bool>{true}) << c.what;
         EXPECT_EQ(f.results->count(), 0) << c.what;
+        // Closed, then again once the service answers: the comparison is registered.
+        EXPECT_EQ(f.offers->count(), 1) << c.what;
+        EXPECT_EQ(f.ends->count(), 0) << c.what;
+        f.standin.clearFaults();
+        f.frame->retry();
+        ASSERT_TRUE(waitFor([&] { return f.results->count() == 1; })) << c.what;
+        EXPECT_TRUE(f.retried().isEmpty()) << "the projects had finished";
+        EXPECT_EQ(f.dialogs.size(), 1) << c.what;
     }
     // A refusal with its message, and a reply without an address.
     const struct {
@@ -252,7 +346,8 @@ TEST(CompareCalculateFrame, EveryFailedRegistrationSaysWhatTheServiceAnswered)
 }
 
 // A failed step of a project's calculation: its row and the box say what failed and why, with
-// the project's file; only a calculation that lacks data lets the others go on.
+// the project's file; only a calculation that lacks data lets the others go on, and what the
+// service failed is said with 重试 once the others have finished.
 TEST(CompareCalculateFrame, EachFailedStepSaysWhatFailedAndWhyWithTheFile)
 {
     const QString unit = QStringLiteral("单位工程 建筑工程A 的数据已损坏，无法读取");
@@ -261,15 +356,16 @@ TEST(CompareCalculateFrame, EachFailedStepSaysWhatFailedAndWhyWithTheFile)
         QString detail;
         QString row;
         QString box; // title|description; empty: no box, the comparison goes on
+        bool service = false; // the service failed it: said with 重试 once no project calculates
     } cases[] = {
         {5, QStringLiteral("服务返回了错误（HTTP 500）"), QStringLiteral("读取指标模板失败：服务返回了错误（HTTP 500）"),
-         QStringLiteral("读取指标模板失败，无法计算|a.KCE5：服务返回了错误（HTTP 500）\n") + kRetry},
+         QStringLiteral("读取指标模板失败，无法计算|a.KCE5：服务返回了错误（HTTP 500）\n") + kRetry, true},
         {5, QStringLiteral("服务返回了一个网页，而不是数据"), QStringLiteral("读取指标模板失败：服务返回了一个网页，而不是数据"),
-         QStringLiteral("读取指标模板失败，无法计算|a.KCE5：服务返回了一个网页，而不是数据\n") + kRetry},
+         QStringLiteral("读取指标模板失败，无法计算|a.KCE5：服务返回了一个网页，而不是数据\n") + kRetry, true},
         {12, QStringLiteral("服务没有应答（连接被拒绝）"), QStringLiteral("上传计算结果失败：服务没有应答（连接被拒绝）"),
-         QStringLiteral("上传计算结果失败，无法对比|a.KCE5：服务没有应答（连接被拒绝）\n") + kRetry},
+         QStringLiteral("上传计算结果失败，无法对比|a.KCE5：服务没有应答（连接被拒绝）\n") + kRetry, true},
         {8, QStringLiteral("服务拒绝了请求：工程已锁定"), QStringLiteral("上传计算结果失败：服务拒绝了请求：工程已锁定"),
-         QStringLiteral("上传计算结果失败，无法对比|a.KCE5：服务拒绝了请求：工程已锁定\n") + kRetry},
+         QStringLiteral("上传计算结果失败，无法对比|a.KCE5：服务拒绝了请求：工程已锁定\n") + kRetry, true},
         {9, QString(), QStringLiteral("计算结果无法上传"),
          QStringLiteral("工程的计算结果已不在，无法上传|a.KCE5：计算结果无法上传\n请关闭对比后重新打开文件进行对比")},
         {20, unit, unit,
@@ -288,9 +384,16 @@ TEST(CompareCalculateFrame, EachFailedStepSaysWhatFailedAndWhyWithTheFile)
         g_mapCompareFullFileNames.insert(kWin, QHash<QString, QString>{{QStringLiteral("a"), QStringLiteral("a.KCE5")}});
         f.fail("a", c.code);
         EXPECT_EQ(f.frame->panel()->item("a")->errorMessageLabel()->text(), c.row) << c.code;
+        if (c.service) {
+            EXPECT_TRUE(f.dialogs.isEmpty()) << c.code;
+            f.frame->updateProgress("b", 3, 100);
+            f.frame->updateProgress("c", 3, 100);
+        }
         EXPECT_EQ(f.dialogs, c.box.isEmpty() ? QStringList() : QStringList{c.box}) << c.code;
-        EXPECT_EQ(f.frame->states().value(QStringLiteral("a")), c.box.isEmpty() ? KMXHXCalculateFrame::Failed
-                                                                                 : KMXHXCalculateFrame::Calculating)
+        EXPECT_EQ(f.retryBoxes, c.box.isEmpty() ? QList<bool>() : QList<bool>{c.service}) << c.code;
+        EXPECT_EQ(f.frame->states().value(QStringLiteral("a")), c.service        ? KMXHXCalculateFrame::ServiceFailed
+                                                                 : c.box.isEmpty() ? KMXHXCalculateFrame::Failed
+                                                                                   : KMXHXCalculateFrame::Calculating)
             << c.code;
         g_mapCompareFullFileNames.remove(kWin);
         g_pMapCompareThreadData->remove(kWin);
@@ -302,18 +405,22 @@ TEST(CompareCalculateFrame, EachFailedStepSaysWhatFailedAndWhyWithTheFile)
 // A box of the frame comes over the window its page is in, and that window is raised.
 TEST(CompareCalculateFrame, TheBoxIsOverTheWindowOfThePage)
 {
-    Frame f({"a", "b"});
-    QWidget window;
-    f.frame->setParent(&window);
-    QWidget *boxParent = nullptr;
-    kdiff::setAnswerHook([&](QDialog *d) {
-        boxParent = d->parentWidget();
-        EXPECT_TRUE(d->isWindow());
-        return 1;
-    });
-    f.fail("a", 12);
-    EXPECT_EQ(boxParent, &window);
-    f.frame->setParent(nullptr);
+    // The service's failure box (with 重试, once b has finished) and a one-button box.
+    for (const int code : {12, 7}) {
+        Frame f({"a", "b"});
+        QWidget window;
+        f.frame->setParent(&window);
+        QWidget *boxParent = nullptr;
+        kdiff::setAnswerHook([&](QDialog *d) {
+            boxParent = d->parentWidget();
+            EXPECT_TRUE(d->isWindow());
+            return 0;
+        });
+        f.fail("a", code);
+        f.frame->updateProgress("b", 3, 100);
+        EXPECT_EQ(boxParent, &window) << code;
+        f.frame->setParent(nullptr);
+    }
 }
 
 TEST(CompareConfirmDialog, ButtonsReportWithTheWindowAndParameter)

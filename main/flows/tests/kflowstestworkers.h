@@ -44,6 +44,7 @@ public Q_SLOTS:
     void slot_openCurCompareFile() {}
     void slot_nextGetQueryData(const QString &, const QString &) {}
     void slot_startGetTemplate(const QString &, const QString &) {}
+    void slot_retryFailedStep(const QString &, const QString &) {}
 };
 
 class KFlowsTestAnalysis : public QObject {

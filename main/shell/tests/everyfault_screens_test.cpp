@@ -12,13 +12,17 @@
 // EveryFaultNamedTrulyComparisonScreens: the pricing sample to its result page, 横向对比 with the
 // sample and every fault: one box names each file that did not open and offers another file.
 // EveryFaultNamedTrulyComparisonCalculationScreens: 横向对比 twice, calculated while the template
-// service answers 500 and while it has gone; a damaged unit named on the first panel.
+// service answers 500 (关闭, then 结束对比) and while it has gone (重试 once it is back, to the
+// result); a damaged unit named on the first panel.
 // EveryFaultNamedTrulyDiffScreens: -diff with the sample and every fault: one box names each.
 // EveryFaultNamedTrulyKceScreens: -kce, one fault after another; the shown file stays.
 // A step that does not come within its wait fails the test with a picture of the screen.
 #include "shellwalkthrough.h"
 
 #include "comparecentre/kmxcomparecenterwidget.h"
+#include "comparecentre/kmxcompareresultwidget.h"
+#include "comparecentre/kmxtabbar.h"
+#include "kmxtitleframe.h"
 #include "comparecentre/kmxfirstpanelwidget.h"
 #include "comparecentre/kmxhxcalculateframe.h"
 #include "comparecentre/kmxprocesspanel.h"
@@ -51,6 +55,7 @@
 #include "widgets/kmxbrokennetwidget.h"
 
 #include <QApplication>
+#include <QTabBar>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -65,6 +70,8 @@
 #include <QWebFrame>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <functional>
 #include <memory>
@@ -500,7 +507,8 @@ KMXHXDBConfirmDlg *calculationBox()
     return box;
 }
 
-// The box's text and the failed row's, checked; the box belongs to the centre's window.
+// The box's text and each failed row's, checked; the box offers 重试 and 关闭 and belongs to the
+// centre's window.
 void expectCalculationFault(KMXHXDBConfirmDlg *box, const QString &why, const QString &name)
 {
     KMXCompareCenterWidget *centre = centreShown();
@@ -519,7 +527,9 @@ void expectCalculationFault(KMXHXDBConfirmDlg *box, const QString &why, const QS
         const QString file = g_mapCompareFullFileNames.value(centre->compareWinId()).value(id);
         EXPECT_TRUE(text.contains(file + QStringLiteral("：") + why)) << qPrintable(text);
     }
-    EXPECT_EQ(failedRows, 1);
+    EXPECT_GE(failedRows, 1);
+    EXPECT_EQ(box->okButton()->objectName(), QStringLiteral("retryButton"));
+    EXPECT_FALSE(box->cancelButton()->isHidden());
     EXPECT_EQ(box->parentWidget(), centre->window()) << "the box over the centre's window";
     // The page under the box, as it is drawn.
     centre->window()->grab().save(state().shots + QLatin1Char('/') + name + QStringLiteral("-page.png"));
@@ -571,8 +581,31 @@ void comparisonCalculationRoad(int &step)
             QApplication::processEvents();
             shot(QStringLiteral("04-template-500-box"));
             expectCalculationFault(box, QStringLiteral("服务返回了错误（HTTP 500）"), QStringLiteral("04b-template-500"));
+            step = 101;
+            later([box] { QTest::mouseClick(box->cancelButton(), Qt::LeftButton); });
+        }
+        return;
+    case 101: // 关闭: the centre stays on its rows with 开始对比; the user closes the comparison's tab
+        if (KMXCompareCenterWidget *centre = !modal ? centreShown() : nullptr;
+            centre && centre->currentPage() == 1 && !centre->startButton()->isHidden()) {
+            shot(QStringLiteral("04c-closed-start-offered"));
+            EXPECT_EQ(centre->startButton()->text(), QStringLiteral("开始对比"));
+            KMXMain *main = visibleTopLevel<KMXMain>();
+            KMXTabBar *tabs = main->titleFrame()->tabBar();
+            QWidget *close = tabs->count() == 1 ? tabs->tabButton(0, QTabBar::RightSide) : nullptr;
+            if (!close)
+                stuck(step, QStringLiteral("no close button on the comparison's tab"));
+            step = 102;
+            later([close] { QTest::mouseClick(close, Qt::LeftButton); });
+        }
+        return;
+    case 102: // 确认要结束对比？ while its jobs are there
+        if (auto *confirm = qobject_cast<KMXHXDBConfirmDlg *>(modal); ready(confirm)) {
+            shot(QStringLiteral("04d-end-the-comparison"));
             step = 11;
-            later([box] { QTest::mouseClick(box->okButton(), Qt::LeftButton); });
+            later([confirm] { QTest::mouseClick(confirm->okButton(), Qt::LeftButton); });
+        } else if (!modal && !centreShown()) {
+            step = 11;
         }
         return;
     case 11: // the comparison has ended; the pricing window stays: 横向对比 again
@@ -599,16 +632,19 @@ void comparisonCalculationRoad(int &step)
             QApplication::processEvents();
             shot(QStringLiteral("06-service-away-box"));
             expectCalculationFault(box, QStringLiteral("服务没有应答（连接被拒绝）"), QStringLiteral("06b-service-away"));
-            // The service back on its port, for the end of the session.
+            // The service back on its port; 重试.
             QString error;
             EXPECT_TRUE(g_standin->start(&error)) << qPrintable(error);
             step = 15;
             later([box] { QTest::mouseClick(box->okButton(), Qt::LeftButton); });
         }
         return;
-    case 15:
-        if (KMXMain *main = !modal && !centreShown() ? visibleTopLevel<KMXMain>() : nullptr) {
-            shot(QStringLiteral("07-after-the-service-away"));
+    case 15: // 重试 with the service back: the comparison's result
+        if (KMXMain *main = !modal ? visibleTopLevel<KMXMain>() : nullptr) {
+            const QList<KMXCompareResultWidget *> all = main->findChildren<KMXCompareResultWidget *>();
+            if (std::none_of(all.cbegin(), all.cend(), [](KMXCompareResultWidget *r) { return r->isVisible(); }))
+                return;
+            shot(QStringLiteral("07-result-after-retry"));
             step = 16;
             later([main] {
                 QTest::mouseClick(main->m_closeButton, Qt::LeftButton);

@@ -18,6 +18,10 @@
 // failed, with 重试; closed with its own close, it leaves the window on that page with the area
 // as typed; 下一步 again while the service is away says it again, and once the service is back on
 // its address the box's 重试 reaches the results, computed on the typed area.
+// NoRoadHangsAfterAFaultScreens: the pricing sample to its result page, 横向对比 with the two
+// sample files, the service gone before 开始对比: the box says the templates could not be read for
+// either, with 重试 and 关闭; 关闭 leaves the rows, their names and the category with 开始对比, which
+// says it again; once the service is back on its address the box's 重试 shows the comparison.
 // OneClickOneStepScreens: the firm's account on the pricing tile double-clicks each 下一步: the
 // tree page's takes the road to the confirmation page and no further (nothing computed, nothing
 // saved), the confirmation page's computes once, and the result is kept once.
@@ -26,7 +30,11 @@
 #include "shellwalkthrough.h"
 
 #include "comparecentre/kmxcomparecenterwidget.h"
+#include "comparecentre/kmxcompareresultwidget.h"
+#include "comparecentre/kmxfirstpanelwidget.h"
+#include "comparecentre/kmxhxcalculateframe.h"
 #include "comparecentre/kmxprocesspanel.h"
+#include "flows/valuation/kmxprotyframes.h"
 #include "flows/valuation/kmxvaluaconfirmframe.h"
 #include "flows/valuation/kmxvaluaresulttitle.h"
 #include "flows/valuation/kmxvaluaresultwidget.h"
@@ -43,6 +51,7 @@
 #include "kmxmain.h"
 #include "kmxstartup.h"
 #include "kmxuserloadwidget.h"
+#include "kpricingcomparetab.h"
 #include "kpricingfixtures.h"
 #include "kpricingwindowuser.h"
 #include "kwebservicestandin.h"
@@ -832,6 +841,173 @@ std::function<void(int &)> taxReformServiceAwayRoad()
     };
 }
 
+// ---- the comparison from the result page with the service away ----
+
+KMXCompareCenterWidget *comparisonShown()
+{
+    KMXMain *main = visibleTopLevel<KMXMain>();
+    for (KMXCompareCenterWidget *centre : main ? main->findChildren<KMXCompareCenterWidget *>() : QList<KMXCompareCenterWidget *>())
+        if (centre->isVisible())
+            return centre;
+    return nullptr;
+}
+
+// The box of the calculation page over the centre's window: what failed, with 重试 and 关闭 to read
+// and press.
+KMXHXDBConfirmDlg *serviceFailureBox(QWidget *modal)
+{
+    auto *box = qobject_cast<KMXHXDBConfirmDlg *>(modal);
+    KMXCompareCenterWidget *centre = comparisonShown();
+    if (!ready(box) || !centre || centre->currentPage() != 1)
+        return nullptr;
+    const QString text = box->askTitle()->text() + QLatin1Char('|') + box->askDesc()->text();
+    say(QStringLiteral("box: ") + text);
+    EXPECT_EQ(text, QStringLiteral("读取指标模板失败，无法计算|sample.KCE5：服务没有应答（连接被拒绝）\n"
+                                   "second.KCE5：服务没有应答（连接被拒绝）\n请确认网络连接正常后重试\n仍然失败请联系客服"));
+    EXPECT_EQ(box->okButton()->objectName(), QStringLiteral("retryButton"));
+    EXPECT_TRUE(buttonShowsSomething(box->okButton())) << "the box's 重试 is an empty plate";
+    EXPECT_FALSE(box->cancelButton()->isHidden());
+    EXPECT_TRUE(buttonShowsSomething(box->cancelButton())) << "the box's 关闭 is an empty plate";
+    EXPECT_EQ(box->parentWidget(), centre->window()) << "the box over the centre's window";
+    return box;
+}
+
+std::function<void(int &)> comparisonServiceAwayRoad()
+{
+    return [](int &step) {
+        KMXValuaWidget *flow = visibleTopLevel<KMXValuaWidget>();
+        QWidget *modal = QApplication::activeModalWidget();
+        switch (step) {
+        case 0:
+            if (logIn(QStringLiteral("demo"), QStringLiteral("demo-pass-1")))
+                step = 1;
+            return;
+        case 1:
+            if (KYJCenterWidget *centre = homePages(mainWindowAlone())) {
+                step = 2;
+                later([centre] { QTest::mouseClick(centre->m_calculationPage->m_valuationCLabel, Qt::LeftButton); });
+            }
+            return;
+        case 2:
+            if (answerFileDialog(modal, {g_files + QStringLiteral("/sample.KCE5")}))
+                step = 3;
+            return;
+        case 3:
+            if (QTreeWidget *tree = kpricing::listedTree(flow)) {
+                kpricing::tickBothUnits(tree);
+                step = 4;
+                QTest::mouseClick(flow->treePage()->nextButton(), Qt::LeftButton);
+            }
+            return;
+        case 4:
+            if (flow && flow->currentPage() == flow->confirmPage() && !modal) {
+                kpricing::typeTheArea(flow, QStringLiteral("1200"));
+                step = 5;
+                QTest::mouseClick(flow->confirmPage()->nextButton(), Qt::LeftButton);
+            }
+            return;
+        case 5:
+            if (flow && flow->resultsShown() && !modal) {
+                step = 6;
+                QTest::mouseClick(flow->resultPage()->m_resultPromptLabel, Qt::LeftButton);
+            }
+            return;
+        case 6: // the service's result page: 横向对比
+            if (flow && flow->secondWebFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("横向对比"))) {
+                step = 7;
+                later([flow] { clickPageButton(flow->secondWebFrame(), QStringLiteral("横向对比")); });
+            }
+            return;
+        case 7:
+            if (answerFileDialog(modal, {g_files + QStringLiteral("/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")}))
+                step = 8;
+            return;
+        case 8: { // both opened: the copy named apart, a category; the service goes; 开始对比
+            KMXCompareCenterWidget *centre = !modal ? comparisonShown() : nullptr;
+            if (!centre)
+                return;
+            const auto states = centre->firstPanel()->states();
+            if (states.size() != 2
+                || std::any_of(states.cbegin(), states.cend(), [](int v) { return v != KMXFirstPanelWidget::Opened; }))
+                return;
+            for (KMXProcessItem *row : centre->firstPanel()->findChildren<KMXProcessItem *>())
+                if (row->hasSameName())
+                    row->nameField()->editor()->setText(QStringLiteral("示例工程（二）"));
+            if (!centre->startButton()->isEnabled())
+                kpricing::chooseCategory(centre->categorySelector(), QStringLiteral("住宅"));
+            if (!centre->startButton()->isEnabled())
+                return;
+            shot(QStringLiteral("01-centre-ready"));
+            g_standin->stop();
+            say(QStringLiteral("stand-in stopped"));
+            step = 9;
+            later([centre] { QTest::mouseClick(centre->startButton(), Qt::LeftButton); });
+            return;
+        }
+        case 9: // the box says what failed; 关闭
+            if (KMXHXDBConfirmDlg *box = serviceFailureBox(modal)) {
+                shot(QStringLiteral("02-service-away-box"));
+                step = 10;
+                later([box] { QTest::mouseClick(box->cancelButton(), Qt::LeftButton); });
+            }
+            return;
+        case 10: { // the rows with their names and reasons, the category, 开始对比 again
+            KMXCompareCenterWidget *centre = !modal ? comparisonShown() : nullptr;
+            if (!centre || centre->currentPage() != 1 || centre->startButton()->isHidden())
+                return;
+            shot(QStringLiteral("03-closed-entries-kept"));
+            EXPECT_EQ(centre->startButton()->text(), QStringLiteral("开始对比"));
+            QStringList names;
+            for (const QString &id : centre->calculateFrame()->states().keys()) {
+                KMXProcessItem *row = centre->calculateFrame()->panel()->item(id);
+                names << row->projectName();
+                EXPECT_TRUE(row->hasError()) << qPrintable(row->projectName());
+            }
+            // The names as entered, whichever of the two copies was renamed.
+            names.sort();
+            QStringList entered{QStringLiteral("示例工程"), QStringLiteral("示例工程（二）")};
+            entered.sort();
+            EXPECT_EQ(names, entered);
+            EXPECT_EQ(centre->categorySelector()->selectedText().section(QLatin1Char('-'), -1), QStringLiteral("住宅"));
+            step = 11;
+            later([centre] { QTest::mouseClick(centre->startButton(), Qt::LeftButton); });
+            return;
+        }
+        case 11: // said again; the service comes back on its address; 重试
+            if (KMXHXDBConfirmDlg *box = serviceFailureBox(modal)) {
+                shot(QStringLiteral("04-still-away"));
+                QString error;
+                const quint16 port = g_standin->port();
+                EXPECT_TRUE(g_standin->start(&error)) << qPrintable(error);
+                EXPECT_EQ(g_standin->port(), port);
+                say(QStringLiteral("stand-in started again"));
+                step = 12;
+                later([box] { QTest::mouseClick(box->okButton(), Qt::LeftButton); });
+            }
+            return;
+        case 12: // the comparison of the two
+            if (KMXMain *main = !modal ? visibleTopLevel<KMXMain>() : nullptr) {
+                const QList<KMXCompareResultWidget *> all = main->findChildren<KMXCompareResultWidget *>();
+                if (std::none_of(all.cbegin(), all.cend(), [](KMXCompareResultWidget *r) { return r->isVisible(); }))
+                    return;
+                shot(QStringLiteral("05-comparison-after-retry"));
+                step = 13;
+                closeLast(main->m_closeButton);
+            }
+            return;
+        default:
+            // Whatever the close asks the user confirms; the results are not saved.
+            if (KMXBrokenNetWidget *box = shownBox()) {
+                const bool savePrompt = box->m_popTitleLabel->text() == QStringLiteral("保存提示");
+                later([box, savePrompt] { (savePrompt ? box->m_secondBtn : box->m_firstBtn)->click(); });
+            } else if (auto *confirm = qobject_cast<KMXHXDBConfirmDlg *>(modal); ready(confirm)) {
+                later([confirm] { confirm->okButton()->click(); });
+            }
+            return;
+        }
+    };
+}
+
 void checkTheEnd(int code)
 {
     EXPECT_EQ(code, 0);
@@ -888,6 +1064,17 @@ TEST(PricingServiceAwayKeepsTheEntriesScreens, TheBoxSaysWhatFailedTheEntriesSta
     KWebServiceStandin standin;
     g_standin = &standin;
     checkTheEnd(runTheProgram(pricingServiceAwayRoad(), &standin));
+    g_standin = nullptr;
+}
+
+TEST(NoRoadHangsAfterAFaultScreens, TheComparisonFromTheResultPageSaysTheServiceAwayAgainAfterItsBoxWasClosedAndRetryCompares)
+{
+    SHELLTEST_PLAY_ALONE();
+    if (!onDisplay())
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    KWebServiceStandin standin;
+    g_standin = &standin;
+    checkTheEnd(runTheProgram(comparisonServiceAwayRoad(), &standin));
     g_standin = nullptr;
 }
 

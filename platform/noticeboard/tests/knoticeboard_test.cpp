@@ -99,6 +99,7 @@ const char *const kSignals[] = {
     "sig_openCompareSingleFile(const QString&)", "sig_openCompareSingleFileOk(const QString &,const QString&,const QString&)",
     "sig_openCompareSingleFileFailed(const QString&)", "sig_popOpenCompareFileError(const QString&, const QString&, int, int)",
     "sig_nextGetCompareQueryData(const QString&, const QString&)", "sig_startGetCompareTemplate(const QString &, const QString&)",
+    "sig_retryCompareStep(const QString&, const QString&)",
     "sig_getCompareQueryDataOK(const QString&, const QString&)",
     "sig_sendCompareCalStepNum(const QString&, const QString&, int, int)",
     "sig_quitCompareSingleThread(const QString&, const QString&)", "sig_quitCompareThread( const QString&)",
