@@ -1,6 +1,7 @@
 #include "kdiffeditprojview.h"
 
 #include "kcompareprojitem.h"
+#include "kvncommon/kvnnameentry.h"
 #include "kcompareresources.h"
 #include "kdiffdatasource.h"
 #include "kdiffdialoganswer.h"
@@ -374,6 +375,8 @@ void KDiffEditProjView::validate()
                 text = QStringLiteral("建筑面积不能小于等于0");
             else if (title.isEmpty())
                 text = QStringLiteral("项目名称不能为空");
+            else if (knameentry::tooLong(title))
+                text = knameentry::tooLongText(title, QStringLiteral("项目名称"));
             else if (m_data->itemCount(i) <= 0)
                 text = QStringLiteral("项目不能为空");
             else if (titles.contains(title, Qt::CaseSensitive))

@@ -1,6 +1,7 @@
 #include "kmxprocesspanel.h"
 
 #include "kcompareresources.h"
+#include "kvncommon/kvnnameentry.h"
 #include "flows/widgets/kmxfacteditors.h"
 #include "kvncommon/kvnfiguretext.h"
 
@@ -366,7 +367,8 @@ void KMXProcessItem::setName(const QString &name)
     m_pNameEdit->setValueText(name);
     m_pNameEdit->showLabel()->setText(name);
     slot_namefocuskill(name);
-    m_bNameValid = !name.isEmpty();
+    m_bNameValid = !name.isEmpty() && !knameentry::tooLong(name);
+    showNameError();
 }
 
 void KMXProcessItem::setFloorArea(double area)
@@ -444,7 +446,18 @@ QString KMXProcessItem::projectName() const { return m_pNameEdit->isEmpty() ? QS
 
 double KMXProcessItem::floorArea() const { return kprocess::roundedUpArea(m_strFloorArea); }
 
-void KMXProcessItem::setNameErrorText(const QString &text) { m_pNameErrorLabel->setText(text); }
+void KMXProcessItem::setNameErrorText(const QString &text)
+{
+    m_strNameError = text;
+    showNameError();
+}
+
+void KMXProcessItem::showNameError()
+{
+    // A name too long for the comparison's rows and charts says so first: no rename settles it.
+    const QString tooLong = knameentry::tooLongText(m_strProjName, QStringLiteral("工程名称"));
+    m_pNameErrorLabel->setText(tooLong.isEmpty() ? m_strNameError : tooLong);
+}
 
 void KMXProcessItem::applySameNameStyle()
 {
@@ -494,9 +507,10 @@ void KMXProcessItem::slot_projnameChanged(const QString &strName)
         reported.clear();
         m_bNameValid = false;
     } else {
-        m_bNameValid = true;
+        m_bNameValid = !knameentry::tooLong(strName);
     }
     m_strProjName = strName;
+    showNameError();
     Q_EMIT sig_infoIsValid(m_bNameValid && m_bAreaValid);
     Q_EMIT sig_editprojname(m_strProjID, reported);
 }

@@ -61,6 +61,8 @@ public:
     bool hasSameName() const { return !m_sameNames.isEmpty(); }
     QString projectName() const;
     double floorArea() const;
+    // The row's own name error (a name another row has too); a name too long to show says so
+    // in its place.
     void setNameErrorText(const QString &text);
     void addSameName(const QString &id);
     void removeSameName(const QString &id);
@@ -101,6 +103,7 @@ protected:
 
 private:
     void applySameNameStyle();
+    void showNameError();
     // Sets a field's text without its text-changed report.
     void setFieldText(KMXInfoEdit *field, const QString &text, bool name);
 
@@ -111,6 +114,7 @@ private:
     int m_nDeleteLocked = 0;
     QString m_strFloorArea;
     QString m_strProjName;
+    QString m_strNameError;
     QString m_strProjID;
     QLabel *m_pNumberLabel;
     QLabel *m_pAreaCaptionLabel;

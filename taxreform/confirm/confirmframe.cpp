@@ -2,6 +2,7 @@
 #include "core/ygzproject.h"
 #include "core/ygzusermessage.h"
 #include "global/kglobalfuncs.h"
+#include "kvncommon/kvnnameentry.h"
 #include "kvncommon/kvnfiguretext.h"
 #include "lib/kfilecase.h"
 #include <QComboBox>
@@ -88,6 +89,12 @@ QStringList fillInLines(const QString &field)
 QStringList chooseLines(const QString &field)
 {
     return {QStringLiteral("请先选择%1").arg(field), QStringLiteral("选择后再点击“开始对比”")};
+}
+
+QStringList nameTooLongLines(const QString &name)
+{
+    // The result and 我的指标 show the name on one row: one longer than a row stretches them.
+    return {knameentry::tooLongText(name, QStringLiteral("工程名称")), QStringLiteral("缩短后再点击“开始对比”")};
 }
 
 QStringList areaLines()
@@ -595,6 +602,8 @@ QWidget *ConfirmFrame::missingInput(QStringList *lines) const
     };
     if (m_name->text().isEmpty())
         return missing(m_name, fillInLines(QStringLiteral("工程名称")));
+    if (knameentry::tooLong(m_name->text()))
+        return missing(m_name, nameTooLongLines(m_name->text()));
     if (!areaAccepted(m_area->text()))
         return missing(m_area, areaLines());
     for (const QString &object : m_spec.checkedCombos) {

@@ -91,6 +91,8 @@ bool areaAccepted(const QString &text);
 // The user's lines for an input left empty ("工程名称", "檐高") or a list without a choice.
 QStringList fillInLines(const QString &field);
 QStringList chooseLines(const QString &field);
+// A name longer than the pages' rows show: its length, and what to do.
+QStringList nameTooLongLines(const QString &name);
 QStringList areaLines();
 // Says which input the start needs, where the page shows it: the message goes to the main view
 // (the host's message box), then the field takes the focus, scrolled into sight.

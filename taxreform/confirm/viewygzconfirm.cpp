@@ -2,6 +2,7 @@
 #include "confirm/confirmspecs.h"
 #include "confirm/ygzbeijingrates.h"
 #include "global/kglobalfuncs.h"
+#include "kvncommon/kvnnameentry.h"
 #include "kvncommon/kvnfigureentry.h"
 #include "kvncommon/kvnfiguretext.h"
 #include <QComboBox>
@@ -365,6 +366,8 @@ QWidget *ViewYGZConfirm::missingInput(QStringList *lines) const
     };
     if (m_frame->nameEdit()->text().isEmpty())
         return missing(m_frame->nameEdit(), ygzconfirm::fillInLines(QStringLiteral("工程名称")));
+    if (knameentry::tooLong(m_frame->nameEdit()->text()))
+        return missing(m_frame->nameEdit(), ygzconfirm::nameTooLongLines(m_frame->nameEdit()->text()));
     if (!ygzconfirm::areaAccepted(m_frame->areaEdit()->text()))
         return missing(m_frame->areaEdit(), ygzconfirm::areaLines());
     QComboBox *place = m_frame->combo(QStringLiteral("cmb_Gcdd"));

@@ -283,6 +283,35 @@ TEST(CompareEditPage, RandomFloorAreaTextsGiveAFiniteValue)
     }
 }
 
+// A project name longer than the comparison's result rows show: the card shows it shortened on
+// its line, the page says its length where the start would be, whole; a name of the longest
+// length starts.
+TEST(NothingCutOrOverlapping, AProjectNameLongerThanTheResultRowsShowIsRefusedWithItsLength)
+{
+    Page p;
+    p.file(p.project(QStringLiteral("A")), QStringLiteral("a1"));
+    p.file(p.project(QStringLiteral("B")), QStringLiteral("b1"));
+    p.show();
+    bool flag = false;
+    for (const int length : {99, 100, 101, 10000}) {
+        SCOPED_TRACE(length);
+        const QString name(length, QChar(0x697C));
+        const bool fits = length <= 100;
+        p.page.onProjNameChanged(1, flag, name);
+        EXPECT_EQ(p.shownReady(), fits);
+        EXPECT_EQ(p.warning(), fits ? QString() : QStringLiteral("项目名称有 %1 个字，最多 100 个字").arg(length));
+        // The layouts settle on their posted requests.
+        QCoreApplication::sendPostedEvents();
+        QLabel *warning = p.page.form()->labelWarning;
+        EXPECT_GT(warning->width(), 0);
+        EXPECT_LE(warning->fontMetrics().horizontalAdvance(warning->text()), warning->width()) << "cut";
+        p.page.refresh();
+        QLineEdit *shown = p.card(1)->ui->lineEditProjName;
+        EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->width());
+        EXPECT_EQ(p.card(1)->projName(), name);
+    }
+}
+
 TEST(CompareEditPage, NamesAreStoredAsTypedAndShownElided)
 {
     Page p;
@@ -296,8 +325,11 @@ TEST(CompareEditPage, NamesAreStoredAsTypedAndShownElided)
         EXPECT_EQ(p.byId(b).asString(QStringLiteral("NodeName")), name);
         p.page.onItemTextChanged(1, 0, name);
         EXPECT_EQ(p.byId(b1).asString(QStringLiteral("NodeName")), name);
+        // Stored as typed; a name longer than the result's rows show is no start.
+        const bool fits = name.size() <= 100;
+        EXPECT_EQ(p.shownReady(), fits);
+        EXPECT_EQ(p.warning(), fits ? QString() : QStringLiteral("项目名称有 %1 个字，最多 100 个字").arg(name.size()));
     }
-    EXPECT_TRUE(p.shownReady());
     // A name field of no declared length keeps 65,535 characters, also through the model file; a
     // longer name is cut to 255, never lost whole, and never in the middle of a character.
     const QString long300 = QString(299, QChar(0x697C)) + QStringLiteral("x");

@@ -231,6 +231,41 @@ TEST(CompareProcessPanel, RenamingTheOtherRowClearsTheFirstRowsMessage)
     EXPECT_TRUE(p.row(2)->nameErrorLabel()->text().isEmpty());
 }
 
+// A project name longer than the comparison's rows and charts show, from the file or typed: the
+// row says its length under the name, which shows shortened on its line, and the panel is no
+// start; a name of the longest length is one.
+TEST(NothingCutOrOverlapping, AComparedProjectsNameLongerThanTheRowsShowIsRefusedWithItsLength)
+{
+    App app;
+    for (const int length : {99, 100, 101, 10000}) {
+        SCOPED_TRACE(length);
+        const QString name(length, QChar(0x697C));
+        const bool fits = length <= 100;
+        const QString says = fits ? QString() : QStringLiteral("工程名称有 %1 个字，最多 100 个字").arg(length);
+        for (const bool typed : {false, true}) {
+            SCOPED_TRACE(typed ? "typed" : "the file's");
+            Panel p(2);
+            p.panel.setItemResult(QStringLiteral("p1"), typed ? QStringLiteral("A") : name, 100);
+            p.panel.setItemResult(QStringLiteral("p2"), QStringLiteral("B"), 100);
+            if (typed)
+                p.row(1)->nameField()->editor()->setText(name);
+            p.panel.sot_ValidCheck(true);
+            EXPECT_EQ(p.lastValid(), fits);
+            EXPECT_EQ(p.row(1)->isInfoValid(), fits);
+            EXPECT_EQ(p.row(1)->nameErrorLabel()->text(), says);
+            // Left, the field shows the name on its line, shortened.
+            p.row(1)->slot_namefocuskill(name);
+            const QFontMetrics metrics(p.row(1)->nameField()->editFont());
+            EXPECT_LE(metrics.horizontalAdvance(p.row(1)->nameField()->showLabel()->text()), p.row(1)->nameField()->editWidth());
+            EXPECT_EQ(p.row(1)->nameErrorLabel()->text(), says) << "the message stays once the field is left";
+            // The other row's rename leaves the message as it is.
+            p.row(2)->nameField()->editor()->setText(QStringLiteral("C"));
+            EXPECT_EQ(p.row(1)->nameErrorLabel()->text(), says);
+            EXPECT_EQ(p.lastValid(), fits);
+        }
+    }
+}
+
 TEST(CompareProcessPanel, ValidOnlyWithTwoGoodRows)
 {
     App app;

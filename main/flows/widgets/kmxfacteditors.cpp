@@ -395,7 +395,7 @@ lineEditFrame::lineEditFrame(const QString &text, const QString &tip, bool missi
         if (isNameField()) {
             m_pEditor->ensurePolished();
             showFittedName(text, m_pEditor->fontMetrics());
-            if (text.size() > kLongestName) {
+            if (knameentry::tooLong(text)) {
                 m_pStatusLabel->setText(QStringLiteral("名称过长"));
                 setStatus(false);
             }
@@ -474,15 +474,15 @@ QString lineEditFrame::valueText() const
     if (!isNameField())
         return m_pEditor->valueText();
     // A name longer than the pages' rows show is no name to send: it would stretch them.
-    return m_strSavedText.size() > kLongestName ? QString() : m_strSavedText;
+    return knameentry::tooLong(m_strSavedText) ? QString() : m_strSavedText;
 }
 
 QStringList lineEditFrame::refusalLines() const
 {
     if (isNameField()) {
-        if (m_strSavedText.size() <= kLongestName)
+        if (!knameentry::tooLong(m_strSavedText))
             return {};
-        return {QStringLiteral("工程名称有 %1 个字，最多 %2 个字").arg(m_strSavedText.size()).arg(kLongestName),
+        return {knameentry::tooLongText(m_strSavedText, QStringLiteral("工程名称")),
                 QStringLiteral("请缩短后再点击【下一步】计算")};
     }
     return m_pEditor ? m_pEditor->refusalLines() : QStringList();
@@ -523,7 +523,7 @@ void lineEditFrame::slot_show(bool hasValue)
         } else if (isNameField()) {
             m_strSavedText = m_pEditor->text();
             showFittedName(m_strSavedText, fontMetrics());
-            if (m_strSavedText.size() > kLongestName) {
+            if (knameentry::tooLong(m_strSavedText)) {
                 m_pStatusLabel->setText(QStringLiteral("名称过长"));
                 m_pStatusLabel->setToolTip(refusalText());
                 setStatus(false);

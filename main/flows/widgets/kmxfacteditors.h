@@ -3,6 +3,7 @@
 // edit with a grey hint of its own, a value label that turns into such an edit, the borderless
 // fact edit that knows numbers with a unit, and the framed fact field with its status text.
 #include "kvncommon/kvnfigureentry.h"
+#include "kvncommon/kvnnameentry.h"
 
 #include <QFrame>
 #include <QLineEdit>
@@ -165,7 +166,7 @@ public:
     QString refusalText() const { return refusalLines().join(QStringLiteral("，")); }
     QStringList refusalLines() const;
     // The longest project name the pages show on their rows.
-    static constexpr int kLongestName = 100;
+    static constexpr int kLongestName = knameentry::kLongestName;
 
 Q_SIGNALS:
     void sig_noProarea(bool missing);

@@ -18,7 +18,7 @@
 // failed, with 重试; closed with its own close, it leaves the window on that page with the area
 // as typed; 下一步 again while the service is away says it again, and once the service is back on
 // its address the box's 重试 reaches the results, computed on the typed area.
-// NoRoadHangsAfterAFaultScreens: the pricing sample to its result page, 横向对比 with the two
+// NoRoadHangsAfterAFaultComparisonScreens: the pricing sample to its result page, 横向对比 with the two
 // sample files, the service gone before 开始对比: the box says the templates could not be read for
 // either, with 重试 and 关闭; 关闭 leaves the rows, their names and the category with 开始对比, which
 // says it again; once the service is back on its address the box's 重试 shows the comparison.
@@ -1067,7 +1067,7 @@ TEST(PricingServiceAwayKeepsTheEntriesScreens, TheBoxSaysWhatFailedTheEntriesSta
     g_standin = nullptr;
 }
 
-TEST(NoRoadHangsAfterAFaultScreens, TheComparisonFromTheResultPageSaysTheServiceAwayAgainAfterItsBoxWasClosedAndRetryCompares)
+TEST(NoRoadHangsAfterAFaultComparisonScreens, TheComparisonFromTheResultPageSaysTheServiceAwayAgainAfterItsBoxWasClosedAndRetryCompares)
 {
     SHELLTEST_PLAY_ALONE();
     if (!onDisplay())

@@ -23,11 +23,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace ygzconfirmpages_test {
 
@@ -1227,6 +1230,114 @@ TEST_F(BeijingPageShowsEveryRow, EveryControlInSightAndTheGreyedStartSaysWhy)
             if (step.field == nullptr)
                 shot(&page, QStringLiteral("beijing-every-row-%1").arg(size.height()));
         }
+    }
+}
+
+// A project name longer than the result and 我的指标 rows show, on the nationwide and the Beijing
+// page: the greyed 开始对比 says its length beside it, whole; the start says it in a box, puts the
+// focus in the name and writes nothing. A name of the longest length starts and is written whole.
+class NothingCutOrOverlappingOnTheConfirmPages : public TaxReformConfirmBeijingChongqingUi {};
+
+// The nationwide or the Beijing page over its project at the window's least size, shown, with
+// every input but the name filled in.
+void showPageForTheName(bool beijing, Project &p, std::unique_ptr<QWidget> &page)
+{
+    if (beijing) {
+        ASSERT_NO_FATAL_FAILURE(writeBeijingProject(p, QString::fromUtf8(kBeijingTemplate)));
+        auto *view = new ViewYGZConfirm;
+        page.reset(view);
+        view->resize(1002, 704 - 28 - 30);
+        QComboBox *building = nullptr;
+        ASSERT_NO_FATAL_FAILURE(showBeijingPage(*view, p, &building));
+        building->setCurrentIndex(building->findText(QStringLiteral("单层厂房")));
+        type(view, "edtKd", QStringLiteral("12"));
+    } else {
+        auto *view = new ViewYGZConfirmCommon;
+        page.reset(view);
+        view->resize(1002, 704 - 28 - 30);
+        view->setProject(&p.project);
+        view->show();
+    }
+    type(page.get(), "lineEdit_JZMJ", QStringLiteral("100"));
+}
+
+TEST_F(NothingCutOrOverlappingOnTheConfirmPages, ANameLongerThanTheRowsShowIsRefusedWithItsLength)
+{
+    for (const int length : {99, 100, 101, 10000}) {
+        SCOPED_TRACE(length);
+        const QString name(length, QChar(0x697C));
+        const bool fits = length <= 100;
+        const QString says = QStringLiteral("工程名称有 %1 个字，最多 100 个字").arg(length);
+        for (const bool beijing : {false, true}) {
+            SCOPED_TRACE(beijing ? "Beijing" : "nationwide");
+            const Info info{QStringLiteral("原名"), QStringLiteral("河南"), 1};
+            Project p(QString(), QString(), QString(), beijing ? nullptr : &info);
+            ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+            std::unique_ptr<QWidget> page;
+            ASSERT_NO_FATAL_FAILURE(showPageForTheName(beijing, p, page));
+            QSignalSpy finished(page.get(), SIGNAL(sig_finished()));
+            type(page.get(), "lineEdit_GCMC", name);
+            QCoreApplication::sendPostedEvents();
+            EXPECT_EQ(looksEnabled(page.get()), fits);
+            QLabel *why = page->findChild<QLabel *>(QStringLiteral("lblMissing"));
+            ASSERT_NE(why, nullptr);
+            EXPECT_EQ(why->isVisible(), !fits);
+            if (!fits) {
+                EXPECT_EQ(why->text(), says);
+                EXPECT_LE(why->fontMetrics().horizontalAdvance(why->text()), why->width()) << "cut beside the start";
+                if (length == 10000)
+                    shot(page.get(), QStringLiteral("name-10000-%1").arg(beijing ? QStringLiteral("beijing") : QStringLiteral("nationwide")));
+            }
+            // The page keeps its width: the name scrolls inside its field.
+            EXPECT_LE(page->width(), 1002);
+            boxes.texts.clear();
+            QTest::mouseClick(button(page.get()), Qt::LeftButton);
+            EXPECT_EQ(finished.count(), fits ? 1 : 0);
+            if (fits) {
+                EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+                EXPECT_EQ(p.projectInfo().asString(QStringLiteral("ProjectName")), name);
+                continue;
+            }
+            EXPECT_EQ(boxes.texts, QStringList{says + QStringLiteral("\n缩短后再点击“开始对比”")});
+            EXPECT_EQ(page->focusWidget(), edit(page.get(), "lineEdit_GCMC"));
+            EXPECT_TRUE(confirmfixtures::baseInfo(p.ygz()).isEmpty());
+            EXPECT_NE(p.projectInfo().asString(QStringLiteral("ProjectName")), name);
+        }
+    }
+}
+
+// For a person, on a display of its own: both pages with a project name of 10,000 characters, the
+// greyed 开始对比 saying its length beside it, whole.
+class NothingCutOrOverlappingTaxReformScreens : public TaxReformConfirmBeijingChongqingUi {};
+
+TEST_F(NothingCutOrOverlappingTaxReformScreens, ANameOfTenThousandCharactersIsRefusedWithItsLengthOnBothPages)
+{
+    const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
+    if (shots.isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    QDir(shots).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(shots));
+    for (const bool beijing : {false, true}) {
+        SCOPED_TRACE(beijing ? "Beijing" : "nationwide");
+        const Info info{QStringLiteral("原名"), QStringLiteral("河南"), 1};
+        Project p(QString(), QString(), QString(), beijing ? nullptr : &info);
+        ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+        std::unique_ptr<QWidget> page;
+        ASSERT_NO_FATAL_FAILURE(showPageForTheName(beijing, p, page));
+        page->move(0, 0);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get(), ktest::kEventWaitMs));
+        type(page.get(), "lineEdit_GCMC", QString(10000, QChar(0x697C)));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(looksEnabled(page.get()));
+        QLabel *why = page->findChild<QLabel *>(QStringLiteral("lblMissing"));
+        ASSERT_NE(why, nullptr);
+        EXPECT_EQ(why->text(), QStringLiteral("工程名称有 10000 个字，最多 100 个字"));
+        EXPECT_LE(why->fontMetrics().horizontalAdvance(why->text()), why->width());
+        page->repaint();
+        QCoreApplication::processEvents();
+        const QString picture = QDir(shots).filePath(beijing ? QStringLiteral("02-beijing-name-too-long.png")
+                                                             : QStringLiteral("01-nationwide-name-too-long.png"));
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(picture)) << picture.toStdString();
     }
 }
 

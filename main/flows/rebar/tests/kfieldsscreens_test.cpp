@@ -7,10 +7,12 @@
 // taken). Every refusal says why and the field keeps taking keys.
 // NothingCutOrOverlappingScreens: the warning box with a long reason, the wait page, the pricing
 // tree over a file name of 200 characters, the file dialog at 1200 pixels, a project name of
-// 10,000 characters refused, and a window of fixed size without a maximise button.
+// 10,000 characters refused (on the pricing page, a comparison card and a row of the comparison
+// centre), and a window of fixed size without a maximise button.
 #include "kquantitytestsupport.h"
 #include "kservicepagestestsupport.h"
 
+#include "comparecentre/kmxprocesspanel.h"
 #include "flows/rebar/kmxsteelconfirmframe.h"
 #include "flows/valuation/kmxvaluaconfirmframe.h"
 #include "flows/valuation/kmxvaluationbasewidget.h"
@@ -405,6 +407,56 @@ void walkTheLooks(const QString &pictures)
         screenShot(pictures, QStringLiteral("06-name-too-long-box"));
         box->close();
         clearModals();
+    }
+    // The same name on a comparison card: shortened on the card, refused where the start would be.
+    {
+        KDiffDataSource source;
+        KTBTable bid = source.model().findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));
+        ASSERT_FALSE(bid.isNull());
+        for (const char *name : {"1号楼", "2号楼"}) {
+            const KTBRecord project = bid.newRecord();
+            project.setAsInteger(QStringLiteral("NodeType"), 1);
+            project.setAsString(QStringLiteral("NodeName"), QString::fromUtf8(name));
+            project.setAsFloat(QStringLiteral("FloorArea"), 1200);
+            bid.append(project);
+            const KTBRecord file = bid.newRecord();
+            file.setAsInteger(QStringLiteral("NodeType"), 2);
+            file.setAsInteger(QStringLiteral("PID"), project.asInteger(QStringLiteral("BidNodeID")));
+            file.setAsString(QStringLiteral("NodeName"), QStringLiteral("建筑工程"));
+            file.setAsFloat(QStringLiteral("FloorArea"), 1200);
+            bid.append(file);
+        }
+        KDiffEditProjView page;
+        page.setDataSource(&source);
+        page.refresh();
+        page.resize(990, 632);
+        ASSERT_TRUE(showAt(&page));
+        bool accepted = false;
+        page.onProjNameChanged(1, accepted, QString(10000, QChar(0x697C)));
+        page.refresh();
+        QCoreApplication::processEvents();
+        QLabel *warning = page.form()->labelWarning;
+        EXPECT_EQ(warning->text(), QStringLiteral("项目名称有 10000 个字，最多 100 个字"));
+        EXPECT_LE(warning->fontMetrics().horizontalAdvance(warning->text()), warning->width());
+        EXPECT_FALSE(page.isReady());
+        screenShot(pictures, QStringLiteral("06b-comparison-card-name-too-long"));
+    }
+    // And on a row of the comparison centre, named so by its file.
+    {
+        KMXProcessPanel panel;
+        panel.setPanelSize(990, 400);
+        panel.setMeasureCaption(QStringLiteral("建筑面积"));
+        panel.setUnitText(QStringLiteral("m2"));
+        panel.sot_AddTaskItem(QStringLiteral("p1"), QStringLiteral("a.KCE5"));
+        panel.sot_AddTaskItem(QStringLiteral("p2"), QStringLiteral("b.KCE5"));
+        panel.setItemResult(QStringLiteral("p1"), QString(10000, QChar(0x697C)), 1200);
+        panel.setItemResult(QStringLiteral("p2"), QStringLiteral("示例工程"), 1200);
+        ASSERT_TRUE(showAt(&panel));
+        QLabel *why = panel.item(QStringLiteral("p1"))->nameErrorLabel();
+        EXPECT_EQ(why->text(), QStringLiteral("工程名称有 10000 个字，最多 100 个字"));
+        EXPECT_LE(why->fontMetrics().horizontalAdvance(why->text()), why->width());
+        EXPECT_FALSE(panel.item(QStringLiteral("p1"))->isInfoValid());
+        screenShot(pictures, QStringLiteral("06c-comparison-centre-name-too-long"));
     }
     // A window of fixed size: its title bar has no maximise button, asked or not.
     {
