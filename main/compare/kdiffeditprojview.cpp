@@ -381,6 +381,9 @@ void KDiffEditProjView::validate()
                 text = QStringLiteral("项目不能为空");
             else if (titles.contains(title, Qt::CaseSensitive))
                 text = QStringLiteral("当前存在名称相同的单项工程，请修改");
+            // A unit's name heads its columns of the result as the project's does.
+            for (int item = 0; text.isEmpty() && item < m_data->itemCount(i); ++item)
+                text = knameentry::tooLongText(m_data->itemName(i, item), QStringLiteral("单位工程名称"));
             ready = text.isEmpty();
             titles << title;
         }
@@ -419,7 +422,11 @@ void KDiffEditProjView::onItemMoved(int proj, int item, bool &accepted)
     validate();
 }
 
-void KDiffEditProjView::onItemTextChanged(int proj, int item, QString text) { m_data->renameItem(proj, item, text); }
+void KDiffEditProjView::onItemTextChanged(int proj, int item, QString text)
+{
+    m_data->renameItem(proj, item, text);
+    validate();
+}
 
 void KDiffEditProjView::onNewProj(bool &accepted)
 {

@@ -309,6 +309,14 @@ TEST(NothingCutOrOverlapping, AProjectNameLongerThanTheResultRowsShowIsRefusedWi
         QLineEdit *shown = p.card(1)->ui->lineEditProjName;
         EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->width());
         EXPECT_EQ(p.card(1)->projName(), name);
+        // The same for a unit's name, once the project's is short again.
+        p.page.onProjNameChanged(1, flag, QStringLiteral("B"));
+        p.page.onItemTextChanged(1, 0, name);
+        EXPECT_EQ(p.shownReady(), fits);
+        EXPECT_EQ(p.warning(), fits ? QString() : QStringLiteral("单位工程名称有 %1 个字，最多 100 个字").arg(length));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_LE(warning->fontMetrics().horizontalAdvance(warning->text()), warning->width()) << "cut";
+        p.page.onItemTextChanged(1, 0, QStringLiteral("b1"));
     }
 }
 
