@@ -751,17 +751,18 @@ namespace {
 // An element the pass stands in: its name and where its start tag ends.
 struct KTBXmlOpenElement {
     QString name;
-    qint64 line, column;
+    qint64 line = 0, column = 0;
 };
 
 // An end tag that is not the open element's: the damage is in either tag, so both places are
 // said, the start tag's as well as the end tag's where the parser stopped.
-[[noreturn]] void ktbxnRefuseMalformed(const QXmlStreamReader &reader, const std::vector<KTBXmlOpenElement> &open)
+[[noreturn]] void ktbxnRefuseMalformed(const QXmlStreamReader &reader, const std::vector<KTBXmlOpenElement> &open, int depth)
 {
     static const QString mismatch = QCoreApplication::translate("QXmlStream", "Opening and ending tag mismatch.");
-    if (open.empty() || reader.error() != QXmlStreamReader::NotWellFormedError || reader.errorString() != mismatch)
+    if (depth <= 0 || size_t(depth) > open.size() || reader.error() != QXmlStreamReader::NotWellFormedError ||
+        reader.errorString() != mismatch)
         ktbRefuseMalformedDocument(reader);
-    const KTBXmlOpenElement &element = open.back();
+    const KTBXmlOpenElement &element = open[size_t(depth) - 1];
     ktbxnRefuse(ktbxnPlace(ktbxnPlace(reader.errorString(), reader.lineNumber(), reader.columnNumber()) +
                                QStringLiteral(", closing \"%1\"").arg(element.name),
                            element.line, element.column));
@@ -814,12 +815,17 @@ void ktbxnCheckNames(QIODevice *device, KTBXmlNameCheck::Kind kind, KTBXmlPassFa
         if (token == QXmlStreamReader::StartElement) {
             elements = true;
             met.depth = std::max(met.depth, ++depth);
-            open.push_back({reader.qualifiedName().toString(), reader.lineNumber(), reader.columnNumber()});
+            // The entries of closed elements are written over, their texts' room kept.
+            if (open.size() < size_t(depth))
+                open.resize(size_t(depth));
+            KTBXmlOpenElement &element = open[size_t(depth) - 1];
+            const QStringRef name = reader.qualifiedName();
+            element.name.setUnicode(name.unicode(), name.size());
+            element.line = reader.lineNumber();
+            element.column = reader.columnNumber();
             check.open(reader);
         } else if (token == QXmlStreamReader::EndElement) {
             --depth;
-            if (!open.empty())
-                open.pop_back();
             check.close();
         } else if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference) {
             met.entityReference = met.entityReference || token == QXmlStreamReader::EntityReference;
@@ -838,7 +844,7 @@ void ktbxnCheckNames(QIODevice *device, KTBXmlNameCheck::Kind kind, KTBXmlPassFa
             ktbxnRefuse(damage);
     }
     if (reader.hasError() && (elements || ktbxnHoldsMarkup(device)))
-        ktbxnRefuseMalformed(reader, open);
+        ktbxnRefuseMalformed(reader, open, depth);
     check.finish();
     if (facts) {
         met.passed = true;
