@@ -3,12 +3,12 @@
 # each ratio line's two figures and their range, the figures bench/README.md states: run it on a
 # quiet machine from the checkout, after `make bench` has built build-bench/.
 #   bench/measure.sh CORE [RUNS] [PROGRAM...]
-# CORE is the core to pin to (bench_recalc takes it and the next one, as its two threads need two
-# cores); RUNS is 2 unless given; PROGRAM names (expr, decimalsum, ...) choose some programs. Each
-# run's output goes to build-bench/measure/run-K/<program>.txt, the table to
-# build-bench/measure/ranges.txt; the load average before and after each run is printed, so the
-# table says how quiet the machine was. A program whose check fails is named at the end and the
-# script exits non-zero.
+# CORE is the core to pin to (bench_recalc takes it and the next one, or the one before on the last
+# core, as its two threads need two cores); RUNS is 2 unless given; PROGRAM names (expr,
+# decimalsum, ...) choose some programs. Each run's output goes to
+# build-bench/measure/run-K/<program>.txt, the table to build-bench/measure/ranges.txt; the load
+# average before and after each run is printed, so the table says how quiet the machine was. A
+# program whose check fails is named at the end and the script exits non-zero.
 set -u
 core=${1:?usage: bench/measure.sh CORE [RUNS] [PROGRAM...]}
 runs=${2:-2}
@@ -32,7 +32,11 @@ while [ "$run" -le "$runs" ]; do
     [ -x "$b" ] || continue
     name=$(basename "$b" | sed 's/^bench_//')
     cores=$core
-    [ "$name" = recalc ] && cores="$core,$((core + 1))"
+    # bench_recalc takes the next core too, or the one before when CORE is the last one online
+    # (taskset would silently run it on one core and its line would measure nothing).
+    if [ "$name" = recalc ]; then
+      if taskset -c "$((core + 1))" true 2>/dev/null; then cores="$core,$((core + 1))"; else cores="$((core - 1)),$core"; fi
+    fi
     taskset -c "$cores" "$b" > "$out/run-$run/$name.txt" 2>&1
     rc=$?
     if [ $rc -ne 0 ]; then
