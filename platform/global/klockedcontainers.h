@@ -1,8 +1,11 @@
 #pragma once
 // Containers that job threads and the GUI thread share. Each guards one Qt container with its own
 // mutex; every operation takes the lock for its own duration only. Iterate over snapshot(): a copy
-// that later changes by other threads leave alone (Qt's implicit sharing makes it cheap until one
-// side writes). Values are stored as given: a container of pointers never owns or frees them.
+// made under the lock that shares no data with the container. A shared copy would be cheaper, but
+// Qt's containers decide whether to copy before a write by a reference count they read without
+// ordering, so a write after the other thread let go of its copy would touch the block that thread
+// just read with nothing ordering the two. Values are stored as given: a container of pointers
+// never owns or frees them.
 #include "korderedhash.h"
 
 #include <QHash>
@@ -122,7 +125,9 @@ public:
     Container snapshot() const
     {
         QMutexLocker lock(m_lock);
-        return m_data;
+        Container copy = m_data;
+        copy.detach();
+        return copy;
     }
     // Replaces everything held with data, in one step.
     void replaceAll(Container data)
@@ -218,7 +223,9 @@ public:
     QList<T> snapshot() const
     {
         QMutexLocker lock(&m_mutex);
-        return m_data;
+        QList<T> copy = m_data;
+        copy.detach();
+        return copy;
     }
 
 private:

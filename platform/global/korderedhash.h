@@ -144,6 +144,12 @@ public:
         m_index.clear();
         m_gaps = 0;
     }
+    // Gives this copy data of its own, as Qt's containers' detach() does.
+    void detach()
+    {
+        m_entries.detach();
+        m_index.detach();
+    }
 
     const_iterator begin() const { return const_iterator(&m_entries, 0); }
     const_iterator end() const { return const_iterator(&m_entries, m_entries.size()); }

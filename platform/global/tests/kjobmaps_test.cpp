@@ -147,6 +147,48 @@ TEST(GlobalJobMapsTwoThreads, ListsAndNestedValuesChangeInOneStep)
 
 // The category tables are replaced together: a reader on another thread sees one answer's tree
 // with that answer's level maps, never a new tree with old codes.
+// A snapshot is the reader's own: sharing the container's blocks would leave the writer's later
+// change of a block ordered after the reader's last look at it by an unordered count alone.
+TEST(GlobalJobMapsTwoThreads, ASnapshotSharesNoDataWithItsTable)
+{
+    KLockedMap<QString, int> map;
+    KLockedHash<QString, int> hash;
+    KLockedList<QString> list;
+    map.insert(QStringLiteral("a"), 1);
+    hash.insert(QStringLiteral("a"), 1);
+    list.append(QStringLiteral("a"));
+    const QMap<QString, int> mapCopy = map.snapshot();
+    const QHash<QString, int> hashCopy = hash.snapshot();
+    const QList<QString> listCopy = list.snapshot();
+    QMutex shared;
+    KLockedMap<QString, int> held(shared);
+    held.insert(QStringLiteral("b"), 2);
+    const QMap<QString, int> heldCopy = held.snapshot();
+    {
+        QMutexLocker lock(&shared);
+        EXPECT_FALSE(heldCopy.isSharedWith(held.held(lock)));
+    }
+    EXPECT_EQ(heldCopy.value(QStringLiteral("b")), 2);
+    // Each copy still reads as the table did, and a change after it is the table's alone.
+    map.insert(QStringLiteral("a"), 3);
+    hash.insert(QStringLiteral("a"), 3);
+    list.append(QStringLiteral("b"));
+    EXPECT_EQ(mapCopy.value(QStringLiteral("a")), 1);
+    EXPECT_EQ(hashCopy.value(QStringLiteral("a")), 1);
+    EXPECT_EQ(listCopy, QStringList{QStringLiteral("a")});
+
+    KLockedOrderedHash<QString, int> ordered;
+    ordered.insert(QStringLiteral("x"), 1);
+    ordered.insert(QStringLiteral("y"), 2);
+    const KOrderedHash<QString, int> orderedCopy = ordered.snapshot();
+    ordered.insert(QStringLiteral("z"), 3);
+    ordered.remove(QStringLiteral("x"));
+    QStringList keys;
+    for (auto it = orderedCopy.cbegin(); it != orderedCopy.cend(); ++it)
+        keys << it.key() + QString::number(it.value());
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("x1"), QStringLiteral("y2")}));
+}
+
 TEST(GlobalJobMapsTwoThreads, TheCategoryTablesAreReplacedInOneStep)
 {
     const auto tables = [](int answer) {
