@@ -38,6 +38,7 @@
 #include <QVariant>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -750,9 +751,41 @@ void ktbCheckTableKeys(CKTBTable *table)
     const int count = table->recordCount();
     if (key && count > 1) {
         const bool integer = dataTypeCategory(static_cast<KTBDataType>(key->dataType())) == dcInteger;
+        bool distinct = false;
+        if (integer) {
+            // Every load of a table with a key passes here: a hash of every key cost a tenth of
+            // the load. Keys that rise through the table (as the writer leaves them) or that
+            // sort without two alike are distinct; a table holding a key twice, or a key slot
+            // marked illegal, takes the hash below, which refuses as it always did.
+            std::vector<int32_t> ids;
+            ids.reserve(size_t(count));
+            bool rising = true;
+            bool readable = true;
+            const bool longKey = key->dataType() == dtLongInt;
+            for (int r = 0; r < count && readable; ++r) {
+                CKTBRecord *record = table->recordAt(r);
+                const uint8_t *s = record->values() ? record->values() + key->recordOffset() : nullptr;
+                readable = s && !(s[0] & KTBSlot::Invalid);
+                if (!readable)
+                    break;
+                // A long key straight from its slot, as the record block reader counts it.
+                int32_t id = 0;
+                if (!longKey)
+                    id = record->id();
+                else if (!(s[0] & KTBSlot::Null))
+                    std::memcpy(&id, s + 1, sizeof id);
+                ids.push_back(id);
+                rising = rising && (r == 0 || ids[size_t(r) - 1] < id);
+            }
+            if (readable && !rising) {
+                std::sort(ids.begin(), ids.end());
+                rising = std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+            }
+            distinct = readable && rising;
+        }
         QSet<int32_t> numbers;
         QSet<QString> texts;
-        for (int r = 0; r < count; ++r) {
+        for (int r = 0; r < count && !distinct; ++r) {
             CKTBRecord *record = table->recordAt(r);
             bool again = false;
             if (integer) {

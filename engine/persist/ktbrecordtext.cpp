@@ -219,7 +219,7 @@ void KTBRecordTextReader::applyValue(int fieldIndex, const QString &value)
     case dtText: field->setAsString(dequotedStr(value, '\'')); break;
     case dtBlob: field->setBlob(base64Decode(value.toLatin1())); break;
     case dtBoolean:
-        ktbCheckBooleanText(value, field->schema()->fieldName());
+        // Its truth value was checked with the others' values above.
         field->setAsBoolean(value == QLatin1String("1"));
         break;
     default: field->setAsString(value); break;

@@ -138,18 +138,20 @@ int vtPlainBoolean(QStringView text)
 
 int ktbBooleanText(QStringView text) { return vtPlainBoolean(text); }
 
-void ktbCheckBooleanText(QStringView text, const QString &fieldName)
+void ktbCheckBooleanText(QStringView text, CKTBFieldSchema *fs)
 {
     if (!text.isEmpty() && vtPlainBoolean(text.trimmed()) < 0)
-        throw KTBException(format(getKTBi18nStr(kKTBNoTruthValue), QList<QVariant>{text.toString(), fieldName}), -1);
+        throw KTBException(format(getKTBi18nStr(kKTBNoTruthValue), QList<QVariant>{text.toString(), fs->fieldName()}), -1);
 }
 
-void ktbCheckLineValue(CKTBFieldSchema *fs, QStringView text)
+void ktbCheckLineValue(CKTBFieldSchema *fs, QStringView text) { ktbCheckLineValue(fs, fs->dataType(), text); }
+
+void ktbCheckLineValue(CKTBFieldSchema *fs, int dataType, QStringView text)
 {
     if (text.isEmpty())
         return;
     bool fits = true;
-    switch (fs->dataType()) {
+    switch (dataType) {
     case dtString:
     case dtText:
         fits = text.size() >= 2 && text.front() == QLatin1Char('\'') && text.back() == QLatin1Char('\'');
@@ -172,7 +174,7 @@ void ktbCheckLineValue(CKTBFieldSchema *fs, QStringView text)
     case dtGUID:
         fits = !QUuid(text.toString()).isNull() || text == QLatin1String("{00000000-0000-0000-0000-000000000000}");
         break;
-    case dtBoolean: ktbCheckBooleanText(text, fs->fieldName()); return;
+    case dtBoolean: ktbCheckBooleanText(text, fs); return;
     default: return;
     }
     if (!fits)
@@ -323,7 +325,7 @@ void KTBValueTexts::setString(CKTBRecord *r, int index, QStringView text)
 {
     const Column &c = m_columns.at(index);
     if (c.fs->dataType() == dtBoolean)
-        ktbCheckBooleanText(text, c.fs->fieldName());
+        ktbCheckBooleanText(text, c.fs);
     if (c.op == Fallback || !unchecked(r))
         return setStringFallback(r, index, text);
     switch (c.op) {
@@ -388,8 +390,8 @@ void KTBValueTexts::setLineValue(CKTBRecord *r, int index, QStringView text)
         r->setNull(c.fs, true);
         return;
     }
-    ktbCheckLineValue(c.fs, text);
     const int dt = c.fs->dataType();
+    ktbCheckLineValue(c.fs, dt, text);
     double day = 0;
     switch (dt) {
     case dtString:
@@ -428,7 +430,7 @@ void KTBValueTexts::setLineValue(CKTBRecord *r, int index, QStringView text)
         return;
     }
     case dtBoolean:
-        ktbCheckBooleanText(text, c.fs->fieldName());
+        // Its truth value was checked with the others' values above.
         if (c.op == Boolean && unchecked(r))
             r->storeBoolean(c.fs, text == QLatin1String("1") ? 1 : 0);
         else

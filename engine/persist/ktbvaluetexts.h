@@ -61,13 +61,16 @@ bool ktbFastDateTime(QStringView text, double &value);
 int ktbBooleanText(QStringView text);
 // Refuses a value text of a truth-value field that is none, naming the field: read as false it
 // would be a value the file never held, one changed byte of a type making texts into flags.
+// The field's name is asked for only to refuse: the check runs on every truth value read.
 constexpr const char *kKTBNoTruthValue = "Value [%s] of field [%s] is no truth value";
-void ktbCheckBooleanText(QStringView text, const QString &fieldName);
+void ktbCheckBooleanText(QStringView text, CKTBFieldSchema *fs);
 // Refuses a value text of a record line that is none the writers write for the field's type,
 // naming the field: a text unquoted, a blob that is no Base64, a GUID that is none, a truth
 // value that is none. A type changed by one digit would read the texts of another type.
 constexpr const char *kKTBValueNotOfType = "Value [%s] of field [%s] is no value of its type";
 void ktbCheckLineValue(CKTBFieldSchema *fs, QStringView text);
+// The same for a caller that holds the field's type already: the check runs on every value.
+void ktbCheckLineValue(CKTBFieldSchema *fs, int dataType, QStringView text);
 
 // The value-line pieces of a text split at the separator outside quotes, brackets and
 // parentheses, each trimmed, as splitOutsideBrackets gives them; parts point into text.

@@ -958,7 +958,7 @@ void CKTBFormatVersion::readElementRecords(const KVNXMLNode &records, CKTBTable 
                         proxy->fieldAt(i)->setBlob(m_version < v.v1_14_25 ? kgbk::encode(content) : content.toUtf8());
                     } else {
                         if (fs->dataType() == dtBoolean)
-                            ktbCheckBooleanText(content, fs->fieldName());
+                            ktbCheckBooleanText(content, fs);
                         const KTBDecimalsAsRead asRead;
                         proxy->fieldAt(i)->setAsString(content);
                     }

@@ -2,6 +2,8 @@
 #include "kmemorystream.h"
 #include "ktbcontainer.h"
 #include "ktbfileforms.h"
+#include "ktbpersisttestmodel.h"
+#include "ktbrecord.h"
 #include "ktestsupport.h"
 #include "kvnexception.h"
 #include "kvnxml.h"
@@ -408,6 +410,50 @@ TEST(KTBFileForms, SaveAsChoosesTheWriter)
     EXPECT_THROW(saveModelAs(handler, path, 9), KVNException);
     EXPECT_THROW(saveModelAs(handler, path, -1), KVNException);
     EXPECT_THROW(saveModelAs(handler, ktest::tempDir() + "/no/such/dir/f.ktb", 7), KVNException);
+}
+
+// A key given twice is refused naming the first record whose key came before, whatever order
+// the keys stand in: rising, falling or mixed, a long key (read from its slot) or a short one.
+TEST(KTBFileForms, TableKeysGivenTwiceAreRefusedInAnyOrder)
+{
+    struct Case {
+        std::vector<int32_t> keys;
+        const char *refusal; // nullptr: the keys are distinct
+    } cases[] = {
+        {{1}, nullptr},
+        {{1, 2, 3, 40}, nullptr},
+        {{40, 3, 2, 1}, nullptr},
+        {{-5, 7, 0, 6}, nullptr},
+        {{2, 2}, "Record of ID=2 has existed"},
+        {{1, 2, 3, 1}, "Record of ID=1 has existed"},
+        {{5, 3, 9, 3, 5}, "Record of ID=3 has existed"},
+        {{7, 1, 8, 2, 7, 1}, "Record of ID=7 has existed"},
+    };
+    for (const int type : {int(dtLongInt), int(dtSmallInt)}) {
+        for (const Case &c : cases) {
+            ktest::PersistModel m;
+            CKTBTable *table = m.addTable("Bill");
+            CKTBFieldSchema *key = ktest::PersistModel::addField(table, "ID", fkPrimaryKey, type);
+            m.model->setMode(mLoading);
+            for (const int32_t k : c.keys) {
+                CKTBRecord *r = table->createRecord();
+                r->storeInteger(key, k);
+                table->attachRecord(-1, r);
+                r->Release();
+            }
+            ASSERT_EQ(table->recordCount(), int(c.keys.size()));
+            QString refusal;
+            try {
+                ktbCheckTableKeys(table);
+            } catch (const KVNException &e) {
+                refusal = e.message();
+            }
+            if (c.refusal)
+                EXPECT_TRUE(refusal.contains(QString::fromLatin1(c.refusal))) << type << " " << refusal.toStdString();
+            else
+                EXPECT_TRUE(refusal.isEmpty()) << type << " " << refusal.toStdString();
+        }
+    }
 }
 
 } // namespace ktbfileforms_test
