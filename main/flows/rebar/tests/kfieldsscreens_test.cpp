@@ -268,11 +268,13 @@ void walkThePricingArea(const QString &pictures)
     }
 }
 
-void walkTheComparison(const QString &pictures)
+// Two buildings of 1200 m2, each with its 建筑工程, as the comparison's cards show them; false
+// when the model has no table for them.
+bool addTwoBuildings(KDiffDataSource &source)
 {
-    KDiffDataSource source;
     KTBTable bid = source.model().findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));
-    ASSERT_FALSE(bid.isNull());
+    if (bid.isNull())
+        return false;
     for (const char *name : {"1号楼", "2号楼"}) {
         const KTBRecord project = bid.newRecord();
         project.setAsInteger(QStringLiteral("NodeType"), 1);
@@ -286,6 +288,13 @@ void walkTheComparison(const QString &pictures)
         file.setAsFloat(QStringLiteral("FloorArea"), 1200);
         bid.append(file);
     }
+    return true;
+}
+
+void walkTheComparison(const QString &pictures)
+{
+    KDiffDataSource source;
+    ASSERT_TRUE(addTwoBuildings(source));
     KDiffEditProjView page;
     page.setDataSource(&source);
     page.refresh();
@@ -411,21 +420,7 @@ void walkTheLooks(const QString &pictures)
     // The same name on a comparison card: shortened on the card, refused where the start would be.
     {
         KDiffDataSource source;
-        KTBTable bid = source.model().findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));
-        ASSERT_FALSE(bid.isNull());
-        for (const char *name : {"1号楼", "2号楼"}) {
-            const KTBRecord project = bid.newRecord();
-            project.setAsInteger(QStringLiteral("NodeType"), 1);
-            project.setAsString(QStringLiteral("NodeName"), QString::fromUtf8(name));
-            project.setAsFloat(QStringLiteral("FloorArea"), 1200);
-            bid.append(project);
-            const KTBRecord file = bid.newRecord();
-            file.setAsInteger(QStringLiteral("NodeType"), 2);
-            file.setAsInteger(QStringLiteral("PID"), project.asInteger(QStringLiteral("BidNodeID")));
-            file.setAsString(QStringLiteral("NodeName"), QStringLiteral("建筑工程"));
-            file.setAsFloat(QStringLiteral("FloorArea"), 1200);
-            bid.append(file);
-        }
+        ASSERT_TRUE(addTwoBuildings(source));
         KDiffEditProjView page;
         page.setDataSource(&source);
         page.refresh();
