@@ -13,6 +13,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <string>
 
 extern "C" void __asan_init() __attribute__((weak));
 
@@ -176,6 +177,33 @@ struct RealFilesOfEveryWriterLoad : ktbtest::ModelFixture {
         return m;
     }
 
+    // Saves source in every text form, writes each file again in GBK at path and loads it on
+    // every road of its form into a model holding data of its own: each load succeeds and reads
+    // the texts source holds (a road of schemas alone, its schema's texts). what names the case
+    // in a failure; *loads counts the loads.
+    void loadEveryFormInGbk(CKTBModel *source, const QString &path, const std::string &what, int *loads)
+    {
+        const QString expected = textsOf(source);
+        for (const TextForm &form : textForms()) {
+            const QString utf8Path = dir.filePath(QStringLiteral("utf8"));
+            form.save(source, utf8Path);
+            const QByteArray gbk = inGbk(readAll(utf8Path), form.kind);
+            ASSERT_FALSE(gbk.isEmpty()) << form.what;
+            ASSERT_TRUE(writeAll(path, gbk));
+            for (const LoadRoad *road : roadsOf(form.kind)) {
+                CKTBModel *copy = held();
+                const QString error = raisedBy([&] { road->load(copy, path); });
+                ++*loads;
+                EXPECT_TRUE(error.isEmpty()) << what << ", " << form.what << " / " << road->what << ": " << error.toStdString();
+                if (error.isEmpty()) {
+                    EXPECT_EQ(textsOf(copy, !road->schemasOnly), road->schemasOnly ? textsOf(source, false) : expected)
+                        << what << ", " << form.what << " / " << road->what;
+                }
+                copy->Release();
+            }
+        }
+    }
+
     CKTBModel *held()
     {
         CKTBModel *m = makeModel(true);
@@ -199,27 +227,10 @@ TEST_F(RealFilesOfEveryWriterLoad, GbkModelsWhosePairsLookLikeUtf8LoadAsGbk)
         const QString text = QString::fromUtf8(t);
         for (const int where : {0, 1, 2}) {
             CKTBModel *source = modelOf(where == 0 ? text : QString(), where == 1 ? text : QString(), where == 2 ? text : QStringLiteral("x"));
-            const QString expected = textsOf(source);
-            for (const TextForm &form : textForms()) {
-                const QString utf8Path = dir.filePath(QStringLiteral("utf8"));
-                form.save(source, utf8Path);
-                const QByteArray gbk = inGbk(readAll(utf8Path), form.kind);
-                ASSERT_FALSE(gbk.isEmpty()) << form.what;
-                ASSERT_TRUE(writeAll(path, gbk));
-                for (const LoadRoad *road : roadsOf(form.kind)) {
-                    CKTBModel *copy = held();
-                    const QString error = raisedBy([&] { road->load(copy, path); });
-                    ++loads;
-                    EXPECT_TRUE(error.isEmpty()) << t << " at " << where << ", " << form.what << " / " << road->what << ": "
-                                                 << error.toStdString();
-                    if (error.isEmpty()) {
-                        EXPECT_EQ(textsOf(copy, !road->schemasOnly), road->schemasOnly ? textsOf(source, false) : expected)
-                            << t << " at " << where << ", " << form.what << " / " << road->what;
-                    }
-                    copy->Release();
-                }
-            }
+            loadEveryFormInGbk(source, path, std::string(t) + " at " + std::to_string(where), &loads);
             source->Release();
+            if (HasFatalFailure())
+                return;
         }
     }
     std::cout << loads << " loads" << std::endl;
@@ -237,26 +248,10 @@ TEST_F(RealFilesOfEveryWriterLoad, GbkModelsWithRareCharactersLoadAsGbk)
     for (const char *t : texts) {
         const QString text = QString::fromUtf8(t);
         CKTBModel *source = modelOf(text, QString(), QStringLiteral("x"));
-        const QString expected = textsOf(source);
-        for (const TextForm &form : textForms()) {
-            const QString utf8Path = dir.filePath(QStringLiteral("utf8"));
-            form.save(source, utf8Path);
-            const QByteArray gbk = inGbk(readAll(utf8Path), form.kind);
-            ASSERT_FALSE(gbk.isEmpty()) << form.what;
-            ASSERT_TRUE(writeAll(path, gbk));
-            for (const LoadRoad *road : roadsOf(form.kind)) {
-                CKTBModel *copy = held();
-                const QString error = raisedBy([&] { road->load(copy, path); });
-                ++loads;
-                EXPECT_TRUE(error.isEmpty()) << t << ", " << form.what << " / " << road->what << ": " << error.toStdString();
-                if (error.isEmpty()) {
-                    EXPECT_EQ(textsOf(copy, !road->schemasOnly), road->schemasOnly ? textsOf(source, false) : expected)
-                        << t << ", " << form.what << " / " << road->what;
-                }
-                copy->Release();
-            }
-        }
+        loadEveryFormInGbk(source, path, t, &loads);
         source->Release();
+        if (HasFatalFailure())
+            return;
     }
     EXPECT_EQ(loads, 4 * (2 * 4 + 4 * 14));
 }
