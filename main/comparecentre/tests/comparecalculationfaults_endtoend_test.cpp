@@ -182,15 +182,8 @@ Seen compareWithFault(KWebServiceStandin &standin, const std::function<void()> &
 
 TEST(EveryFaultNamedTrulyCompareCalculationEndToEnd, EachFailedStepNamesTheFileAndSaysWhatTheServiceAnsweredOrThatItDidNot)
 {
-    centreapptest::startApplication();
     KWebServiceStandin standin;
-    ASSERT_NO_FATAL_FAILURE(centreapptest::startStandin(standin, centreapptest::StandinConfig::Pages));
-    ASSERT_TRUE(kglobal::checkNetNow());
-    g_pUserInfo->m_strTenantId = QStringLiteral("t-1");
-    // Loaded once in the process, as the program does.
-    if (!g_mapProjCategoryLevel2.contains(QStringLiteral("101001")))
-        KActionService::getInstance()->loadCategory();
-    ASSERT_TRUE(waitFor([] { return g_mapProjCategoryLevel2.contains(QStringLiteral("101001")); }, ktest::kEventWaitMs));
+    ASSERT_NO_FATAL_FAILURE(centreapptest::startOnTheStandinsPages(standin));
 
     const QString templates = QStringLiteral("api/ndb!commonpbsdata.do");
     const QString template500 = QStringLiteral("读取指标模板失败，无法计算");
@@ -255,14 +248,8 @@ TEST(EveryFaultNamedTrulyCompareCalculationEndToEnd, EachFailedStepNamesTheFileA
 // service back on its address the box's 重试 calculates both and the comparison's result comes.
 TEST(NoRoadHangsAfterAFault, TheComparisonCentreSaysTheServiceAwayAgainAfterItsBoxWasClosedAndRetryComparesOnceItIsBack)
 {
-    centreapptest::startApplication();
     KWebServiceStandin standin;
-    ASSERT_NO_FATAL_FAILURE(centreapptest::startStandin(standin, centreapptest::StandinConfig::Pages));
-    ASSERT_TRUE(kglobal::checkNetNow());
-    g_pUserInfo->m_strTenantId = QStringLiteral("t-1");
-    if (!g_mapProjCategoryLevel2.contains(QStringLiteral("101001")))
-        KActionService::getInstance()->loadCategory();
-    ASSERT_TRUE(waitFor([] { return g_mapProjCategoryLevel2.contains(QStringLiteral("101001")); }, ktest::kEventWaitMs));
+    ASSERT_NO_FATAL_FAILURE(centreapptest::startOnTheStandinsPages(standin));
 
     struct Box {
         QString text;
@@ -335,14 +322,8 @@ TEST(NoRoadHangsAfterAFault, TheComparisonCentreSaysTheServiceAwayAgainAfterItsB
 // comparison's result comes.
 TEST(NoRoadHangsAfterAFault, AnUploadTheServiceFailedGoesAgainOnRetryWithTheResultsComputedOnce)
 {
-    centreapptest::startApplication();
     KWebServiceStandin standin;
-    ASSERT_NO_FATAL_FAILURE(centreapptest::startStandin(standin, centreapptest::StandinConfig::Pages));
-    ASSERT_TRUE(kglobal::checkNetNow());
-    g_pUserInfo->m_strTenantId = QStringLiteral("t-1");
-    if (!g_mapProjCategoryLevel2.contains(QStringLiteral("101001")))
-        KActionService::getInstance()->loadCategory();
-    ASSERT_TRUE(waitFor([] { return g_mapProjCategoryLevel2.contains(QStringLiteral("101001")); }, ktest::kEventWaitMs));
+    ASSERT_NO_FATAL_FAILURE(centreapptest::startOnTheStandinsPages(standin));
 
     QStringList boxes;
     QSignalSpy results(g_pNoticeBoard, &NoticeBoard::sig_startResultWidget);

@@ -96,16 +96,9 @@ using ktest::answerFileDialog;
 
 TEST(CompareCentreToResultAddressEndToEnd, ThreeFilesAreComparedAndTheResultAddressIsRelayed)
 {
-    startApplication();
     KWebServiceStandin standin;
     // The program's start-up: configuration, network check, the user's log-in and the categories.
-    ASSERT_NO_FATAL_FAILURE(centreapptest::startStandin(standin, centreapptest::StandinConfig::Pages));
-    ASSERT_TRUE(kglobal::checkNetNow());
-    g_pUserInfo->m_strTenantId = QStringLiteral("t-1");
-    // Loaded when the categories are missing, as the program does.
-    if (!g_mapProjCategoryLevel2.contains(QStringLiteral("101001")))
-        KActionService::getInstance()->loadCategory();
-    ASSERT_TRUE(waitFor([] { return g_mapProjCategoryLevel2.contains(QStringLiteral("101001")); }, ktest::kEventWaitMs));
+    ASSERT_NO_FATAL_FAILURE(centreapptest::startOnTheStandinsPages(standin));
 
     g_strExtractorDllName = QStringLiteral("NoSuchExtractor.dll");
     KOpenProjFile opener;

@@ -8,6 +8,8 @@
 #include "service/kactionservice.h"
 #include "shell/readconfigfile.h"
 
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
 #include "kwebservicestandin.h"
 #include "noticeboard.h"
@@ -112,6 +114,20 @@ inline void logInTheDemoAccount(const KWebServiceStandin &standin)
     ASSERT_TRUE(waitFor([&] { return login.status != 0; }, ktest::kEventWaitMs));
     service->removeLoginObserver(&login);
     ASSERT_EQ(login.status, 1);
+}
+
+// The program's start-up against the stand-in's pages, as the centre's end-to-end tests begin:
+// the application, the stand-in, the network check, the user's tenant and the categories, loaded
+// only when the process has none yet, as the program does.
+inline void startOnTheStandinsPages(KWebServiceStandin &standin)
+{
+    startApplication();
+    ASSERT_NO_FATAL_FAILURE(startStandin(standin, StandinConfig::Pages));
+    ASSERT_TRUE(kglobal::checkNetNow());
+    g_pUserInfo->m_strTenantId = QStringLiteral("t-1");
+    if (!g_mapProjCategoryLevel2.contains(QStringLiteral("101001")))
+        KActionService::getInstance()->loadCategory();
+    ASSERT_TRUE(waitFor([] { return g_mapProjCategoryLevel2.contains(QStringLiteral("101001")); }, ktest::kEventWaitMs));
 }
 
 } // namespace centreapptest
